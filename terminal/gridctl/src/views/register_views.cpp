@@ -1,0 +1,8 @@
+#include "gridctl/views/register_views.h"
+
+namespace gridctl {
+
+// No bar or view of this module is built yet: the frame keeps empty panes.
+void RegisterViews(ui::ViewFactories&) {}
+
+}  // namespace gridctl

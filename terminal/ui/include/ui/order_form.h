@@ -1,0 +1,26 @@
+// The order-entry form as the rest of the terminal reaches it: the grids
+// fill it from an order record, and the main frame resets it after an
+// order's results and reloads its contracts after each contract download.
+// No toolkit.
+#pragma once
+
+#include "order_module/order_record.h"
+
+namespace ui {
+
+class OrderForm {
+ public:
+  virtual ~OrderForm() = default;
+
+  // Fills the form from the record (its customer number selects the
+  // customer); false when the form refused it.
+  virtual bool FillFromOrderRecord(const order_module::OrderRecord& record) = 0;
+  // Clears the form as the setting "ClearInfoAfterOrder" says.
+  virtual void ResetAfterOrder() = 0;
+  // Puts the focus into field 0 to 4 of the form ("OrderReturnCursorPos").
+  virtual void FocusFieldAfterOrder(int position) = 0;
+  // Takes the engine's contract list afresh.
+  virtual void ReloadContracts() = 0;
+};
+
+}  // namespace ui
