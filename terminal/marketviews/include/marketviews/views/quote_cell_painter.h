@@ -1,0 +1,44 @@
+// Paints the cells of the quotation grids: a cell's text in its colour,
+// aligned in the cell, on the row's background. Figures are plain ASCII:
+// their glyphs are looked up once per font and drawn as a glyph run, without
+// the text layout that the toolkit's item painting does for every cell and
+// that would cost the GUI thread more than the quotes themselves. Other
+// texts (names) are drawn as the toolkit draws text.
+#pragma once
+
+#include <QRawFont>
+#include <QStyledItemDelegate>
+#include <array>
+#include <string_view>
+
+#include "ui/grid_model.h"
+#include "ui/grid_table_model.h"
+
+namespace marketviews {
+
+class QuoteCellPainter final : public QStyledItemDelegate {
+ public:
+  // The grid's rows and its table model outlive the painter.
+  QuoteCellPainter(const ui::GridTableModel& table, QObject* parent);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  // The glyphs of the printable ASCII characters in one font.
+  struct AsciiGlyphs {
+    QFont font;
+    QRawFont raw;
+    std::array<quint32, 95> indexes{};
+    std::array<qreal, 95> advances{};
+    qreal ascent = 0;
+    qreal descent = 0;
+  };
+  const AsciiGlyphs& GlyphsFor(const QFont& font) const;
+  // Draws an ASCII text; false for any other text.
+  bool DrawAscii(QPainter& painter, const QRect& rect, Qt::Alignment alignment, std::string_view text) const;
+
+  const ui::GridTableModel& table_;
+  mutable AsciiGlyphs glyphs_;
+};
+
+}  // namespace marketviews
