@@ -238,8 +238,9 @@
 //   5122 system date: 5 trading day, 6 calendar day (both "YYYYMMDD"),
 //        10 time "HH:MM:SS".
 //   5454 exchange seats, rows: 4 exchange id, 5 exchange name, 6 exchange
-//        code ("sfe" ...), 7 seat, 8 group flag, 9 "close today,market
-//        orders,combinations" flags.
+//        code ("sfe" ...), 7 seat, 8 combination flag, 9 "close today,market
+//        orders,group" flags: the terminal builds an exchange's futures and
+//        option groups from the third of them.
 //   5127 the trading parameters named by parameter 7 ("ACCFRZ", "ZXZL",
 //        "STATUS" ...), rows: 4 key (empty, a seat or an exchange id), 5 name,
 //        6 value, 7 note.

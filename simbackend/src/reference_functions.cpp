@@ -42,8 +42,8 @@ Answer Functions::ExchangeSeats(const Request& request, Session&) {
   std::vector<std::vector<std::string>> rows;
   for (const Seat& seat : data_.seats) {
     const Exchange& exchange = data_.exchanges[seat.exchange];
-    rows.push_back({exchange.id, exchange.name, exchange.code, seat.code, seat.grouped,
-                    seat.closeToday + "," + seat.marketOrder + "," + seat.combination});
+    rows.push_back({exchange.id, exchange.name, exchange.code, seat.code, seat.combination,
+                    seat.closeToday + "," + seat.marketOrder + "," + seat.grouped});
   }
   return RowsAnswer(request, rows);
 }

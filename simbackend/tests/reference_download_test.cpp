@@ -33,7 +33,7 @@ TEST_F(ReferenceDownloadTest, EachReferenceTableComesAsRowsInTheLayoutTheEngineL
   const auto parameter = [&](const std::string& name) { return std::vector<std::string>{"2", "", name, "0"}; };
   const ReferenceCase cases[] = {
       {"exchange seats", 5454, {""}, 4, 7, "D001", {{4, "D"}, {5, "大商所"}, {6, "dce"}, {8, "1"}, {9, "0,1,1"}}},
-      {"seat with close today", 5454, {""}, 4, 7, "S001", {{4, "S"}, {6, "sfe"}, {9, "1,0,0"}}},
+      {"seat with close today", 5454, {""}, 4, 7, "S001", {{4, "S"}, {6, "sfe"}, {8, "0"}, {9, "1,0,1"}}},
       {"floating profit", 5127, parameter("ACCFRZ"), 1, 5, "ACCFRZ", {{4, ""}, {6, "T1"}}},
       {"exercise instructions", 5127, parameter("ZXZL"), 4, 4, "J001", {{5, "ZXZL"}, {6, "2"}}},
       {"market states", 5127, parameter("STATUS"), 4, 4, "Z", {{6, "0"}, {7, "开市"}}},

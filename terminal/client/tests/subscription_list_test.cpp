@@ -39,13 +39,14 @@ TEST_F(SubscriptionListTest, TheTextListsEachContractWithItsSubscribeMark) {
   EXPECT_TRUE(list.Busy());
 }
 
-TEST_F(SubscriptionListTest, AtMostFortyContractsAreTaken) {
+TEST_F(SubscriptionListTest, AtMostAFullTableOfContractsIsTaken) {
+  constexpr std::size_t kMax = client::SubscriptionList::kMaxEntries;
   std::vector<QuoteSlot> slots;
-  for (int index = 0; index < 41; ++index) slots.push_back(Slot("1", "c" + std::to_string(index)));
+  for (std::size_t index = 0; index <= kMax; ++index) slots.push_back(Slot("1", "c" + std::to_string(index)));
   Set(slots);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_NE(sent[0].find("1,c39;"), std::string::npos);
-  EXPECT_EQ(sent[0].find("c40"), std::string::npos);
+  EXPECT_NE(sent[0].find("1,c" + std::to_string(kMax - 1) + ";"), std::string::npos);
+  EXPECT_EQ(sent[0].find("c" + std::to_string(kMax) + ";"), std::string::npos);
 }
 
 TEST_F(SubscriptionListTest, OnlyTheNewestListWaitsBehindTheOutstandingOne) {

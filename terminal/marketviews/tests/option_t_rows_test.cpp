@@ -205,28 +205,24 @@ TEST_F(OptionTRowsTest, TheSeriesHoldsAQuoteReferencePerContractMovedWithTheSeri
   EXPECT_TRUE(table.CopySlots().empty());
 }
 
-TEST_F(OptionTRowsTest, WithTheQuoteTableFullTheRowsShownTakeTheSlotsOfTheRowsFarthestAway) {
+TEST_F(OptionTRowsTest, WithTheQuoteTableFullTheRowsWaitForSlotsAndTakeThoseThatFree) {
   std::vector<quotes::ContractKey> others;
-  for (int index = 0; index < 36; ++index) others.push_back(quotes::MakeContractKey("D", "m" + std::to_string(index)));
+  for (std::size_t index = 0; index + 4 < quotes::CtbQuotationCom::kMaxSlots; ++index)
+    others.push_back(quotes::MakeContractKey("D", "m" + std::to_string(index)));
   table.MoveQuoteRefs({}, others);
   Show({"2800", "2900", "3000", "3100", "3200"});
-  // The first four of the list found a slot.
+  // The first four of the list found a slot; no other holder gave one up.
   EXPECT_EQ(rows->Unquoted(), (std::vector<std::string>{"cu2702C3000", "cu2702P3000", "cu2702C3100", "cu2702P3100",
                                                         "cu2702C3200", "cu2702P3200"}));
+  EXPECT_EQ(References(table, "m0"), 1);
 
-  const std::vector<std::string> left = rows->PreferRows(3, 4, {});
-  EXPECT_EQ(left, (std::vector<std::string>{"cu2702C2800", "cu2702P2800", "cu2702C2900", "cu2702P2900", "cu2702C3000",
-                                            "cu2702P3000"}));
-  EXPECT_EQ(rows->Unquoted(), left);
-  EXPECT_EQ(References(table, "cu2702C3200"), 1);
+  table.MoveQuoteRefs({others.data(), 6}, {});
+  EXPECT_TRUE(rows->Unquoted().empty());
 
-  // Every reference the rows took goes with them, with or without a slot.
+  // Every reference the rows took goes with them.
   rows.reset();
-  table.MoveQuoteRefs(others, {});
+  table.MoveQuoteRefs({others.begin() + 6, others.end()}, {});
   EXPECT_TRUE(table.CopySlots().empty());
-  const quotes::ContractKey again = quotes::MakeContractKey("S", "cu2702C2800");
-  table.MoveQuoteRefs({}, {&again, 1});
-  EXPECT_EQ(References(table, "cu2702C2800"), 1);
 }
 
 }  // namespace

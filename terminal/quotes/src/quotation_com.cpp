@@ -112,39 +112,6 @@ void CtbQuotationCom::MoveQuoteRefs(std::span<const ContractKey> release, std::s
   MoveRefs(release, add);
 }
 
-std::vector<ContractKey> CtbQuotationCom::TakeSlots(std::span<const ContractKey> wanted,
-                                                    std::span<const ContractKey> keep) {
-  const auto listed = [](std::span<const ContractKey> keys, const ContractKey& key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-  };
-  std::vector<ContractKey> given;
-  std::vector<QuoteSlot> subscription;
-  {
-    std::lock_guard lock(mutex_);
-    for (const ContractKey& key : wanted) {
-      if (FindSlot(key) != nullptr || FindUnslotted(key) == unslotted_.end()) continue;
-      auto victim = std::make_reverse_iterator(slots_.begin() + static_cast<std::ptrdiff_t>(slotCount_));
-      const auto first = std::make_reverse_iterator(slots_.begin());
-      victim = std::find_if(victim, first, [&](const QuoteSlot& slot) {
-        const ContractKey held = KeyOf(slot.quote);
-        return !listed(keep, held) && !listed(wanted, held);
-      });
-      if (victim == first) break;
-      const ContractKey evicted = KeyOf(victim->quote);
-      CountUnslotted(evicted, victim->refCount);
-      victim->refCount = 0;
-      RemoveUnreferencedSlots();
-      const int references = TakeUnslotted(key);
-      CreateSlot(key);
-      FindSlot(key)->refCount = references;
-      given.push_back(evicted);
-    }
-    if (!given.empty()) subscription = SnapshotSlots();
-  }
-  if (!given.empty()) Subscribe(subscription);
-  return given;
-}
-
 std::vector<ContractKey> CtbQuotationCom::UnslottedContracts() const {
   std::lock_guard lock(mutex_);
   std::vector<ContractKey> keys;
@@ -191,10 +158,9 @@ bool CtbQuotationCom::MoveRefs(std::span<const ContractKey> release, std::span<c
     for (const ContractKey& key : newContracts) {
       if (QuoteSlot* slot = FindSlot(key)) {
         ++slot->refCount;
-      } else if (CreateSlot(key)) {
-        slotsCreated = true;
       } else {
         CountUnslotted(key, +1);
+        slotsCreated |= CreateSlot(key);
       }
     }
     if (slotsRemoved || slotsCreated) subscription = SnapshotSlots();
@@ -214,7 +180,7 @@ QuoteSlot* CtbQuotationCom::FindSlot(std::string_view exchange, std::string_view
 
 const QuoteSlot* CtbQuotationCom::FindSlot(std::string_view exchange, std::string_view code) const {
   for (std::size_t bucket = Bucket(exchange, code);; bucket = (bucket + 1) % kBuckets) {
-    const std::uint8_t index = slotIndex_[bucket];
+    const std::uint16_t index = slotIndex_[bucket];
     if (index == kNoSlot) return nullptr;
     const QuoteSlot& slot = slots_[index];
     if (FieldText(slot.quote.szCode) == code && FieldText(slot.quote.szExchange) == exchange) return &slot;
@@ -235,16 +201,19 @@ std::size_t CtbQuotationCom::Bucket(std::string_view exchange, std::string_view 
 
 void CtbQuotationCom::IndexSlots() {
   slotIndex_.fill(kNoSlot);
-  for (std::size_t index = 0; index < slotCount_; ++index) {
-    const QuoteRecord& quote = slots_[index].quote;
-    std::size_t bucket = Bucket(FieldText(quote.szExchange), FieldText(quote.szCode));
-    while (slotIndex_[bucket] != kNoSlot) bucket = (bucket + 1) % kBuckets;
-    slotIndex_[bucket] = static_cast<std::uint8_t>(index);
-  }
+  for (std::size_t index = 0; index < slotCount_; ++index) IndexSlot(index);
 }
 
-// References taken while the table was full count towards the new slot, so
-// the contract stays until every holder has let it go.
+void CtbQuotationCom::IndexSlot(std::size_t index) {
+  const QuoteRecord& quote = slots_[index].quote;
+  std::size_t bucket = Bucket(FieldText(quote.szExchange), FieldText(quote.szCode));
+  while (slotIndex_[bucket] != kNoSlot) bucket = (bucket + 1) % kBuckets;
+  slotIndex_[bucket] = static_cast<std::uint16_t>(index);
+}
+
+// The contract's references wait in the unslotted list until it gets a
+// slot; they all move into it, so the contract stays until every holder has
+// let it go.
 bool CtbQuotationCom::CreateSlot(const ContractKey& key) {
   if (slotCount_ == kMaxSlots) return false;
   QuoteSlot& slot = slots_[slotCount_++];
@@ -252,8 +221,8 @@ bool CtbQuotationCom::CreateSlot(const ContractKey& key) {
   std::memcpy(slot.quote.szExchange, key.exchange, sizeof key.exchange);
   std::memcpy(slot.quote.szCode, key.code, sizeof key.code);
   if (key.Code().find('&') != std::string_view::npos) slot.quote.fNewPrice = kCombinationStartPrice;
-  slot.refCount = 1 + TakeUnslotted(key);
-  IndexSlots();
+  slot.refCount = TakeUnslotted(key);
+  IndexSlot(slotCount_ - 1);
   return true;
 }
 
@@ -284,6 +253,9 @@ void CtbQuotationCom::RemoveUnreferencedSlots() {
   const auto kept = std::remove_if(slots_.begin(), end, [](const QuoteSlot& slot) { return slot.refCount < 1; });
   slotCount_ = static_cast<std::size_t>(kept - slots_.begin());
   IndexSlots();
+  // The waiting contracts take the freed room in the order they came;
+  // CreateSlot takes each off the list.
+  while (!unslotted_.empty() && slotCount_ < kMaxSlots) CreateSlot(unslotted_.front().key);
 }
 
 std::vector<QuoteSlot> CtbQuotationCom::SnapshotSlots() const {

@@ -199,29 +199,12 @@ TEST_F(QuoteTable, ReferencesKeepASlotUntilTheLastIsReleased) {
   EXPECT_EQ(subscriber.lists, (SubscribedLists{{"cu2409", "al2409", "zn2409"}, {"cu2409", "zn2409"}, {}}));
 }
 
-TEST_F(QuoteTable, FullTableKeepsCountingSoOneOwnerCannotSilenceAnother) {
-  std::vector<ContractKey> fill;
-  for (int n = 0; n <= 40; ++n) fill.push_back(MakeContractKey("S", "c" + std::to_string(n)));
-  const ContractKey& first = fill.front();
-  const ContractKey& late = fill.back();
-  table.ReplaceWatchedContracts({}, fill);
-  ASSERT_EQ(subscriber.lists.size(), 1u);
-  EXPECT_EQ(subscriber.lists[0].size(), 40u);
-  EXPECT_FALSE(Holds(late));
+constexpr int kFullTable = static_cast<int>(quotes::CtbQuotationCom::kMaxSlots);
 
-  // A second owner asks for the late contract while the table is still
-  // full, a third once there is room: the slot stays until all three let go.
-  Add({late});
-  EXPECT_EQ(subscriber.lists.size(), 1u);
-  EXPECT_TRUE(Release({first}));
-  Add({late});
-  ASSERT_TRUE(Holds(late));
-  EXPECT_EQ(table.CopySlots().back().refCount, 3);
-  EXPECT_FALSE(Release({late}));
-  EXPECT_FALSE(Release({late}));
-  EXPECT_TRUE(table.ApplyQuote(Quote(late, "c40", 1)));
-  EXPECT_TRUE(Release({late}));
-  EXPECT_FALSE(Holds(late));
+std::vector<ContractKey> FillerKeys(int count) {
+  std::vector<ContractKey> keys;
+  for (int n = 0; n < count; ++n) keys.push_back(MakeContractKey("S", "c" + std::to_string(n)));
+  return keys;
 }
 
 std::vector<std::string> KeyCodes(const std::vector<ContractKey>& keys) {
@@ -230,40 +213,65 @@ std::vector<std::string> KeyCodes(const std::vector<ContractKey>& keys) {
   return codes;
 }
 
-TEST_F(QuoteTable, AWantedContractTakesTheLastSlotOutsideTheKeptOnesWhoseReferencesWait) {
-  std::vector<ContractKey> fill;
-  for (int n = 0; n < 40; ++n) fill.push_back(MakeContractKey("S", "c" + std::to_string(n)));
+TEST_F(QuoteTable, FullTableKeepsCountingSoOneOwnerCannotSilenceAnother) {
+  const std::vector<ContractKey> fill = FillerKeys(kFullTable + 1);
+  const ContractKey& first = fill.front();
+  const ContractKey& late = fill.back();
+  table.ReplaceWatchedContracts({}, fill);
+  ASSERT_EQ(subscriber.lists.size(), 1u);
+  EXPECT_EQ(subscriber.lists[0].size(), quotes::CtbQuotationCom::kMaxSlots);
+  EXPECT_FALSE(Holds(late));
+
+  // A second owner asks for the late contract while the table is still
+  // full; the slot that frees goes to it at once, with both references, and
+  // a third owner's adds to them: the slot stays until all three let go.
+  Add({late});
+  EXPECT_EQ(subscriber.lists.size(), 1u);
+  EXPECT_TRUE(Release({first}));
+  ASSERT_TRUE(Holds(late));
+  EXPECT_EQ(subscriber.lists.size(), 2u);
+  EXPECT_EQ(subscriber.lists.back().back(), "c" + std::to_string(kFullTable));
+  Add({late});
+  EXPECT_EQ(table.CopySlots().back().refCount, 3);
+  EXPECT_FALSE(Release({late}));
+  EXPECT_FALSE(Release({late}));
+  EXPECT_TRUE(table.ApplyQuote(Quote(late, "late", 1)));
+  EXPECT_TRUE(Release({late}));
+  EXPECT_FALSE(Holds(late));
+  EXPECT_TRUE(table.UnslottedContracts().empty());
+}
+
+TEST_F(QuoteTable, FreedSlotsGoToTheWaitingContractsInTheirOrderAndNoHolderLosesItsSlot) {
+  const std::vector<ContractKey> fill = FillerKeys(kFullTable);
   table.ReplaceWatchedContracts({}, fill);
   Add({kCopper, kCopper, kZinc});
-  EXPECT_EQ(KeyCodes(table.UnslottedContracts()), (std::vector<std::string>{"cu2409", "zn2409"}));
-  const std::size_t sent = subscriber.lists.size();
+  Add({kAluminium});
+  EXPECT_EQ(KeyCodes(table.UnslottedContracts()), (std::vector<std::string>{"cu2409", "zn2409", "al2409"}));
 
-  // c39 is kept: c38 gives up its slot, and a contract without references
-  // takes none.
-  const std::vector<ContractKey> wanted = {kCopper, kAluminium};
-  const std::vector<ContractKey> keep = {fill.back()};
-  EXPECT_EQ(KeyCodes(table.TakeSlots(wanted, keep)), (std::vector<std::string>{"c38"}));
-  EXPECT_EQ(subscriber.lists.size(), sent + 1);
+  // Adding more never moves a held contract out.
+  for (const ContractKey& key : fill) EXPECT_TRUE(Holds(key));
+
+  EXPECT_TRUE(Release({fill[5]}));
   ASSERT_TRUE(Holds(kCopper));
   EXPECT_EQ(table.CopySlots().back().refCount, 2);
-  EXPECT_FALSE(Holds(kAluminium));
-  EXPECT_FALSE(Holds(fill[38]));
-  EXPECT_EQ(KeyCodes(table.UnslottedContracts()), (std::vector<std::string>{"zn2409", "c38"}));
+  EXPECT_EQ(KeyCodes(table.UnslottedContracts()), (std::vector<std::string>{"zn2409", "al2409"}));
 
-  // The contract that gave up its slot keeps its references: it takes a
-  // slot again when asked once more after room is made.
-  EXPECT_TRUE(Release({kCopper, kCopper}));
-  Add({fill[38]});
-  ASSERT_TRUE(Holds(fill[38]));
-  EXPECT_EQ(table.CopySlots().back().refCount, 2);
-  EXPECT_EQ(KeyCodes(table.UnslottedContracts()), (std::vector<std::string>{"zn2409"}));
+  // Copper's slot frees only with its last reference, and zinc takes it.
+  EXPECT_FALSE(Release({kCopper}));
+  EXPECT_TRUE(Release({kCopper}));
+  EXPECT_TRUE(Holds(kZinc));
+  EXPECT_FALSE(Holds(kCopper));
+  // A waiting contract let go of leaves the queue without a slot.
+  EXPECT_FALSE(Release({kAluminium}));
+  EXPECT_TRUE(table.UnslottedContracts().empty());
+  for (std::size_t n = 0; n < fill.size(); ++n) EXPECT_EQ(Holds(fill[n]), n != 5);
 }
 
 TEST_F(QuoteTable, EveryHeldContractFindsItsOwnSlotAfterSlotsMoveDown) {
   // A full table, each code on two exchanges, so that lookups collide and
   // the exchange tells slots apart; then every third slot goes.
   std::vector<ContractKey> keys;
-  for (int n = 0; n < 20; ++n) {
+  for (int n = 0; n < kFullTable / 2; ++n) {
     keys.push_back(MakeContractKey("S", "c" + std::to_string(n)));
     keys.push_back(MakeContractKey("D", "c" + std::to_string(n)));
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "backend/quote_record.h"
+#include "quotes/quotation_com.h"
 #include "quotes/quote_subscriber.h"
 
 namespace client {
@@ -47,11 +48,12 @@ using SubscriptionSender = std::function<bool(std::string_view contracts)>;
 
 class SubscriptionList : public quotes::QuoteSubscriber {
  public:
-  static constexpr std::size_t kMaxEntries = 40;
+  static constexpr std::size_t kMaxEntries = quotes::CtbQuotationCom::kMaxSlots;
 
   explicit SubscriptionList(SubscriptionSender send);
 
-  // The quote table's contracts (at most the first 40 slots are taken).
+  // The quote table's contracts (at most the first kMaxEntries slots are
+  // taken).
   // While a subscription is outstanding they wait behind it, replacing any
   // list that waited before; otherwise they are sent now.
   void SetSubscriptionList(std::span<const backend::QuoteSlot> slots) override;

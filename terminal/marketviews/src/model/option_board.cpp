@@ -107,13 +107,6 @@ int OptionBoard::Reshade() {
   return row;
 }
 
-void OptionBoard::OnRowsShown(int first, int last) {
-  std::vector<quotes::ContractKey> keep;
-  if (underlying_) keep.push_back(*underlying_);
-  grid_.PreferRows(first, last, keep);
-  TellUnquoted();
-}
-
 bool OptionBoard::OnQuote(int event, const backend::QuoteRecord* quote) {
   if (event != quotes::kQuoteEvent || quote == nullptr) return true;
   const int shaded = grid_.ShadedRow();

@@ -58,9 +58,6 @@ CTMarketOptionGridCtrl::CTMarketOptionGridCtrl(OptionTRows& rows, QWidget* paren
   for (int column = 0; column < rows.Rows().ColumnCount(); ++column) {
     setColumnWidth(column, rows.Rows().Column(column).width);
   }
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { TellRowsShown(); });
-  connect(table_, &QAbstractItemModel::modelReset, this, [this] { TellRowsShown(); });
-  connect(table_, &QAbstractItemModel::rowsInserted, this, [this] { TellRowsShown(); });
 }
 
 void CTMarketOptionGridCtrl::SelectCells(int row, int firstColumn, int lastColumn) {
@@ -87,24 +84,10 @@ int CTMarketOptionGridCtrl::LastShownRow() const {
   return last < 0 ? table_->rowCount() - 1 : last;
 }
 
-void CTMarketOptionGridCtrl::TellRowsShown() {
-  const int first = FirstShownRow();
-  const int last = LastShownRow();
-  if (first == shownFirst_ && last == shownLast_) return;
-  shownFirst_ = first;
-  shownLast_ = last;
-  if (shown_ && first >= 0) shown_(first, last);
-}
-
 void CTMarketOptionGridCtrl::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   if (event->button() == Qt::LeftButton && index.isValid() && pressed_) pressed_(index.row(), index.column());
-}
-
-void CTMarketOptionGridCtrl::resizeEvent(QResizeEvent* event) {
-  QTableView::resizeEvent(event);
-  TellRowsShown();
 }
 
 }  // namespace marketviews

@@ -1,8 +1,11 @@
 // CtbQuotationCom: the quote table. It holds the contracts whose quotes the
-// terminal currently wants (at most 40), each with the last quote received
-// and the number of references that keep it; the set of contracts is the
-// quote subscription, sent again through the QuoteSubscriber whenever it
-// changes.
+// terminal currently wants (at most kMaxSlots: the rows the market window
+// and the option board show, with room to spare), each with the last quote
+// received and the number of references that keep it; the set of contracts
+// is the quote subscription, sent again through the QuoteSubscriber whenever
+// it changes. A contract wanted while the table is full waits without a
+// slot, and takes the first slot that frees, in the order the contracts
+// came; no holder's slot is ever given to another.
 //
 // Threads: quotes are applied and references taken and dropped on the GUI
 // thread; FindQuote is also called from other threads (the engine's). The
@@ -29,7 +32,9 @@ namespace quotes {
 
 class CtbQuotationCom {
  public:
-  static constexpr std::size_t kMaxSlots = 40;
+  // Far above what a full screen of the market grid and of the option board
+  // show together (some 50 and 100 contracts).
+  static constexpr std::size_t kMaxSlots = 512;
 
   CtbQuotationCom() { slotIndex_.fill(kNoSlot); }
   virtual ~CtbQuotationCom() = default;
@@ -52,7 +57,8 @@ class CtbQuotationCom {
 
   // One reference per key of the list (nameless 34-byte ContractKeys). A key
   // whose contract has a slot notifies the listeners at once with the held
-  // quote; a new contract gets a slot while fewer than 40 exist. Always true.
+  // quote; a new contract gets a slot while the table has room, else it
+  // waits for one. Always true.
   bool AddQuoteRefs(const backend::CxDataSetView& keys);
   // Drops one reference per key; a contract whose references are all gone
   // leaves the table. True when at least one slot was removed.
@@ -67,12 +73,8 @@ class CtbQuotationCom {
   // subscription goes out once, when the set of contracts changed.
   void MoveQuoteRefs(std::span<const ContractKey> release, std::span<const ContractKey> add);
 
-  // Gives each wanted contract that holds references but found no slot the
-  // slot of a contract outside `keep` and `wanted`, the slot made last
-  // first; that contract's references then wait without a slot. The
-  // contracts that gave up their slots; the subscription goes out once.
-  std::vector<ContractKey> TakeSlots(std::span<const ContractKey> wanted, std::span<const ContractKey> keep);
-  // The contracts that hold references without a slot (the table was full).
+  // The contracts that hold references without a slot (the table was full),
+  // in the order they take the slots that free.
   std::vector<ContractKey> UnslottedContracts() const;
   // Sends the current slots to the subscriber again (after the quote
   // connection comes back).
@@ -105,26 +107,27 @@ class CtbQuotationCom {
   std::vector<UnslottedRefs>::iterator FindUnslotted(const ContractKey& key);
   void CountUnslotted(const ContractKey& key, int delta);
   int TakeUnslotted(const ContractKey& key);
+  // Removes the slots without references and gives the freed room to the
+  // contracts that wait for it.
   void RemoveUnreferencedSlots();
   std::vector<backend::QuoteSlot> SnapshotSlots() const;
   // The slots by the hash of their exchange and contract code, open
   // addressing with linear probing: every pushed quote looks its slot up.
   static std::size_t Bucket(std::string_view exchange, std::string_view code);
   void IndexSlots();
+  void IndexSlot(std::size_t index);
 
-  static constexpr std::size_t kBuckets = 128;  // a power of two, over three times kMaxSlots
-  static constexpr std::uint8_t kNoSlot = 0xFF;
+  static constexpr std::size_t kBuckets = 2048;  // a power of two, over three times kMaxSlots
+  static constexpr std::uint16_t kNoSlot = 0xFFFF;
   static_assert(kMaxSlots < kNoSlot && kBuckets > 2 * kMaxSlots && (kBuckets & (kBuckets - 1)) == 0);
 
   mutable std::mutex mutex_;
   std::size_t slotCount_ = 0;
-  std::array<backend::QuoteSlot, kMaxSlots> slots_{};
-  std::array<std::uint8_t, kBuckets> slotIndex_;
+  // Sized once, so that the subscriber walks one block of slots.
+  std::vector<backend::QuoteSlot> slots_ = std::vector<backend::QuoteSlot>(kMaxSlots);
+  std::array<std::uint16_t, kBuckets> slotIndex_;
   std::vector<UnslottedRefs> unslotted_;
   QuoteSubscriber* subscriber_ = nullptr;
 };
-
-static_assert(sizeof(std::array<backend::QuoteSlot, CtbQuotationCom::kMaxSlots>) == CtbQuotationCom::kMaxSlots * 232,
-              "slots lie back to back with a 232-byte stride");
 
 }  // namespace quotes

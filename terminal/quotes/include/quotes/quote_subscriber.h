@@ -11,7 +11,7 @@ namespace quotes {
 
 class QuoteSubscriber {
  public:
-  // The table's slots in slot order (at most 40); the span is valid only
+  // The table's slots in slot order; the span is valid only
   // during the call.
   virtual void SetSubscriptionList(std::span<const backend::QuoteSlot> slots) = 0;
 

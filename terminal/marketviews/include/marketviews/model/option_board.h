@@ -73,9 +73,6 @@ class OptionBoard final : public quotes::CWatchCallback {
   double UnderlyingPrice() const;
   // Shades the rows around the strike at the money; the row.
   int Reshade();
-  // The shown rows changed: their contracts come first for the quote slots,
-  // before the series' other rows and before other holders' contracts.
-  void OnRowsShown(int first, int last);
 
   // Told when a quote changed the shading or the detail panel's values.
   void SetRefreshHandler(std::function<void()> handler) { refresh_ = std::move(handler); }

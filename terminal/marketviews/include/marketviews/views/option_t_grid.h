@@ -23,8 +23,6 @@ class CTMarketOptionGridCtrl final : public QTableView {
 
   // Told after the toolkit has handled the press (shown row, column).
   void SetCellPressHandler(std::function<void(int row, int column)> handler) { pressed_ = std::move(handler); }
-  // Told the first and the last row shown when they change.
-  void SetRowsShownHandler(std::function<void(int first, int last)> handler) { shown_ = std::move(handler); }
 
   // Selects the cells of the row from one column to another.
   void SelectCells(int row, int firstColumn, int lastColumn);
@@ -37,17 +35,11 @@ class CTMarketOptionGridCtrl final : public QTableView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void TellRowsShown();
-
   OptionTRows& rows_;
   ui::GridTableModel* table_;
   std::function<void(int, int)> pressed_;
-  std::function<void(int, int)> shown_;
-  int shownFirst_ = -1;
-  int shownLast_ = -1;
 };
 
 }  // namespace marketviews
