@@ -12,8 +12,6 @@
 namespace {
 
 using marketviews::MarketTabs;
-using marketviews::ScrollMovesQuoteWindow;
-using marketviews::ScrollPosition;
 namespace column = marketviews::market_column;
 using Strings = std::vector<std::string>;
 
@@ -135,32 +133,29 @@ TEST_F(MarketTabsTest, TheViewInFrontHoldsTheQuoteWindowOfItsShownTab) {
   EXPECT_EQ(Held(), Strings{"m2701"});
 }
 
-TEST_F(MarketTabsTest, ScrollingPastTheQuoteWindowMovesIt) {
-  const struct {
-    ScrollPosition scroll;
-    int windowTop;
-    bool moves;
-  } cases[] = {
-      {{3, 3, 20}, 0, false},                         // no scroll
-      {{1, 0, 5}, 0, false},                          // rows 1 to 5 lie in the window at 0
-      {{6, 5, 10}, 0, true},                          // the last row shown reaches row 10
-      {{2, 6, 8}, 6, true},                           // above the window
-      {{7, 6, -1}, 0, true},                          // no row at the bottom: taken as row 10
-      {{7, 6, -1}, 1, false}, {{1, 0, 3}, -1, true},  // no window yet
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ScrollMovesQuoteWindow(c.scroll, c.windowTop), c.moves)
-        << c.scroll.newTop << " " << c.scroll.lastVisibleRow << " " << c.windowTop;
-  }
-
+TEST_F(MarketTabsTest, TheQuoteWindowIsTheRowsTheGridShowsInTheOrderShown) {
   std::unique_ptr<MarketTabs> futures = Tabs(quotes::kFutureKind);
   futures->OnTabActivated(0);
-  futures->OnTabScrolled(0, {2, 0, 6});
-  EXPECT_EQ(groups.GetTopRow(), 0);
-  futures->OnTabScrolled(0, {5, 2, 14});
-  EXPECT_EQ(groups.GetTopRow(), 5);
-  EXPECT_EQ(Held().size(), 10u);
-  EXPECT_EQ(Held().back(), "cu2715");
+  EXPECT_EQ(Held().size(), 10u);  // the top rows until the grid says what it shows
+
+  // All fifteen rows fit: every one is held.
+  futures->OnRowsShown(0, 0, 14);
+  EXPECT_EQ(Held().size(), 15u);
+  // Scrolled to the last four: those alone.
+  futures->OnRowsShown(0, 11, 14);
+  EXPECT_EQ(Held(), (Strings{"cu2712", "cu2713", "cu2714", "cu2715"}));
+  // Sorted the other way round: the first two shown are the last two rows.
+  futures->Tab(0).Rows().Sort(0, false, false);
+  futures->OnRowsShown(0, 0, 1);
+  EXPECT_EQ(Held(), (Strings{"cu2714", "cu2715"}));
+  // A tab in the background says nothing of the window.
+  futures->OnRowsShown(1, 0, 0);
+  EXPECT_EQ(Held(), (Strings{"cu2714", "cu2715"}));
+  // Another group: its top rows, then what its grid shows.
+  futures->OnTabActivated(1);
+  EXPECT_EQ(Held(), Strings{"m2701"});
+  futures->OnRowsShown(1, 0, 3);
+  EXPECT_EQ(Held(), Strings{"m2701"});
 }
 
 TEST_F(MarketTabsTest, ContractsAddedToTheUsersGroupShowInItsTab) {

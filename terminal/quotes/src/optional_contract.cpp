@@ -82,6 +82,7 @@ void CtbOptionalContract::Load(const std::string& folder, const GroupTables& tab
     SyncQuoteWindow(WindowChange::kReplaced);
     Save();
   }
+  shown_ = {};
   const std::array<std::vector<ContractGroup>, kGroupKinds> built = BuildGroups(tables);
   for (int kind = 0; kind < kGroupKinds; ++kind) {
     ContractGroupList& list = lists_[static_cast<std::size_t>(kind)].emplace();
@@ -189,6 +190,7 @@ int CtbOptionalContract::AddContracts(const ContractGroup& record, std::string& 
     return 0;
   }
   if (group.Count() > group.capacity) group.capacity = GroupCapacityFor(group.Count());
+  ForgetShown(kind, group);
   // The watchers refill what shows the group before its window's quotes come
   // again.
   NotifyGroupWatchers(kContractsAddedEvent, kind, list);
@@ -211,6 +213,7 @@ int CtbOptionalContract::RemoveContracts(int kind, std::string_view name, int fi
     return 0;
   }
   group.keys.erase(group.keys.begin() + first, group.keys.begin() + last + 1);
+  ForgetShown(kind, group);
   group.topRow = std::max(std::min(group.topRow, group.Count() - 1), 0);
   NotifyGroupWatchers(kContractsRemovedEvent, kind, list);
   SyncQuoteWindow(WindowChange::kReplaced);
@@ -234,6 +237,23 @@ bool CtbOptionalContract::ScrollQuoteWindow(std::string& error, int top) {
   group->topRow = top;
   SyncQuoteWindow(WindowChange::kScrolled);
   return true;
+}
+
+void CtbOptionalContract::ShowContracts(int kind, std::string_view name, std::vector<ContractKey> shown) {
+  shown_ = {kind, std::string(name), std::move(shown)};
+  const ContractGroupList* list = Groups(currentKind_);
+  const ContractGroup* group = list == nullptr ? nullptr : list->Current();
+  if (group != nullptr && ShownOf(currentKind_, *group) != nullptr) SyncQuoteWindow(WindowChange::kScrolled);
+}
+
+// A changed group's rows show anew: its window is the top rows again until
+// the grid says what it shows.
+void CtbOptionalContract::ForgetShown(int kind, const ContractGroup& group) {
+  if (ShownOf(kind, group) != nullptr) shown_ = {};
+}
+
+const std::vector<ContractKey>* CtbOptionalContract::ShownOf(int kind, const ContractGroup& group) const {
+  return shown_.kind == kind && shown_.name == group.name ? &shown_.keys : nullptr;
 }
 
 int CtbOptionalContract::GetTopRow() const {
@@ -263,6 +283,7 @@ std::vector<ContractKey> CtbOptionalContract::WantedWindow() const {
   const ContractGroupList* list = Groups(currentKind_);
   const ContractGroup* group = list == nullptr ? nullptr : list->Current();
   if (!watching_ || group == nullptr) return {};
+  if (const std::vector<ContractKey>* shown = ShownOf(currentKind_, *group)) return *shown;
   const std::span<const ContractKey> window = group->WindowAt(group->topRow);
   return {window.begin(), window.end()};
 }

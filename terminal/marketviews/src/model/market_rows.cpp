@@ -76,7 +76,9 @@ MarketRows::MarketRows(std::string title, int kind, int groupIndex, bool optionG
 void MarketRows::Fill(const quotes::ContractGroup& group, const ContractCatalogue& catalogue) {
   std::vector<std::pair<ui::GridRow, ui::RowKey>> rows;
   rows.reserve(group.keys.size());
+  keys_.clear();
   for (const quotes::ContractKey& key : group.keys) {
+    keys_.try_emplace(std::string(key.Code()), key);
     const ContractInfo* info = catalogue.Find(key.Code());
     rows.push_back(ContractRow(key.Code(), info == nullptr ? std::string_view() : info->name));
   }
@@ -86,6 +88,15 @@ void MarketRows::Fill(const quotes::ContractGroup& group, const ContractCatalogu
 void MarketRows::AddContractRow(std::string_view code, std::string_view name) {
   auto [row, key] = ContractRow(code, name);
   rows_.AddRow(std::move(row), std::move(key));
+}
+
+std::vector<quotes::ContractKey> MarketRows::ShownContracts(int first, int last) const {
+  std::vector<quotes::ContractKey> keys;
+  for (int row = std::max(first, 0); row <= std::min(last, rows_.ShownRowCount() - 1); ++row) {
+    const auto found = keys_.find(std::string(rows_.ShownText(row, market_column::kCode)));
+    if (found != keys_.end()) keys.push_back(found->second);
+  }
+  return keys;
 }
 
 bool MarketRows::ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue) {

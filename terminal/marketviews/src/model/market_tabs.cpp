@@ -4,13 +4,6 @@
 
 namespace marketviews {
 
-bool ScrollMovesQuoteWindow(const ScrollPosition& scroll, int windowTop) {
-  if (scroll.newTop == scroll.oldTop) return false;
-  // A grid whose rows end above its bottom counts as showing ten rows.
-  const int lastVisible = scroll.lastVisibleRow < 0 ? quotes::kQuoteWindowRows : scroll.lastVisibleRow;
-  return windowTop == -1 || scroll.newTop < windowTop || lastVisible >= windowTop + quotes::kQuoteWindowRows;
-}
-
 MarketTabs::MarketTabs(quotes::CtbOptionalContract& quotes, int kind, std::function<ContractCatalogue()> catalogue)
     : quotes_(quotes), kind_(kind), makeCatalogue_(std::move(catalogue)) {
   quotes_.RegisterWatch(this);
@@ -67,12 +60,10 @@ void MarketTabs::OnTabActivated(int index) {
   quotes_.SetCurrentGroup(tab.Kind(), tab.Title(), error);
 }
 
-void MarketTabs::OnTabScrolled(int index, const ScrollPosition& scroll) {
-  if (index < 0 || index >= TabCount() || scroll.newTop == scroll.oldTop) return;
-  quotes_.SetCurrentKind(Tab(index).Kind());
-  if (!ScrollMovesQuoteWindow(scroll, quotes_.GetTopRow())) return;
-  std::string error;
-  quotes_.ScrollQuoteWindow(error, scroll.newTop);
+void MarketTabs::OnRowsShown(int index, int first, int last) {
+  if (index < 0 || index >= TabCount() || index != active_ || quotes_.CurrentKind() != kind_) return;
+  const MarketRows& tab = Tab(index);
+  quotes_.ShowContracts(tab.Kind(), tab.Title(), tab.ShownContracts(first, last));
 }
 
 std::optional<order_module::OrderRecord> MarketTabs::ClickOrder(int index, int shownRow, int column,

@@ -82,18 +82,24 @@ CTQMarketGridCtrl::CTQMarketGridCtrl(ui::GridModel& rows, QWidget* parent)
   });
   connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(), &QScrollBar::setValue);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) { OnScrolled(top); });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { TellRowsShown(); });
+  connect(table_, &QAbstractItemModel::layoutChanged, this, [this] { TellRowsShown(); });
+  connect(table_, &QAbstractItemModel::modelReset, this, [this] { TellRowsShown(); });
+  horizontalHeader()->setSectionsClickable(true);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    ui::GridModel& rows = table_->Rows();
+    rows.Sort(column, rows.ColumnSortState(column) <= 0, false);
+  });
   PlaceFrozenColumn();
 }
 
 CTQMarketGridCtrl::~CTQMarketGridCtrl() { frozen_->viewport()->removeEventFilter(this); }
 
-int CTQMarketGridCtrl::LastVisibleRow() const { return rowAt(viewport()->height() - kRowHeight / 2); }
-
-void CTQMarketGridCtrl::OnScrolled(int top) {
-  const ScrollPosition scroll{top, top_, LastVisibleRow()};
-  top_ = top;
-  if (scrolled_) scrolled_(scroll);
+void CTQMarketGridCtrl::TellRowsShown() {
+  const int first = rowAt(0);
+  if (!shown_ || first < 0) return;
+  const int last = rowAt(viewport()->height() - 1);
+  shown_(first, last < 0 ? table_->rowCount() - 1 : last);
 }
 
 void CTQMarketGridCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -135,6 +141,7 @@ void CTQMarketGridCtrl::dataChanged(const QModelIndex& topLeft, const QModelInde
 void CTQMarketGridCtrl::rowsInserted(const QModelIndex& parent, int first, int last) {
   told_.clear();
   QTableView::rowsInserted(parent, first, last);
+  TellRowsShown();
 }
 
 // The right button neither selects nor clicks: the grids have no menu.
@@ -160,6 +167,7 @@ bool CTQMarketGridCtrl::eventFilter(QObject* watched, QEvent* event) {
 void CTQMarketGridCtrl::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   PlaceFrozenColumn();
+  TellRowsShown();
 }
 
 void CTQMarketGridCtrl::updateGeometries() {

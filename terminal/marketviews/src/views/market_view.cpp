@@ -48,7 +48,7 @@ CQuentaraView::CQuentaraView(const ui::ViewContext& context, int kind, QWidget* 
   setTabPosition(QTabWidget::South);
   setDocumentMode(true);
   connect(this, &QTabWidget::currentChanged, this, [this](int index) {
-    if (!building_) model_->OnTabActivated(index);
+    if (!building_) ShowTab(index);
   });
   model_->SetRefilledHandler([this](int tab, int windowTop) { OnRefilled(tab, windowTop); });
   if (context_.receivers != nullptr) {
@@ -85,8 +85,7 @@ void CQuentaraView::BuildTabs() {
     MarketRows& rows = model_->Tab(index);
     CTQMarketView* view =
         rows.IsOptionGrid() ? new CTQMarketOptionView(rows) : new CTQMarketView(rows, context_.registry);
-    view->Grid().SetScrollHandler(
-        [this, index](const ScrollPosition& scroll) { model_->OnTabScrolled(index, scroll); });
+    view->Grid().SetRowsShownHandler([this, index](int first, int last) { model_->OnRowsShown(index, first, last); });
     view->Grid().SetCellPressHandler([this, index](int row, int column) { OnCellPressed(index, row, column); });
     addTab(view, ui::FromGbk(rows.Title()));
   }
@@ -95,8 +94,14 @@ void CQuentaraView::BuildTabs() {
   // first.
   const int initial = model_->Kind() == quotes::kOptionKind ? model_->CurrentGroupTab() : 0;
   if (initial >= 0 && initial < count()) setCurrentIndex(initial);
-  model_->OnTabActivated(currentIndex());
+  ShowTab(currentIndex());
   if (isVisible()) Activate();
+}
+
+// The tab's group becomes current with the rows its grid shows.
+void CQuentaraView::ShowTab(int index) {
+  model_->OnTabActivated(index);
+  if (CTQMarketView* view = index < 0 ? nullptr : TabView(index)) view->Grid().TellRowsShown();
 }
 
 void CQuentaraView::showEvent(QShowEvent* event) {
@@ -107,7 +112,7 @@ void CQuentaraView::showEvent(QShowEvent* event) {
 void CQuentaraView::Activate() {
   const int tab = model_->OnViewActivated();
   if (tab >= 0) setCurrentIndex(tab);
-  model_->OnTabActivated(currentIndex());
+  ShowTab(currentIndex());
 }
 
 void CQuentaraView::OnCellPressed(int tab, int row, int column) {

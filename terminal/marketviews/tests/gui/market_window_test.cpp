@@ -7,6 +7,7 @@
 // contracts come again.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -85,6 +86,23 @@ class MarketWindow : public shell::testing::TerminalSession {
     }
     return true;
   }
+  // The first shown row and how many the grid shows, at least in part.
+  static std::pair<int, int> ShownRows(const CTQMarketView& tab) {
+    const CTQMarketGridCtrl& grid = tab.Grid();
+    const int first = grid.rowAt(0);
+    const int last = grid.rowAt(grid.viewport()->height() - 1);
+    return {first, (last < 0 ? grid.model()->rowCount() - 1 : last) - first + 1};
+  }
+  // Every shown row of the tab is quoted within a second, and the quote
+  // table holds the shown rows' contracts and no other row's.
+  static void ExpectShownRowsLive(const CTQMarketView& tab) {
+    const auto [first, count] = ShownRows(tab);
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return Quoted(tab, first, count); }, std::chrono::seconds(1)))
+        << "rows " << first << " to " << first + count - 1;
+    const int rows = tab.Rows().Rows().ShownRowCount();
+    EXPECT_EQ(Held(Codes(tab, 0, rows)), Codes(tab, first, count));
+  }
   // The contracts the quote table holds, in the order of the rows.
   static Strings Held(const Strings& rows) {
     Strings held;
@@ -127,32 +145,50 @@ TEST_F(MarketWindow, LiveQuotesStreamIntoTheWindowsRowsWhichFollowTheScrollAndAC
   EXPECT_EQ(TabTitles(*options_), titles);
   EXPECT_EQ(TabTitles(*futures_), titles);
 
-  // The options are in front: their current group's first ten rows fill
-  // with quotes, and only those contracts are held.
+  // The options are in front: every row their grid shows fills with
+  // quotes, and only those contracts are held.
   CTQMarketView& optionTab = Shown(*options_);
   EXPECT_EQ(optionTab.objectName(), "CTQMarketOptionView");
   const int optionRows = optionTab.Rows().Rows().ShownRowCount();
   ASSERT_GT(optionRows, 20);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Quoted(optionTab, 0, 10); }));
-  EXPECT_EQ(Held(Codes(optionTab, 0, 10)), Codes(optionTab, 0, 10));
-  EXPECT_EQ(Cell(optionTab, 10, column::kLast), "");
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(optionTab));
+  EXPECT_GT(ShownRows(optionTab).second, 10);
   EXPECT_FALSE(Cell(optionTab, 0, column::kName).empty());
   ui::testing::SaveScreenshot(frame_, "market_window_options");
 
-  // Scrolling to the last rows moves the window to the first row shown.
+  // Scrolled to the last rows, a smaller window, the window taller again.
   CTQMarketGridCtrl& optionGrid = optionTab.Grid();
   QScrollBar* scroll = optionGrid.verticalScrollBar();
   ASSERT_GT(scroll->maximum(), 0);
   scroll->triggerAction(QAbstractSlider::SliderToMaximum);
-  const int top = scroll->value();
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return quotes::TheQuoteObject().GetTopRow() == top; }));
-  EXPECT_EQ(Held(Codes(optionTab, 0, optionRows)), Codes(optionTab, top, 10));
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Quoted(optionTab, top, 10); }));
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(optionTab));
   ui::testing::SaveScreenshot(frame_, "market_window_options_scrolled");
+  const QSize size = frame_->size();
+  const int height = optionGrid.viewport()->height();
+  frame_->resize(size.width(), size.height() - 200);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return optionGrid.viewport()->height() < height; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(optionTab));
+  frame_->resize(size);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return optionGrid.viewport()->height() == height; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(optionTab));
+
+  // A click on a header sorts the rows on that column; the rows shown after
+  // the sort are the ones quoted.
+  QHeaderView* header = optionGrid.horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column::kCode) + 5, header->height() / 2));
+  ASSERT_TRUE(
+      ui::testing::WaitUntil([&] { return Cell(optionTab, 0, column::kCode) < Cell(optionTab, 1, column::kCode); }));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(column::kCode) + 5, header->height() / 2));
+  ASSERT_TRUE(
+      ui::testing::WaitUntil([&] { return Cell(optionTab, 0, column::kCode) > Cell(optionTab, 1, column::kCode); }));
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(optionTab));
+  ui::testing::SaveScreenshot(frame_, "market_window_options_sorted");
 
   // A click on a bid sells at the bid; one on the frozen contract column of
   // an option grid buys at the last price.
-  int row = top;
+  int row = ShownRows(optionTab).first;
   while (row < optionRows &&
          (Cell(optionTab, row, column::kBid) == "-" || Cell(optionTab, row, column::kLast) == "-")) {
     ++row;
@@ -179,9 +215,7 @@ TEST_F(MarketWindow, LiveQuotesStreamIntoTheWindowsRowsWhichFollowTheScrollAndAC
   const int rows = futureTab.Rows().Rows().ShownRowCount();
   ASSERT_GT(rows, 12);
   const Strings order = Codes(futureTab, 0, rows);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Quoted(futureTab, 0, 10); }));
-  EXPECT_EQ(Held(order), Codes(futureTab, 0, 10));
-  EXPECT_EQ(Cell(futureTab, 12, column::kLast), "");
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(futureTab));
 
   // Quotes keep coming: a row changes in place, the order stays.
   const std::string firstVolume = Cell(futureTab, 0, column::kVolume);
@@ -235,8 +269,7 @@ TEST_F(MarketWindow, TheUsersGroupShowsWhatIsAddedAndTheTabsComeAgainWithTheCont
   EXPECT_EQ(groups.LoadCount(), loads + 1);
   ASSERT_EQ(futures_->count(), optional + 1);
   EXPECT_EQ(Codes(*futures_->TabView(optional), 0, 5), (Strings{"m2701", "au2702"}));
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Quoted(Shown(*futures_), 0, 10); }));
-  EXPECT_EQ(Held(Codes(Shown(*futures_), 0, 10)), Codes(Shown(*futures_), 0, 10));
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(Shown(*futures_)));
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // tables, and the user's own groups come from the groups file. Of all groups
 // one is current, the current group of the current kind; while the object
 // watches, the quote table holds a reference for each contract of that
-// group's quote window (its rows from the top row on, at most ten), so that
-// those are the contracts whose quotes come in. Changes of the groups are
+// group's quote window, so that those are the contracts whose quotes come
+// in. The window is the group's rows the market grid shows (ShowContracts);
+// until the grid says which, the ten rows from the group's top row. Changes of the groups are
 // told to the group watchers through CWatchCallback::OnGroupChanged.
 //
 // GUI thread only. Failures leave their message (GBK) in the caller's text;
@@ -67,6 +68,11 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   // Moves the quote window of the current group to start at row `top`
   // (cut to the group). False for a negative row, silently.
   bool ScrollQuoteWindow(std::string& error, int top);
+  // The contracts the market grid shows of the group `name` of `kind`, in
+  // any order: while that group is current they are its quote window, as
+  // the grid scrolls, resizes or sorts. Only the contracts that join or
+  // leave the window change the quote table.
+  void ShowContracts(int kind, std::string_view name, std::vector<ContractKey> shown);
   // The current group's top row; -1 without a current group.
   int GetTopRow() const;
 
@@ -97,7 +103,18 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   void Save();
   void ReadFile();
 
+  // The contracts a grid shows of one group.
+  struct ShownContracts {
+    int kind = -1;
+    std::string name;
+    std::vector<ContractKey> keys;
+  };
+  // What the grid shows of the group, when it said so.
+  const std::vector<ContractKey>* ShownOf(int kind, const ContractGroup& group) const;
+  void ForgetShown(int kind, const ContractGroup& group);
+
   bool watching_ = false;
+  ShownContracts shown_;
   int currentKind_ = kFutureKind;
   std::array<std::optional<ContractGroupList>, kGroupKinds> lists_;
   // The keys whose quote references this object holds.

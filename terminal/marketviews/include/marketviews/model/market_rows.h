@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/quote_record.h"
@@ -55,6 +56,10 @@ class MarketRows {
   // was shown.
   bool ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue);
 
+  // The contracts of the group's rows shown at positions first to last (in
+  // the order shown, cut to the rows).
+  std::vector<quotes::ContractKey> ShownContracts(int first, int last) const;
+
   // The order for a click on the cell of the shown row and column, filled
   // as the order form takes it; nothing off the rows or for a row without
   // a code.
@@ -68,6 +73,8 @@ class MarketRows {
   bool optionGrid_;
   MarketColours colours_;
   ui::GridModel rows_;
+  // The group's contracts by code: a row shows its code alone.
+  std::unordered_map<std::string, quotes::ContractKey> keys_;
   QuoteCells cells_;  // reused for every quote
 };
 

@@ -1,8 +1,8 @@
 // The model of the market tab view CQuentaraView: one tab per group of one
 // kind that is not hidden, each tab's rows (MarketRows), the quote object's
 // current kind and group following the tab the user shows, the quote window
-// following the rows the user scrolls to, and the quotes reaching the rows
-// of the tab shown. It listens to the quote object for quotes and for
+// following the rows the grid shows, and the quotes reaching the rows of the
+// tab shown. It listens to the quote object for quotes and for
 // changes of the groups. GUI thread only; no toolkit.
 #pragma once
 
@@ -17,18 +17,6 @@
 #include "quotes/watch_callback.h"
 
 namespace marketviews {
-
-// Where the first shown row and the last one seen whole stand after a
-// scroll, and where they stood before.
-struct ScrollPosition {
-  int newTop = 0;
-  int oldTop = 0;
-  int lastVisibleRow = -1;  // -1: no row reaches the bottom of the grid
-};
-
-// Whether a scroll moves the group's quote window (whose top row is
-// `windowTop`, -1 for none): when the rows shown leave the window.
-bool ScrollMovesQuoteWindow(const ScrollPosition& scroll, int windowTop);
 
 class MarketTabs final : public quotes::CWatchCallback {
  public:
@@ -58,8 +46,9 @@ class MarketTabs final : public quotes::CWatchCallback {
   // receive the quotes.
   void OnTabActivated(int index);
   int ActiveTab() const { return active_; }
-  // The rows of the shown tab were scrolled.
-  void OnTabScrolled(int index, const ScrollPosition& scroll);
+  // The tab's grid shows its rows first to last (positions in the order
+  // shown): while the tab is in front they are its group's quote window.
+  void OnRowsShown(int index, int first, int last);
   // The order of a click on a cell of the tab's rows.
   std::optional<order_module::OrderRecord> ClickOrder(int index, int shownRow, int column,
                                                       const ClickContext& context) const;

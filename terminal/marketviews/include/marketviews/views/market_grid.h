@@ -3,8 +3,9 @@
 // tab's rows, white and coloured figures on black in Tahoma, a row header
 // of 35 pixels, and the contract column frozen at the left while the other
 // columns scroll. Rows repaint once per pump tick, however often their
-// quotes changed. The owner learns of scrolls (to move the quote window) and
-// of the left button pressed on a cell (to fill the order form). Of a row
+// quotes changed. A click on a column's header sorts on it (again: the other
+// way). The owner learns of the rows shown (the quote window) and of the
+// left button pressed on a cell (to fill the order form). Of a row
 // whose quote changed only the cells whose text or colour changed repaint.
 #pragma once
 
@@ -28,14 +29,15 @@ class CTQMarketGridCtrl : public QTableView {
   // The view of the frozen contract column, over the grid's left edge.
   QTableView& FrozenColumn() const { return *frozen_; }
 
-  // Told after each change of the first row shown.
-  void SetScrollHandler(std::function<void(const ScrollPosition&)> handler) { scrolled_ = std::move(handler); }
+  // Told the first and the last row shown (at least in part) whenever they
+  // may have changed: a scroll, a resize, a sort, rows added.
+  void SetRowsShownHandler(std::function<void(int first, int last)> handler) { shown_ = std::move(handler); }
+  // Tells the rows shown now.
+  void TellRowsShown();
   // Told when the left button goes down on a cell (shown row, column),
   // before the grid selects it.
   void SetCellPressHandler(std::function<void(int row, int column)> handler) { pressed_ = std::move(handler); }
 
-  // The last row seen whole at the bottom; -1 when the rows end above it.
-  int LastVisibleRow() const;
   // The row height the grid keeps.
   static constexpr int kRowHeight = 22;
   static constexpr int kRowHeaderWidth = 35;
@@ -51,15 +53,13 @@ class CTQMarketGridCtrl : public QTableView {
 
  private:
   void PlaceFrozenColumn();
-  void OnScrolled(int top);
 
   ui::GridTableModel* table_;
   QTableView* frozen_;
   // Each row as it was last told changed: only its cells that differ from
   // it are painted again.
   std::unordered_map<ui::RowId, ui::GridRow> told_;
-  int top_ = 0;
-  std::function<void(const ScrollPosition&)> scrolled_;
+  std::function<void(int, int)> shown_;
   std::function<void(int, int)> pressed_;
 };
 

@@ -69,6 +69,7 @@ class CQuentaraView final : public QTabWidget {
   // The view came to the front: its kind and its shown tab's group become
   // current.
   void Activate();
+  void ShowTab(int index);
   void OnCellPressed(int tab, int row, int column);
   void OnRefilled(int tab, int windowTop);
 
