@@ -9,6 +9,7 @@
 #include "ui/filter_list_dialog.h"
 #include "ui/grid_state.h"
 #include "ui/header_layout.h"
+#include "ui/whole_rows.h"
 
 namespace ui {
 namespace {
@@ -152,6 +153,7 @@ CFilterGridCtrl::CFilterGridCtrl(GridModel& rows, QWidget* parent)
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   verticalHeader()->setFixedWidth(kRowHeaderWidth);
+  ScrollByWholeRows(*this);
   header_->setStretchLastSection(false);
 
   AddCommand(headerMenu_, kSortAscendingCommand, "升序(&S)");

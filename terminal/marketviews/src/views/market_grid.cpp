@@ -6,6 +6,7 @@
 
 #include "marketviews/views/quote_cell_painter.h"
 #include "ui/colours_fonts.h"
+#include "ui/whole_rows.h"
 
 namespace marketviews {
 namespace {
@@ -27,9 +28,9 @@ void ApplyLook(QTableView& view) {
   view.setWordWrap(false);
   view.setShowGrid(false);  // the cell painter draws it
   view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view.verticalHeader()->setDefaultSectionSize(CTQMarketGridCtrl::kRowHeight);
+  ui::ScrollByWholeRows(view);
   view.horizontalHeader()->setHighlightSections(false);
   view.horizontalHeader()->setStretchLastSection(false);
   view.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -85,15 +86,26 @@ CTQMarketGridCtrl::CTQMarketGridCtrl(ui::GridModel& rows, QWidget* parent)
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { TellRowsShown(); });
   connect(table_, &QAbstractItemModel::layoutChanged, this, [this] { TellRowsShown(); });
   connect(table_, &QAbstractItemModel::modelReset, this, [this] { TellRowsShown(); });
-  horizontalHeader()->setSectionsClickable(true);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-    ui::GridModel& rows = table_->Rows();
-    rows.Sort(column, rows.ColumnSortState(column) <= 0, false);
-  });
+  // The frozen column's header lies over the contract column's: both sort.
+  for (QHeaderView* header : {horizontalHeader(), frozen_->horizontalHeader()}) {
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { SortOn(column); });
+  }
   PlaceFrozenColumn();
 }
 
 CTQMarketGridCtrl::~CTQMarketGridCtrl() { frozen_->viewport()->removeEventFilter(this); }
+
+void CTQMarketGridCtrl::SortOn(int column) {
+  ui::GridModel& rows = table_->Rows();
+  const bool ascending = rows.ColumnSortState(column) <= 0;
+  rows.Sort(column, ascending, false);
+  const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+  horizontalHeader()->setSortIndicator(column, order);
+  frozen_->horizontalHeader()->setSortIndicator(column, order);
+}
 
 void CTQMarketGridCtrl::TellRowsShown() {
   const int first = rowAt(0);

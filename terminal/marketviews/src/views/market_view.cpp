@@ -124,7 +124,8 @@ void CQuentaraView::OnCellPressed(int tab, int row, int column) {
 }
 
 void CQuentaraView::OnRefilled(int tab, int windowTop) {
-  if (CTQMarketView* view = TabView(tab)) view->Grid().verticalScrollBar()->setValue(windowTop);
+  if (CTQMarketView* view = TabView(tab))
+    view->Grid().verticalScrollBar()->setValue(windowTop * CTQMarketGridCtrl::kRowHeight);
 }
 
 int OrderPriceLevel(const ui::ViewContext& context) {

@@ -174,7 +174,7 @@ TEST_F(MarketWindow, LiveQuotesStreamIntoTheWindowsRowsWhichFollowTheScrollAndAC
 
   // A click on a header sorts the rows on that column; the rows shown after
   // the sort are the ones quoted.
-  QHeaderView* header = optionGrid.horizontalHeader();
+  QHeaderView* header = optionGrid.FrozenColumn().horizontalHeader();
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                     QPoint(header->sectionViewportPosition(column::kCode) + 5, header->height() / 2));
   ASSERT_TRUE(

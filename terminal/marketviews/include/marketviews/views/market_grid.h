@@ -53,6 +53,8 @@ class CTQMarketGridCtrl : public QTableView {
 
  private:
   void PlaceFrozenColumn();
+  // Sorts on the column, the other way when it is sorted already.
+  void SortOn(int column);
 
   ui::GridTableModel* table_;
   QTableView* frozen_;
