@@ -22,9 +22,10 @@ void EngineGuiCallbacks::OnEngineConnectionState(int slot, int flag, int state) 
     std::string message;
     backend::CloseSlot(slot, message);
   }
-  if (slot == engine_.QuoteConnectionIndex() && state == engine::connection_state::kConnected &&
-      flag != engine::connection_state::kConnected) {
-    quotes_.ResendSubscription();
+  if (slot == engine_.QuoteConnectionIndex()) {
+    const bool connected = state == engine::connection_state::kConnected;
+    if (connected && flag != engine::connection_state::kConnected) quotes_.ResendSubscription();
+    quotes_.SetQuotesStale(!connected);
   }
   if (ShellServices* shell = TheShellServices()) shell->ShowConnectionState(state, slot);
 }

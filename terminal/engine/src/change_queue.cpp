@@ -102,6 +102,9 @@ void RefreshHeldRow(TableChangeRecord& record, const EngineTable& table, const R
   }
 }
 
+// The portal library's state of a connection that is up.
+constexpr int kConnectedState = 1;
+
 }  // namespace
 
 void COperationEngineBase::RaiseChange(const TableChangeRecord& record, bool deliverAtOnce) {
@@ -121,16 +124,35 @@ void COperationEngineBase::AppendToChangeQueue(const TableChangeRecord& record) 
 void COperationEngineBase::QueueConnectionState(int state, int connection, int flag) {
   std::lock_guard guard(lock_);
   EngineTable& queue = TableAt(Table::kChangeQueue);
+  std::optional<std::uint32_t> last;
   for (std::uint32_t index = 0; index < queue.GetCount(); ++index) {
-    std::optional<TableChangeRecord> queued = TableChangeRecord::FromBytes(queue.GetValue(index));
-    if (!queued || queued->TableId() != table_id::kConnectionState || queued->ConnectionNumber() != connection) {
-      continue;
+    const std::optional<TableChangeRecord> queued = TableChangeRecord::FromBytes(queue.GetValue(index));
+    if (queued && queued->TableId() == table_id::kConnectionState && queued->ConnectionNumber() == connection) {
+      last = index;
     }
-    platform::StoreLittleEndian(queue.GetDataPtr(index) + TableChangeRecord::kConnectionStateOffset,
-                                static_cast<std::uint32_t>(state));
-    return;
+  }
+  if (last) {
+    const TableChangeRecord waiting = *TableChangeRecord::FromBytes(queue.GetValue(*last));
+    if (waiting.ConnectionStateValue() == state && waiting.ConnectionFlag() == flag) return;
+    if (waiting.ConnectionStateValue() != kConnectedState && state != kConnectedState) {
+      platform::StoreLittleEndian(queue.GetDataPtr(*last) + TableChangeRecord::kConnectionStateOffset,
+                                  static_cast<std::uint32_t>(state));
+      return;
+    }
   }
   AppendToChangeQueue(TableChangeRecord::ConnectionState(connection, flag, state));
+}
+
+void COperationEngineBase::ClearChangeQueueKeepingConnectionStates() {
+  std::lock_guard guard(lock_);
+  EngineTable& queue = TableAt(Table::kChangeQueue);
+  std::vector<TableChangeRecord> states;
+  for (std::uint32_t index = 0; index < queue.GetCount(); ++index) {
+    std::optional<TableChangeRecord> queued = TableChangeRecord::FromBytes(queue.GetValue(index));
+    if (queued && queued->TableId() == table_id::kConnectionState) states.push_back(std::move(*queued));
+  }
+  queue.Clear();
+  for (const TableChangeRecord& record : states) AppendToChangeQueue(record);
 }
 
 std::vector<TableChangeRecord> COperationEngineBase::TakeChangeQueue() {

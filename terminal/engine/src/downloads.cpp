@@ -130,10 +130,11 @@ void COperationEngine::EmptyDownloadTables(DownloadKind kind) {
   // download (the engine is no longer ready).
   std::lock_guard applying(applyLock_);
   std::lock_guard guard(lock_);
-  for (const Table table : {Table::kFunds, Table::kOrders, Table::kSpecialOrders, Table::kTrades, Table::kChangeQueue,
+  for (const Table table : {Table::kFunds, Table::kOrders, Table::kSpecialOrders, Table::kTrades,
                             Table::kExercisableQuantities, Table::kExerciseOrders}) {
     TableAt(table).Clear();
   }
+  ClearChangeQueueKeepingConnectionStates();
   ForgetRowIndexes();
   // Loaded once per account, so emptied once before the first.
   if (kind == DownloadKind::kInitial) ClearPerAccountDownloadTables();

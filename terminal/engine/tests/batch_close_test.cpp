@@ -57,8 +57,9 @@ TEST_F(BatchClose, AReconnectDownloadReloadsTheAccountTablesOnly) {
   engine.OnPushBatchDone();
   EXPECT_EQ(gui.ChangedTableIds(), kReconnectReloads);
   EXPECT_EQ(gui.downloadDoneCalls, 0);
-  // One record for the engine's connection: its last state, its first flag.
-  EXPECT_EQ(gui.connectionStates, (std::vector<ConnectionStateCall>{{.connection = 0, .flag = 1, .state = 1}}));
+  // The loss and the reconnect are both told, each once.
+  EXPECT_EQ(gui.connectionStates, (std::vector<ConnectionStateCall>{{.connection = 0, .flag = 1, .state = 2},
+                                                                    {.connection = 0, .flag = 2, .state = 1}}));
   EXPECT_EQ(engine.GetEngineState(), EngineState::kReady);
 }
 

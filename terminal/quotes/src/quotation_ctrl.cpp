@@ -6,4 +6,10 @@ void CtbQuotationCtrl::NotifyQuote(const backend::QuoteRecord& quote) {
   watchers_.ForEach([&](CWatchCallback& watcher) { watcher.OnQuote(kQuoteEvent, &quote); });
 }
 
+void CtbQuotationCtrl::SetQuotesStale(bool stale) {
+  if (stale == stale_) return;
+  stale_ = stale;
+  watchers_.ForEach([&](CWatchCallback& watcher) { watcher.OnQuotesStale(stale); });
+}
+
 }  // namespace quotes

@@ -227,10 +227,15 @@ class COperationEngineBase {
   void RaiseChange(const TableChangeRecord& record, bool deliverAtOnce);
   // The `deliverAtOnce` of changes that pushes and single answers raise.
   static constexpr bool kAtOnce = true;
-  // Queues a connection-state record for `connection`; a record of that
-  // connection already waiting in the queue only takes the new state (it
-  // keeps the flag it was queued with).
+  // Queues a connection-state record for `connection`. A lost connection's
+  // next state goes into its record still waiting (which keeps the flag it
+  // was queued with), and the record waiting last is not queued twice; a
+  // connection made or lost always gets a record of its own, so that a loss
+  // and a reconnect between two drains are both told.
   void QueueConnectionState(int state, int connection, int flag);
+  // Empties the change queue of everything but the connection states still
+  // to be told (a download starts afresh; the connections do not).
+  void ClearChangeQueueKeepingConnectionStates();
   // Appends a record to the change queue (the record is lost when memory
   // runs out).
   void AppendToChangeQueue(const TableChangeRecord& record);

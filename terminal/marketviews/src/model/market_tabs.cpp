@@ -77,6 +77,11 @@ bool MarketTabs::OnQuote(int event, const backend::QuoteRecord* quote) {
   return true;
 }
 
+bool MarketTabs::OnQuotesStale(bool stale) {
+  if (staleChanged_) staleChanged_(stale);
+  return true;
+}
+
 // Whichever group of the list changed, the tab titled "自选" shows that group
 // of the view's kind again.
 bool MarketTabs::OnGroupChanged(int event, int, const quotes::ContractGroupList*) {

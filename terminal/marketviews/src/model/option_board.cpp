@@ -120,6 +120,11 @@ bool OptionBoard::OnQuote(int event, const backend::QuoteRecord* quote) {
   return true;
 }
 
+bool OptionBoard::OnQuotesStale(bool stale) {
+  if (staleChanged_) staleChanged_(stale);
+  return true;
+}
+
 void OptionBoard::HoldUnderlying(const std::optional<quotes::ContractKey>& key) {
   std::vector<quotes::ContractKey> released;
   std::vector<quotes::ContractKey> added;

@@ -59,12 +59,14 @@ CTQMarketGridCtrl::CTQMarketGridCtrl(ui::GridModel& rows, QWidget* parent)
 
   // The contract column stays in place over the grid's left edge; the two
   // views share the model, the selection and the row they start at.
-  setItemDelegate(new QuoteCellPainter(*table_, this));
+  painter_ = new QuoteCellPainter(*table_, this);
+  setItemDelegate(painter_);
   frozen_->setObjectName("frozenColumn");
   frozen_->setModel(table_);
   frozen_->setSelectionModel(selectionModel());
   ApplyLook(*frozen_);
-  frozen_->setItemDelegate(new QuoteCellPainter(*table_, frozen_));
+  frozenPainter_ = new QuoteCellPainter(*table_, frozen_);
+  frozen_->setItemDelegate(frozenPainter_);
   frozen_->setFocusPolicy(Qt::NoFocus);
   frozen_->verticalHeader()->hide();
   frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -105,6 +107,13 @@ void CTQMarketGridCtrl::SortOn(int column) {
   const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
   horizontalHeader()->setSortIndicator(column, order);
   frozen_->horizontalHeader()->setSortIndicator(column, order);
+}
+
+void CTQMarketGridCtrl::SetStale(bool stale) {
+  painter_->SetStale(stale);
+  frozenPainter_->SetStale(stale);
+  viewport()->update();
+  frozen_->viewport()->update();
 }
 
 void CTQMarketGridCtrl::TellRowsShown() {

@@ -51,6 +51,9 @@ CQuentaraView::CQuentaraView(const ui::ViewContext& context, int kind, QWidget* 
     if (!building_) ShowTab(index);
   });
   model_->SetRefilledHandler([this](int tab, int windowTop) { OnRefilled(tab, windowTop); });
+  model_->SetStaleHandler([this](bool stale) {
+    for (int index = 0; index < count(); ++index) TabView(index)->Grid().SetStale(stale);
+  });
   if (context_.receivers != nullptr) {
     context_.receivers->AddContractsReadyListener([view = QPointer<CQuentaraView>(this)] {
       if (view) view->Refresh();
@@ -87,6 +90,7 @@ void CQuentaraView::BuildTabs() {
         rows.IsOptionGrid() ? new CTQMarketOptionView(rows) : new CTQMarketView(rows, context_.registry);
     view->Grid().SetRowsShownHandler([this, index](int first, int last) { model_->OnRowsShown(index, first, last); });
     view->Grid().SetCellPressHandler([this, index](int row, int column) { OnCellPressed(index, row, column); });
+    view->Grid().SetStale(model_->QuotesStale());
     addTab(view, ui::FromGbk(rows.Title()));
   }
   building_ = false;

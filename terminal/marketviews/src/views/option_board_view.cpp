@@ -75,6 +75,8 @@ CTMarketOptionDlg::CTMarketOptionDlg(const ui::ViewContext& context, QWidget* pa
   grid_->SetCellPressHandler([this](int row, int column) { OnCellPressed(row, column); });
   // Quotes change the shading of the rows and the panel's values.
   model_->SetRefreshHandler([this] { Refresh(); });
+  model_->SetStaleHandler([this](bool stale) { grid_->SetStale(stale); });
+  grid_->SetStale(model_->QuotesStale());
 
   if (context_.receivers != nullptr) {
     context_.receivers->AddContractsReadyListener([board = QPointer<CTMarketOptionDlg>(this)] {

@@ -16,19 +16,20 @@ namespace {
 // painted as the market grids paint theirs.
 class ShadedCellPainter final : public QStyledItemDelegate {
  public:
-  ShadedCellPainter(const OptionTRows& rows, const ui::GridTableModel& table, QObject* parent)
-      : QStyledItemDelegate(parent), rows_(rows), text_(new QuoteCellPainter(table, this)) {}
+  // The text painter outlives this one.
+  ShadedCellPainter(const OptionTRows& rows, const QuoteCellPainter& text, QObject* parent)
+      : QStyledItemDelegate(parent), rows_(rows), text_(text) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!option.state.testFlag(QStyle::State_Selected)) {
       painter->fillRect(option.rect, ui::ColourFromRef(rows_.Background(index.row(), index.column())));
     }
-    text_->paint(painter, option, index);
+    text_.paint(painter, option, index);
   }
 
  private:
   const OptionTRows& rows_;
-  QuoteCellPainter* text_;
+  const QuoteCellPainter& text_;
 };
 
 }  // namespace
@@ -37,7 +38,8 @@ CTMarketOptionGridCtrl::CTMarketOptionGridCtrl(OptionTRows& rows, QWidget* paren
     : QTableView(parent), rows_(rows), table_(new ui::GridTableModel(rows.Rows(), this)) {
   setObjectName("CTMarketOptionGridCtrl");
   setModel(table_);
-  setItemDelegate(new ShadedCellPainter(rows_, *table_, this));
+  text_ = new QuoteCellPainter(*table_, this);
+  setItemDelegate(new ShadedCellPainter(rows_, *text_, this));
   setFont(QuoteGridFont());
   QPalette look = palette();
   look.setColor(QPalette::Text, Qt::black);
@@ -75,6 +77,11 @@ void CTMarketOptionGridCtrl::CentreOnRow(int row) {
   const int position = row * kRowHeight;
   if (position < page / 2) return;
   bar->setValue(position - page / 2);
+}
+
+void CTMarketOptionGridCtrl::SetStale(bool stale) {
+  text_->SetStale(stale);
+  viewport()->update();
 }
 
 int CTMarketOptionGridCtrl::FirstShownRow() const { return rowAt(0); }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kFontPixels = 15;
 constexpr int kTextMargin = 3;
+// Readable on black and on the board's shades, and plainly not live.
+const QColor kStaleText(0x80, 0x80, 0x80);
 constexpr char kFirstAscii = ' ';
 constexpr char kLastAscii = '~';
 
@@ -94,6 +96,7 @@ void QuoteCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (selected) painter->fillRect(cell, option.palette.brush(QPalette::Highlight));
   const std::uint32_t colour = row->Colour(index.column());
   painter->setPen(selected                       ? option.palette.color(QPalette::HighlightedText)
+                  : stale_                       ? kStaleText
                   : colour == ui::kDefaultColour ? option.palette.color(QPalette::Text)
                                                  : ui::ColourFromRef(colour));
   if (painter->font() != option.font) painter->setFont(option.font);

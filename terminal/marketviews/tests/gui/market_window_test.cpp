@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "quotes/group_tables.h"
 #include "quotes/quote_object.h"
 #include "recording_order_form.h"
+#include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "ui/gbk_text.h"
 #include "ui/order_form.h"
@@ -270,6 +272,47 @@ TEST_F(MarketWindow, TheUsersGroupShowsWhatIsAddedAndTheTabsComeAgainWithTheCont
   ASSERT_EQ(futures_->count(), optional + 1);
   EXPECT_EQ(Codes(*futures_->TabView(optional), 0, 5), (Strings{"m2701", "au2702"}));
   ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(Shown(*futures_)));
+}
+
+int CountOutputLines(const shell::MainFrame& frame, std::string_view part) {
+  int count = 0;
+  const QListWidget* list = frame.OutputList();
+  for (int i = 0; list != nullptr && i < list->count(); ++i) {
+    if (ui::ToGbk(list->item(i)->text()).find(part) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+TEST_F(MarketWindow, ABackEndRestartBringsTheQuotesBackAndTheyShowStaleMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(ShowOuterTab(1));
+  CTQMarketView& tab = Shown(*futures_);
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(tab));
+  constexpr std::string_view kQuotesBack = "行情网关：已经连接。";
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame_, kQuotesBack));
+  const int connected = CountOutputLines(*frame_, kQuotesBack);
+
+  const std::uint16_t port = server_->Port();
+  server_.reset();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->PaneText(shell::kQuoteStatePane) != "行情:正常"; }));
+  // Every tab's prices show stale, those of the other view's tabs too.
+  for (const CQuentaraView* view : {futures_, options_}) {
+    for (int index = 0; index < view->count(); ++index) EXPECT_TRUE(view->TabView(index)->Grid().ShowsStale());
+  }
+  ui::testing::SaveScreenshot(frame_, "market_window_quotes_stale");
+
+  simbackend::ServerOptions options;
+  options.port = port;
+  std::string error;
+  server_ = simbackend::Server::Start(options, error);
+  ASSERT_NE(server_, nullptr) << error;
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return CountOutputLines(*frame_, kQuotesBack) > connected; },
+                                     std::chrono::seconds(30)));
+  EXPECT_EQ(frame_->PaneText(shell::kQuoteStatePane), "行情:正常");
+  EXPECT_FALSE(tab.Grid().ShowsStale());
+  const std::string volume = Cell(tab, 0, column::kVolume);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return Cell(tab, 0, column::kVolume) != volume; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(tab));
+  ui::testing::SaveScreenshot(frame_, "market_window_quotes_back");
 }
 
 }  // namespace

@@ -22,11 +22,17 @@ class CtbQuotationCtrl : public CtbQuotationCom {
   // listener that is not registered is ignored.
   void UnregisterWatch(CWatchCallback* watcher) { watchers_.Unregister(watcher); }
 
+  // Whether the quotes held are stale: no quote can come while the quote
+  // connection is down. A change is told to every listener.
+  void SetQuotesStale(bool stale);
+  bool QuotesStale() const { return stale_; }
+
  protected:
   void NotifyQuote(const backend::QuoteRecord& quote) override;
 
  private:
   WatchList watchers_;
+  bool stale_ = false;
 };
 
 }  // namespace quotes

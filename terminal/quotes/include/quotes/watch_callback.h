@@ -28,6 +28,9 @@ class CWatchCallback {
   virtual bool OnGroupChanged(int /*event*/, int /*kind*/, const ContractGroupList* /*groups*/) { return false; }
   // Declared for a watch list of main contracts; nothing raises it.
   virtual bool OnMainContractChanged() { return false; }
+  // The quotes held stopped being live (the quote connection is down) or
+  // are live again: what shows them says so.
+  virtual bool OnQuotesStale(bool /*stale*/) { return false; }
 
  protected:
   // Listeners are never deleted through this interface.

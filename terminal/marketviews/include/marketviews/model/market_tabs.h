@@ -57,7 +57,12 @@ class MarketTabs final : public quotes::CWatchCallback {
   // group's quote window top row (the view shows its rows from there again).
   void SetRefilledHandler(std::function<void(int index, int windowTop)> handler) { refilled_ = std::move(handler); }
 
+  // Told when the quotes become stale or live again.
+  void SetStaleHandler(std::function<void(bool stale)> handler) { staleChanged_ = std::move(handler); }
+  bool QuotesStale() const { return quotes_.QuotesStale(); }
+
   bool OnQuote(int event, const backend::QuoteRecord* quote) override;
+  bool OnQuotesStale(bool stale) override;
   bool OnGroupChanged(int event, int kind, const quotes::ContractGroupList* groups) override;
 
  private:
@@ -69,6 +74,7 @@ class MarketTabs final : public quotes::CWatchCallback {
   std::optional<std::uint64_t> builtFromLoad_;
   int active_ = -1;
   std::function<void(int, int)> refilled_;
+  std::function<void(bool)> staleChanged_;
 };
 
 }  // namespace marketviews

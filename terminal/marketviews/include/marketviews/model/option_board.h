@@ -77,7 +77,12 @@ class OptionBoard final : public quotes::CWatchCallback {
   // Told when a quote changed the shading or the detail panel's values.
   void SetRefreshHandler(std::function<void()> handler) { refresh_ = std::move(handler); }
 
+  // Told when the quotes become stale or live again.
+  void SetStaleHandler(std::function<void(bool stale)> handler) { staleChanged_ = std::move(handler); }
+  bool QuotesStale() const { return quotes_.QuotesStale(); }
+
   bool OnQuote(int event, const backend::QuoteRecord* quote) override;
+  bool OnQuotesStale(bool stale) override;
 
  private:
   void HoldUnderlying(const std::optional<quotes::ContractKey>& key);
@@ -98,6 +103,7 @@ class OptionBoard final : public quotes::CWatchCallback {
   OptionDetail detail_;
   std::vector<std::string> unquoted_;
   std::function<void()> refresh_;
+  std::function<void(bool)> staleChanged_;
 };
 
 }  // namespace marketviews

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "marketviews/model/market_tabs.h"
+#include "marketviews/views/quote_cell_painter.h"
 #include "ui/grid_model.h"
 #include "ui/grid_table_model.h"
 
@@ -34,6 +35,9 @@ class CTQMarketGridCtrl : public QTableView {
   void SetRowsShownHandler(std::function<void(int first, int last)> handler) { shown_ = std::move(handler); }
   // Tells the rows shown now.
   void TellRowsShown();
+  // Paints the figures as stale (grey) or live.
+  void SetStale(bool stale);
+  bool ShowsStale() const { return painter_->Stale(); }
   // Told when the left button goes down on a cell (shown row, column),
   // before the grid selects it.
   void SetCellPressHandler(std::function<void(int row, int column)> handler) { pressed_ = std::move(handler); }
@@ -58,6 +62,8 @@ class CTQMarketGridCtrl : public QTableView {
 
   ui::GridTableModel* table_;
   QTableView* frozen_;
+  QuoteCellPainter* painter_;
+  QuoteCellPainter* frozenPainter_;
   // Each row as it was last told changed: only its cells that differ from
   // it are painted again.
   std::unordered_map<ui::RowId, ui::GridRow> told_;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "marketviews/model/option_t_rows.h"
+#include "marketviews/views/quote_cell_painter.h"
 #include "ui/grid_table_model.h"
 
 namespace marketviews {
@@ -29,6 +30,8 @@ class CTMarketOptionGridCtrl final : public QTableView {
   // Clears the selection and, when the rows do not all fit, scrolls the row
   // to the middle of the page (a row in the first half page stays put).
   void CentreOnRow(int row);
+  // Paints the figures as stale (grey) or live.
+  void SetStale(bool stale);
   // The first and the last row shown, at least in part; -1 for none.
   int FirstShownRow() const;
   int LastShownRow() const;
@@ -39,6 +42,7 @@ class CTMarketOptionGridCtrl final : public QTableView {
  private:
   OptionTRows& rows_;
   ui::GridTableModel* table_;
+  QuoteCellPainter* text_;  // paints the cells' texts
   std::function<void(int, int)> pressed_;
 };
 

@@ -32,8 +32,13 @@ class QuoteCellPainter final : public QStyledItemDelegate {
   QuoteCellPainter(const ui::GridTableModel& table, QObject* parent);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // Stale quotes (the quote connection is down) are painted grey, so that
+  // no one trades on a frozen price.
+  void SetStale(bool stale) { stale_ = stale; }
+  bool Stale() const { return stale_; }
 
  private:
+  bool stale_ = false;
   // The glyphs of the printable ASCII characters in one font.
   struct AsciiGlyphs {
     QFont font;
