@@ -50,7 +50,7 @@ std::string RequestName(int function) { return platform::Format("请求[功能�
 
 Connection::Connection(int number, std::shared_ptr<const Settings> settings, ServerAddress server,
                        std::string loginText)
-    : number_(number), settings_(std::move(settings)), loginText_(std::move(loginText)), server_(std::move(server)) {}
+    : number_(number), settings_(std::move(settings)), server_(std::move(server)), loginText_(std::move(loginText)) {}
 
 Connection::~Connection() { Close(); }
 
@@ -75,6 +75,7 @@ bool Connection::Establish(const ServerAddress& server, std::string& text) {
       server, settings_->connectTimeout, [this] { return IsClosing(); }, text);
   if (!socket) return false;
   std::uint32_t sequence = 0;
+  std::string loginText;
   {
     std::lock_guard lock(mutex_);
     if (closing_) {
@@ -84,13 +85,14 @@ bool Connection::Establish(const ServerAddress& server, std::string& text) {
     // Published before the login so that Close can wake the wait for its answer.
     socket_ = socket;
     sequence = TakeSequenceLocked();
+    loginText = loginText_;
   }
   frames_ = FrameReader();
   earlyPushes_.clear();
-  settings_->Log(kLogCommunication, loginText_);
+  settings_->Log(kLogCommunication, loginText);
   const Deadline deadline = Clock::now() + settings_->answerTimeout;
   std::string frame;
-  AppendFrame(frame, FrameKind::kRequest, sequence, loginText_);
+  AppendFrame(frame, FrameKind::kRequest, sequence, loginText);
   std::string reason;
   const TcpSocket::WriteResult written = socket->WriteAll(frame, nullptr, deadline, reason);
   bool loggedIn = false;
@@ -259,6 +261,11 @@ void Connection::WaitForAnswer(PendingCall& call, platform::Event* abort) {
 int Connection::State() const {
   std::lock_guard lock(mutex_);
   return state_;
+}
+
+void Connection::SetLoginText(std::string text) {
+  std::lock_guard lock(mutex_);
+  loginText_ = std::move(text);
 }
 
 void Connection::Close() {

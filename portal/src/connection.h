@@ -55,6 +55,9 @@ class Connection {
   bool Abandon(std::uint32_t sequence);
 
   int State() const;
+  // The login text sent at the next reconnect (the account's password
+  // changed).
+  void SetLoginText(std::string text);
 
   // Finishes every waiting send with a transport error, stops and joins the
   // reader. Callbacks of this connection have all returned afterwards.
@@ -104,7 +107,6 @@ class Connection {
 
   const int number_;
   const std::shared_ptr<const Settings> settings_;
-  const std::string loginText_;
 
   // Used by whichever thread reads the socket: the caller of Open until the
   // reader thread starts, the reader thread afterwards.
@@ -113,6 +115,7 @@ class Connection {
   std::vector<std::string> earlyPushes_;  // pushes that came before the login answer (bounded)
 
   mutable std::mutex mutex_;  // guards everything below
+  std::string loginText_;     // sent again at each reconnect
   std::shared_ptr<TcpSocket> socket_;
   int state_ = OV_STATE_DISCONNECTED;
   bool closing_ = false;

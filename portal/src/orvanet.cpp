@@ -112,6 +112,18 @@ int OV_GetConnectionState(int connection) {
   }
 }
 
+int OV_SetLoginText(int connection, const char* loginText) {
+  try {
+    constexpr std::size_t kRoom = sizeof(OV_ConnectBlock::loginText);
+    if (loginText == nullptr) return 0;
+    const std::size_t length = ::strnlen(loginText, kRoom);
+    if (length == kRoom) return 0;
+    return Portal::Instance().SetLoginText(connection, std::string(loginText, length)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 int OV_SendAndRecv(int connection, int function, platform::Event* abortEvent, const char* request, int requestLength,
                    OV_TextSink reply, void* replyContext) {
   return Guarded(reply, replyContext, [&] {

@@ -136,6 +136,12 @@ int Portal::State(int number) const {
   return connection ? connection->State() : OV_STATE_DISCONNECTED;
 }
 
+bool Portal::SetLoginText(int number, std::string text) {
+  const std::shared_ptr<Connection> connection = Find(number);
+  if (connection) connection->SetLoginText(std::move(text));
+  return connection != nullptr;
+}
+
 bool Portal::Send(int number, int function, platform::Event* abort, std::string_view request, std::string& text) {
   const std::shared_ptr<Connection> connection = FindConnected(number, text);
   return connection && connection->Call(function, abort, request, text);

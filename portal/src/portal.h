@@ -26,6 +26,7 @@ class Portal {
   bool Connect(OV_ConnectBlock& block, std::string& text);
   bool Disconnect(int number);
   int State(int number) const;
+  bool SetLoginText(int number, std::string text);
   bool Send(int number, int function, platform::Event* abort, std::string_view request, std::string& text);
   // The three steps of a pipelined exchange (connection.h).
   std::optional<std::uint32_t> SendOnly(int number, int function, platform::Event* abort, std::string_view request,

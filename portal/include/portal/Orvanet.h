@@ -129,6 +129,11 @@ ORVANET_API int OV_DisConnect(int connection);
 // The state of a connection (OV_STATE_...); 0 for an unknown number.
 ORVANET_API int OV_GetConnectionState(int connection);
 
+// Replaces the login text a connection sends again at each reconnect (the
+// account's password changed). Returns 1, or 0 for an unknown number or a
+// text that does not fit the connect block's login text with its zero.
+ORVANET_API int OV_SetLoginText(int connection, const char* loginText);
+
 // Sends one request and waits for its answer. Returns 1 with the answer
 // given to `reply`, or 0 with the reason given to `reply`: the connection is
 // not connected or dropped, the answer time-out passed, or `abortEvent` (may

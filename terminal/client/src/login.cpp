@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "backend/account_table.h"
 #include "backend/field_text.h"
 #include "backend/program_log.h"
 #include "backend/sequence_number.h"
@@ -304,6 +305,26 @@ bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info) {
   rotation.SetQuoteSlot(slot);
   if (engine::COperationEngine* engine = TheOperationEngine()) engine->SetQuoteConnectionIndex(slot);
   return true;
+}
+
+void UseNewPassword(std::string_view customerNo, std::string_view password) {
+  backend::AccountTable& accounts = backend::TheAccountTable();
+  engine::COperationEngine* engine = TheOperationEngine();
+  // A management account's sub-accounts log in with its password too.
+  const bool management = backend::GetLoginType() == backend::kManagementLogin;
+  for (int slot = 0; slot < backend::kSlotCount; ++slot) {
+    const backend::AccountRecord* account = accounts.FindAccountBySlot(slot);
+    if (account == nullptr) continue;
+    const std::string customer(backend::FieldText(account->key.customerNo));
+    const bool own = customer == customerNo;
+    if (!own && !management) continue;
+    const std::string loginText = !management ? TradingLoginText(customer, password)
+                                  : own       ? TradingLoginText(customer, password, kManagementRole)
+                                              : TradingLoginText(customer, password, kSubAccountRole, customerNo);
+    accounts.SetPassword(customer, password);
+    if (engine != nullptr) engine->ChangePassword(customer, password);
+    OV_SetLoginText(slot, loginText.c_str());
+  }
 }
 
 std::int64_t OnlineSeconds() {

@@ -68,9 +68,7 @@ bool ChangePassword(std::string_view oldPassword, int passwordKind, std::string_
   }
   // The untyped change and the trading kind change the password the
   // account logs in and signs its requests with.
-  if (passwordKind == 0 || passwordKind == kTradingPasswordKind) {
-    backend::TheAccountTable().SetPassword(CustomerOf(stored), newPassword);
-  }
+  if (passwordKind == 0 || passwordKind == kTradingPasswordKind) UseNewPassword(CustomerOf(stored), newPassword);
   message = kPasswordChangedText;
   return true;
 }

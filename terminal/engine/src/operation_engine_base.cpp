@@ -124,6 +124,11 @@ void COperationEngineBase::SetLoginTexts(LoginTexts texts) {
   loginTexts_.contractCacheTag = Fit(texts.contractCacheTag, kContractCacheTagSize);
 }
 
+void COperationEngineBase::ChangePassword(std::string_view customerNumber, std::string_view password) {
+  std::lock_guard guard(lock_);
+  if (loginTexts_.customerNumber == customerNumber) loginTexts_.password = Fit(password, kRequestTextSize);
+}
+
 COperationEngineBase::LoginTexts COperationEngineBase::GetLoginTexts() const {
   std::lock_guard guard(lock_);
   return loginTexts_;

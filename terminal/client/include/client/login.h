@@ -66,6 +66,12 @@ bool QueryQuoteServerInfo(QuoteServerInfo& info, std::string& message);
 // a refused log-in closes its slot again.
 bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info);
 
+// The customer's password changed: every later request of the account, on
+// every connection, carries the new one: the account table's key, the
+// engine's requests, and the log-in text each of its connections sends
+// again when it reconnects.
+void UseNewPassword(std::string_view customerNo, std::string_view password);
+
 // Seconds between the start of the last Login and now, on the calendar:
 // a session across midnight counts on, and a clock set back gives 0, never
 // a negative time. 0 before any log-in.

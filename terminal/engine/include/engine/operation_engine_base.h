@@ -113,6 +113,9 @@ class COperationEngineBase {
 
   // A copy of the texts, taken under the engine lock.
   LoginTexts GetLoginTexts() const;
+  // The account's password changed: the engine's requests sign with the new
+  // one from now on. Nothing for another customer number.
+  void ChangePassword(std::string_view customerNumber, std::string_view password);
   // The trading date alone, for the paths that need no other text.
   std::string TradingDate() const;
 

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/field_text.h"
 #include "client/engine_callbacks.h"
 #include "client/fixed_text.h"
+#include "client/session_operations.h"
 #include "engine/row_field.h"
 #include "marketviews/views/market_view.h"
 #include "quotes/group_tables.h"
@@ -313,6 +315,48 @@ TEST_F(MarketWindow, ABackEndRestartBringsTheQuotesBackAndTheyShowStaleMeanwhile
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return Cell(tab, 0, column::kVolume) != volume; }));
   ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(tab));
   ui::testing::SaveScreenshot(frame_, "market_window_quotes_back");
+}
+
+// The requests of the function received since the last ClearRequests.
+std::vector<simbackend::ReceivedRequest> RequestsOf(const simbackend::Server& server, int function) {
+  std::vector<simbackend::ReceivedRequest> found;
+  for (simbackend::ReceivedRequest& request : server.Requests()) {
+    if (request.function == function) found.push_back(std::move(request));
+  }
+  return found;
+}
+
+TEST_F(MarketWindow, AfterAPasswordChangeEveryRequestOfTheAccountCarriesTheNewPassword) {
+  constexpr int kLogin = 5001;
+  constexpr int kLastPrices = 5128;
+  constexpr int kPasswordField = 8;
+  const std::string newPassword = "246810";
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame_, "交易网关：已经连接。"));
+  std::string message;
+  ASSERT_TRUE(client::ChangePassword(shell::testing::kDemoPassword, 0, newPassword, message)) << message;
+  server_->ClearRequests();
+
+  // The engine asks for the positions' last prices once a second.
+  const auto signedAnew = [&](int function, std::size_t count) {
+    return ui::testing::WaitUntil([&] { return RequestsOf(*server_, function).size() >= count; },
+                                  std::chrono::seconds(15));
+  };
+  ASSERT_TRUE(signedAnew(kLastPrices, 3));
+  for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLastPrices)) {
+    EXPECT_EQ(backend::GetSeparatedFieldText(kPasswordField, request.text), newPassword) << request.text;
+  }
+
+  // A connection dropped logs in again with the new password, and the
+  // requests after it are answered.
+  server_->ClearRequests();
+  ASSERT_GT(server_->DropConnections(std::string(shell::testing::kDemoCustomer)), 0u);
+  ASSERT_TRUE(signedAnew(kLogin, 1));
+  for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLogin)) {
+    EXPECT_EQ(backend::GetSeparatedFieldText(kPasswordField, request.text), newPassword);
+  }
+  server_->ClearRequests();
+  ASSERT_TRUE(signedAnew(kLastPrices, 2));
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame_, "客户号或密码与登录的账号不符"));
 }
 
 }  // namespace
