@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
@@ -20,9 +21,11 @@
 
 #include "client/fixed_text.h"
 #include "engine/row_field.h"
+#include "marketviews/views/market_view.h"
 #include "marketviews/views/option_board_view.h"
 #include "quotes/quote_object.h"
 #include "recording_order_form.h"
+#include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "ui/gbk_text.h"
 #include "ui/order_form.h"
@@ -264,6 +267,68 @@ TEST_F(OptionBoard, HidingTheDetailGivesTheGridTheWidthLessTheToggle) {
   QTest::mouseClick(&board_->DetailToggle(), Qt::LeftButton);
   EXPECT_TRUE(board_->DetailPanel().isVisible());
   EXPECT_EQ(board_->Grid().width(), board_->width() - 5 - 180);
+}
+
+// Every row the market tab's grid shows has a last price.
+bool ShownRowsQuoted(const marketviews::CTQMarketView& tab) {
+  const marketviews::CTQMarketGridCtrl& grid = tab.Grid();
+  const int first = grid.rowAt(0);
+  int last = grid.rowAt(grid.viewport()->height() - 1);
+  if (last < 0) last = grid.model()->rowCount() - 1;
+  if (first < 0) return tab.Rows().Rows().ShownRowCount() == 0;
+  for (int row = first; row <= last; ++row) {
+    if (tab.Rows().Rows().ShownText(row, marketviews::market_column::kLast).empty()) return false;
+  }
+  return true;
+}
+
+TEST_F(OptionBoard, AllFourExchangesShowAndEveryShownRowOfTheirTabsAndSeriesIsQuotedWithTheBoardOpen) {
+  // The clock strip has an entry per exchange.
+  ASSERT_TRUE(ui::testing::WaitUntil([&] {
+    const std::string clocks = frame_->PaneText(shell::kClockPane);
+    return clocks.find("上海") != std::string::npos && clocks.find("大连") != std::string::npos &&
+           clocks.find("郑州") != std::string::npos && clocks.find("中金所") != std::string::npos;
+  })) << frame_->PaneText(shell::kClockPane);
+
+  // The board's picker lists every exchange with its series; each series
+  // shown has every row quoted within a second.
+  std::vector<std::string> exchanges;
+  for (const marketviews::OptionExchange& exchange : board_->Model().Map().Exchanges()) {
+    if (!exchange.listed || exchange.series.empty()) continue;
+    exchanges.push_back(exchange.abbreviation);
+    for (const marketviews::OptionSeries& series : exchange.series) {
+      board_->Picker().SetCurrentText(series.name);
+      board_->ShowSelectedSeries();
+      ASSERT_EQ(board_->Model().CurrentSeries(), series.name);
+      EXPECT_TRUE(ui::testing::WaitUntil([&] { return AllQuoted(); }, std::chrono::seconds(1))) << series.name;
+    }
+    ui::testing::SaveScreenshot(board_, "option_board_" + exchange.abbreviation);
+  }
+  EXPECT_EQ(exchanges, (std::vector<std::string>{"sfe", "dce", "czce", "cffex"}));
+
+  // Every tab of the market window, with the board's series held as well:
+  // the rows each tab shows are quoted within a second, and the board keeps
+  // its quotes.
+  QTabWidget* kinds = frame_->MarketTabs();
+  for (int kind = 0; kind < kinds->count(); ++kind) {
+    kinds->setCurrentIndex(kind);
+    auto* view = dynamic_cast<marketviews::CQuentaraView*>(kinds->widget(kind));
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> titles;
+    for (int tab = 0; tab < view->count(); ++tab) {
+      view->setCurrentIndex(tab);
+      const std::string title = ui::ToGbk(view->tabText(tab));
+      titles.push_back(title);
+      EXPECT_TRUE(ui::testing::WaitUntil([&] { return ShownRowsQuoted(*view->TabView(tab)); }, std::chrono::seconds(1)))
+          << kind << " " << title;
+      ui::testing::SaveScreenshot(frame_, "market_tab_" + std::to_string(kind) + "_" + std::to_string(tab));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"上期所", "大商所", "郑商所", "中金所", "自选"}));
+    for (const marketviews::OptionContract& option : Rows().Contracts()) {
+      backend::QuoteRecord held;
+      EXPECT_TRUE(quotes::TheQuoteObject().FindQuote(option.exchange, option.code, held)) << option.code;
+    }
+  }
 }
 
 }  // namespace
