@@ -50,10 +50,10 @@ DockingFrame::DockingFrame(std::string_view title, QSize size) : centre_(new QMd
   centre_->setDocumentMode(true);
   centre_->setTabsMovable(true);
   setCentralWidget(centre_);
+  connect(centre_, &QMdiArea::subWindowActivated, this, [this] { WatchDocumentTabs(); });
 }
 
-bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
-  if (content == nullptr || HasBar(spec.id)) return false;
+QDockWidget* DockingFrame::MakeDock(const BarLayout& spec, QWidget* content) {
   auto* dock = new QDockWidget(FromGbk(spec.caption), this);
   dock->setObjectName(QString("bar%1").arg(spec.id));
   dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -61,6 +61,12 @@ bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
   dock->setAllowedAreas(Qt::AllDockWidgetAreas);
   content->setParent(dock);
   dock->setWidget(content);
+  return dock;
+}
+
+bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
+  if (content == nullptr || HasBar(spec.id)) return false;
+  QDockWidget* dock = MakeDock(spec, content);
   QDockWidget* first = nullptr;
   for (const BarLayout& earlier : specs_) {
     if (earlier.side == spec.side) {

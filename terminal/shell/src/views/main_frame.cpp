@@ -217,12 +217,59 @@ void MainFrame::BuildMenu() {
   help->addSeparator();
   AddBarCommand(help, command::kAbout, bar::kAbout, "关于 Quentara(&A)...");
 
+  BuildDocumentTabMenu();
   // No handler: these stay disabled.
   commands_[command::kCheckUpdate]->setEnabled(false);
   for (const auto& [id, action] : commands_) {
     action->setShortcutContext(Qt::ApplicationShortcut);
     if (action->parent() == this) addAction(action);
     QObject::connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
+  }
+}
+
+void MainFrame::BuildDocumentTabMenu() {
+  tabMenu_ = new QMenu(this);
+  tabMenu_->setObjectName("documentTabMenu");
+  commands_[command::kTabbedDocument] = ui::AddCommand(tabMenu_, command::kTabbedDocument, "&T选项卡式文档");
+  commands_[command::kTabbedDocument]->setCheckable(true);
+  tabMenu_->addSeparator();
+  for (const auto& [id, text] : {std::pair{command::kNewVerticalTabGroup, "&H新建垂直选项卡组"},
+                                 std::pair{command::kNewHorizontalTabGroup, "&V新建水平选项卡组"},
+                                 std::pair{command::kMoveToNextTabGroup, "&N移到下一个选项卡组"},
+                                 std::pair{command::kMoveToPreviousTabGroup, "&P移到上一个选项卡组"}}) {
+    commands_[id] = ui::AddCommand(tabMenu_, id, text);
+  }
+}
+
+void MainFrame::ShowDocumentTabMenu(QPoint global, bool isDocument) {
+  commands_[command::kTabbedDocument]->setChecked(isDocument);
+  // One document makes one group: a new group needs a second document to
+  // take, and there is no other group to move to.
+  const bool twoDocuments = DocumentCount() > 1;
+  for (const int id : {command::kNewVerticalTabGroup, command::kNewHorizontalTabGroup}) {
+    commands_[id]->setEnabled(isDocument && twoDocuments);
+  }
+  for (const int id : {command::kMoveToNextTabGroup, command::kMoveToPreviousTabGroup}) {
+    commands_[id]->setEnabled(false);
+  }
+  tabMenu_->popup(global);
+}
+
+void MainFrame::OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) {
+  commands_[command::kTabbedDocument]->setEnabled(document != nullptr);
+  ShowDocumentTabMenu(global, true);
+}
+
+void MainFrame::OnDocumentBarMenu(QPoint global, int) {
+  commands_[command::kTabbedDocument]->setEnabled(true);
+  ShowDocumentTabMenu(global, false);
+}
+
+void MainFrame::ToggleMarketDocument() {
+  if (IsDocumentBar(bar::kMarketDocument)) {
+    BarToDocument(bar::kMarketDocument);
+  } else {
+    DocumentToBar({bar::kMarketDocument, "普通行情", 600, 400, ui::DockSide::kRight});
   }
 }
 
@@ -435,6 +482,7 @@ void MainFrame::RunCommand(int id) {
     }
     case command::kLogFolder: platform::StartProcess({"xdg-open", platform::ResolvePath(".\\Log")}); return;
     case command::kMarketArea: ToggleCentre(); return;
+    case command::kTabbedDocument: ToggleMarketDocument(); return;
     case command::kTrayOpen: RestoreFromTray(); return;
     case command::kTrayClose: CloseFromTray(); return;
     default: return;

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <functional>
 #include <map>
 #include <string>
@@ -59,6 +60,14 @@ class DockingFrame : public QMainWindow {
   DockSide SideOf(int id) const;
 
   QMdiArea* Centre() const { return centre_; }
+  int DocumentCount() const { return static_cast<int>(centre_->subWindowList().size()); }
+  // The active document leaves the tabs and becomes the bar `spec` (its
+  // content moves, its window is kept); false when there is none or the id
+  // is taken.
+  bool DocumentToBar(const BarLayout& spec);
+  // A bar that was a document goes back into the tabs; false for another.
+  bool BarToDocument(int id);
+  bool IsDocumentBar(int id) const { return documentBars_.count(id) != 0; }
   bool IsCentreShown() const { return !centre_->isHidden(); }
   void ToggleCentre() { centre_->setVisible(centre_->isHidden()); }
 
@@ -72,12 +81,26 @@ class DockingFrame : public QMainWindow {
   std::string SavePlacement() const;
   bool LoadPlacement(const std::string& placement);
 
+ protected:
+  // A right-click on a document's tab, with the document; and on the
+  // caption of a bar that was a document.
+  virtual void OnDocumentTabMenu(QPoint, QMdiSubWindow*) {}
+  virtual void OnDocumentBarMenu(QPoint, int) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   int IdOf(const QDockWidget* dock) const;
+  QDockWidget* MakeDock(const BarLayout& spec, QWidget* content);
+  // The document tabs appear with the first document; they are watched
+  // for right-clicks from then on.
+  void WatchDocumentTabs();
 
   QMdiArea* centre_;
   std::map<int, QDockWidget*> bars_;
   std::vector<BarLayout> specs_;
+  // The bars that were documents, with the document windows they left.
+  std::map<int, QMdiSubWindow*> documentBars_;
+  QWidget* documentTabs_ = nullptr;
 };
 
 }  // namespace ui

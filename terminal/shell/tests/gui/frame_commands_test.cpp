@@ -1,0 +1,104 @@
+// The main window's own commands against the simulated back end: the menu
+// of the document tabs, the lock on a desktop without a notification area,
+// the bar keys wherever the focus is, and the bars pinned to their edges.
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "shell/testing/terminal_session.h"
+#include "ui/context_menus.h"
+#include "ui/dialog_base.h"
+#include "ui/gbk_text.h"
+#include "ui/testing/gui_test.h"
+
+namespace {
+
+using shell::MainFrame;
+namespace bar = shell::bar;
+namespace command = shell::command;
+
+// The items of a menu: command id, text, enabled, checked.
+struct MenuItem {
+  int id;
+  std::string text;
+  bool enabled;
+  bool checked;
+  bool operator==(const MenuItem&) const = default;
+};
+
+std::vector<MenuItem> ItemsOf(const QMenu& menu) {
+  std::vector<MenuItem> items;
+  for (const QAction* action : menu.actions()) {
+    if (action->isSeparator()) continue;
+    items.push_back({ui::CommandOf(action), ui::ToGbk(action->text()), action->isEnabled(), action->isChecked()});
+  }
+  return items;
+}
+
+void RightClick(QWidget* widget, QPoint point) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+class FrameCommandsSession : public shell::testing::TerminalSession {
+ protected:
+  MainFrame* Start(shell::Terminal& terminal) {
+    if (!shell::testing::StartLoggedIn(terminal)) return nullptr;
+    MainFrame* frame = terminal.Frame();
+    if (!ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; })) return nullptr;
+    return frame;
+  }
+
+  static void Close(shell::Terminal& terminal) {
+    ui::testing::WhenMessageBox(ui::Answer::kYes);
+    terminal.Frame()->close();
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
+  }
+};
+
+TEST_F(FrameCommandsSession, TheDocumentTabMenuTurnsTheMarketWindowIntoABarAndBackAndGreysTheGroupCommands) {
+  shell::Terminal terminal;
+  MainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  auto* tabs = frame->Centre()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 1);
+
+  // One document makes one group: only the tabbed-document item acts.
+  RightClick(tabs, tabs->tabRect(0).center());
+  QMenu* menu = frame->DocumentTabMenu();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu->isVisible(); }));
+  EXPECT_EQ(ItemsOf(*menu), (std::vector<MenuItem>{{32874, "&T选项卡式文档", true, true},
+                                                   {32875, "&H新建垂直选项卡组", false, false},
+                                                   {32876, "&V新建水平选项卡组", false, false},
+                                                   {32877, "&N移到下一个选项卡组", false, false},
+                                                   {32878, "&P移到上一个选项卡组", false, false}}));
+  ui::testing::SaveScreenshot({frame, menu}, "document_tab_menu");
+  menu->hide();
+
+  // The market window becomes a bar; its caption's menu brings it back.
+  QTabWidget* market = frame->MarketTabs();
+  frame->CommandAction(command::kTabbedDocument)->trigger();
+  ASSERT_TRUE(frame->IsDocumentBar(bar::kMarketDocument));
+  EXPECT_EQ(frame->DocumentCount(), 0);
+  EXPECT_EQ(frame->BarContent(bar::kMarketDocument), market);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return market->isVisible(); }));
+  ui::testing::SaveScreenshot(frame, "market_window_as_bar");
+  RightClick(frame->Bar(bar::kMarketDocument), QPoint(20, 8));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu->isVisible(); }));
+  EXPECT_FALSE(frame->CommandAction(command::kTabbedDocument)->isChecked());
+  frame->CommandAction(command::kTabbedDocument)->trigger();
+  menu->hide();
+  EXPECT_FALSE(frame->HasBar(bar::kMarketDocument));
+  EXPECT_EQ(frame->DocumentCount(), 1);
+  EXPECT_EQ(frame->MarketWindow()->widget(), market);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return market->isVisible(); }));
+  Close(terminal);
+}
+
+}  // namespace
