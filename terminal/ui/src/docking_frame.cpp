@@ -165,8 +165,9 @@ std::vector<int> DockingFrame::TabGroupOf(int id) const {
   if (dock == nullptr) return {};
   // A closed bar keeps its place in the group but has no tab.
   QList<QDockWidget*> others = tabifiedDockWidgets(dock);
-  others.removeIf([](const QDockWidget* other) { return other->isHidden(); });
-  if (others.isEmpty() || dock->isHidden()) return {id};
+  // Nor has a floating one, though it keeps its place to dock back into.
+  others.removeIf([](const QDockWidget* other) { return other->isHidden() || other->isFloating(); });
+  if (others.isEmpty() || dock->isHidden() || dock->isFloating()) return {id};
   for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
     std::vector<int> group;
     bool holds = false;
@@ -190,6 +191,30 @@ DockSide DockingFrame::SideOf(int id) const {
     case Qt::TopDockWidgetArea: return DockSide::kTop;
     default: return DockSide::kBottom;
   }
+}
+
+void DockingFrame::HideWithBars() {
+  if (isHidden()) return;
+  stateBeforeHiding_ = windowState() & ~Qt::WindowMinimized;
+  floatingBeforeHiding_.clear();
+  for (const auto& [id, dock] : bars_) {
+    if (!dock->isFloating() || dock->isHidden()) continue;
+    floatingBeforeHiding_.push_back(dock);
+    dock->hide();
+  }
+  hide();
+}
+
+void DockingFrame::ShowWithBars() {
+  setWindowState(stateBeforeHiding_);
+  show();
+  raise();
+  activateWindow();
+  for (QDockWidget* dock : floatingBeforeHiding_) {
+    dock->show();
+    dock->raise();
+  }
+  floatingBeforeHiding_.clear();
 }
 
 void DockingFrame::ApplyLook(int lookId) {

@@ -17,6 +17,7 @@
 #include "shell/frame_routing.h"
 #include "shell/views/account_dialogs.h"
 #include "shell/views/dockable_query.h"
+#include "shell/views/lock_window.h"
 #include "shell/views/settings_sheet.h"
 #include "shell/views/unlock_prompt.h"
 #include "ui/context_menus.h"
@@ -90,7 +91,8 @@ MainFrame::MainFrame(FrameContext context)
       context_(std::move(context)),
       lookId_(context_.registryStore->GetInt(kFrameSettingsSection, "ApplicationLook", ui::kDefaultLookId)),
       hideState_([this] {
-        UnlockPrompt prompt(this, context_.password);
+        QWidget* owner = LockWindowShown();
+        UnlockPrompt prompt(owner != nullptr ? owner : this, context_.password);
         return prompt.exec() == QDialog::Accepted;
       }),
       hotKey_([this] { OnHotKey(); }) {
@@ -451,7 +453,7 @@ void MainFrame::RunCommand(int id) {
   }
   switch (id) {
     case command::kLock:
-      if (hideState_.Lock()) HideToTray();
+      if (hideState_.Lock()) HideToTray(true);
       return;
     case command::kExit: close(); return;
     case command::kChangePassword: {
@@ -489,21 +491,38 @@ void MainFrame::RunCommand(int id) {
   }
 }
 
-void MainFrame::HideToTray() {
+void MainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
   if (ui::TrayIcon::Available()) {
-    hide();
+    HideWithBars();
+  } else if (locked) {
+    // No notification area to restore from: a window of its own asks.
+    HideWithBars();
+    if (lockWindow_ == nullptr) {
+      lockWindow_ = std::make_unique<LockWindow>(ui::ToGbk(windowTitle()), [this] { RestoreFromTray(); });
+    }
+    lockWindow_->show();
+    lockWindow_->raise();
   } else {
-    // No notification area on this desktop: the window goes to the task bar.
     showMinimized();
   }
 }
 
+QWidget* MainFrame::LockWindowShown() const {
+  return lockWindow_ != nullptr && lockWindow_->isVisible() ? lockWindow_.get() : nullptr;
+}
+
 // The one way back, for the tray and the hot key alike: the icon goes, the
-// window comes back in front.
+// window comes back in front as it was.
 void MainFrame::ShowFromTray() {
   tray_->Remove();
-  showNormal();
+  if (lockWindow_ != nullptr) lockWindow_->hide();
+  if (isHidden()) {
+    ShowWithBars();
+    return;
+  }
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
   raise();
   activateWindow();
 }
@@ -513,7 +532,7 @@ void MainFrame::OnHotKey() {
   if (hideState_.State() == WindowState::kShown) {
     ShowFromTray();
   } else {
-    HideToTray();
+    HideToTray(false);
   }
 }
 

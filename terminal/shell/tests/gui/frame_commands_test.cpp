@@ -15,6 +15,7 @@
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -98,6 +99,76 @@ TEST_F(FrameCommandsSession, TheDocumentTabMenuTurnsTheMarketWindowIntoABarAndBa
   EXPECT_EQ(frame->DocumentCount(), 1);
   EXPECT_EQ(frame->MarketWindow()->widget(), market);
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return market->isVisible(); }));
+  Close(terminal);
+}
+
+TEST_F(FrameCommandsSession,
+       TheLockHidesEveryWindowWithoutANotificationAreaAndOnlyThePasswordBringsThemBackAsTheyWere) {
+  shell::Terminal terminal;
+  MainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_FALSE(ui::TrayIcon::Available());
+  frame->showMaximized();
+  QDockWidget* floating = frame->Bar(bar::kOrder);
+  floating->setFloating(true);
+  floating->show();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->isMaximized() && floating->isVisible(); }));
+  const auto groups = [&] {
+    std::vector<std::vector<int>> all;
+    for (const int id : {bar::kTrade, bar::kOutput, bar::kOrderDock, bar::kOrder}) all.push_back(frame->TabGroupOf(id));
+    return all;
+  };
+  const std::vector<std::vector<int>> groupsBefore = groups();
+
+  frame->RunCommand(command::kLock);
+  EXPECT_EQ(frame->HideStateNow(), shell::WindowState::kHiddenLocked);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_FALSE(floating->isVisible());
+  QWidget* lock = frame->LockWindowShown();
+  ASSERT_NE(lock, nullptr);
+  ui::testing::SaveScreenshot(lock, "lock_window");
+  // Closing it leaves the terminal locked.
+  lock->close();
+  EXPECT_TRUE(lock->isVisible());
+
+  // A wrong password keeps everything hidden; the right one brings it all
+  // back as it was.
+  std::string refusal;
+  int prompts = 0;
+  const auto answer = [&](const char* password) {
+    ui::testing::WhenShown("CIconRButtonResume", [&, password](QWidget* prompt) {
+      ++prompts;
+      auto* edit = ui::FindControl<QLineEdit>(prompt, 1238);
+      QTest::keyClicks(edit, password);
+      ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
+      QTest::mouseClick(ui::FindControl<QPushButton>(prompt, 1239), Qt::LeftButton);
+      if (refusal.empty()) return;
+      ui::testing::CancelWatches();
+      prompt->close();
+    });
+  };
+  answer("000000");
+  QTest::mouseClick(lock->findChild<QPushButton*>("unlock"), Qt::LeftButton);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(refusal, "交易密码不正确");
+  EXPECT_EQ(frame->HideStateNow(), shell::WindowState::kHiddenLocked);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_FALSE(floating->isVisible());
+  EXPECT_TRUE(lock->isVisible());
+
+  refusal.clear();
+  answer(std::string(shell::testing::kDemoPassword).c_str());
+  QTest::mouseClick(lock->findChild<QPushButton*>("unlock"), Qt::LeftButton);
+  EXPECT_EQ(prompts, 2);
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(frame->HideStateNow(), shell::WindowState::kShown);
+  EXPECT_FALSE(lock->isVisible());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMaximized());
+  EXPECT_TRUE(floating->isVisible());
+  EXPECT_TRUE(floating->isFloating());
+  EXPECT_EQ(groups(), groupsBefore);
+  ui::testing::SaveScreenshot({frame, floating}, "unlocked_as_before");
   Close(terminal);
 }
 

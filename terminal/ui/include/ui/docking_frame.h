@@ -71,6 +71,11 @@ class DockingFrame : public QMainWindow {
   bool IsCentreShown() const { return !centre_->isHidden(); }
   void ToggleCentre() { centre_->setVisible(centre_->isHidden()); }
 
+  // Hides the frame with its floating bars, and shows them again as they
+  // were: the frame maximised or not, the same bars floating.
+  void HideWithBars();
+  void ShowWithBars();
+
   // Colours the frame, the bars' captions and the tabs after the look.
   void ApplyLook(int lookId);
 
@@ -101,6 +106,9 @@ class DockingFrame : public QMainWindow {
   // The bars that were documents, with the document windows they left.
   std::map<int, QMdiSubWindow*> documentBars_;
   QWidget* documentTabs_ = nullptr;
+  // How the frame was shown when HideWithBars hid it.
+  Qt::WindowStates stateBeforeHiding_;
+  std::vector<QDockWidget*> floatingBeforeHiding_;
 };
 
 }  // namespace ui

@@ -171,6 +171,9 @@ class MainFrame : public ui::DockingFrame {
   void CloseFromTray();
   WindowState HideStateNow() const { return hideState_.State(); }
   const ui::TrayIcon& Tray() const { return *tray_; }
+  // The window the locked terminal shows where there is no notification
+  // area; null before the first such lock.
+  QWidget* LockWindowShown() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -190,7 +193,9 @@ class MainFrame : public ui::DockingFrame {
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
-  void HideToTray();
+  // The lock hides everything; without a notification area the hot key
+  // only minimises, since the hot key itself brings the window back.
+  void HideToTray(bool locked);
   void ShowFromTray();
   void FinishShutdown();
   void PlayAlert(int lineType);
@@ -217,6 +222,7 @@ class MainFrame : public ui::DockingFrame {
   ui::GlobalHotKey hotKey_;
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
+  std::unique_ptr<QWidget> lockWindow_;
 };
 
 }  // namespace shell
