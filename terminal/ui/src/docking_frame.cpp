@@ -1,6 +1,7 @@
 #include "ui/docking_frame.h"
 
 #include <QTabBar>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/gbk_text.h"
@@ -191,6 +192,24 @@ DockSide DockingFrame::SideOf(int id) const {
     case Qt::TopDockWidgetArea: return DockSide::kTop;
     default: return DockSide::kBottom;
   }
+}
+
+void DockingFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownBefore_) return;
+  shownBefore_ = true;
+  // After the frame's own window is up: the bars stay with it from now on.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        activateWindow();
+        for (const auto& [id, dock] : bars_) {
+          if (!dock->isFloating() || dock->isHidden()) continue;
+          if (dock->windowHandle() != nullptr) dock->windowHandle()->setTransientParent(windowHandle());
+          dock->raise();
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void DockingFrame::HideWithBars() {

@@ -190,6 +190,8 @@ void MainFrame::BuildMenu() {
   commands_[command::kStatusBar] = status;
   QAction* market = ui::AddCommand(view, command::kMarketArea, "行情区");
   market->setShortcut(QKeySequence("F3"));
+  market->setCheckable(true);
+  market->setChecked(true);
   commands_[command::kMarketArea] = market;
   // The account-status dock and the CTP check-in have no menu item, only
   // their commands.
@@ -445,6 +447,10 @@ void MainFrame::RunCommand(int id) {
     const int barId = action->property("bar").toInt();
     ToggleBar(barId);
     action->setChecked(IsBarOpen(barId));
+    // The order dock brought out (not closed) is there to take an order.
+    if (barId == bar::kOrderDock && IsBarOpen(barId) && receivers_.Form() != nullptr) {
+      receivers_.Form()->FocusFieldAfterOrder(0);
+    }
     return;
   }
   if (ui::IsLookId(id)) {
@@ -483,7 +489,10 @@ void MainFrame::RunCommand(int id) {
       return;
     }
     case command::kLogFolder: platform::StartProcess({"xdg-open", platform::ResolvePath(".\\Log")}); return;
-    case command::kMarketArea: ToggleCentre(); return;
+    case command::kMarketArea:
+      ToggleCentre();
+      CommandAction(id)->setChecked(IsCentreShown());
+      return;
     case command::kTabbedDocument: ToggleMarketDocument(); return;
     case command::kTrayOpen: RestoreFromTray(); return;
     case command::kTrayClose: CloseFromTray(); return;

@@ -3,6 +3,7 @@
 // the bar keys wherever the focus is, and the bars pinned to their edges.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "gridctl/views/contract_edit.h"
 #include "shell/testing/terminal_session.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
@@ -169,6 +171,71 @@ TEST_F(FrameCommandsSession,
   EXPECT_TRUE(floating->isFloating());
   EXPECT_EQ(groups(), groupsBefore);
   ui::testing::SaveScreenshot({frame, floating}, "unlocked_as_before");
+  Close(terminal);
+}
+
+// The first widget inside that takes the focus.
+QWidget* FocusableIn(QWidget* content) {
+  for (QWidget* child : content->findChildren<QWidget*>()) {
+    if (child->focusPolicy() != Qt::NoFocus && child->isEnabled() && child->isVisibleTo(content)) return child;
+  }
+  return nullptr;
+}
+
+TEST_F(FrameCommandsSession, TheBarKeysActWhereverTheFocusIsAndF4BringsTheOrderDockForwardIntoItsContractField) {
+  shell::Terminal terminal;
+  MainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  const std::pair<Qt::Key, int> keys[] = {{Qt::Key_F2, command::kOutputBar},  {Qt::Key_F3, command::kMarketArea},
+                                          {Qt::Key_F4, command::kOrderDock},  {Qt::Key_F6, command::kFundBar},
+                                          {Qt::Key_F7, command::kOrderBar},   {Qt::Key_F8, command::kTradeBar},
+                                          {Qt::Key_F9, command::kPositionBar}};
+  std::map<int, int> runs;
+  for (const auto& [key, id] : keys) {
+    QObject::connect(frame->CommandAction(id), &QAction::triggered, frame, [&runs, id = id] { ++runs[id]; });
+  }
+  // Where the focus may be: each bar, and the market window (0).
+  for (const int place : {bar::kOrderDock, bar::kOptionBoard, bar::kTrade, bar::kOrder, bar::kFund, bar::kPosition,
+                          bar::kContract, bar::kOutput, 0}) {
+    for (const auto& [key, id] : keys) {
+      if (!frame->IsCentreShown()) frame->RunCommand(command::kMarketArea);
+      if (place != 0) frame->ShowBar(place, true);
+      QWidget* content = place == 0 ? frame->MarketTabs()->currentWidget() : frame->BarContent(place);
+      ASSERT_TRUE(ui::testing::WaitUntil([&] { return content->isVisible(); })) << place;
+      QWidget* target = FocusableIn(content);
+      ASSERT_NE(target, nullptr) << place;
+      target->setFocus();
+      const int before = runs[id];
+      QTest::keyClick(target, key);
+      EXPECT_EQ(runs[id], before + 1) << "bar " << place << " key F" << key - Qt::Key_F1 + 1;
+    }
+  }
+
+  // The market area's item shows whether it is there.
+  QAction* market = frame->CommandAction(command::kMarketArea);
+  ASSERT_TRUE(market->isCheckable());
+  EXPECT_EQ(market->isChecked(), frame->IsCentreShown());
+  QTest::keyClick(frame->OutputList(), Qt::Key_F3);
+  EXPECT_EQ(market->isChecked(), frame->IsCentreShown());
+  if (!frame->IsCentreShown()) QTest::keyClick(frame->OutputList(), Qt::Key_F3);
+  EXPECT_TRUE(market->isChecked());
+
+  // F4 with the order dock behind the option board: in front, the contract
+  // field focused, not closed.
+  frame->ShowBar(bar::kOrderDock, true);
+  frame->ShowBar(bar::kOptionBoard, true);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->IsBarInFront(bar::kOptionBoard); }));
+  ASSERT_FALSE(frame->IsBarInFront(bar::kOrderDock));
+  QWidget* board = FocusableIn(frame->BarContent(bar::kOptionBoard));
+  board->setFocus();
+  QTest::keyClick(board, Qt::Key_F4);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->IsBarInFront(bar::kOrderDock); }));
+  EXPECT_TRUE(frame->CommandAction(command::kOrderDock)->isChecked());
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr) focused = frame->BarContent(bar::kOrderDock)->focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_NE(dynamic_cast<gridctl::CTqContractEdit*>(focused), nullptr) << focused->metaObject()->className();
+  ui::testing::SaveScreenshot(frame, "f4_order_dock_in_front");
   Close(terminal);
 }
 

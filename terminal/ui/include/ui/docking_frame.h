@@ -92,6 +92,9 @@ class DockingFrame : public QMainWindow {
   virtual void OnDocumentTabMenu(QPoint, QMdiSubWindow*) {}
   virtual void OnDocumentBarMenu(QPoint, int) {}
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The floating bars of a restored layout were shown before the frame:
+  // they come back in front of it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   int IdOf(const QDockWidget* dock) const;
@@ -106,6 +109,7 @@ class DockingFrame : public QMainWindow {
   // The bars that were documents, with the document windows they left.
   std::map<int, QMdiSubWindow*> documentBars_;
   QWidget* documentTabs_ = nullptr;
+  bool shownBefore_ = false;
   // How the frame was shown when HideWithBars hid it.
   Qt::WindowStates stateBeforeHiding_;
   std::vector<QDockWidget*> floatingBeforeHiding_;
