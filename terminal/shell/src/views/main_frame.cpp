@@ -314,7 +314,9 @@ void MainFrame::BuildBars() {
     action->setEnabled(dock != nullptr);
     if (dock == nullptr) continue;
     action->setChecked(!dock->isHidden());
-    QObject::connect(dock->toggleViewAction(), &QAction::toggled, action, &QAction::setChecked);
+    // A bar pinned to its edge hides its dock but stays open.
+    QObject::connect(dock->toggleViewAction(), &QAction::toggled, action,
+                     [this, action, barId] { action->setChecked(IsBarOpen(barId)); });
   }
 }
 

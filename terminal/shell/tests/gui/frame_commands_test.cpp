@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include "gridctl/views/contract_edit.h"
 #include "shell/testing/terminal_session.h"
+#include "ui/auto_hide_bars.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
+#include "ui/registry_store.h"
 #include "ui/testing/gui_test.h"
 #include "ui/tray_icon.h"
 
@@ -236,6 +239,102 @@ TEST_F(FrameCommandsSession, TheBarKeysActWhereverTheFocusIsAndF4BringsTheOrderD
   ASSERT_NE(focused, nullptr);
   EXPECT_NE(dynamic_cast<gridctl::CTqContractEdit*>(focused), nullptr) << focused->metaObject()->className();
   ui::testing::SaveScreenshot(frame, "f4_order_dock_in_front");
+  Close(terminal);
+}
+
+// Counts the times a window named so was raised.
+class RaiseCounter final : public QObject {
+ public:
+  explicit RaiseCounter(QString name) : name_(std::move(name)) { qApp->installEventFilter(this); }
+  ~RaiseCounter() override { qApp->removeEventFilter(this); }
+  int raises = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ZOrderChange && watched->objectName() == name_) ++raises;
+    return false;
+  }
+
+ private:
+  QString name_;
+};
+
+TEST_F(FrameCommandsSession, APinnedBarSlidesOutFromItsTabAndBackWhenTheMouseLeavesAndStaysPinnedAfterARestart) {
+  {
+    shell::Terminal terminal;
+    MainFrame* frame = Start(terminal);
+    ASSERT_NE(frame, nullptr);
+    ui::AutoHideBars& pinned = frame->AutoHidden();
+    // The pin of the trade bar's caption pins its tab group to the right.
+    QDockWidget* trade = frame->Bar(bar::kTrade);
+    QTest::mouseClick(trade->titleBarWidget()->findChild<QToolButton*>("pin"), Qt::LeftButton);
+    EXPECT_TRUE(frame->IsBarAutoHidden(bar::kTrade));
+    EXPECT_TRUE(frame->IsBarAutoHidden(bar::kOrder));
+    EXPECT_FALSE(trade->isVisible());
+    EXPECT_TRUE(frame->IsBarOpen(bar::kOrder));
+    EXPECT_TRUE(frame->CommandAction(command::kOrderBar)->isChecked());
+    QTabBar* strip = pinned.Strip(ui::DockSide::kRight);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->count(), 2);
+    EXPECT_EQ(ui::ToGbk(strip->tabText(0)), "成交");
+    EXPECT_EQ(ui::ToGbk(strip->tabText(1)), "委托");
+
+    // A click on a tab slides its bar out over the market window, at the
+    // frame's right.
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
+    QFrame* panel = pinned.Panel();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->IsBarInFront(bar::kOrder) && panel->width() > 200; }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(frame->BarContent(bar::kOrder)->isVisible());
+    EXPECT_TRUE(panel->geometry().intersects(frame->Centre()->geometry()));
+    EXPECT_EQ(panel->geometry().right(), strip->parentWidget()->geometry().left() - 1);
+    EXPECT_EQ(panel->geometry().top(), frame->Centre()->geometry().top());
+    QTest::mouseMove(panel, QPoint(40, 60));
+    ui::testing::SaveScreenshot(frame, "auto_hide_slid_out");
+
+    // The mouse leaves it: back to its tab.
+    QTest::mouseMove(frame->Centre(), QPoint(30, 30));
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !panel->isVisible(); }));
+    EXPECT_FALSE(frame->IsBarInFront(bar::kOrder));
+    // Resting on the other tab slides that bar out.
+    QTest::mouseMove(strip, strip->tabRect(0).center());
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->IsBarInFront(bar::kTrade) && panel->isVisible(); }));
+    QTest::mouseMove(frame->Centre(), QPoint(30, 30));
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !panel->isVisible(); }));
+
+    // A floating bar, to come back in front after the restart.
+    frame->Bar(bar::kFund)->setFloating(true);
+    Close(terminal);
+  }
+  ui::RegistryStore registry("Tolvane\\Brennark\\Quentara");
+  EXPECT_NE(registry.GetString("Settings", shell::kLayoutKey, "").find(";pinned=32863,32862"), std::string::npos);
+
+  RaiseCounter raised("bar32861");
+  shell::Terminal terminal;
+  MainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsBarAutoHidden(bar::kTrade));
+  EXPECT_TRUE(frame->IsBarAutoHidden(bar::kOrder));
+  QTabBar* strip = frame->AutoHidden().Strip(ui::DockSide::kRight);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->count(), 2);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return strip->width() >= strip->sizeHint().width(); }));
+  QDockWidget* fund = frame->Bar(bar::kFund);
+  EXPECT_TRUE(fund->isFloating());
+  EXPECT_TRUE(fund->isVisible());
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return raised.raises > 0; }));
+
+  // F7 slides the pinned order bar out; its pin docks it back in place.
+  QTest::keyClick(frame->OutputList(), Qt::Key_F7);
+  ASSERT_TRUE(ui::testing::WaitUntil(
+      [&] { return frame->IsBarInFront(bar::kOrder) && frame->AutoHidden().Panel()->width() > 200; }));
+  ui::testing::SaveScreenshot(frame, "auto_hide_after_restart");
+  QTest::mouseClick(frame->AutoHidden().Panel()->findChild<QToolButton*>("unpin"), Qt::LeftButton);
+  EXPECT_FALSE(frame->IsBarAutoHidden(bar::kOrder));
+  EXPECT_TRUE(frame->IsBarAutoHidden(bar::kTrade));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->Bar(bar::kOrder)->isVisible(); }));
+  EXPECT_EQ(frame->SideOf(bar::kOrder), ui::DockSide::kRight);
+  EXPECT_EQ(frame->BarContent(bar::kOrder)->parentWidget(), frame->Bar(bar::kOrder));
   Close(terminal);
 }
 

@@ -5,7 +5,9 @@
 // the market window. The arrangement of the bars and the window's place are
 // saved as text and restored.
 //
-// Bars do not auto-hide: a bar is closed and opened again by its command.
+// A docked bar can also be pinned to its edge (auto-hide): it shows as a tab
+// there and slides out over the other windows when wanted; the pinned bars
+// are saved with the layout.
 #pragma once
 
 #include <QDockWidget>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace ui {
+
+class AutoHideBars;
 
 enum class DockSide { kLeft, kRight, kTop, kBottom };
 
@@ -46,10 +50,12 @@ class DockingFrame : public QMainWindow {
   QWidget* BarContent(int id) const;
   int BarCount() const { return static_cast<int>(bars_.size()); }
   std::vector<int> BarIds() const;
-  // Open: not closed, though perhaps behind another tab.
+  // Open: not closed, though perhaps behind another tab or pinned to its
+  // edge.
   bool IsBarOpen(int id) const;
-  // Open and in front of its tabs.
+  // Open and in front of its tabs; a pinned bar while it is slid out.
   bool IsBarInFront(int id) const;
+  // A pinned bar slides out or back.
   void ShowBar(int id, bool show);
   // A closed bar opens in front, a bar behind another tab comes to the
   // front, a bar in front closes.
@@ -58,6 +64,13 @@ class DockingFrame : public QMainWindow {
   // tab order; just this one when it has no tabs beside it.
   std::vector<int> TabGroupOf(int id) const;
   DockSide SideOf(int id) const;
+
+  // Pins the docked bar, with the bars open as tabs beside it, to its edge;
+  // or docks a pinned bar back where it was. False when nothing changed (a
+  // floating or closed bar, a bar that was a document).
+  bool SetBarAutoHide(int id, bool autoHide);
+  bool IsBarAutoHidden(int id) const;
+  AutoHideBars& AutoHidden() const { return *autoHide_; }
 
   QMdiArea* Centre() const { return centre_; }
   int DocumentCount() const { return static_cast<int>(centre_->subWindowList().size()); }
@@ -104,6 +117,7 @@ class DockingFrame : public QMainWindow {
   void WatchDocumentTabs();
 
   QMdiArea* centre_;
+  AutoHideBars* autoHide_;
   std::map<int, QDockWidget*> bars_;
   std::vector<BarLayout> specs_;
   // The bars that were documents, with the document windows they left.
