@@ -238,9 +238,13 @@ void DockingFrame::showEvent(QShowEvent* event) {
       this,
       [this] {
         activateWindow();
+        // Shown again, a bar's window is mapped as the frame's own (the
+        // desktop keeps it above the frame) now that the frame's is up.
         for (const auto& [id, dock] : bars_) {
           if (!dock->isFloating() || dock->isHidden()) continue;
           if (dock->windowHandle() != nullptr) dock->windowHandle()->setTransientParent(windowHandle());
+          dock->hide();
+          dock->show();
           dock->raise();
         }
       },
