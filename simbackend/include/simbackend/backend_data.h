@@ -114,6 +114,7 @@ struct Contract {
   char optionType = 0;      // 'C' call, 'P' put
   std::int64_t strike = 0;  // whole price units
   std::string underlying;   // the futures contract's code: underlying variety and period
+  double spread = 0;        // the volatility over the option's life, as OptionPremium takes it
   // The day on which long positions are exercised or their exercise is
   // abandoned, "YYYYMMDD"; empty when the data gives none.
   std::string exerciseDate;
