@@ -88,9 +88,9 @@ struct ExerciseApplication {
   std::string tradingCode;
   std::string seat;
   std::string orderSeat;
-  std::string type;  // "1" exercise, "2" abandon
-  std::string tradingDate;
-  std::string orderTime;
+  std::string type;       // "1" exercise, "2" abandon
+  std::string orderTime;  // "HH:MM:SS": when the back end received it
+  std::string applyTime;  // and when the exchange took it
   std::string cancelTime;
 
   // Entered counts one state change, a cancel another.

@@ -425,7 +425,7 @@ class Functions {
   Answer AbandonableOptions(const Request& request, Session& session);
   // Enters the application at the trading floor: the answer of `values` of
   // it as entered, its push to follow; or the refusal.
-  Answer Applied(const Request& request, ExerciseApplication application, TradingFloor::Backing backing,
+  Answer Applied(const Request& request, ExerciseApplication application,
                  const std::function<std::vector<std::string>(const ExerciseApplication&)>& values);
   // A long option position whose exercise its seat lets the customer abandon
   // on its exercise day, with the lots free for it, and its row of the

@@ -90,7 +90,7 @@ void ApplyForExercise(const BackendData& data, TradingFloor& floor, const std::s
     application.type = kExercise;
     ExerciseApplication entered;
     std::string push;
-    if (!floor.Apply(std::move(application), TradingFloor::Backing::kHeldNow, entered, push)) {
+    if (!floor.Apply(std::move(application), entered, push)) {
       floor.Publish(customer, {push});
       return;
     }

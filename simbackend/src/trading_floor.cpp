@@ -316,30 +316,29 @@ void TradingFloor::UpdateWaitedFor() {
   quotes_.SetWaitedFor({waitedFor_.begin(), waitedFor_.end()});
 }
 
-std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, Backing backing,
-                                           ExerciseApplication& entered, std::string& push) {
+std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, ExerciseApplication& entered,
+                                           std::string& push) {
   std::lock_guard lock(mutex_);
   const bool exercise = application.type == "1";
   const std::string instruction = exercise ? "执行" : "放弃执行";
   if (!InstructionTaken(data_.ExerciseInstructions(application.orderSeat), application.type))
     return Refused{kNotTaken, "席位" + application.orderSeat + "不接受" + instruction + "申请！"};
-  if (backing == Backing::kHeldNow) {
-    const PositionKey position{application.customer,
-                               data_.FindContract(application.exchange, application.contract),
-                               "0",
-                               application.hedge,
-                               application.tradingCode,
-                               application.orderSeat};
-    const std::int64_t free =
-        FreeLots(data_, business_, DayLocked(application.customer).details, position, CloseScope::kAny);
-    if (application.lots > free)
-      return Refused{kNoPosition,
-                     "合约" + application.contract + "可申请" + instruction + "的买入持仓为" + LotsText(free) + "！"};
-  }
+  const PositionKey position{application.customer,
+                             data_.FindContract(application.exchange, application.contract),
+                             "0",
+                             application.hedge,
+                             application.tradingCode,
+                             application.orderSeat};
+  const std::int64_t free =
+      FreeLots(data_, business_, DayLocked(application.customer).details, position, CloseScope::kAny);
+  if (application.lots > free)
+    return Refused{kNoPosition,
+                   "合约" + application.contract + "可申请" + instruction + "的买入持仓为" + LotsText(free) + "！"};
   application.number = std::to_string(++lastApplicationNumber_);
   application.state = "a";
-  application.tradingDate = TodayText();
+  // Taken by the exchange as it came in.
   application.orderTime = NowText();
+  application.applyTime = application.orderTime;
   business_.exercises.push_back(application);
   entered = application;
   push = ExercisePushLine(kExerciseStatePush, application, instruction + "申请已报入");

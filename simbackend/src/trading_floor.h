@@ -113,20 +113,13 @@ class TradingFloor {
   // quotes cross them.
   void MatchMoved(const std::vector<std::size_t>& contracts);
 
-  // What an application must find of the position it names.
-  enum class Backing {
-    // Taken as the terminal states it: the positions are looked at when
-    // they are exercised, at the end of the day.
-    kAsStated,
-    // The position holds the lots free now.
-    kHeldNow,
-  };
   // Enters an exercise ("1") or abandon ("2") application of the customer's
   // long option position when the order seat takes that instruction and the
-  // backing is there. Its number, state and times are given here. `push`
-  // receives its state push, to go out after the answer.
-  std::optional<Refused> Apply(ExerciseApplication application, Backing backing, ExerciseApplication& entered,
-                               std::string& push);
+  // position holds the lots free now: those held less what working closes
+  // and entered applications took, as an exchange checks it. Its number,
+  // state and times are given here. `push` receives its state push, to go
+  // out after the answer.
+  std::optional<Refused> Apply(ExerciseApplication application, ExerciseApplication& entered, std::string& push);
 
   // Cancels the customer's application with that number at that exchange.
   std::optional<Refused> CancelApplication(const std::string& customer, const std::string& number,
