@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "settlement_statement.h"
 #include "simbackend/field_line.h"
 
 namespace simbackend {
@@ -88,6 +89,9 @@ enum AccountField : std::size_t {
 };
 
 constexpr const char* kBackendVersion = "SIM 1.0";
+// Risk levels of the login answer, as the funds answer gives them too.
+constexpr const char* kNormalLevel = "0";
+constexpr const char* kForcedCloseLevel = "2";
 // Login channels as the customer information shows them: single and multi-account.
 constexpr const char* kSingleAccountChannel = "5";
 constexpr const char* kMultiAccountChannel = "6";
@@ -247,8 +251,10 @@ std::vector<std::string> Functions::AccountValues(const Account& account, Sessio
     values[field - kFirstAccountField] = std::move(value);
   };
   set(kNameField, account.name);
-  set(kRiskDegreeField, "0");
-  set(kRiskLevelField, "0");
+  // The risk of a trading account as its funds and statement give it now.
+  const double risk = kind == SessionKind::kManagement ? 0 : floor_.FundsOf(account).RiskRatio();
+  set(kRiskDegreeField, RiskFractionText(risk));
+  set(kRiskLevelField, risk >= 1 ? kForcedCloseLevel : kNormalLevel);
   set(kTradingDateField, current.date);
   set(kLastAddressField, last.address);
   set(kLastDateField, last.date);
