@@ -238,14 +238,9 @@ Answer Functions::Login(const Request& request, Session& session, std::uint64_t 
 std::vector<std::string> Functions::AccountValues(const Account& account, SessionKind kind, const Request& request,
                                                   std::uint64_t connection) {
   const platform::LocalTime now = platform::LocalNow();
-  const LastLogin current{request.Field(kClientAddressField), DateText(now), TimeText(now),
-                          kind == SessionKind::kTrading ? kSingleAccountChannel : kMultiAccountChannel};
-  LastLogin last;
-  {
-    std::lock_guard lock(lastLoginsMutex_);
-    LastLogin& stored = lastLogins_[account.customer];
-    last = std::exchange(stored, current);
-  }
+  const LoginRecord current{request.Field(kClientAddressField), DateText(now), TimeText(now),
+                            kind == SessionKind::kTrading ? kSingleAccountChannel : kMultiAccountChannel};
+  const LoginRecord last = book_.ReplaceLastLogin(account.customer, current);
   std::vector<std::string> values(kLastAccountField - kFirstAccountField + 1);
   const auto set = [&](AccountField field, std::string value) {
     values[field - kFirstAccountField] = std::move(value);

@@ -376,12 +376,6 @@ class Functions {
   static constexpr std::size_t kMaxSubscribedContracts = 100;
 
  private:
-  struct LastLogin {
-    std::string address;
-    std::string date;
-    std::string time;
-    std::string channel;
-  };
   using Handler = Answer (Functions::*)(const Request&, Session&);
 
   Answer Login(const Request& request, Session& session, std::uint64_t connection);
@@ -516,8 +510,6 @@ class Functions {
   const std::map<int, Handler> handlers_;
   AccountBook& book_;
   TradingFloor& floor_;
-  std::mutex lastLoginsMutex_;  // guards lastLogins_
-  std::map<std::string, LastLogin> lastLogins_;
   std::atomic<std::int64_t> lastKeyId_{0};  // of the monitoring centre's keys
 };
 

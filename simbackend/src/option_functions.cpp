@@ -35,8 +35,6 @@ constexpr std::size_t kAbandonLotsParameter = 8;
 
 constexpr std::int64_t kMaxLots = 999'999;
 constexpr std::int64_t kMaxApplicationNumber = 999'999'999;
-constexpr const char* kExercise = "1";
-constexpr const char* kAbandon = "2";
 // Frozen amounts of an application: exercising freezes lots, not money.
 constexpr const char* kNoAmount = "0.00";
 

@@ -235,6 +235,8 @@ struct DayOrder {
   std::string cancelTime;  // empty unless cancelled
   std::string tradeCode;
   std::string seat;
+
+  bool operator==(const DayOrder&) const = default;
 };
 
 struct DayTrade {
@@ -247,6 +249,8 @@ struct DayTrade {
   // The leg of the order it filled: 1 its own contract (the first leg of a
   // special order), 2 the second leg of a special order.
   int leg = 1;
+
+  bool operator==(const DayTrade&) const = default;
 };
 
 struct BackendData {
