@@ -5,6 +5,10 @@
 // Listens on 127.0.0.1:PORT (0, the default, picks a free port) and prints
 // "simbackend listening on 127.0.0.1:PORT" once it accepts connections. Runs
 // until SIGINT or SIGTERM, then closes every connection and ends.
+//
+// The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
+// each answer) and replayed at start, so a restart, or a kill, loses
+// nothing; removing that file starts the day afresh.
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -16,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "simbackend/backend_data.h"
 #include "simbackend/server.h"
 
 namespace {
@@ -23,7 +28,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: simbackend [--port PORT] [--data FOLDER]\n"
     "  --port PORT    loopback port to listen on; 0 (the default) picks a free one\n"
-    "  --data FOLDER  data folder (default: the data folder shipped with simbackend)\n";
+    "  --data FOLDER  data folder, where the day is kept too (default: the data folder\n"
+    "                 shipped with simbackend)\n";
 
 bool ParsePort(const char* text, std::uint16_t& port) {
   char* end = nullptr;
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.log = PrintLine;
+  if (options.dataFolder.empty()) options.dataFolder = simbackend::DefaultDataFolder();
+  options.journalFolder = options.dataFolder;
   RaiseDescriptorLimit();
 
   // Every thread the server starts inherits the blocked signals, so they

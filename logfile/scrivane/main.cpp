@@ -1,38 +1,75 @@
 // scrivane: prints the records of a log file, one a line: time stamp,
 // application id and text; pack records as their name and data in hex.
+// The text is printed in the terminal's own encoding (UTF-8 on a UTF-8
+// terminal) unless "--encoding gbk" or "--encoding utf-8" asks for one.
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "logfile/log.h"
+#include "terminal_text.h"
 
 namespace {
 
-void PrintRecord(short type, const char* timeText, const char* data, short length) {
+constexpr const char* kUsage = "usage: scrivane [--encoding gbk|utf-8] LOGFILE\n";
+
+std::string RecordLine(short type, const char* timeText, const char* data, short length) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%s %5d ", timeText, type);
+  std::string line = head;
   if (!logfile::IsPackRecordType(type)) {
-    std::printf("%s %5d ", timeText, type);
-    std::fwrite(data, 1, static_cast<std::size_t>(length), stdout);
-    std::printf("\n");
-    return;
+    line.append(data, static_cast<std::size_t>(length));
+    return line;
   }
   const int nameLength = length < logfile::kPackNameSize ? length : logfile::kPackNameSize;
-  std::printf("%s %5d [%.*s]", timeText, type, nameLength, data);
-  for (int i = logfile::kPackNameSize; i < length; ++i) std::printf(" %02x", static_cast<unsigned char>(data[i]));
-  std::printf("\n");
+  line += '[';
+  const std::string_view name(data, static_cast<std::size_t>(nameLength));
+  line += name.substr(0, name.find('\0'));
+  line += ']';
+  for (int i = logfile::kPackNameSize; i < length; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned char>(data[i]));
+    line += byte;
+  }
+  return line;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !*argv[1]) {
-    std::fprintf(stderr, "usage: scrivane LOGFILE\n");
+  std::optional<scrivane::TextEncoding> encoding;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--encoding" && i + 1 < argc) {
+      encoding = scrivane::EncodingNamed(argv[++i]);
+      if (!encoding) {
+        std::fprintf(stderr, "scrivane: unknown encoding '%s'\n%s", argv[i], kUsage);
+        return 2;
+      }
+    } else if (path == nullptr && !argument.empty() && !argument.starts_with("--")) {
+      path = argv[i];
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (path == nullptr) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
+  const scrivane::TextEncoding shown = encoding.value_or(scrivane::TerminalEncoding());
   CLog log;
-  if (!log.OpenLogFile(argv[1])) return 1;
+  if (!log.OpenLogFile(path)) return 1;
   std::uint32_t position = 0;
   short type = 0;
   short length = 0;
   char timeText[logfile::kTimeTextSize];
   static char data[logfile::kReadBufferSize];
-  while (log.GetNextLog(position, type, timeText, data, length)) PrintRecord(type, timeText, data, length);
+  while (log.GetNextLog(position, type, timeText, data, length)) {
+    const std::string line = scrivane::FromGbk(RecordLine(type, timeText, data, length), shown) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
   return 0;
 }

@@ -269,22 +269,64 @@ TEST_F(LogReading, TruncatedFileEndsTheReading) {
   EXPECT_FALSE(Get(log, 1, record));
 }
 
-TEST_F(LogReading, ScrivanePrintsEveryRecord) {
-  const std::string path = WriteSample();
-  const std::string command = std::string(SCRIVANE_PATH) + " '" + path + "'";
+// The viewer's output for the file, run with `arguments` in `environment`.
+std::string Scrivane(const std::string& path, const std::string& arguments, const std::string& environment) {
+  const std::string command = environment + " " + SCRIVANE_PATH + " " + arguments + " '" + path + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return "popen failed";
   std::string output;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(output,
-            "0305 10:00:00.000     0 启动日志。\n"
-            "0305 10:00:00.000     0 first\n"
-            "0305 10:00:00.000     1 [quote] 01 02 03\n"
-            "0305 10:00:00.000    11 raw\n"
-            "0305 10:00:00.000     1 [depth] ff\n"
-            "0305 10:00:00.000     0 关闭日志。\n");
+  if (::pclose(pipe) != 0) output += "[scrivane failed]";
+  return output;
+}
+
+// The sample's lines with its two texts of the log itself given.
+std::string SampleLines(const std::string& opened, const std::string& closed) {
+  return "0305 10:00:00.000     0 " + opened +
+         "\n"
+         "0305 10:00:00.000     0 first\n"
+         "0305 10:00:00.000     1 [quote] 01 02 03\n"
+         "0305 10:00:00.000    11 raw\n"
+         "0305 10:00:00.000     1 [depth] ff\n"
+         "0305 10:00:00.000     0 " +
+         closed + "\n";
+}
+
+TEST_F(LogReading, ScrivanePrintsEveryRecordInTheTerminalsEncoding) {
+  const std::string path = WriteSample();
+  // "启动日志。" and "关闭日志。" in UTF-8, whatever the tests' own literals are.
+  const std::string openedUtf8 = "\xe5\x90\xaf\xe5\x8a\xa8\xe6\x97\xa5\xe5\xbf\x97\xe3\x80\x82";
+  const std::string closedUtf8 = "\xe5\x85\xb3\xe9\x97\xad\xe6\x97\xa5\xe5\xbf\x97\xe3\x80\x82";
+  // The same in GBK, as the file holds them.
+  const std::string opened = "启动日志。";
+  const std::string closed = "关闭日志。";
+  struct Case {
+    const char* environment;
+    const char* arguments;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"LC_ALL=C.UTF-8", "", true}, Case{"LC_ALL=C", "", false},
+                        Case{"LC_ALL=C.UTF-8", "--encoding gbk", false}, Case{"LC_ALL=C", "--encoding utf-8", true}}) {
+    SCOPED_TRACE(std::string(c.environment) + " " + c.arguments);
+    EXPECT_EQ(Scrivane(path, c.arguments, c.environment),
+              c.utf8 ? SampleLines(openedUtf8, closedUtf8) : SampleLines(opened, closed));
+  }
+}
+
+TEST_F(LogReading, ScrivaneShowsABrokenCharacterAsAQuestionMark) {
+  TestLog log;
+  OpenWriter(log);
+  log.WriteLog(0, "a\xd6");  // the first byte of a GBK character, then the record's end
+  const std::string path = log.GetFileName();
+  log.CloseLogFile();
+  const std::string output = Scrivane(path, "--encoding utf-8", "");
+  EXPECT_NE(output.find("     0 a?\n"), std::string::npos) << output;
+}
+
+TEST_F(LogReading, ScrivaneRefusesAnUnknownEncoding) {
+  const std::string path = WriteSample();
+  EXPECT_EQ(Scrivane(path, "--encoding latin1 2>/dev/null", ""), "[scrivane failed]");
 }
 
 }  // namespace

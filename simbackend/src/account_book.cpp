@@ -1,6 +1,9 @@
 #include "account_book.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "kept_records.h"
 
 namespace simbackend {
 
@@ -22,6 +25,7 @@ bool AccountBook::HasPassword(const std::string& customer, PasswordKind kind, co
 
 void AccountBook::SetPassword(const std::string& customer, PasswordKind kind, std::string password) {
   std::lock_guard lock(mutex_);
+  Keep({kPasswordRecord, customer, std::to_string(static_cast<int>(kind)), password});
   passwords_[{customer, kind}] = std::move(password);
 }
 
@@ -32,7 +36,7 @@ bool AccountBook::StatementConfirmed(const std::string& customer, const std::str
 
 void AccountBook::ConfirmStatement(const std::string& customer, const std::string& tradingDay) {
   std::lock_guard lock(mutex_);
-  confirmedStatements_.insert({customer, tradingDay});
+  if (confirmedStatements_.insert({customer, tradingDay}).second) Keep({kConfirmedRecord, customer, tradingDay});
 }
 
 std::string AccountBook::Status(const std::string& customer) const {
@@ -43,6 +47,7 @@ std::string AccountBook::Status(const std::string& customer) const {
 
 void AccountBook::SetStatus(const std::string& customer, std::string status) {
   std::lock_guard lock(mutex_);
+  Keep({kStatusRecord, customer, status});
   statuses_[customer] = std::move(status);
 }
 
@@ -50,6 +55,7 @@ std::string AccountBook::AddMoneyEntry(MoneyEntry entry) {
   std::lock_guard lock(mutex_);
   entry.serial = std::to_string(++lastSerial_);
   money_.push_back({std::move(entry), false});
+  KeepMoney(money_.size() - 1);
   return money_.back().entry.serial;
 }
 
@@ -62,6 +68,7 @@ AccountBook::ReviewResult AccountBook::Review(const std::string& serial, const s
   if (found == money_.end()) return ReviewResult::kUnknown;
   if (found->reviewed) return ReviewResult::kAlreadyReviewed;
   found->reviewed = true;
+  KeepMoney(static_cast<std::size_t>(found - money_.begin()));
   return ReviewResult::kReviewed;
 }
 
@@ -76,6 +83,72 @@ std::vector<MoneyEntry> AccountBook::MoneyHistory(const std::string& customer, c
         record.entry.date <= last && (!direction || record.entry.direction == *direction))
       entries.push_back(record.entry);
   return entries;
+}
+
+LoginRecord AccountBook::ReplaceLastLogin(const std::string& customer, LoginRecord current) {
+  std::lock_guard lock(mutex_);
+  Keep({kLoginRecord, customer, current.address, current.date, current.time, current.channel});
+  return std::exchange(lastLogins_[customer], std::move(current));
+}
+
+void AccountBook::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
+  std::lock_guard lock(mutex_);
+  std::size_t skipped = 0;
+  for (const JournalRecord& record : records)
+    if (!Replay(record)) ++skipped;
+  if (skipped > 0 && log)
+    log("simbackend: " + std::to_string(skipped) + " journal records of the accounts do not fit, skipped");
+  journal_ = &journal;
+}
+
+bool AccountBook::Replay(const JournalRecord& record) {
+  if (record.empty()) return false;
+  const std::string& kind = record[0];
+  if (kind == kPasswordRecord) {
+    std::int64_t number = 0;
+    if (record.size() != 4 || !ReadNumber(record[2], number) || number < 1 || number > 3) return false;
+    passwords_[{record[1], static_cast<PasswordKind>(number)}] = record[3];
+    return true;
+  }
+  if (kind == kStatusRecord) {
+    if (record.size() != 3) return false;
+    statuses_[record[1]] = record[2];
+    return true;
+  }
+  if (kind == kConfirmedRecord) {
+    if (record.size() != 3) return false;
+    confirmedStatements_.insert({record[1], record[2]});
+    return true;
+  }
+  if (kind == kLoginRecord) {
+    if (record.size() != 6) return false;
+    lastLogins_[record[1]] = {record[2], record[3], record[4], record[5]};
+    return true;
+  }
+  if (kind == kMoneyRecord) {
+    std::size_t place = 0;
+    MoneyRecord read;
+    std::int64_t serial = 0;
+    if (!ReadMoney(record, place, read.entry, read.reviewed) || place > money_.size() ||
+        !ReadNumber(read.entry.serial, serial) || static_cast<int>(read.entry.direction) < 0 ||
+        read.entry.direction > MoneyDirection::kWithdrawal)
+      return false;
+    lastSerial_ = std::max(lastSerial_, serial);
+    if (place == money_.size())
+      money_.push_back(std::move(read));
+    else
+      money_[place] = std::move(read);
+    return true;
+  }
+  return true;  // another keeper's record
+}
+
+void AccountBook::Keep(JournalRecord record) {
+  if (journal_ != nullptr) journal_->Append({std::move(record)});
+}
+
+void AccountBook::KeepMoney(std::size_t place) {
+  if (journal_ != nullptr) journal_->Append({MoneyEntryRecord(place, money_[place].entry, money_[place].reviewed)});
 }
 
 }  // namespace simbackend

@@ -1,8 +1,9 @@
 // What the management of the accounts changes while the back end runs:
-// the accounts' status, their deposits and withdrawals, their passwords and
-// the settlement statements they confirmed. Kept in memory only, starting
-// from the data folder; their trading is the trading floor's
-// (trading_floor.h). Thread-safe.
+// the accounts' status, their deposits and withdrawals, their passwords,
+// the settlement statements they confirmed and their last logins. Starts
+// from the data folder and keeps each change in the day's journal, when
+// one is given, before the call returns; their trading is the trading
+// floor's (trading_floor.h). Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "day_journal.h"
 #include "simbackend/backend_data.h"
 
 namespace simbackend {
@@ -21,9 +23,26 @@ namespace simbackend {
 // trading password is the one that logs in and signs the requests.
 enum class PasswordKind { kTrading = 1, kFund = 2, kOrder = 3 };
 
+// Where, when and how a customer logged in.
+struct LoginRecord {
+  std::string address;
+  std::string date;  // "YYYYMMDD"
+  std::string time;  // "HH:MM:SS"
+  std::string channel;
+};
+
 class AccountBook {
  public:
   explicit AccountBook(const BackendData& data);
+
+  // Replays the journal's records of the accounts, then keeps each change
+  // in it. A record that does not fit is skipped with a line to `log`.
+  // Called once, before the first request.
+  void KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+
+  // Keeps `current` as the customer's last login; the one kept before
+  // (empty fields at the first).
+  LoginRecord ReplaceLastLogin(const std::string& customer, LoginRecord current);
 
   // Whether `password` is the account's password of that kind; every one
   // starts as the password of the data folder. False for no account.
@@ -55,12 +74,19 @@ class AccountBook {
     bool reviewed = false;
   };
 
+  bool Replay(const JournalRecord& record);
+  // Writes the record to the journal, if one keeps the book; under the lock.
+  void Keep(JournalRecord record);
+  void KeepMoney(std::size_t place);
+
   mutable std::mutex mutex_;                     // guards everything below
   std::map<std::string, std::string> statuses_;  // by customer
   std::map<std::pair<std::string, PasswordKind>, std::string> passwords_;
   std::set<std::pair<std::string, std::string>> confirmedStatements_;  // customer and trading day
   std::vector<MoneyRecord> money_;
   std::int64_t lastSerial_ = 0;
+  std::map<std::string, LoginRecord> lastLogins_;  // by customer
+  DayJournal* journal_ = nullptr;
 };
 
 }  // namespace simbackend

@@ -242,7 +242,7 @@ Answer Functions::ExerciseOrders(const Request& request, Session&) {
     row.Set(11, std::to_string(a.lots));
     row.Set(12, a.tradingCode);
     row.Set(13, a.orderTime);
-    row.Set(14, a.tradingDate);
+    row.Set(14, a.applyTime);
     row.Set(15, a.seat);
     row.Set(18, a.cancelTime);
     row.Set(21, a.tradingCode);

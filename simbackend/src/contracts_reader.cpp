@@ -229,9 +229,9 @@ class ContractsReader {
         option.period + variety.codeSeparator + type + variety.codeSeparator + std::to_string(strike);
     option.code = variety.code + suffix;
     option.name = variety.name + suffix;
+    option.spread = spread;
     const double forward = PriceOf(future, future.preSettlement);
-    const double premium = OptionPremium(type, forward, static_cast<double>(strike), spread);
-    option.preSettlement = std::max<std::int64_t>(1, std::llround(premium / variety.tick));
+    option.preSettlement = OptionTicks(option, variety.tick, forward);
     // The option may move by what its underlying may move in a day.
     const auto limit = static_cast<std::int64_t>(
         std::floor(forward * data_.VarietyOf(future).limitPercent / 100 / variety.tick + 1e-9));

@@ -55,6 +55,7 @@ struct BookOrder {
   std::vector<std::size_t> fills;
 
   bool IsSpecial() const { return !strategy.empty(); }
+  bool operator==(const BookOrder&) const = default;
 };
 
 // A leg of an order: the order's own contract, or one of a special order's
@@ -74,6 +75,10 @@ double MarginFactor(int leg);
 // The combination code of a special order: "SPD SR705&SR709".
 std::string CombinationCode(const BackendData& data, const BookOrder& order);
 
+// The types of an exercise application.
+inline constexpr const char* kExercise = "1";
+inline constexpr const char* kAbandon = "2";
+
 // An application to exercise a long option position, or to abandon its
 // exercise.
 struct ExerciseApplication {
@@ -88,13 +93,14 @@ struct ExerciseApplication {
   std::string tradingCode;
   std::string seat;
   std::string orderSeat;
-  std::string type;  // "1" exercise, "2" abandon
-  std::string tradingDate;
-  std::string orderTime;
+  std::string type;       // "1" exercise, "2" abandon
+  std::string orderTime;  // "HH:MM:SS": when the back end received it
+  std::string applyTime;  // and when the exchange took it
   std::string cancelTime;
 
   // Entered counts one state change, a cancel another.
   int StateSequence() const { return state == "d" ? 2 : 1; }
+  bool operator==(const ExerciseApplication&) const = default;
 };
 
 struct DayBusiness {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "settlement_statement.h"
 #include "simbackend/field_line.h"
 
 namespace simbackend {
@@ -88,6 +89,9 @@ enum AccountField : std::size_t {
 };
 
 constexpr const char* kBackendVersion = "SIM 1.0";
+// Risk levels of the login answer, as the funds answer gives them too.
+constexpr const char* kNormalLevel = "0";
+constexpr const char* kForcedCloseLevel = "2";
 // Login channels as the customer information shows them: single and multi-account.
 constexpr const char* kSingleAccountChannel = "5";
 constexpr const char* kMultiAccountChannel = "6";
@@ -234,21 +238,18 @@ Answer Functions::Login(const Request& request, Session& session, std::uint64_t 
 std::vector<std::string> Functions::AccountValues(const Account& account, SessionKind kind, const Request& request,
                                                   std::uint64_t connection) {
   const platform::LocalTime now = platform::LocalNow();
-  const LastLogin current{request.Field(kClientAddressField), DateText(now), TimeText(now),
-                          kind == SessionKind::kTrading ? kSingleAccountChannel : kMultiAccountChannel};
-  LastLogin last;
-  {
-    std::lock_guard lock(lastLoginsMutex_);
-    LastLogin& stored = lastLogins_[account.customer];
-    last = std::exchange(stored, current);
-  }
+  const LoginRecord current{request.Field(kClientAddressField), DateText(now), TimeText(now),
+                            kind == SessionKind::kTrading ? kSingleAccountChannel : kMultiAccountChannel};
+  const LoginRecord last = book_.ReplaceLastLogin(account.customer, current);
   std::vector<std::string> values(kLastAccountField - kFirstAccountField + 1);
   const auto set = [&](AccountField field, std::string value) {
     values[field - kFirstAccountField] = std::move(value);
   };
   set(kNameField, account.name);
-  set(kRiskDegreeField, "0");
-  set(kRiskLevelField, "0");
+  // The risk of a trading account as its funds and statement give it now.
+  const double risk = kind == SessionKind::kManagement ? 0 : floor_.FundsOf(account).RiskRatio();
+  set(kRiskDegreeField, RiskFractionText(risk));
+  set(kRiskLevelField, risk >= 1 ? kForcedCloseLevel : kNormalLevel);
   set(kTradingDateField, current.date);
   set(kLastAddressField, last.address);
   set(kLastDateField, last.date);

@@ -377,12 +377,6 @@ class Functions {
   static constexpr std::size_t kMaxSubscribedContracts = 100;
 
  private:
-  struct LastLogin {
-    std::string address;
-    std::string date;
-    std::string time;
-    std::string channel;
-  };
   using Handler = Answer (Functions::*)(const Request&, Session&);
 
   Answer Login(const Request& request, Session& session, std::uint64_t connection);
@@ -426,7 +420,7 @@ class Functions {
   Answer AbandonableOptions(const Request& request, Session& session);
   // Enters the application at the trading floor: the answer of `values` of
   // it as entered, its push to follow; or the refusal.
-  Answer Applied(const Request& request, ExerciseApplication application, TradingFloor::Backing backing,
+  Answer Applied(const Request& request, ExerciseApplication application,
                  const std::function<std::vector<std::string>(const ExerciseApplication&)>& values);
   // A long option position whose exercise its seat lets the customer abandon
   // on its exercise day, with the lots free for it, and its row of the
@@ -517,8 +511,6 @@ class Functions {
   const std::map<int, Handler> handlers_;
   AccountBook& book_;
   TradingFloor& floor_;
-  std::mutex lastLoginsMutex_;  // guards lastLogins_
-  std::map<std::string, LastLogin> lastLogins_;
   std::atomic<std::int64_t> lastKeyId_{0};  // of the monitoring centre's keys
 };
 

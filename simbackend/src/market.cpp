@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "account_day.h"
+#include "option_pricing.h"
+
 namespace simbackend {
 namespace {
 
@@ -17,14 +20,30 @@ Market::Market(const BackendData& data, std::uint64_t seed)
 }
 
 void Market::Step(const std::vector<std::size_t>& contracts) {
+  // The futures first, an option's underlying among them even when nobody
+  // follows it: the options are priced at their underlyings' new prices.
+  std::vector<std::size_t> futures;
+  std::vector<std::size_t> options;
   for (const std::size_t contract : contracts) {
-    Quote& quote = quotes_[contract];
-    quote.last = Clamp(quote.last + Draw(-kMaxStepTicks, kMaxStepTicks), data_.contracts[contract]);
-    quote.high = std::max(quote.high, quote.last);
-    quote.low = std::min(quote.low, quote.last);
-    Trade(contract, Draw(1, kMaxLotsPerStep));
-    FillBook(contract);
+    const bool option = data_.contracts[contract].kind == ContractKind::kOption;
+    (option ? options : futures).push_back(contract);
+    if (const std::size_t underlying = UnderlyingOf(data_, contract); option && underlying != BackendData::kNoContract)
+      futures.push_back(underlying);
   }
+  std::sort(futures.begin(), futures.end());
+  futures.erase(std::unique(futures.begin(), futures.end()), futures.end());
+  for (const std::vector<std::size_t>* group : {&futures, &options})
+    for (const std::size_t contract : *group) StepOne(contract);
+}
+
+void Market::StepOne(std::size_t contract) {
+  Quote& quote = quotes_[contract];
+  quote.last = Clamp(quote.last + Draw(-kMaxStepTicks, kMaxStepTicks), data_.contracts[contract]);
+  PriceOption(contract, quote.last);
+  quote.high = std::max(quote.high, quote.last);
+  quote.low = std::min(quote.low, quote.last);
+  Trade(contract, Draw(1, kMaxLotsPerStep));
+  FillBook(contract);
 }
 
 std::int64_t Market::Draw(std::int64_t low, std::int64_t high) {
@@ -35,11 +54,25 @@ std::int64_t Market::Clamp(std::int64_t ticks, const Contract& contract) const {
   return std::clamp(ticks, contract.lowerLimit, contract.upperLimit);
 }
 
+void Market::PriceOption(std::size_t contract, std::int64_t& price) const {
+  const Contract& option = data_.contracts[contract];
+  if (option.kind != ContractKind::kOption) return;
+  const std::size_t underlying = UnderlyingOf(data_, contract);
+  if (underlying == BackendData::kNoContract) return;
+  const double forward =
+      static_cast<double>(quotes_[underlying].last) * data_.VarietyOf(data_.contracts[underlying]).tick;
+  price = OptionTicks(option, data_.VarietyOf(option).tick, forward);
+}
+
 void Market::Open(std::size_t contract) {
   const Contract& c = data_.contracts[contract];
   Quote& quote = quotes_[contract];
   quote.preClose = Clamp(c.preSettlement + Draw(-5, 5), c);
   quote.open = Clamp(quote.preClose + Draw(-3, 3), c);
+  // An option opens where its underlying opened (which is listed before it)
+  // and closed at its settlement, both priced across its strikes in order.
+  if (c.kind == ContractKind::kOption) quote.preClose = c.preSettlement;
+  PriceOption(contract, quote.open);
   quote.last = quote.high = quote.low = quote.open;
   quote.preOpenInterest = c.kind == ContractKind::kFutures ? Draw(20'000, 200'000) : Draw(100, 5'000);
   quote.openInterest = quote.preOpenInterest;

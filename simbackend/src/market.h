@@ -42,8 +42,10 @@ class Market {
   // Opens the market of every contract of `data`, which must outlive it.
   Market(const BackendData& data, std::uint64_t seed);
 
-  // Trades each of the contracts once: the price moves by at most two
-  // ticks, never beyond the limits, and the book follows it.
+  // Trades each of the contracts once: a futures price moves by at most two
+  // ticks, never beyond the limits, and the book follows it. An option moves
+  // with its underlying, which moves too: it is priced at the underlying's
+  // new price, so that across the strikes calls fall and puts rise.
   void Step(const std::vector<std::size_t>& contracts);
 
   const Quote& QuoteOf(std::size_t contract) const { return quotes_[contract]; }
@@ -52,6 +54,9 @@ class Market {
   // A number from `low` to `high`, both included.
   std::int64_t Draw(std::int64_t low, std::int64_t high);
   std::int64_t Clamp(std::int64_t ticks, const Contract& contract) const;
+  void StepOne(std::size_t contract);
+  // An option's price (else `price` as it is) at its underlying's last price.
+  void PriceOption(std::size_t contract, std::int64_t& price) const;
   void Open(std::size_t contract);
   void Trade(std::size_t contract, std::int64_t lots);
   void FillBook(std::size_t contract);

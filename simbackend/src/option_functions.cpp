@@ -35,8 +35,6 @@ constexpr std::size_t kAbandonLotsParameter = 8;
 
 constexpr std::int64_t kMaxLots = 999'999;
 constexpr std::int64_t kMaxApplicationNumber = 999'999'999;
-constexpr const char* kExercise = "1";
-constexpr const char* kAbandon = "2";
 // Frozen amounts of an application: exercising freezes lots, not money.
 constexpr const char* kNoAmount = "0.00";
 
@@ -52,9 +50,9 @@ std::vector<std::string> AnswerValues(const std::map<std::size_t, std::string>& 
 
 // Fields 5 to 15, which the answers of 5240 and 5241 share.
 std::map<std::size_t, std::string> ApplicationFields(const ExerciseApplication& a) {
-  return {{5, a.customer},     {6, a.number},     {7, a.exchange},    {8, a.contract},
-          {9, a.state},        {10, a.buySell},   {11, a.hedge},      {12, std::to_string(a.lots)},
-          {13, a.tradingCode}, {14, a.orderTime}, {15, a.tradingDate}};
+  return {{5, a.customer},     {6, a.number},     {7, a.exchange},  {8, a.contract},
+          {9, a.state},        {10, a.buySell},   {11, a.hedge},    {12, std::to_string(a.lots)},
+          {13, a.tradingCode}, {14, a.orderTime}, {15, a.applyTime}};
 }
 
 std::vector<std::string> SentValues(const ExerciseApplication& a) {
@@ -91,10 +89,16 @@ Answer Functions::SendExercise(const Request& request, Session&) {
   application.customer = request.Field(kCustomerField);
   application.exchange = data_.ExchangeOf(*option).id;
   application.contract = option->code;
-  application.tradingCode = Parameter(request, kTradingCodeParameter);
-  application.seat = Parameter(request, kSeatParameter);
-  application.orderSeat = application.seat;
-  return Applied(request, std::move(application), TradingFloor::Backing::kAsStated, SentValues);
+  // The account's trade code and seat at the exchange where the request
+  // leaves them out, as for an order.
+  const TradeCode* code =
+      TradeCodeOf(request, option->exchange, application.hedge, Parameter(request, kTradingCodeParameter),
+                  Parameter(request, kSeatParameter), refusal);
+  if (code == nullptr) return OneLine(std::move(refusal));
+  application.tradingCode = code->code;
+  application.seat = code->seat;
+  application.orderSeat = code->seat;
+  return Applied(request, std::move(application), SentValues);
 }
 
 Answer Functions::CancelExercise(const Request& request, Session&) {
@@ -143,7 +147,7 @@ Answer Functions::ApplyAbandon(const Request& request, Session&) {
   application.orderSeat = position.seat;
   application.type = kAbandon;
   // The answer is the position's row as the application leaves it.
-  return Applied(request, std::move(application), TradingFloor::Backing::kHeldNow, [&](const ExerciseApplication&) {
+  return Applied(request, std::move(application), [&](const ExerciseApplication&) {
     for (AbandonableRow& row : Abandonable(position.customer, today, today))
       if (row.position.contract == position.contract && row.position.hedge == position.hedge &&
           row.position.tradeCode == position.tradeCode && row.position.seat == position.seat)
@@ -160,11 +164,11 @@ Answer Functions::AbandonableOptions(const Request& request, Session&) {
   return RowsAnswer(request, rows);
 }
 
-Answer Functions::Applied(const Request& request, ExerciseApplication application, TradingFloor::Backing backing,
+Answer Functions::Applied(const Request& request, ExerciseApplication application,
                           const std::function<std::vector<std::string>(const ExerciseApplication&)>& values) {
   ExerciseApplication entered;
   std::string push;
-  if (const std::optional<Refused> refused = floor_.Apply(std::move(application), backing, entered, push))
+  if (const std::optional<Refused> refused = floor_.Apply(std::move(application), entered, push))
     return Refusal(request, refused->code, refused->text);
   Answer answer = OneLine(AcceptedLine(request, values(entered)));
   answer.then = [this, customer = entered.customer, push] { floor_.Publish(customer, {push}); };

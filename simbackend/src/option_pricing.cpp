@@ -1,5 +1,6 @@
 #include "option_pricing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace simbackend {
@@ -14,6 +15,13 @@ double OptionPremium(char type, double forward, double strike, double spread) {
   const double d2 = d1 - spread;
   if (type == 'C') return forward * NormalCdf(d1) - strike * NormalCdf(d2);
   return strike * NormalCdf(-d2) - forward * NormalCdf(-d1);
+}
+
+std::int64_t OptionTicks(const Contract& option, double tick, double forward) {
+  const double premium = OptionPremium(option.optionType, forward, static_cast<double>(option.strike), option.spread);
+  const std::int64_t ticks = std::max<std::int64_t>(1, std::llround(premium / tick));
+  if (option.upperLimit <= 0) return ticks;
+  return std::clamp(ticks, option.lowerLimit, option.upperLimit);
 }
 
 }  // namespace simbackend

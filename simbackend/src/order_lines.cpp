@@ -208,7 +208,7 @@ std::string ExercisePushLine(int code, const ExerciseApplication& a, const std::
       .Set(14, a.hedge)
       .Set(15, std::to_string(a.lots))
       .Set(16, a.tradingCode)
-      .Set(25, a.cancelTime)
+      .Set(22, a.cancelTime)
       .Set(28, std::to_string(a.StateSequence()))
       .Set(29, message)
       .Set(31, a.orderSeat)

@@ -10,7 +10,6 @@ namespace {
 constexpr const char* kBuy = "0";
 constexpr const char* kOpen = "0";
 constexpr const char* kSpeculation = "0";
-constexpr const char* kExercise = "1";
 
 // A condition order to buy a lot of the account's first futures contract at
 // its lower limit once the last price is at or above that limit, which it
@@ -90,7 +89,7 @@ void ApplyForExercise(const BackendData& data, TradingFloor& floor, const std::s
     application.type = kExercise;
     ExerciseApplication entered;
     std::string push;
-    if (!floor.Apply(std::move(application), TradingFloor::Backing::kHeldNow, entered, push)) {
+    if (!floor.Apply(std::move(application), entered, push)) {
       floor.Publish(customer, {push});
       return;
     }

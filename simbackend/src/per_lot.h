@@ -27,6 +27,8 @@ struct PerLot {
   double margin = 0;
   double fee = 0;
   double premium = 0;
+
+  bool operator==(const PerLot&) const = default;
 };
 
 // Codes: buy/sell "0" buy, "1" sell; open/close "0" open, "1" close, "2"

@@ -26,7 +26,6 @@ constexpr std::size_t kParamsContractParameter = 7;
 // The two rate texts between the fee and the margin rates, which the
 // terminal does not read.
 constexpr const char* kUnreadRate = "0";
-constexpr const char* kExercise = "1";
 
 bool Selected(const std::string& selector, const std::string& value) { return selector.empty() || selector == value; }
 

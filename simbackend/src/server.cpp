@@ -10,6 +10,8 @@
 
 #include "combination_orders.h"
 #include "connection.h"
+#include "day_clock.h"
+#include "day_journal.h"
 #include "deferred_answers.h"
 #include "event_loop.h"
 #include "fault_injector.h"
@@ -73,12 +75,21 @@ class Server::Impl {
   bool Start(std::string& error) {
     if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
     if (!LoadBackendData(options_.dataFolder, data_, error) || !listener_.Open(options_.port, error)) return false;
+    std::vector<JournalRecord> kept;
+    if (!options_.journalFolder.empty()) {
+      journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, kept, error);
+      if (!journal_) return false;
+    }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
     floor_.emplace(data_, *feed_, *accounts_, FillBehaviour{},
                    [this](const std::string& customer, const std::vector<std::string>& lines) {
                      Push(customer, faults_.Garble(lines));
                    });
+    if (journal_) {
+      accounts_->KeepIn(*journal_, kept, options_.log);
+      floor_->KeepIn(*journal_, kept, options_.log);
+    }
     feed_->SetStepListener([this](const std::vector<std::size_t>& moved) { floor_->MatchMoved(moved); });
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *floor_);
     deferred_.Start();
@@ -307,6 +318,8 @@ class Server::Impl {
   // their sockets.
   EventLoop loop_;
   Listener listener_;
+  // Outlives the account book and the trading floor, which write to it.
+  std::unique_ptr<DayJournal> journal_;
   std::optional<QuoteFeed> feed_;
   std::optional<AccountBook> accounts_;
   std::optional<TradingFloor> floor_;

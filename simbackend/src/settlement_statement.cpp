@@ -1,5 +1,7 @@
 #include "settlement_statement.h"
 
+#include <cstdlib>
+
 #include "order_lines.h"
 #include "per_lot.h"
 #include "platform/format.h"
@@ -21,8 +23,6 @@ double SignedMoney(const MoneyEntry& entry) {
   const double amount = static_cast<double>(entry.cents) / 100;
   return entry.direction == MoneyDirection::kDeposit ? amount : -amount;
 }
-
-std::string RiskText(double ratio) { return platform::Format("%.2f%%", ratio * 100); }
 
 std::vector<std::string> MoneyLines(const std::vector<MoneyEntry>& money) {
   std::vector<std::string> lines = {
@@ -68,6 +68,16 @@ void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
 }
 
 }  // namespace
+
+std::string RiskText(double ratio) { return platform::Format("%.2f%%", ratio * 100); }
+
+std::string RiskFractionText(double ratio) {
+  // The statement's rounded hundredths of a per cent, written as a fraction.
+  std::string percent = platform::Format("%.2f", ratio * 100);
+  std::erase(percent, '.');
+  const long long hundredths = std::atoll(percent.c_str());
+  return platform::Format("%lld.%04lld", hundredths / 10000, hundredths % 10000);
+}
 
 std::vector<std::string> StatementLines(StatementPeriod period, const StatementBook& book) {
   const bool day = period == StatementPeriod::kDay;

@@ -43,6 +43,8 @@ struct ProfitLossOrder {
   std::string time;
   std::string triggerTime;
   std::string message;
+
+  bool operator==(const ProfitLossOrder&) const = default;
 };
 
 // The codes of a profit/loss order's state: in its push (15003 field 12)
@@ -95,6 +97,8 @@ struct ConditionOrder {
   std::string time;
   std::string triggerTime;
   std::string message;
+
+  bool operator==(const ConditionOrder&) const = default;
 };
 
 // The codes of a condition order's state: in its state push (15003 kind 3,

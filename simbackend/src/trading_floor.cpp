@@ -68,11 +68,14 @@ void TradingFloor::SetFillBehaviour(FillBehaviour fills) {
 
 void TradingFloor::CountRequest(const std::string& customer, const std::string& requestSequence) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   ++requestCounts_[{customer, requestSequence}];
+  if (journal_ != nullptr) requestsToKeep_.emplace_back(customer, requestSequence);
 }
 
 std::optional<Refused> TradingFloor::Enter(const OrderRequest& request, BookOrder& entered, OrderProgress& progress) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   BookOrder order;
   DayOrder& o = order.order;
   o.customer = request.customer;
@@ -152,6 +155,7 @@ std::optional<Refused> TradingFloor::CheckOrder(const BookOrder& order) const {
 
 void TradingFloor::Take(const std::string& customer, std::int64_t number) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const std::size_t index = FindOrder(business_, customer, number);
   if (index == business_.orders.size()) return;
   TakeLocked(index);
@@ -173,6 +177,7 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
                                             const std::string& orderSeat, bool special, BookOrder& cancelled,
                                             OrderProgress& progress, std::string& push) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const std::size_t index = FindOrder(business_, customer, number);
   if (index == business_.orders.size() || (!orderSeat.empty() && business_.orders[index].order.seat != orderSeat))
     return Refused{kNoSuchEntry, "委托单" + std::to_string(number) + "不存在！"};
@@ -194,6 +199,7 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
 void TradingFloor::MatchMoved(const std::vector<std::size_t>& contracts) {
   if (contracts.empty()) return;
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const auto moved = [&](std::size_t contract) {
     return std::find(contracts.begin(), contracts.end(), contract) != contracts.end();
   };
@@ -246,8 +252,9 @@ void TradingFloor::Fill(std::size_t index, std::int64_t lots, std::int64_t price
   ++order.stateSequence;
   const OrderProgress progress = ProgressOf(data_, business_, index);
   const std::string message = "成交" + LotsText(lots);
-  Publish(order.order.customer, {OrderPushLine(kOrderStatePush, data_, order, progress, message),
-                                 TradePushLine(data_, order, progress, business_.trades.back(), TodayText(), message)});
+  PublishLocked(order.order.customer,
+                {OrderPushLine(kOrderStatePush, data_, order, progress, message),
+                 TradePushLine(data_, order, progress, business_.trades.back(), TodayText(), message)});
 }
 
 void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_t firstPrice,
@@ -267,10 +274,10 @@ void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_
   // The fills of both legs first, then the order's new state: a trade push
   // finds the order as it stood before the fill.
   const std::size_t firstTrade = business_.trades.size() - 2;
-  Publish(order.order.customer,
-          {TradePushLine(data_, order, progress, business_.trades[firstTrade], TodayText(), message),
-           TradePushLine(data_, order, progress, business_.trades[firstTrade + 1], TodayText(), message),
-           SpecialOrderPushLine(kSpecialStatePush, data_, order, progress, message)});
+  PublishLocked(order.order.customer,
+                {TradePushLine(data_, order, progress, business_.trades[firstTrade], TodayText(), message),
+                 TradePushLine(data_, order, progress, business_.trades[firstTrade + 1], TodayText(), message),
+                 SpecialOrderPushLine(kSpecialStatePush, data_, order, progress, message)});
 }
 
 void TradingFloor::CancelRest(std::size_t index, const std::string& message) {
@@ -297,7 +304,7 @@ std::string TradingFloor::ChangeLine(std::size_t index, int code, const std::str
 }
 
 void TradingFloor::PushOrder(std::size_t index, int code, const std::string& message) const {
-  Publish(business_.orders[index].order.customer, {ChangeLine(index, code, message)});
+  PublishLocked(business_.orders[index].order.customer, {ChangeLine(index, code, message)});
 }
 
 void TradingFloor::UpdateWaitedFor() {
@@ -316,30 +323,30 @@ void TradingFloor::UpdateWaitedFor() {
   quotes_.SetWaitedFor({waitedFor_.begin(), waitedFor_.end()});
 }
 
-std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, Backing backing,
-                                           ExerciseApplication& entered, std::string& push) {
+std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, ExerciseApplication& entered,
+                                           std::string& push) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const bool exercise = application.type == "1";
   const std::string instruction = exercise ? "执行" : "放弃执行";
   if (!InstructionTaken(data_.ExerciseInstructions(application.orderSeat), application.type))
     return Refused{kNotTaken, "席位" + application.orderSeat + "不接受" + instruction + "申请！"};
-  if (backing == Backing::kHeldNow) {
-    const PositionKey position{application.customer,
-                               data_.FindContract(application.exchange, application.contract),
-                               "0",
-                               application.hedge,
-                               application.tradingCode,
-                               application.orderSeat};
-    const std::int64_t free =
-        FreeLots(data_, business_, DayLocked(application.customer).details, position, CloseScope::kAny);
-    if (application.lots > free)
-      return Refused{kNoPosition,
-                     "合约" + application.contract + "可申请" + instruction + "的买入持仓为" + LotsText(free) + "！"};
-  }
+  const PositionKey position{application.customer,
+                             data_.FindContract(application.exchange, application.contract),
+                             "0",
+                             application.hedge,
+                             application.tradingCode,
+                             application.orderSeat};
+  const std::int64_t free =
+      FreeLots(data_, business_, DayLocked(application.customer).details, position, CloseScope::kAny);
+  if (application.lots > free)
+    return Refused{kNoPosition,
+                   "合约" + application.contract + "可申请" + instruction + "的买入持仓为" + LotsText(free) + "！"};
   application.number = std::to_string(++lastApplicationNumber_);
   application.state = "a";
-  application.tradingDate = TodayText();
+  // Taken by the exchange as it came in.
   application.orderTime = NowText();
+  application.applyTime = application.orderTime;
   business_.exercises.push_back(application);
   entered = application;
   push = ExercisePushLine(kExerciseStatePush, application, instruction + "申请已报入");
@@ -350,6 +357,7 @@ std::optional<Refused> TradingFloor::CancelApplication(const std::string& custom
                                                        const std::string& exchange, ExerciseApplication& cancelled,
                                                        std::string& push) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const auto found =
       std::find_if(business_.exercises.begin(), business_.exercises.end(), [&](const ExerciseApplication& a) {
         return a.customer == customer && a.number == number && a.exchange == exchange;

@@ -47,6 +47,7 @@
 #include "account_book.h"
 #include "account_day.h"
 #include "day_business.h"
+#include "day_journal.h"
 #include "error_codes.h"
 #include "quote_feed.h"
 #include "simbackend/account_view.h"
@@ -63,6 +64,14 @@ class TradingFloor {
 
   TradingFloor(const BackendData& data, QuoteFeed& quotes, const AccountBook& accounts, FillBehaviour fills,
                PushSink push);
+
+  // Replays the journal's records over the day of the data folder (the
+  // orders, trades, applications and standing orders at their places, the
+  // numbers given out, the order requests counted), then keeps every change
+  // in the journal before anything tells of it: an answer (the journal is
+  // written before a call returns) or a push. A record that does not fit is
+  // skipped with a line to `log`. Called once, before the first request.
+  void KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
 
   // Applies to the crossings from now on; the draws start again from the seed.
   void SetFillBehaviour(FillBehaviour fills);
@@ -113,20 +122,13 @@ class TradingFloor {
   // quotes cross them.
   void MatchMoved(const std::vector<std::size_t>& contracts);
 
-  // What an application must find of the position it names.
-  enum class Backing {
-    // Taken as the terminal states it: the positions are looked at when
-    // they are exercised, at the end of the day.
-    kAsStated,
-    // The position holds the lots free now.
-    kHeldNow,
-  };
   // Enters an exercise ("1") or abandon ("2") application of the customer's
   // long option position when the order seat takes that instruction and the
-  // backing is there. Its number, state and times are given here. `push`
-  // receives its state push, to go out after the answer.
-  std::optional<Refused> Apply(ExerciseApplication application, Backing backing, ExerciseApplication& entered,
-                               std::string& push);
+  // position holds the lots free now: those held less what working closes
+  // and entered applications took, as an exchange checks it. Its number,
+  // state and times are given here. `push` receives its state push, to go
+  // out after the answer.
+  std::optional<Refused> Apply(ExerciseApplication application, ExerciseApplication& entered, std::string& push);
 
   // Cancels the customer's application with that number at that exchange.
   std::optional<Refused> CancelApplication(const std::string& customer, const std::string& number,
@@ -195,6 +197,28 @@ class TradingFloor {
   AccountSnapshot Snapshot(const Account& account) const;
 
  private:
+  // Writes what changed of the day since it last wrote to the journal, if
+  // one keeps it; called under the lock at the end of every operation that
+  // changes the day and before each push, so nothing is told before it is kept.
+  void KeepLocked() const;
+  class KeepOnExit {
+   public:
+    explicit KeepOnExit(const TradingFloor& floor) : floor_(floor) {}
+    ~KeepOnExit() { floor_.KeepLocked(); }
+    KeepOnExit(const KeepOnExit&) = delete;
+    KeepOnExit& operator=(const KeepOnExit&) = delete;
+
+   private:
+    const TradingFloor& floor_;
+  };
+  // Replays one record of the journal; false when it does not fit the day.
+  bool Replay(const JournalRecord& record);
+  // Whether every order, trade and standing order that one names is there.
+  bool ReferencesHold() const;
+  // The last deal, application, profit/loss, condition and question numbers.
+  std::vector<std::int64_t> NumbersLocked() const;
+  // Publish, under the lock, once the change is kept.
+  void PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const;
   Funds FundsLocked(const Account& account) const;
   OrderView OrderViewLocked(std::size_t order) const;
   // The customer's day as ReplayDay gives it with the last prices now,
@@ -263,6 +287,12 @@ class TradingFloor {
   mutable std::map<std::string, ReplayedDay> replayedDays_;
   // Order requests by customer and request sequence number.
   std::map<std::pair<std::string, std::string>, std::size_t> requestCounts_;
+  // What the journal holds: the business, the last numbers given out, and
+  // the order requests counted since it was last written.
+  DayJournal* journal_ = nullptr;
+  mutable DayBusiness kept_;
+  mutable std::vector<std::int64_t> keptNumbers_;
+  mutable std::vector<std::pair<std::string, std::string>> requestsToKeep_;
 };
 
 }  // namespace simbackend

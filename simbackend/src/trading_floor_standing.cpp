@@ -28,6 +28,7 @@ std::string Opposite(const std::string& buySell) { return buySell == "0" ? "1" :
 
 std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::vector<std::string>& answer) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const BookOrder& opening = business_.orders[order.opening];
   const std::string number = std::to_string(opening.order.number);
   if (opening.order.openClose != "0" || opening.IsSpecial())
@@ -49,6 +50,7 @@ std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::v
 std::optional<Refused> TradingFloor::AddCondition(ConditionOrder order, bool goOnThoughMet,
                                                   std::vector<std::string>& answer) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   if (ConditionMet(order) && !goOnThoughMet) {
     answer = ConditionAnswerValues(data_, business_, order, true);
     return std::nullopt;
@@ -65,6 +67,7 @@ std::optional<Refused> TradingFloor::AddCondition(ConditionOrder order, bool goO
 std::optional<Refused> TradingFloor::AnswerQuestion(const std::string& customer, const std::string& number,
                                                     const std::string& question, int kind, const std::string& answer) {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   const auto found =
       std::find_if(business_.conditionOrders.begin(), business_.conditionOrders.end(),
                    [&](const ConditionOrder& c) { return c.customer == customer && c.number == number; });
@@ -90,6 +93,7 @@ std::optional<Refused> TradingFloor::AnswerQuestion(const std::string& customer,
 
 void TradingFloor::FollowStanding() {
   std::lock_guard lock(mutex_);
+  const KeepOnExit keep(*this);
   FollowStandingLocked();
   UpdateWaitedFor();
 }
@@ -269,7 +273,7 @@ void TradingFloor::Ask(ConditionOrder& c, int kind, const std::string& text) {
   c.state = CondState::kAsking;
   c.question = std::to_string(++lastQuestionNumber_);
   c.questionKind = kind;
-  Publish(c.customer, {ConditionQuestionLine(c, text)});
+  PublishLocked(c.customer, {ConditionQuestionLine(c, text)});
 }
 
 bool TradingFloor::ConditionMet(const ConditionOrder& c) const {
@@ -281,11 +285,11 @@ bool TradingFloor::ConditionMet(const ConditionOrder& c) const {
 }
 
 void TradingFloor::PushState(const ProfitLossOrder& order) const {
-  Publish(order.customer, {ProfitLossPushLine(business_, order)});
+  PublishLocked(order.customer, {ProfitLossPushLine(business_, order)});
 }
 
 void TradingFloor::PushState(const ConditionOrder& order) const {
-  Publish(order.customer, {ConditionStatePushLine(business_, order)});
+  PublishLocked(order.customer, {ConditionStatePushLine(business_, order)});
 }
 
 }  // namespace simbackend

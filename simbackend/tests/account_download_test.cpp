@@ -92,7 +92,7 @@ TEST_F(AccountDownloadTest, AnExerciseApplicationIsListedWithItsKeys) {
                             {11, "2"},
                             {12, "81000101"},
                             {13, "09:30:05"},
-                            {14, "20261210"},
+                            {14, "09:30:05"},
                             {15, "S001"},
                             {21, "81000101"},
                             {26, "S001"},

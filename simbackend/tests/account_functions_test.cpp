@@ -146,13 +146,17 @@ TEST_F(AccountFunctionsTest, ExerciseApplicationsAreEnteredAndCancelledOnceWithT
   const auto call = [&](int function, const std::vector<std::string>& parameters) {
     return client->Call(RequestText(2, function, "10001", "111111", parameters));
   };
+  // Four lots are held: 99 are refused as an exchange refuses them.
+  const std::string tooMany = call(5240, ExerciseParameters("S", "cu2702C76000", "0", "99", "1"));
+  EXPECT_EQ(Field(tooMany, 5), "2005") << tooMany;
+  EXPECT_EQ(Field(tooMany, 6), "合约cu2702C76000可申请执行的买入持仓为4手！") << tooMany;
   const std::string sent = call(5240, ExerciseParameters("S", "cu2702C76000", "0", "3", "1"));
   ASSERT_EQ(Field(sent, 4), "Y") << sent;
   EXPECT_EQ(FieldCount(sent), 38u);
   // clang-format off
   ExpectFields(sent, {{5, "10001"},    {6, "1"},     {7, "S"},         {8, "cu2702C76000"}, {9, "a"},
                       {10, "0"},       {11, "0"},    {12, "3"},        {13, "81000101"},    {14, "09:30:05"},
-                      {15, "20261210"}, {16, "S001"}, {19, ""},         {25, "S001"},        {34, "0.00"},
+                      {15, "09:30:05"}, {16, "S001"}, {19, ""},         {25, "S001"},        {34, "0.00"},
                       {35, "0.00"},    {38, "1"}});
   ExpectFields(ExercisePush(*client), {{4, "15012"}, {8, "10001"}, {9, "1"}, {10, "S"}, {11, "cu2702C76000"},
                                        {12, "a"}, {13, "0"}, {14, "0"}, {15, "3"}, {28, "1"}, {31, "S001"},
@@ -169,8 +173,18 @@ TEST_F(AccountFunctionsTest, ExerciseApplicationsAreEnteredAndCancelledOnceWithT
   EXPECT_EQ(Field(ExercisePush(*client), 9), "2");
   // clang-format off
   ExpectFields(ExercisePush(*client), {{4, "15013"}, {9, "1"}, {12, "d"}, {15, "3"}, {16, "81000101"},
-                                       {25, "09:30:05"}, {28, "2"}, {31, "S001"}, {42, "1"}});
+                                       {22, "09:30:05"}, {28, "2"}, {31, "S001"}, {42, "1"}});
   // clang-format on
+  // One lot is applied for; what the cancel freed may be applied for again,
+  // no more. A request without trade code and seat gets the account's.
+  const std::string pastFree = call(5240, ExerciseParameters("S", "cu2702C76000", "0", "4", "1"));
+  EXPECT_EQ(Field(pastFree, 6), "合约cu2702C76000可申请执行的买入持仓为3手！") << pastFree;
+  std::vector<std::string> noSeat = ExerciseParameters("S", "cu2702C76000", "0", "3", "1");
+  noSeat[5] = noSeat[6] = "";
+  const std::string seated = call(5240, noSeat);
+  ASSERT_EQ(Field(seated, 4), "Y") << seated;
+  ExpectFields(seated, {{6, "3"}, {13, "81000101"}, {14, "09:30:05"}, {15, "09:30:05"}, {16, "S001"}, {25, "S001"}});
+  EXPECT_EQ(Field(ExercisePush(*client), 9), "3");
 
   const Refused cancelRefusals[] = {
       {"cancelled twice", {"1", "S001", "10001", "S", "S001", "1"}, "2004"},

@@ -3,6 +3,8 @@
 // centre's key, one order's state, and the functions the back end refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,40 @@ TEST_F(AccountServicesTest, ANewTradingPasswordKeepsTheRulesAndLogsInFromThenOn)
   EXPECT_EQ(Field(call(5013, "111111", {"654320", "2"}), 6), "原资金密码错误！");
   EXPECT_EQ(Field(call(5013, "654321", {"654320", "2"}), 4), "Y");
   EXPECT_EQ(Field(call(5013, "654320", {"654321", "4"}), 5), "2002");
+}
+
+TEST_F(AccountServicesTest, ALoginTellsTheLastLoginAndTheRiskDegreeOfTheStatement) {
+  // The fixture logged in at 09:30:05; the next login an hour later.
+  clock_.Set({2026, 12, 10, 5, 10, 30, 5, 0}, 1000);
+  const std::string second = LoginAnswer(*Connect(), "10001", "111111");
+  ASSERT_EQ(Field(second, 4), "Y") << second;
+  EXPECT_EQ(Field(second, 10), kClientIp);
+  EXPECT_EQ(Field(second, 11), "20261210");
+  EXPECT_EQ(Field(second, 12), "09:30:05");
+  EXPECT_EQ(Field(second, 13), "5");  // single-account
+  EXPECT_EQ(Field(LoginAnswer(*Connect(), "10001", "111111"), 12), "10:30:05");
+  // A management login is kept for its own account.
+  EXPECT_EQ(Field(Connect()->Call(ManagementLoginText(1, "90001", "999999")), 12), "");
+  EXPECT_EQ(Field(Connect()->Call(ManagementLoginText(1, "90001", "999999")), 13), "6");
+
+  // The risk degree that the terminal shows (the field times 100, two
+  // decimals) is the statement's, with positions held and an order working.
+  ASSERT_EQ(Field(Placed({"D", "m2705", "0", "0", "3", Best("D", "m2705").ask}), 4), "Y");
+  const std::string status = demo_->Call(RequestText(++sequence_, 5472, "10001", "111111", {"1", ""}));
+  std::string statementRisk;
+  for (const std::string& row : FetchRows(*demo_, sequence_, status)) {
+    const std::string line = Field(row, 4);
+    const std::string label = "风险度：";
+    if (const std::size_t at = line.find(label); at != std::string::npos)
+      statementRisk = line.substr(line.find_first_not_of(' ', at + label.size()));
+  }
+  ASSERT_FALSE(statementRisk.empty());
+  const std::string login = LoginAnswer(*Connect(), "10001", "111111");
+  const double degree = std::strtod(Field(login, 6).c_str(), nullptr);
+  EXPECT_GT(degree, 0) << login;
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.2f%%", degree * 100);
+  EXPECT_EQ(shown, statementRisk);
 }
 
 TEST_F(AccountServicesTest, AManagersNewPasswordSignsItsSubAccountsToo) {

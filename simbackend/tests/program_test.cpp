@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "data_folder.h"
+#include "order_client.h"
 #include "raw_client.h"
 
 extern char** environ;
@@ -108,19 +110,32 @@ class Program {
   std::optional<int> status_;
 };
 
-TEST(ProgramTest, ListensOnAFreePortWithItsOwnDataAndStopsOnSigterm) {
-  Program program({"--port", "0"});
-  ASSERT_TRUE(program.Started());
+// The port that the program says it listens on; 0 when it says none.
+std::uint16_t ListeningPort(Program& program) {
   const std::optional<std::string> line = program.ReadLine();
-  ASSERT_TRUE(line);
   const std::string prefix = "simbackend listening on 127.0.0.1:";
-  ASSERT_TRUE(line->starts_with(prefix)) << *line;
+  if (!line || !line->starts_with(prefix)) {
+    ADD_FAILURE() << (line ? *line : "no line");
+    return 0;
+  }
   const std::string digits = line->substr(prefix.size());
-  ASSERT_TRUE(!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) << *line;
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    ADD_FAILURE() << *line;
+    return 0;
+  }
   const int port = std::stoi(digits);
+  return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+}
+
+TEST(ProgramTest, ListensOnAFreePortWithItsOwnDataAndStopsOnSigterm) {
+  DataFolder folder;
+  folder.CopyShipped();
+  Program program({"--port", "0", "--data", folder.Path()});
+  ASSERT_TRUE(program.Started());
+  const std::uint16_t port = ListeningPort(program);
   ASSERT_GT(port, 0);
 
-  RawClient client(static_cast<std::uint16_t>(port));
+  RawClient client(port);
   ASSERT_TRUE(client.Connected());
   EXPECT_EQ(Field(client.Call(TradingLoginText(1, "10001", "111111")), 5), "张明");
 
@@ -134,7 +149,9 @@ TEST(ProgramTest, ListensOnAFreePortWithItsOwnDataAndStopsOnSigterm) {
 }
 
 TEST(ProgramTest, StopsOnSigintWithoutClients) {
-  Program program({"--port", "0", "--data", SIMBACKEND_SOURCE_DATA_FOLDER});
+  DataFolder folder;
+  folder.CopyShipped();
+  Program program({"--port", "0", "--data", folder.Path()});
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(program.ReadLine());
   program.Signal(SIGINT);
@@ -159,6 +176,71 @@ TEST(ProgramTest, EndsWithAClearMessageWhenItCannotStart) {
     EXPECT_EQ(program.WaitForExit(), c.exitCode);
     EXPECT_THAT(program.Errors(), ::testing::HasSubstr(c.message));
   }
+}
+
+// The demo account's downloads that do not follow the market: its orders,
+// trades and exercise applications, each a status line and its rows.
+std::vector<std::string> DayDownloads(RawClient& client) {
+  const std::vector<std::pair<int, std::vector<std::string>>> queries = {
+      {5134, {"", "", ""}}, {5003, {"", "", "", "", "", "", "", "", ""}}, {5246, {"", "", ""}}};
+  std::vector<std::string> lines;
+  for (const auto& [function, parameters] : queries) {
+    const std::string status = client.Call(RequestText(50, function, "10001", "111111", parameters));
+    lines.push_back(status);
+    for (std::string& row : FetchRows(client, 50, status)) lines.push_back(std::move(row));
+  }
+  return lines;
+}
+
+// Places the order and waits for the pushes it is to bring; its number.
+std::string PlaceAndWait(RawClient& client, const OrderFields& order, std::size_t pushes) {
+  const std::string answer = client.Call(RequestText(2, 5011, "10001", "111111", OrderParameters(order)));
+  EXPECT_EQ(Field(answer, 4), "Y") << answer;
+  EXPECT_EQ(PushesOfOrder(client, Field(answer, 5), pushes).size(), pushes) << answer;
+  return Field(answer, 5);
+}
+
+// A day of orders, fills, cancels and applications; the program killed
+// (SIGKILL) with its day written and started again on the same folder.
+TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewNumbers) {
+  DataFolder folder;
+  folder.CopyShipped();
+  const std::vector<std::string> arguments = {"--port", "0", "--data", folder.Path()};
+  std::vector<std::string> before;
+  std::int64_t lastNumber = 0;
+  {
+    Program program(arguments);
+    ASSERT_TRUE(program.Started());
+    const std::uint16_t port = ListeningPort(program);
+    ASSERT_GT(port, 0);
+    RawClient client(port);
+    ASSERT_EQ(Field(client.Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+    const BestPrices best = BestOf(client, "10001", "111111", "D", "m2705");
+    // Taken and filled at once (one lot is one piece); taken and waiting far
+    // below the market; waiting far above it, then cancelled.
+    lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", best.ask}, 3));
+    const std::string low = std::to_string(std::stoll(best.bid) - 40);
+    const std::string high = std::to_string(std::stoll(best.ask) + 40);
+    lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1));
+    const std::string cancelled = PlaceAndWait(client, {"D", "m2705", "1", "0", "1", high}, 1);
+    lastNumber = std::stoll(cancelled);
+    ASSERT_EQ(Field(client.Call(RequestText(3, 5012, "10001", "111111", CancelParameters(cancelled, "D001"))), 4), "Y");
+    const std::vector<std::string> exercise = {
+        "S", "cu2702C76000", "0", "0", "2", "81000101", "S001", "1", "", "", "", "", "", "", "A"};
+    ASSERT_EQ(Field(client.Call(RequestText(4, 5240, "10001", "111111", exercise)), 4), "Y");
+    before = DayDownloads(client);
+    program.Signal(SIGKILL);
+    EXPECT_TRUE(client.WaitClosed());
+  }
+  Program program(arguments);
+  ASSERT_TRUE(program.Started());
+  const std::uint16_t port = ListeningPort(program);
+  ASSERT_GT(port, 0);
+  RawClient client(port);
+  ASSERT_EQ(Field(client.Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+  EXPECT_EQ(DayDownloads(client), before);
+  const std::string low = std::to_string(std::stoll(BestOf(client, "10001", "111111", "D", "m2705").bid) - 40);
+  EXPECT_EQ(std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1)), lastNumber + 1);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ struct Contract {
   char optionType = 0;      // 'C' call, 'P' put
   std::int64_t strike = 0;  // whole price units
   std::string underlying;   // the futures contract's code: underlying variety and period
+  double spread = 0;        // the volatility over the option's life, as OptionPremium takes it
   // The day on which long positions are exercised or their exercise is
   // abandoned, "YYYYMMDD"; empty when the data gives none.
   std::string exerciseDate;
@@ -234,6 +235,8 @@ struct DayOrder {
   std::string cancelTime;  // empty unless cancelled
   std::string tradeCode;
   std::string seat;
+
+  bool operator==(const DayOrder&) const = default;
 };
 
 struct DayTrade {
@@ -246,6 +249,8 @@ struct DayTrade {
   // The leg of the order it filled: 1 its own contract (the first leg of a
   // special order), 2 the second leg of a special order.
   int leg = 1;
+
+  bool operator==(const DayTrade&) const = default;
 };
 
 struct BackendData {

@@ -56,6 +56,15 @@ struct ServerOptions {
   std::chrono::milliseconds loginDeadline{10000};
   // Connections served at once; one more is closed as soon as it is accepted.
   std::size_t maxConnections = 4096;
+  // The folder of the journal that keeps the day (orders, trades, cancels,
+  // applications, deposits, password changes, logins), replayed at start;
+  // empty: the day is kept in memory only. The program keeps it in its data
+  // folder.
+  std::string journalFolder{};
+  // Whether each change of the day reaches the disk (fdatasync) before it
+  // is answered, and not only the system, from which a killed process
+  // loses nothing.
+  bool syncJournal = true;
 };
 
 // A message push (15006) as the terminal reads it.

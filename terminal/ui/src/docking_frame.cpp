@@ -1,8 +1,13 @@
 #include "ui/docking_frame.h"
 
 #include <QTabBar>
+#include <QWindow>
 #include <algorithm>
+#include <charconv>
+#include <sstream>
 
+#include "ui/auto_hide_bars.h"
+#include "ui/bar_title.h"
 #include "ui/gbk_text.h"
 #include "ui/looks.h"
 
@@ -12,6 +17,8 @@ namespace {
 // Raised when the layout's form changes; older texts are refused.
 constexpr int kLayoutVersion = 1;
 constexpr std::string_view kLayoutPrefix = "qt1:";
+// Follows the toolkit's layout: the bars pinned to their edges, by id.
+constexpr std::string_view kPinnedMark = ";pinned=";
 
 Qt::DockWidgetArea AreaOf(DockSide side) {
   switch (side) {
@@ -41,7 +48,8 @@ QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0'
 
 }  // namespace
 
-DockingFrame::DockingFrame(std::string_view title, QSize size) : centre_(new QMdiArea(this)) {
+DockingFrame::DockingFrame(std::string_view title, QSize size)
+    : centre_(new QMdiArea(this)), autoHide_(new AutoHideBars(*this)) {
   setWindowTitle(FromGbk(title));
   resize(size);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
@@ -50,10 +58,11 @@ DockingFrame::DockingFrame(std::string_view title, QSize size) : centre_(new QMd
   centre_->setDocumentMode(true);
   centre_->setTabsMovable(true);
   setCentralWidget(centre_);
+  connect(centre_, &QMdiArea::subWindowActivated, this, [this] { WatchDocumentTabs(); });
+  autoHide_->SetUnpinHandler([this](int id) { SetBarAutoHide(id, false); });
 }
 
-bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
-  if (content == nullptr || HasBar(spec.id)) return false;
+QDockWidget* DockingFrame::MakeDock(const BarLayout& spec, QWidget* content) {
   auto* dock = new QDockWidget(FromGbk(spec.caption), this);
   dock->setObjectName(QString("bar%1").arg(spec.id));
   dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -61,6 +70,14 @@ bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
   dock->setAllowedAreas(Qt::AllDockWidgetAreas);
   content->setParent(dock);
   dock->setWidget(content);
+  const int id = spec.id;
+  dock->setTitleBarWidget(new BarTitle(*dock, [this, id] { SetBarAutoHide(id, true); }));
+  return dock;
+}
+
+bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
+  if (content == nullptr || HasBar(spec.id)) return false;
+  QDockWidget* dock = MakeDock(spec, content);
   QDockWidget* first = nullptr;
   for (const BarLayout& earlier : specs_) {
     if (earlier.side == spec.side) {
@@ -101,6 +118,7 @@ QDockWidget* DockingFrame::Bar(int id) const {
 }
 
 QWidget* DockingFrame::BarContent(int id) const {
+  if (QWidget* pinned = autoHide_->Content(id)) return pinned;
   const QDockWidget* dock = Bar(id);
   return dock == nullptr ? nullptr : dock->widget();
 }
@@ -120,10 +138,11 @@ int DockingFrame::IdOf(const QDockWidget* dock) const {
 
 bool DockingFrame::IsBarOpen(int id) const {
   const QDockWidget* dock = Bar(id);
-  return dock != nullptr && !dock->isHidden();
+  return dock != nullptr && (!dock->isHidden() || autoHide_->IsPinned(id));
 }
 
 bool DockingFrame::IsBarInFront(int id) const {
+  if (autoHide_->IsPinned(id)) return autoHide_->ShownId() == id;
   if (!IsBarOpen(id)) return false;
   const QDockWidget* dock = Bar(id);
   if (dock->isFloating() || TabGroupOf(id).size() == 1) return true;
@@ -139,6 +158,14 @@ bool DockingFrame::IsBarInFront(int id) const {
 void DockingFrame::ShowBar(int id, bool show) {
   QDockWidget* dock = Bar(id);
   if (dock == nullptr) return;
+  if (autoHide_->IsPinned(id)) {
+    if (show) {
+      autoHide_->SlideOut(id, true);
+    } else {
+      autoHide_->SlideBack();
+    }
+    return;
+  }
   dock->setVisible(show);
   if (show) dock->raise();
 }
@@ -148,7 +175,7 @@ void DockingFrame::ToggleBar(int id) {
   if (!IsBarOpen(id)) {
     ShowBar(id, true);
   } else if (!IsBarInFront(id)) {
-    Bar(id)->raise();
+    ShowBar(id, true);
   } else {
     ShowBar(id, false);
   }
@@ -159,8 +186,9 @@ std::vector<int> DockingFrame::TabGroupOf(int id) const {
   if (dock == nullptr) return {};
   // A closed bar keeps its place in the group but has no tab.
   QList<QDockWidget*> others = tabifiedDockWidgets(dock);
-  others.removeIf([](const QDockWidget* other) { return other->isHidden(); });
-  if (others.isEmpty() || dock->isHidden()) return {id};
+  // Nor has a floating one, though it keeps its place to dock back into.
+  others.removeIf([](const QDockWidget* other) { return other->isHidden() || other->isFloating(); });
+  if (others.isEmpty() || dock->isHidden() || dock->isFloating()) return {id};
   for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
     std::vector<int> group;
     bool holds = false;
@@ -176,6 +204,21 @@ std::vector<int> DockingFrame::TabGroupOf(int id) const {
   return group;
 }
 
+bool DockingFrame::SetBarAutoHide(int id, bool autoHide) {
+  if (!autoHide) {
+    if (!autoHide_->IsPinned(id)) return false;
+    autoHide_->Unpin(id);
+    return true;
+  }
+  QDockWidget* dock = Bar(id);
+  if (dock == nullptr || dock->isHidden() || dock->isFloating() || IsDocumentBar(id)) return false;
+  const DockSide side = SideOf(id);
+  for (const int member : TabGroupOf(id)) autoHide_->Pin(member, *Bar(member), side);
+  return true;
+}
+
+bool DockingFrame::IsBarAutoHidden(int id) const { return autoHide_->IsPinned(id); }
+
 DockSide DockingFrame::SideOf(int id) const {
   QDockWidget* dock = Bar(id);
   switch (dock == nullptr ? Qt::BottomDockWidgetArea : dockWidgetArea(dock)) {
@@ -186,6 +229,53 @@ DockSide DockingFrame::SideOf(int id) const {
   }
 }
 
+void DockingFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownBefore_) return;
+  shownBefore_ = true;
+  // After the frame's own window is up: the bars stay with it from now on.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        activateWindow();
+        // Shown again, a bar's window is mapped as the frame's own (the
+        // desktop keeps it above the frame) now that the frame's is up.
+        for (const auto& [id, dock] : bars_) {
+          if (!dock->isFloating() || dock->isHidden()) continue;
+          if (dock->windowHandle() != nullptr) dock->windowHandle()->setTransientParent(windowHandle());
+          dock->hide();
+          dock->show();
+          dock->raise();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void DockingFrame::HideWithBars() {
+  if (isHidden()) return;
+  autoHide_->SlideBack(false);
+  stateBeforeHiding_ = windowState() & ~Qt::WindowMinimized;
+  floatingBeforeHiding_.clear();
+  for (const auto& [id, dock] : bars_) {
+    if (!dock->isFloating() || dock->isHidden()) continue;
+    floatingBeforeHiding_.push_back(dock);
+    dock->hide();
+  }
+  hide();
+}
+
+void DockingFrame::ShowWithBars() {
+  setWindowState(stateBeforeHiding_);
+  show();
+  raise();
+  activateWindow();
+  for (QDockWidget* dock : floatingBeforeHiding_) {
+    dock->show();
+    dock->raise();
+  }
+  floatingBeforeHiding_.clear();
+}
+
 void DockingFrame::ApplyLook(int lookId) {
   const LookColours& colours = ColoursOfLook(lookId);
   QString sheet =
@@ -193,7 +283,8 @@ void DockingFrame::ApplyLook(int lookId) {
           "QMainWindow { background: %1; }"
           "QMainWindow::separator { background: %1; width: 4px; height: 4px; }"
           "QDockWidget { color: %3; }"
-          "QDockWidget::title { background: %2; padding: 3px; border: 1px solid %4; }")
+          "QWidget#barTitle { background: %2; border: 1px solid %4; }"
+          "QLabel#barCaption { color: %3; padding: 1px; }")
           .arg(Css(colours.background), Css(colours.caption), Css(colours.captionText), Css(colours.border));
   if (LookHasColouredTabs(lookId)) {
     sheet += QString(
@@ -206,11 +297,33 @@ void DockingFrame::ApplyLook(int lookId) {
   setStyleSheet(sheet);
 }
 
-std::string DockingFrame::SaveLayout() const { return Encode(saveState(kLayoutVersion)); }
+std::string DockingFrame::SaveLayout() const {
+  std::string layout = Encode(saveState(kLayoutVersion));
+  const std::vector<int> pinned = autoHide_->PinnedIds();
+  for (std::size_t i = 0; i < pinned.size(); ++i) {
+    layout += i == 0 ? kPinnedMark : ",";
+    layout += std::to_string(pinned[i]);
+  }
+  return layout;
+}
 
 bool DockingFrame::LoadLayout(const std::string& layout) {
+  const std::size_t mark = layout.find(kPinnedMark);
   QByteArray state;
-  return Decode(layout, state) && restoreState(state, kLayoutVersion);
+  if (!Decode(layout.substr(0, mark), state)) return false;
+  for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
+  if (!restoreState(state, kLayoutVersion)) return false;
+  autoHide_->HideEmptyStrips();
+  if (mark == std::string::npos) return true;
+  // The pinned bars were saved hidden in their places: pinned again there.
+  std::istringstream ids(layout.substr(mark + kPinnedMark.size()));
+  for (std::string id; std::getline(ids, id, ',');) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    QDockWidget* dock = error == std::errc() && end == id.data() + id.size() ? Bar(number) : nullptr;
+    if (dock != nullptr && !dock->isFloating() && !IsDocumentBar(number)) autoHide_->Pin(number, *dock, SideOf(number));
+  }
+  return true;
 }
 
 std::string DockingFrame::SavePlacement() const { return Encode(saveGeometry()); }

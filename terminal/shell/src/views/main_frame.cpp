@@ -17,6 +17,7 @@
 #include "shell/frame_routing.h"
 #include "shell/views/account_dialogs.h"
 #include "shell/views/dockable_query.h"
+#include "shell/views/lock_window.h"
 #include "shell/views/settings_sheet.h"
 #include "shell/views/unlock_prompt.h"
 #include "ui/context_menus.h"
@@ -90,7 +91,8 @@ MainFrame::MainFrame(FrameContext context)
       context_(std::move(context)),
       lookId_(context_.registryStore->GetInt(kFrameSettingsSection, "ApplicationLook", ui::kDefaultLookId)),
       hideState_([this] {
-        UnlockPrompt prompt(this, context_.password);
+        QWidget* owner = LockWindowShown();
+        UnlockPrompt prompt(owner != nullptr ? owner : this, context_.password);
         return prompt.exec() == QDialog::Accepted;
       }),
       hotKey_([this] { OnHotKey(); }) {
@@ -188,6 +190,8 @@ void MainFrame::BuildMenu() {
   commands_[command::kStatusBar] = status;
   QAction* market = ui::AddCommand(view, command::kMarketArea, "行情区");
   market->setShortcut(QKeySequence("F3"));
+  market->setCheckable(true);
+  market->setChecked(true);
   commands_[command::kMarketArea] = market;
   // The account-status dock and the CTP check-in have no menu item, only
   // their commands.
@@ -217,12 +221,59 @@ void MainFrame::BuildMenu() {
   help->addSeparator();
   AddBarCommand(help, command::kAbout, bar::kAbout, "关于 Quentara(&A)...");
 
+  BuildDocumentTabMenu();
   // No handler: these stay disabled.
   commands_[command::kCheckUpdate]->setEnabled(false);
   for (const auto& [id, action] : commands_) {
     action->setShortcutContext(Qt::ApplicationShortcut);
     if (action->parent() == this) addAction(action);
     QObject::connect(action, &QAction::triggered, this, [this, id = id] { RunCommand(id); });
+  }
+}
+
+void MainFrame::BuildDocumentTabMenu() {
+  tabMenu_ = new QMenu(this);
+  tabMenu_->setObjectName("documentTabMenu");
+  commands_[command::kTabbedDocument] = ui::AddCommand(tabMenu_, command::kTabbedDocument, "&T选项卡式文档");
+  commands_[command::kTabbedDocument]->setCheckable(true);
+  tabMenu_->addSeparator();
+  for (const auto& [id, text] : {std::pair{command::kNewVerticalTabGroup, "&H新建垂直选项卡组"},
+                                 std::pair{command::kNewHorizontalTabGroup, "&V新建水平选项卡组"},
+                                 std::pair{command::kMoveToNextTabGroup, "&N移到下一个选项卡组"},
+                                 std::pair{command::kMoveToPreviousTabGroup, "&P移到上一个选项卡组"}}) {
+    commands_[id] = ui::AddCommand(tabMenu_, id, text);
+  }
+}
+
+void MainFrame::ShowDocumentTabMenu(QPoint global, bool isDocument) {
+  commands_[command::kTabbedDocument]->setChecked(isDocument);
+  // One document makes one group: a new group needs a second document to
+  // take, and there is no other group to move to.
+  const bool twoDocuments = DocumentCount() > 1;
+  for (const int id : {command::kNewVerticalTabGroup, command::kNewHorizontalTabGroup}) {
+    commands_[id]->setEnabled(isDocument && twoDocuments);
+  }
+  for (const int id : {command::kMoveToNextTabGroup, command::kMoveToPreviousTabGroup}) {
+    commands_[id]->setEnabled(false);
+  }
+  tabMenu_->popup(global);
+}
+
+void MainFrame::OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) {
+  commands_[command::kTabbedDocument]->setEnabled(document != nullptr);
+  ShowDocumentTabMenu(global, true);
+}
+
+void MainFrame::OnDocumentBarMenu(QPoint global, int) {
+  commands_[command::kTabbedDocument]->setEnabled(true);
+  ShowDocumentTabMenu(global, false);
+}
+
+void MainFrame::ToggleMarketDocument() {
+  if (IsDocumentBar(bar::kMarketDocument)) {
+    BarToDocument(bar::kMarketDocument);
+  } else {
+    DocumentToBar({bar::kMarketDocument, "普通行情", 600, 400, ui::DockSide::kRight});
   }
 }
 
@@ -263,7 +314,9 @@ void MainFrame::BuildBars() {
     action->setEnabled(dock != nullptr);
     if (dock == nullptr) continue;
     action->setChecked(!dock->isHidden());
-    QObject::connect(dock->toggleViewAction(), &QAction::toggled, action, &QAction::setChecked);
+    // A bar pinned to its edge hides its dock but stays open.
+    QObject::connect(dock->toggleViewAction(), &QAction::toggled, action,
+                     [this, action, barId] { action->setChecked(IsBarOpen(barId)); });
   }
 }
 
@@ -396,6 +449,10 @@ void MainFrame::RunCommand(int id) {
     const int barId = action->property("bar").toInt();
     ToggleBar(barId);
     action->setChecked(IsBarOpen(barId));
+    // The order dock brought out (not closed) is there to take an order.
+    if (barId == bar::kOrderDock && IsBarOpen(barId) && receivers_.Form() != nullptr) {
+      receivers_.Form()->FocusFieldAfterOrder(0);
+    }
     return;
   }
   if (ui::IsLookId(id)) {
@@ -404,7 +461,7 @@ void MainFrame::RunCommand(int id) {
   }
   switch (id) {
     case command::kLock:
-      if (hideState_.Lock()) HideToTray();
+      if (hideState_.Lock()) HideToTray(true);
       return;
     case command::kExit: close(); return;
     case command::kChangePassword: {
@@ -434,28 +491,49 @@ void MainFrame::RunCommand(int id) {
       return;
     }
     case command::kLogFolder: platform::StartProcess({"xdg-open", platform::ResolvePath(".\\Log")}); return;
-    case command::kMarketArea: ToggleCentre(); return;
+    case command::kMarketArea:
+      ToggleCentre();
+      CommandAction(id)->setChecked(IsCentreShown());
+      return;
+    case command::kTabbedDocument: ToggleMarketDocument(); return;
     case command::kTrayOpen: RestoreFromTray(); return;
     case command::kTrayClose: CloseFromTray(); return;
     default: return;
   }
 }
 
-void MainFrame::HideToTray() {
+void MainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
   if (ui::TrayIcon::Available()) {
-    hide();
+    HideWithBars();
+  } else if (locked) {
+    // No notification area to restore from: a window of its own asks.
+    HideWithBars();
+    if (lockWindow_ == nullptr) {
+      lockWindow_ = std::make_unique<LockWindow>(ui::ToGbk(windowTitle()), [this] { RestoreFromTray(); });
+    }
+    lockWindow_->show();
+    lockWindow_->raise();
   } else {
-    // No notification area on this desktop: the window goes to the task bar.
     showMinimized();
   }
 }
 
+QWidget* MainFrame::LockWindowShown() const {
+  return lockWindow_ != nullptr && lockWindow_->isVisible() ? lockWindow_.get() : nullptr;
+}
+
 // The one way back, for the tray and the hot key alike: the icon goes, the
-// window comes back in front.
+// window comes back in front as it was.
 void MainFrame::ShowFromTray() {
   tray_->Remove();
-  showNormal();
+  if (lockWindow_ != nullptr) lockWindow_->hide();
+  if (isHidden()) {
+    ShowWithBars();
+    return;
+  }
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
   raise();
   activateWindow();
 }
@@ -465,7 +543,7 @@ void MainFrame::OnHotKey() {
   if (hideState_.State() == WindowState::kShown) {
     ShowFromTray();
   } else {
-    HideToTray();
+    HideToTray(false);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/table_catalogue.h"
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
+#include "ui/frozen_columns.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 #include "ui/view_receivers.h"
@@ -27,6 +28,8 @@ namespace tradeviews {
 namespace {
 
 constexpr int kMaxLots = 999999;
+// The order number, contract and state stay in sight of the rest.
+constexpr int kExerciseOrderFrozenColumns = 3;
 constexpr int kQuantityLength = 15;
 
 // The rows of an engine table; false while the engine cannot give them.
@@ -369,6 +372,7 @@ void CTqOptionsExerciseOrders::OnInitialUpdate() {
     Grid().SetColumnVisible(column, false);
   }
   Grid().setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ui::FreezeLeadingColumns(Grid(), kExerciseOrderFrozenColumns);
   engine::COperationEngine* engine = Context().engine;
   ExerciseOrderSources sources;
   sources.orders = [engine](std::vector<backend::ExerciseOrderRow>& rows) {

@@ -5,6 +5,7 @@
 #include "tradeviews/views/bar_dialogs.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
+#include "ui/frozen_columns.h"
 #include "ui/grid_export_dialog.h"
 #include "ui/message_box.h"
 
@@ -61,6 +62,7 @@ CTQReturnViewBar::CTQReturnViewBar(QWidget* parent, const ui::ViewContext& conte
   // Whatever the saved layout says, the account column follows the
   // terminal's kind.
   if (spec_.accountColumn) grid_->SetColumnVisible(kAccountColumn, institution_);
+  ui::FreezeLeadingColumns(*grid_, spec_.frozenColumns);
 }
 
 CTQReturnViewBar::~CTQReturnViewBar() {

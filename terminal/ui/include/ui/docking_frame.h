@@ -5,12 +5,15 @@
 // the market window. The arrangement of the bars and the window's place are
 // saved as text and restored.
 //
-// Bars do not auto-hide: a bar is closed and opened again by its command.
+// A docked bar can also be pinned to its edge (auto-hide): it shows as a tab
+// there and slides out over the other windows when wanted; the pinned bars
+// are saved with the layout.
 #pragma once
 
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,6 +21,8 @@
 #include <vector>
 
 namespace ui {
+
+class AutoHideBars;
 
 enum class DockSide { kLeft, kRight, kTop, kBottom };
 
@@ -45,10 +50,12 @@ class DockingFrame : public QMainWindow {
   QWidget* BarContent(int id) const;
   int BarCount() const { return static_cast<int>(bars_.size()); }
   std::vector<int> BarIds() const;
-  // Open: not closed, though perhaps behind another tab.
+  // Open: not closed, though perhaps behind another tab or pinned to its
+  // edge.
   bool IsBarOpen(int id) const;
-  // Open and in front of its tabs.
+  // Open and in front of its tabs; a pinned bar while it is slid out.
   bool IsBarInFront(int id) const;
+  // A pinned bar slides out or back.
   void ShowBar(int id, bool show);
   // A closed bar opens in front, a bar behind another tab comes to the
   // front, a bar in front closes.
@@ -58,9 +65,29 @@ class DockingFrame : public QMainWindow {
   std::vector<int> TabGroupOf(int id) const;
   DockSide SideOf(int id) const;
 
+  // Pins the docked bar, with the bars open as tabs beside it, to its edge;
+  // or docks a pinned bar back where it was. False when nothing changed (a
+  // floating or closed bar, a bar that was a document).
+  bool SetBarAutoHide(int id, bool autoHide);
+  bool IsBarAutoHidden(int id) const;
+  AutoHideBars& AutoHidden() const { return *autoHide_; }
+
   QMdiArea* Centre() const { return centre_; }
+  int DocumentCount() const { return static_cast<int>(centre_->subWindowList().size()); }
+  // The active document leaves the tabs and becomes the bar `spec` (its
+  // content moves, its window is kept); false when there is none or the id
+  // is taken.
+  bool DocumentToBar(const BarLayout& spec);
+  // A bar that was a document goes back into the tabs; false for another.
+  bool BarToDocument(int id);
+  bool IsDocumentBar(int id) const { return documentBars_.count(id) != 0; }
   bool IsCentreShown() const { return !centre_->isHidden(); }
   void ToggleCentre() { centre_->setVisible(centre_->isHidden()); }
+
+  // Hides the frame with its floating bars, and shows them again as they
+  // were: the frame maximised or not, the same bars floating.
+  void HideWithBars();
+  void ShowWithBars();
 
   // Colours the frame, the bars' captions and the tabs after the look.
   void ApplyLook(int lookId);
@@ -72,12 +99,34 @@ class DockingFrame : public QMainWindow {
   std::string SavePlacement() const;
   bool LoadPlacement(const std::string& placement);
 
+ protected:
+  // A right-click on a document's tab, with the document; and on the
+  // caption of a bar that was a document.
+  virtual void OnDocumentTabMenu(QPoint, QMdiSubWindow*) {}
+  virtual void OnDocumentBarMenu(QPoint, int) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The floating bars of a restored layout were shown before the frame:
+  // they come back in front of it.
+  void showEvent(QShowEvent* event) override;
+
  private:
   int IdOf(const QDockWidget* dock) const;
+  QDockWidget* MakeDock(const BarLayout& spec, QWidget* content);
+  // The document tabs appear with the first document; they are watched
+  // for right-clicks from then on.
+  void WatchDocumentTabs();
 
   QMdiArea* centre_;
+  AutoHideBars* autoHide_;
   std::map<int, QDockWidget*> bars_;
   std::vector<BarLayout> specs_;
+  // The bars that were documents, with the document windows they left.
+  std::map<int, QMdiSubWindow*> documentBars_;
+  QWidget* documentTabs_ = nullptr;
+  bool shownBefore_ = false;
+  // How the frame was shown when HideWithBars hid it.
+  Qt::WindowStates stateBeforeHiding_;
+  std::vector<QDockWidget*> floatingBeforeHiding_;
 };
 
 }  // namespace ui

@@ -53,6 +53,11 @@ inline constexpr int kAbout = 57664;
 inline constexpr int kMarketArea = 32817;
 inline constexpr int kAccountStatusDock = 32896;
 inline constexpr int kCheckInToCtp = 32889;
+inline constexpr int kTabbedDocument = 32874;
+inline constexpr int kNewVerticalTabGroup = 32875;
+inline constexpr int kNewHorizontalTabGroup = 32876;
+inline constexpr int kMoveToNextTabGroup = 32877;
+inline constexpr int kMoveToPreviousTabGroup = 32878;
 inline constexpr int kTrayOpen = 1236;
 inline constexpr int kTrayClose = 1237;
 }  // namespace command
@@ -75,6 +80,8 @@ inline constexpr int kAccountStatus = 179;
 inline constexpr int kAbandonableOptions = 181;
 inline constexpr int kExercisableOptions = 183;
 inline constexpr int kExerciseOrders = 185;
+// The market window while it is a bar rather than a tabbed document.
+inline constexpr int kMarketDocument = 127;
 }  // namespace bar
 
 // The query docks, whose content is the form view their caption names.
@@ -153,6 +160,9 @@ class MainFrame : public ui::DockingFrame {
   // its menu item, key or tray item does.
   QAction* CommandAction(int commandId) const;
   void RunCommand(int commandId);
+  // The menu of the document tabs (and of the market bar's caption), as
+  // it was shown last.
+  QMenu* DocumentTabMenu() const { return tabMenu_; }
 
   // Hiding and showing again: the lock command, the hot key, the tray.
   void OnHotKey();
@@ -161,20 +171,31 @@ class MainFrame : public ui::DockingFrame {
   void CloseFromTray();
   WindowState HideStateNow() const { return hideState_.State(); }
   const ui::TrayIcon& Tray() const { return *tray_; }
+  // The window the locked terminal shows where there is no notification
+  // area; null before the first such lock.
+  QWidget* LockWindowShown() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) override;
+  void OnDocumentBarMenu(QPoint global, int barId) override;
 
  private:
   void BuildMenu();
   void BuildBars();
+  void BuildDocumentTabMenu();
+  // Greys what has nothing to act on; `isDocument` is the check mark.
+  void ShowDocumentTabMenu(QPoint global, bool isDocument);
+  void ToggleMarketDocument();
   QWidget* MakeBarContent(const ui::BarLayout& spec);
   void AddBarCommand(QMenu* menu, int commandId, int barId, std::string_view text, const char* key = nullptr);
   void PumpQueue();
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
-  void HideToTray();
+  // The lock hides everything; without a notification area the hot key
+  // only minimises, since the hot key itself brings the window back.
+  void HideToTray(bool locked);
   void ShowFromTray();
   void FinishShutdown();
   void PlayAlert(int lineType);
@@ -187,6 +208,7 @@ class MainFrame : public ui::DockingFrame {
   QMdiSubWindow* marketWindow_ = nullptr;
   QTabWidget* marketTabs_ = nullptr;
   std::map<int, QAction*> commands_;
+  QMenu* tabMenu_ = nullptr;
   QTimer clockTimer_;
   QTimer pumpTimer_;
   // The drain that arriving items asked for, and when the last drain ended.
@@ -200,6 +222,7 @@ class MainFrame : public ui::DockingFrame {
   ui::GlobalHotKey hotKey_;
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
+  std::unique_ptr<QWidget> lockWindow_;
 };
 
 }  // namespace shell

@@ -1,0 +1,212 @@
+#include "day_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace simbackend {
+namespace {
+
+constexpr char kRecordSeparator = '\x1e';
+constexpr char kFieldSeparator = '|';
+constexpr char kChecksumSeparator = '\t';
+constexpr char kEscape = '%';
+constexpr std::size_t kChecksumDigits = 16;
+
+bool NeedsEscape(char c) {
+  return c == kEscape || c == kFieldSeparator || c == kRecordSeparator || c == kChecksumSeparator || c == '\n' ||
+         c == '\r';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void AppendEscaped(std::string& out, std::string_view field) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (const char c : field) {
+    if (!NeedsEscape(c)) {
+      out += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    out += kEscape;
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+}
+
+bool Unescape(std::string_view text, std::string& field) {
+  field.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kEscape) {
+      field += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    field += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
+
+// FNV-1a: a changed or lost byte changes it.
+std::uint64_t Checksum(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string ChecksumText(std::string_view body) {
+  char text[kChecksumDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Checksum(body)));
+  return text;
+}
+
+bool ReadAll(int descriptor, std::string& bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count == 0) return true;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DayJournal::FileName(const std::string& tradingDay) { return "day-" + tradingDay + ".journal"; }
+
+std::string DayJournal::EncodeLine(const std::vector<JournalRecord>& records) {
+  std::string body;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    if (r > 0) body += kRecordSeparator;
+    for (std::size_t f = 0; f < records[r].size(); ++f) {
+      if (f > 0) body += kFieldSeparator;
+      AppendEscaped(body, records[r][f]);
+    }
+  }
+  return body + kChecksumSeparator + ChecksumText(body) + '\n';
+}
+
+bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& records) {
+  records.clear();
+  if (line.empty() || line.back() != '\n') return false;
+  line.remove_suffix(1);
+  const std::size_t separator = line.rfind(kChecksumSeparator);
+  if (separator == std::string_view::npos || line.size() - separator - 1 != kChecksumDigits) return false;
+  const std::string_view body = line.substr(0, separator);
+  if (body.empty() || ChecksumText(body) != line.substr(separator + 1)) return false;
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    const std::size_t end = std::min(body.find(kRecordSeparator, start), body.size());
+    const std::string_view recordText = body.substr(start, end - start);
+    JournalRecord record;
+    std::size_t fieldStart = 0;
+    while (fieldStart <= recordText.size()) {
+      const std::size_t fieldEnd = std::min(recordText.find(kFieldSeparator, fieldStart), recordText.size());
+      std::string field;
+      if (!Unescape(recordText.substr(fieldStart, fieldEnd - fieldStart), field)) return false;
+      record.push_back(std::move(field));
+      fieldStart = fieldEnd + 1;
+    }
+    records.push_back(std::move(record));
+    start = end + 1;
+  }
+  return true;
+}
+
+std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const std::string& tradingDay, bool sync,
+                                             const Log& log, std::vector<JournalRecord>& records, std::string& error) {
+  const std::string path = folder + "/" + FileName(tradingDay);
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    error = "cannot open the journal " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, sync, log));
+  std::string bytes;
+  if (!ReadAll(descriptor, bytes)) {
+    error = "cannot read the journal " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  const auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  std::size_t start = 0;
+  std::size_t lineNumber = 0;
+  while (start < bytes.size()) {
+    ++lineNumber;
+    const std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) {
+      // A kill within the last write: its change set never answered.
+      say("simbackend: the journal's last line " + std::to_string(lineNumber) + " is cut (" +
+          std::to_string(bytes.size() - start) + " bytes), skipped");
+      if (::ftruncate(descriptor, static_cast<off_t>(start)) != 0) {
+        error = "cannot cut the journal " + path + ": " + std::strerror(errno);
+        return nullptr;
+      }
+      break;
+    }
+    std::vector<JournalRecord> changeSet;
+    if (DecodeLine(std::string_view(bytes).substr(start, end + 1 - start), changeSet))
+      records.insert(records.end(), std::make_move_iterator(changeSet.begin()),
+                     std::make_move_iterator(changeSet.end()));
+    else
+      say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged, skipped");
+    start = end + 1;
+  }
+  if (::lseek(descriptor, 0, SEEK_END) < 0) {
+    error = "cannot append to the journal " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return journal;
+}
+
+DayJournal::DayJournal(int descriptor, bool sync, Log log)
+    : descriptor_(descriptor), sync_(sync), log_(std::move(log)) {}
+
+DayJournal::~DayJournal() { ::close(descriptor_); }
+
+void DayJournal::Append(const std::vector<JournalRecord>& records) {
+  if (records.empty()) return;
+  const std::string line = EncodeLine(records);
+  std::lock_guard lock(mutex_);
+  const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
+  if (WriteAll(descriptor_, line) && (!sync_ || ::fdatasync(descriptor_) == 0)) return;
+  const int failure = errno;
+  // A part of the line written would glue the next line to it.
+  if (before >= 0 && ::ftruncate(descriptor_, before) == 0) ::lseek(descriptor_, before, SEEK_SET);
+  if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
+}
+
+}  // namespace simbackend

@@ -1,0 +1,65 @@
+// The back end's day on disk: an append-only journal in its data folder of
+// every change to the accounts' day (orders, trades, cancels, applications,
+// standing orders, deposits, password changes, logins), so that a back end
+// stopped or killed at any moment and started again answers as before and
+// never gives a number out twice.
+//
+// Each change set is one line of records, written before the answer or push
+// that tells of it goes out (and, when asked, synced to the disk), and
+// replayed whole or not at all. A line ends with a checksum of itself: a line
+// that was cut by a kill within its write, or damaged, is skipped with a
+// message and the rest kept; a cut last line is cut off the file, so that the
+// next change set starts a line of its own.
+//
+// One file a trading day, "day-YYYYMMDD.journal"; without it the day starts
+// afresh from the data folder.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simbackend {
+
+// A record: its kind, then its fields. Any bytes may stand in a field.
+using JournalRecord = std::vector<std::string>;
+
+class DayJournal {
+ public:
+  using Log = std::function<void(const std::string&)>;
+
+  // Opens, or creates, the journal of `tradingDay` in `folder`; `records`
+  // receives the records of its sound lines, oldest first, and `log` a line
+  // for each line skipped. `sync`: every change set reaches the disk before
+  // Append returns, not only the system. Null, with the reason in `error`,
+  // when the file cannot be opened or read.
+  static std::unique_ptr<DayJournal> Open(const std::string& folder, const std::string& tradingDay, bool sync,
+                                          const Log& log, std::vector<JournalRecord>& records, std::string& error);
+  ~DayJournal();
+  DayJournal(const DayJournal&) = delete;
+  DayJournal& operator=(const DayJournal&) = delete;
+
+  // Appends the records as one change set; nothing for none. A write that
+  // fails is logged: the change then lives in memory only. Thread-safe.
+  void Append(const std::vector<JournalRecord>& records);
+
+  static std::string FileName(const std::string& tradingDay);
+
+  // The line of a change set, its line break included, and back; false for
+  // a line that is not one whole and sound (cut, damaged or empty).
+  static std::string EncodeLine(const std::vector<JournalRecord>& records);
+  static bool DecodeLine(std::string_view line, std::vector<JournalRecord>& records);
+
+ private:
+  DayJournal(int descriptor, bool sync, Log log);
+
+  std::mutex mutex_;  // guards the writes to descriptor_
+  const int descriptor_;
+  const bool sync_;
+  const Log log_;
+};
+
+}  // namespace simbackend

@@ -1,0 +1,229 @@
+#include "kept_records.h"
+
+#include <charconv>
+#include <concepts>
+#include <type_traits>
+#include <vector>
+
+namespace simbackend {
+namespace {
+
+template <typename T, typename U>
+concept Of = std::same_as<std::remove_const_t<T>, U>;
+
+// Appends each field it is shown.
+class FieldWriter {
+ public:
+  explicit FieldWriter(JournalRecord& record) : record_(record) {}
+
+  void operator()(const std::string& text) { record_.push_back(text); }
+  void operator()(double number) {
+    // The shortest text that reads back as the same number.
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, number);
+    record_.emplace_back(text, result.ptr);
+  }
+  template <typename T>
+  requires std::integral<T>
+  void operator()(T number) { record_.push_back(std::to_string(number)); }
+  template <typename T>
+  requires std::is_enum_v<T>
+  void operator()(T value) { (*this)(static_cast<std::underlying_type_t<T>>(value)); }
+  void operator()(const std::vector<std::size_t>& numbers) {
+    (*this)(numbers.size());
+    for (const std::size_t number : numbers) (*this)(number);
+  }
+
+ private:
+  JournalRecord& record_;
+};
+
+// Reads each field it is shown from the record, in turn; never past its end.
+class FieldReader {
+ public:
+  FieldReader(const JournalRecord& record, std::size_t first) : record_(record), next_(first) {}
+
+  // Every field read and readable, and no more there.
+  bool Done() const { return ok_ && next_ == record_.size(); }
+
+  void operator()(std::string& text) {
+    if (const std::string* field = Next()) text = *field;
+  }
+  void operator()(double& number) {
+    if (const std::string* field = Next()) Parse(*field, number);
+  }
+  template <typename T>
+  requires std::integral<T>
+  void operator()(T& number) {
+    if constexpr (std::same_as<T, bool>) {
+      int value = 0;
+      (*this)(value);
+      if (value != 0 && value != 1) ok_ = false;
+      number = value == 1;
+    } else if (const std::string* field = Next()) {
+      Parse(*field, number);
+    }
+  }
+  template <typename T>
+  requires std::is_enum_v<T>
+  void operator()(T& value) {
+    std::underlying_type_t<T> number{};
+    (*this)(number);
+    value = static_cast<T>(number);
+  }
+  void operator()(std::vector<std::size_t>& numbers) {
+    std::size_t count = 0;
+    (*this)(count);
+    // Each number takes a field: a count beyond those left is damage.
+    if (!ok_ || count > record_.size() - next_) {
+      ok_ = false;
+      return;
+    }
+    numbers.assign(count, 0);
+    for (std::size_t& number : numbers) (*this)(number);
+  }
+
+ private:
+  const std::string* Next() {
+    if (!ok_ || next_ >= record_.size()) {
+      ok_ = false;
+      return nullptr;
+    }
+    return &record_[next_++];
+  }
+  template <typename T>
+  void Parse(const std::string& field, T& number) {
+    const char* end = field.data() + field.size();
+    const auto result = std::from_chars(field.data(), end, number);
+    if (field.empty() || result.ec != std::errc() || result.ptr != end) ok_ = false;
+  }
+
+  const JournalRecord& record_;
+  std::size_t next_;
+  bool ok_ = true;
+};
+
+// The fields of each kept thing, in their order in its record; one list
+// serves the writer and the reader.
+template <typename V, Of<PerLot> T>
+void Visit(V& v, T& p) {
+  v(p.margin), v(p.fee), v(p.premium);
+}
+
+template <typename V, Of<DayOrder> T>
+void Visit(V& v, T& o) {
+  v(o.customer), v(o.number), v(o.contract), v(o.buySell), v(o.openClose), v(o.hedge), v(o.lots), v(o.price);
+  v(o.state), v(o.time), v(o.cancelTime), v(o.tradeCode), v(o.seat);
+}
+
+template <typename V, Of<BookOrder> T>
+void Visit(V& v, T& o) {
+  Visit(v, o.order);
+  v(o.priceType), v(o.validity), v(o.kind), v(o.strategy), v(o.secondLeg);
+  Visit(v, o.frozen);
+  Visit(v, o.secondFrozen);
+  v(o.stateSequence), v(o.received), v(o.requestSequence), v(o.fills);
+}
+
+template <typename V, Of<DayTrade> T>
+void Visit(V& v, T& t) {
+  v(t.customer), v(t.order), v(t.dealNumber), v(t.lots), v(t.price), v(t.time), v(t.leg);
+}
+
+template <typename V, Of<ExerciseApplication> T>
+void Visit(V& v, T& a) {
+  v(a.customer), v(a.number), v(a.exchange), v(a.contract), v(a.state), v(a.buySell), v(a.hedge), v(a.lots);
+  v(a.tradingCode), v(a.seat), v(a.orderSeat), v(a.type), v(a.orderTime), v(a.applyTime), v(a.cancelTime);
+}
+
+template <typename V, Of<ProfitLossOrder> T>
+void Visit(V& v, T& p) {
+  v(p.number), v(p.customer), v(p.opening), v(p.stopLoss), v(p.takeProfit), v(p.closeMethod), v(p.closeDifference);
+  v(p.priceMode), v(p.triggerPrice), v(p.triggerCount), v(p.floatingStop), v(p.state), v(p.stopPrice);
+  v(p.takePrice), v(p.best), v(p.metInARow), v(p.closing), v(p.time), v(p.triggerTime), v(p.message);
+}
+
+template <typename V, Of<ConditionOrder> T>
+void Visit(V& v, T& c) {
+  v(c.number), v(c.customer), v(c.contract), v(c.buySell), v(c.openClose), v(c.hedge), v(c.lots), v(c.price);
+  v(c.tradeCode), v(c.seat), v(c.triggerPrice), v(c.comparison), v(c.trigger), v(c.askFirst), v(c.choice);
+  v(c.carried[0]), v(c.carried[1]), v(c.state), v(c.waitsForChange), v(c.question), v(c.questionKind);
+  v(c.order), v(c.time), v(c.triggerTime), v(c.message);
+}
+
+template <typename V, Of<MoneyEntry> T>
+void Visit(V& v, T& e) {
+  v(e.customer), v(e.date), v(e.serial), v(e.direction), v(e.cents), v(e.moneyType), v(e.bank), v(e.summary);
+}
+
+template <typename T>
+JournalRecord Written(const char* kind, std::size_t place, const T& thing) {
+  JournalRecord record{kind};
+  FieldWriter writer(record);
+  writer(place);
+  Visit(writer, thing);
+  return record;
+}
+
+template <typename T>
+bool Read(const JournalRecord& record, std::size_t& place, T& thing) {
+  FieldReader reader(record, 1);
+  reader(place);
+  Visit(reader, thing);
+  return reader.Done();
+}
+
+}  // namespace
+
+JournalRecord PlacedRecord(const char* kind, std::size_t place, const BookOrder& order) {
+  return Written(kind, place, order);
+}
+JournalRecord PlacedRecord(const char* kind, std::size_t place, const DayTrade& trade) {
+  return Written(kind, place, trade);
+}
+JournalRecord PlacedRecord(const char* kind, std::size_t place, const ExerciseApplication& application) {
+  return Written(kind, place, application);
+}
+JournalRecord PlacedRecord(const char* kind, std::size_t place, const ProfitLossOrder& order) {
+  return Written(kind, place, order);
+}
+JournalRecord PlacedRecord(const char* kind, std::size_t place, const ConditionOrder& order) {
+  return Written(kind, place, order);
+}
+
+JournalRecord MoneyEntryRecord(std::size_t place, const MoneyEntry& entry, bool reviewed) {
+  JournalRecord record = Written(kMoneyRecord, place, entry);
+  FieldWriter writer(record);
+  writer(reviewed);
+  return record;
+}
+
+bool ReadPlaced(const JournalRecord& record, std::size_t& place, BookOrder& order) {
+  return Read(record, place, order);
+}
+bool ReadPlaced(const JournalRecord& record, std::size_t& place, DayTrade& trade) { return Read(record, place, trade); }
+bool ReadPlaced(const JournalRecord& record, std::size_t& place, ExerciseApplication& application) {
+  return Read(record, place, application);
+}
+bool ReadPlaced(const JournalRecord& record, std::size_t& place, ProfitLossOrder& order) {
+  return Read(record, place, order);
+}
+bool ReadPlaced(const JournalRecord& record, std::size_t& place, ConditionOrder& order) {
+  return Read(record, place, order);
+}
+
+bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entry, bool& reviewed) {
+  FieldReader reader(record, 1);
+  reader(place);
+  Visit(reader, entry);
+  reader(reviewed);
+  return reader.Done();
+}
+
+bool ReadNumber(const std::string& field, std::int64_t& number) {
+  const char* end = field.data() + field.size();
+  const auto result = std::from_chars(field.data(), end, number);
+  return !field.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace simbackend

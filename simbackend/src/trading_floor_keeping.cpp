@@ -1,0 +1,157 @@
+// The trading floor's day in the journal: what changed, written before it is
+// told, and the day replayed at start.
+#include <algorithm>
+
+#include "kept_records.h"
+#include "trading_floor.h"
+
+namespace simbackend {
+namespace {
+
+// The things of one kind whose records differ from what the journal holds,
+// which then holds them.
+template <typename Thing>
+void KeepChanged(const char* kind, const std::vector<Thing>& now, std::vector<Thing>& kept,
+                 std::vector<JournalRecord>& records) {
+  for (std::size_t place = 0; place < now.size(); ++place) {
+    if (place < kept.size() && now[place] == kept[place]) continue;
+    records.push_back(PlacedRecord(kind, place, now[place]));
+    if (place < kept.size())
+      kept[place] = now[place];
+    else
+      kept.push_back(now[place]);
+  }
+}
+
+// Puts the thing at its place: over the one there, or after the last.
+template <typename Thing>
+bool PlaceRead(const JournalRecord& record, std::vector<Thing>& things) {
+  std::size_t place = 0;
+  Thing thing;
+  if (!ReadPlaced(record, place, thing) || place > things.size()) return false;
+  if (place == things.size())
+    things.push_back(std::move(thing));
+  else
+    things[place] = std::move(thing);
+  return true;
+}
+
+bool IsOrder(const DayBusiness& business, std::size_t order) { return order < business.orders.size(); }
+bool IsOrderOrNone(const DayBusiness& business, std::size_t order) {
+  return order == kNoOrder || IsOrder(business, order);
+}
+
+// A state read from a record: one of the enumeration's, up to `last`.
+template <typename State>
+bool IsState(State state, State last) {
+  return static_cast<int>(state) >= 0 && state <= last;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> TradingFloor::NumbersLocked() const {
+  return {lastDealNumber_, lastApplicationNumber_, lastProfitLossNumber_, lastConditionNumber_, lastQuestionNumber_};
+}
+
+void TradingFloor::KeepLocked() const {
+  if (journal_ == nullptr) return;
+  std::vector<JournalRecord> records;
+  // Orders first: a trade, application or standing order names its order,
+  // which the replay finds in its place.
+  KeepChanged(kOrderRecord, business_.orders, kept_.orders, records);
+  KeepChanged(kTradeRecord, business_.trades, kept_.trades, records);
+  KeepChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
+  KeepChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
+  KeepChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
+  if (std::vector<std::int64_t> numbers = NumbersLocked(); numbers != keptNumbers_) {
+    JournalRecord record{kNumbersRecord};
+    for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
+    records.push_back(std::move(record));
+    keptNumbers_ = std::move(numbers);
+  }
+  for (auto& [customer, sequence] : requestsToKeep_)
+    records.push_back({kRequestRecord, std::move(customer), std::move(sequence)});
+  requestsToKeep_.clear();
+  journal_->Append(records);
+}
+
+void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {
+  KeepLocked();
+  Publish(customer, lines);
+}
+
+void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
+  std::lock_guard lock(mutex_);
+  std::size_t skipped = 0;
+  for (const JournalRecord& record : records)
+    if (!Replay(record)) ++skipped;
+  if (skipped > 0 && log)
+    log("simbackend: " + std::to_string(skipped) + " journal records do not fit the day, skipped");
+  if (!ReferencesHold()) {
+    // Only a damaged journal gets here: the data folder's day is sound, and
+    // the numbers given out stay given.
+    if (log) log("simbackend: the journal's day does not hold together; the day starts again from the data folder");
+    business_ = OpeningBusiness(data_);
+    requestCounts_.clear();
+  }
+  journal_ = &journal;
+  kept_ = business_;
+  keptNumbers_ = NumbersLocked();
+  replayedDays_.clear();
+  for (const Account& account : data_.accounts)
+    if (account.kind == AccountKind::kTrading) DayLocked(account.customer);
+  UpdateWaitedFor();
+}
+
+bool TradingFloor::Replay(const JournalRecord& record) {
+  if (record.empty()) return false;
+  const std::string& kind = record[0];
+  if (kind == kOrderRecord) return PlaceRead(record, business_.orders);
+  if (kind == kTradeRecord) return PlaceRead(record, business_.trades);
+  if (kind == kApplicationRecord) return PlaceRead(record, business_.exercises);
+  if (kind == kProfitLossRecord) return PlaceRead(record, business_.profitLossOrders);
+  if (kind == kConditionRecord) return PlaceRead(record, business_.conditionOrders);
+  if (kind == kRequestRecord) {
+    if (record.size() != 3) return false;
+    ++requestCounts_[{record[1], record[2]}];
+    return true;
+  }
+  if (kind == kNumbersRecord) {
+    std::int64_t* const numbers[] = {&lastDealNumber_, &lastApplicationNumber_, &lastProfitLossNumber_,
+                                     &lastConditionNumber_, &lastQuestionNumber_};
+    if (record.size() != std::size(numbers) + 1) return false;
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+      std::int64_t number = 0;
+      if (!ReadNumber(record[i + 1], number)) return false;
+      *numbers[i] = std::max(*numbers[i], number);
+    }
+    return true;
+  }
+  return true;  // another keeper's record
+}
+
+bool TradingFloor::ReferencesHold() const {
+  const std::size_t contracts = data_.contracts.size();
+  const auto isAccount = [&](const std::string& customer) { return data_.FindAccount(customer) != nullptr; };
+  for (const BookOrder& order : business_.orders) {
+    if (!isAccount(order.order.customer) || order.order.contract >= contracts ||
+        (order.IsSpecial() && order.secondLeg >= contracts))
+      return false;
+    for (const std::size_t fill : order.fills)
+      if (fill >= business_.trades.size()) return false;
+  }
+  for (const DayTrade& trade : business_.trades)
+    if (!IsOrder(business_, trade.order) || (trade.leg != 1 && trade.leg != 2)) return false;
+  for (const ProfitLossOrder& order : business_.profitLossOrders)
+    if (!IsOrder(business_, order.opening) || !IsOrderOrNone(business_, order.closing) ||
+        !IsState(order.state, ProfitLossOrder::State::kFailed))
+      return false;
+  for (const ConditionOrder& order : business_.conditionOrders)
+    if (order.contract >= contracts || !IsOrderOrNone(business_, order.order) ||
+        !IsState(order.state, ConditionOrder::State::kCancelled))
+      return false;
+  return std::all_of(business_.exercises.begin(), business_.exercises.end(),
+                     [&](const ExerciseApplication& a) { return isAccount(a.customer); });
+}
+
+}  // namespace simbackend

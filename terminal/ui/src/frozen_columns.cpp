@@ -1,0 +1,121 @@
+#include "ui/frozen_columns.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "ui/filter_grid.h"
+
+namespace ui {
+
+FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count) : QTableView(&grid), grid_(grid), count_(count) {
+  setObjectName("frozenColumns");
+  setModel(grid.model());
+  QItemSelectionModel* own = selectionModel();
+  setSelectionModel(grid.selectionModel());
+  delete own;
+  auto* header = new FilterHeader(&grid);
+  setHorizontalHeader(header);
+  header->setSectionsMovable(false);
+  header->setStretchLastSection(false);
+  header->setFixedHeight(grid.horizontalHeader()->height());
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+  setFont(grid.font());
+  setItemDelegate(grid.itemDelegate());
+  setSelectionBehavior(grid.selectionBehavior());
+  setSelectionMode(grid.selectionMode());
+  setEditTriggers(grid.editTriggers());
+  setWordWrap(grid.wordWrap());
+  setVerticalScrollMode(grid.verticalScrollMode());
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  // The keys stay with the grid, which moves the shared current row.
+  setFocusPolicy(Qt::NoFocus);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  connect(header, &QHeaderView::sectionClicked, &grid, [this, header](int column) {
+    grid_.OnHeaderClicked(column, header->ClickModifiers() & Qt::ControlModifier);
+  });
+  // A frozen column widened here widens it in the grid, which saves it.
+  connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+    if (!following_) grid_.horizontalHeader()->resizeSection(column, size);
+  });
+  QHeaderView* gridHeader = grid.horizontalHeader();
+  for (const auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved}) {
+    connect(gridHeader, signal, this, [this] { Follow(); });
+  }
+  connect(gridHeader, &QHeaderView::geometriesChanged, this, [this] { Follow(); });
+  // The grid hides and shows its columns after the model tells of a change
+  // of its header or its columns.
+  connect(
+      grid.model(), &QAbstractItemModel::headerDataChanged, this, [this] { Follow(); }, Qt::QueuedConnection);
+  connect(
+      grid.model(), &QAbstractItemModel::modelReset, this, [this] { Follow(); }, Qt::QueuedConnection);
+
+  connect(grid.verticalHeader(), &QHeaderView::sectionResized, this,
+          [this](int row, int, int size) { setRowHeight(row, size); });
+  connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, grid.verticalScrollBar(), &QScrollBar::setValue);
+  // The grid's marks of sort and filter change with a repaint of its header.
+  gridHeader->viewport()->installEventFilter(this);
+  grid.viewport()->installEventFilter(this);
+  Follow();
+}
+
+void FrozenColumnsView::Follow() {
+  if (following_) return;
+  following_ = true;
+  const QHeaderView* source = grid_.horizontalHeader();
+  QHeaderView* own = horizontalHeader();
+  int width = 0;
+  for (int visual = 0; visual < source->count(); ++visual) {
+    const int column = source->logicalIndex(visual);
+    const bool shown = visual < count_ && !source->isSectionHidden(column);
+    setColumnHidden(column, !shown);
+    if (visual < count_) own->moveSection(own->visualIndex(column), visual);
+    if (!shown) continue;
+    setColumnWidth(column, source->sectionSize(column));
+    width += source->sectionSize(column);
+  }
+  own->setFixedHeight(source->height());
+  const int left = grid_.frameWidth() + (grid_.verticalHeader()->isVisible() ? grid_.verticalHeader()->width() : 0);
+  setGeometry(left, grid_.frameWidth(), width, source->height() + grid_.viewport()->height());
+  setVisible(width > 0);
+  verticalScrollBar()->setValue(grid_.verticalScrollBar()->value());
+  following_ = false;
+}
+
+bool FrozenColumnsView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_.viewport() && event->type() == QEvent::Resize) Follow();
+  if (watched == grid_.horizontalHeader()->viewport() && event->type() == QEvent::Paint) {
+    horizontalHeader()->viewport()->update();
+  }
+  return QTableView::eventFilter(watched, event);
+}
+
+void FrozenColumnsView::PassToGrid(QMouseEvent* event) {
+  const QPointF global = event->globalPosition();
+  const QPointF local = grid_.viewport()->mapFromGlobal(global);
+  QMouseEvent copy(event->type(), local, global, event->button(), event->buttons(), event->modifiers());
+  QCoreApplication::sendEvent(grid_.viewport(), &copy);
+}
+
+void FrozenColumnsView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) QTableView::mouseReleaseEvent(event);
+  PassToGrid(event);
+}
+
+void FrozenColumnsView::mouseDoubleClickEvent(QMouseEvent* event) { PassToGrid(event); }
+
+FrozenColumnsView* FreezeLeadingColumns(CFilterGridCtrl& grid, int count) {
+  if (count <= 0) return nullptr;
+  return new FrozenColumnsView(grid, count);
+}
+
+}  // namespace ui
