@@ -56,6 +56,19 @@ std::string Cell(CTQOtherQryBaseView* view, int position, int column) {
   return std::string(view->Rows().ShownText(position, column));
 }
 
+// A click on a column's caption, away from its menu button.
+void ClickHeader(CTQOtherQryBaseView* view, int column) {
+  QHeaderView& header = view->Grid().Header();
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                    QPoint(header.sectionViewportPosition(column) + 8, header.height() / 2));
+}
+
+std::vector<std::string> Column(CTQOtherQryBaseView* view, int column) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < view->Rows().ShownRowCount(); ++row) texts.push_back(Cell(view, row, column));
+  return texts;
+}
+
 bool WaitForRows(CTQOtherQryBaseView* view, int rows = 1) {
   return ui::testing::WaitUntil([&] { return view->Rows().ShownRowCount() >= rows; }, kAnswerWait);
 }
@@ -142,6 +155,12 @@ class QueryFormsSession : public shell::testing::TerminalSession {
 };
 
 TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
+  // One long option position hedged, with a trade code of its own.
+  ASSERT_TRUE(
+      EditData("accounts.txt", "position|10001|czce |SR705C5900   |0|0|3", "position|10001|czce |SR705C5900   |0|1|3"));
+  ASSERT_TRUE(EditData("accounts.txt", "tradecode|10001|czce |21000101|Z001|0|\n",
+                       "tradecode|10001|czce |21000101|Z001|0|\ntradecode|10001|czce |21000102|Z001|1|\n"));
+  Restart();
   shell::Terminal terminal;
   MainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
@@ -169,6 +188,12 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { wait = text; });
   Click(statement, 1209);
   EXPECT_EQ(wait.rfind("请稍后再查询\t\n******剩余 ", 0), 0u) << wait;
+  // The statement's lines keep their order: the caption sorts nothing.
+  const std::vector<std::string> lines = Column(statement, 0);
+  ClickHeader(statement, 0);
+  ClickHeader(statement, 0);
+  EXPECT_EQ(Column(statement, 0), lines);
+  EXPECT_EQ(statement->Rows().ColumnSortState(0), 0);
   Screenshot(frame, shell::bar::kStatement, "query_statement");
 
   // The statement to a CSV file, each line ending in a comma and a tab.
@@ -207,6 +232,14 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   EXPECT_EQ(Cell(money, 1, 4), "50000.00");
   EXPECT_EQ(Cell(money, 3, 1), "合计");
   EXPECT_EQ(Cell(money, 3, 0), "");
+  // The total stays last whichever column sorts, either way.
+  for (const int column : {1, 3, 4, 0}) {
+    for (int click = 0; click < 2; ++click) {
+      ClickHeader(money, column);
+      EXPECT_NE(money->Rows().ColumnSortState(column), 0) << column;
+      EXPECT_EQ(Cell(money, 3, 1), "合计") << column << " " << click;
+    }
+  }
   Screenshot(frame, shell::bar::kFundInOut, "query_in_out_money");
 
   // The notices of the demo's days, every level.
@@ -223,10 +256,17 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   ASSERT_NE(apply, nullptr);
   ASSERT_TRUE(WaitForRows(apply, 3));
+  std::vector<std::string> hedged;
   for (int row = 0; row < apply->Rows().ShownRowCount(); ++row) {
     EXPECT_NE(Cell(apply, row, tradeviews::apply_column::kExchange), "中金所");
     EXPECT_EQ(Cell(apply, row, tradeviews::apply_column::kBuySell), "买入");
+    if (Cell(apply, row, tradeviews::apply_column::kContract) == "SR705C5900") {
+      hedged.push_back(Cell(apply, row, tradeviews::apply_column::kHedge) + " " +
+                       Cell(apply, row, tradeviews::apply_column::kPosition));
+    }
   }
+  // The hedged position once, with its own lots: no speculative twin.
+  EXPECT_EQ(hedged, std::vector<std::string>{"保值 3"});
   Screenshot(frame, shell::bar::kExercisableOptions, "query_exercise_apply");
 
   // The options exercised today that may be abandoned.
