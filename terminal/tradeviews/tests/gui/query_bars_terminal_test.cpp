@@ -205,6 +205,16 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   EXPECT_EQ(Cell(Orders(), *row, order_column::kTradedLots), "1");
   EXPECT_EQ(Cell(Orders(), *row, order_column::kPrice), "78000.00");
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return trades->Rows().RowCount() == kDemoTrades + 1; }));
+  // The pushed trade names its class, on screen and in the export.
+  const std::string orderNo = Cell(Orders(), *row, order_column::kOrderNo);
+  const std::optional<ui::RowId> fill = FindRow(trades, {{trade_column::kOrderNo, orderNo}});
+  ASSERT_TRUE(fill.has_value());
+  EXPECT_EQ(Cell(trades, *fill, trade_column::kProductKind), "期货");
+  const std::string exported = Export(bar_command::kExportCsv, "trades.csv", kTradeBarId);
+  const std::size_t line = exported.find("\n" + orderNo + ",");
+  ASSERT_NE(line, std::string::npos) << exported;
+  const std::string filled = exported.substr(line + 1, exported.find('\n', line + 1) - line - 1);
+  EXPECT_NE(filled.find(",期货,"), std::string::npos) << filled;
   const std::optional<ui::RowId> copper =
       FindRow(positions, {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
   ASSERT_TRUE(copper.has_value());
