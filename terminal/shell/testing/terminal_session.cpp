@@ -75,13 +75,14 @@ std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& fold
   return files;
 }
 
-bool HasOutputLine(const MainFrame& frame, std::string_view part) {
-  const QListWidget* list = frame.OutputList();
-  for (int i = 0; list != nullptr && i < list->count(); ++i) {
-    if (ui::ToGbk(list->item(i)->text()).find(part) != std::string::npos) return true;
-  }
-  return false;
+int CountOutputLines(const MainFrame& frame, std::string_view part) {
+  const OutputPane* list = frame.OutputList();
+  int count = 0;
+  for (int i = 0; list != nullptr && i < list->Count(); ++i) count += list->Line(i).find(part) != std::string::npos;
+  return count;
 }
+
+bool HasOutputLine(const MainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }
 
 bool WaitForOutputLine(const MainFrame& frame, std::string_view part, std::chrono::milliseconds timeout) {
   return ui::testing::WaitUntil([&] { return HasOutputLine(frame, part); }, timeout);

@@ -229,10 +229,7 @@ void MainFrame::BuildMenu() {
 QWidget* MainFrame::MakeBarContent(const ui::BarLayout& spec) {
   if (spec.id == kOutputBarId) {
     auto* holder = new QWidget;
-    outputList_ = new QListWidget(holder);
-    outputList_->setObjectName("COutputList");
-    outputList_->setContextMenuPolicy(Qt::NoContextMenu);
-    outputList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outputList_ = new OutputPane(holder);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(outputList_);
@@ -295,22 +292,26 @@ void MainFrame::OnItemsArrived() {
 
 void MainFrame::DrainOutputLines() {
   if (outputList_ == nullptr) return;
-  std::string newest;
-  for (const OutputLine& line : context_.output->TakeBatch()) {
-    outputList_->addItem(ui::FromGbk(line.text));
-    PlayAlert(line.type);
-    newest = line.text;
+  OutputBatch batch = context_.output->TakeAll();
+  if (batch.dropped > 0) {
+    batch.lines.push_back(
+        {StampOutputLine(platform::LocalNow(), DroppedLinesText(batch.dropped)), client::kNoticeLine});
   }
-  if (!newest.empty()) {
-    outputList_->scrollToBottom();
-    status_->SetPaneText(0, StatusTextOf(newest));
-  }
+  if (batch.lines.empty()) return;
+  outputList_->Append(batch.lines);
+  PlayAlerts(batch.lines);
+  status_->SetPaneText(0, StatusTextOf(batch.lines.back().text));
 }
 
-void MainFrame::PlayAlert(int lineType) {
-  const Alert alert = AlertFor(context_.settings->records.voice, lineType);
-  if (alert.kind == Alert::kBeep) QApplication::beep();
-  if (alert.kind == Alert::kSoundFile) context_.sounds->PlayFile(alert.soundFile);
+void MainFrame::PlayAlerts(const std::vector<OutputLine>& lines) {
+  std::vector<int> sounded;
+  for (const OutputLine& line : lines) {
+    if (std::find(sounded.begin(), sounded.end(), line.type) != sounded.end()) continue;
+    sounded.push_back(line.type);
+    const Alert alert = AlertFor(context_.settings->records.voice, line.type);
+    if (alert.kind == Alert::kBeep) QApplication::beep();
+    if (alert.kind == Alert::kSoundFile) context_.sounds->PlayFile(alert.soundFile);
+  }
 }
 
 void MainFrame::CreateMarketWindow() {

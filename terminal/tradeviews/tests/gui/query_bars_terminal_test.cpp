@@ -244,6 +244,11 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return Cell(Orders(), *first, order_column::kState) == "已经撤销"; }));
   EXPECT_EQ(BackEndState(numbers[0]), "d");
+  // The cancel is reported once.
+  const std::string cancelLine = "撤单：" + numbers[0] + "|";
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, cancelLine));
+  ui::testing::WaitUntil([] { return false; }, 500ms);
+  EXPECT_EQ(shell::testing::CountOutputLines(*frame_, cancelLine), 1);
 
   // A finished order cannot be cancelled again.
   Select(Orders(), *first);
@@ -261,6 +266,11 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
            "已经撤销";
   }));
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "撤单："));
+  // Each cancel of the batch is reported once, by its push.
+  ui::testing::WaitUntil([] { return false; }, 500ms);
+  for (const std::string& number : {numbers[1], numbers[2]}) {
+    EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "撤单：" + number + "|"), 1) << number;
+  }
   ui::testing::SaveScreenshot(Orders(), "order_bar_after_cancels");
 }
 

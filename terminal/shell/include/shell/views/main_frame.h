@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "shell/hide_state.h"
 #include "shell/output_lines.h"
 #include "shell/settings_areas.h"
+#include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
 #include "ui/registry_store.h"
@@ -124,7 +124,7 @@ class MainFrame : public ui::DockingFrame {
   void SetPaneText(int paneId, const std::string& text, bool withTip);
   std::string PaneText(int paneId) const;
   std::string PaneTip(int paneId) const;
-  QListWidget* OutputList() const { return outputList_; }
+  OutputPane* OutputList() const { return outputList_; }
   // The market window and its tabs; null before the contracts are ready.
   QMdiSubWindow* MarketWindow() const { return marketWindow_; }
   QTabWidget* MarketTabs() const { return marketTabs_; }
@@ -177,13 +177,15 @@ class MainFrame : public ui::DockingFrame {
   void HideToTray();
   void ShowFromTray();
   void FinishShutdown();
-  void PlayAlert(int lineType);
+  // One alert per line type of the batch: a burst sounds once, not once a
+  // line.
+  void PlayAlerts(const std::vector<OutputLine>& lines);
   void CreateMarketWindow();
 
   FrameContext context_;
   ui::ViewReceivers receivers_;
   ui::StatusPanes* status_ = nullptr;
-  QListWidget* outputList_ = nullptr;
+  OutputPane* outputList_ = nullptr;
   QMdiSubWindow* marketWindow_ = nullptr;
   QTabWidget* marketTabs_ = nullptr;
   std::map<int, QAction*> commands_;

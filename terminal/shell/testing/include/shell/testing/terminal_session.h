@@ -31,6 +31,8 @@ bool StartLoggedIn(Terminal& terminal);
 // Ends every answer still armed.
 void DisarmAnswers();
 
+// The output pane's lines that hold the text.
+int CountOutputLines(const MainFrame& frame, std::string_view part);
 bool HasOutputLine(const MainFrame& frame, std::string_view part);
 bool WaitForOutputLine(const MainFrame& frame, std::string_view part,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
