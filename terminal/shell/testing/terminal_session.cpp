@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
@@ -42,15 +42,20 @@ void Click(QWidget* window, const QString& name) {
 
 }  // namespace
 
-void AnswerLoginDialogs(std::string_view customer, std::string_view password) {
-  ui::testing::WhenShown("CTQLoginDialog",
-                         [customer = std::string(customer), password = std::string(password)](QWidget* window) {
-                           auto* login = static_cast<LoginDialog*>(window);
-                           TypeInto(login, 1000, customer);
-                           TypeInto(login, 1002, password);
-                           TypeInto(login, 1005, login->DrawnCode());
-                           Click(login, ui::ControlName(1084));
-                         });
+void AnswerLoginDialogs(std::string_view customer, std::string_view password, std::string_view role) {
+  ui::testing::WhenShown("CTQLoginDialog", [customer = std::string(customer), password = std::string(password),
+                                            role = std::string(role)](QWidget* window) {
+    auto* login = static_cast<LoginDialog*>(window);
+    TypeInto(login, 1000, customer);
+    TypeInto(login, 1002, password);
+    if (!role.empty()) {
+      auto* roles = ui::FindControl<QComboBox>(login, 1001);
+      ASSERT_NE(roles, nullptr);
+      roles->setCurrentIndex(roles->findText(ui::FromGbk(role)));
+    }
+    TypeInto(login, 1005, login->DrawnCode());
+    Click(login, ui::ControlName(1084));
+  });
   ui::testing::WhenShown("CTQCustInformation", [](QWidget* window) { Click(window, "ok"); });
   ui::testing::WhenShown("CTQLoginReport", [](QWidget* window) { Click(window, "ok"); });
 }

@@ -47,7 +47,11 @@ const ui::BarLayout kBars[] = {
     {bar::kNoticeBoard, "公告板", 1800, 200, ui::DockSide::kBottom},
     {bar::kAbout, "关于Quentara", 1800, 200, ui::DockSide::kBottom},
     {bar::kAccountStatus, "帐号状态设置", 1800, 200, ui::DockSide::kBottom},
+    {bar::kFundAllocate, "资金管理", 1800, 200, ui::DockSide::kBottom},
 };
+
+// The docks of a management login only.
+bool IsManagementDock(int barId) { return barId == bar::kAccountStatus || barId == bar::kFundAllocate; }
 
 const char* const kLookNames[] = {
     "Office 2000",        "Office XP",          "Office 2003",          "Visual Studio 2005", "Windows XP",
@@ -78,6 +82,7 @@ bool IsQueryDock(int barId) {
     case bar::kNoticeBoard:
     case bar::kAbout:
     case bar::kAccountStatus:
+    case bar::kFundAllocate:
     case bar::kAbandonableOptions:
     case bar::kExercisableOptions:
     case bar::kExerciseOrders: return true;
@@ -189,13 +194,14 @@ void MainFrame::BuildMenu() {
   QAction* market = ui::AddCommand(view, command::kMarketArea, "行情区");
   market->setShortcut(QKeySequence("F3"));
   commands_[command::kMarketArea] = market;
-  // The account-status dock and the CTP check-in have no menu item, only
-  // their commands.
-  auto* accountStatus = new QAction(this);
-  accountStatus->setData(command::kAccountStatusDock);
-  accountStatus->setCheckable(true);
-  accountStatus->setProperty("bar", bar::kAccountStatus);
-  commands_[command::kAccountStatusDock] = accountStatus;
+  // A manager's docks: in the menu of a management login only.
+  const bool manager = context_.role == 1;
+  view->addSeparator()->setVisible(manager);
+  AddBarCommand(view, command::kAccountStatusDock, bar::kAccountStatus, "帐号状态设置");
+  AddBarCommand(view, command::kFundAllocateDock, bar::kFundAllocate, "资金管理");
+  commands_[command::kAccountStatusDock]->setVisible(manager);
+  commands_[command::kFundAllocateDock]->setVisible(manager);
+  // The CTP check-in has no menu item, only its command.
   auto* checkIn = new QAction(this);
   checkIn->setData(command::kCheckInToCtp);
   commands_[command::kCheckInToCtp] = checkIn;
@@ -248,7 +254,7 @@ QWidget* MainFrame::MakeBarContent(const ui::BarLayout& spec) {
 
 void MainFrame::BuildBars() {
   for (const ui::BarLayout& spec : kBars) {
-    if (spec.id == bar::kAccountStatus && context_.role != 1) continue;
+    if (IsManagementDock(spec.id) && context_.role != 1) continue;
     AddBar(spec, MakeBarContent(spec));
   }
   FinishDefaultLayout();

@@ -387,27 +387,29 @@ TEST_F(QueryFormsSession, AnEmptyListOfAbandonableOptionsIsSaid) {
   Close(terminal);
 }
 
-// The login dialog logs every user in as a trading customer: the manager
-// logs in as the program's other callers of the login do. The manager and
-// its two accounts take the three connections, which leaves none for the
-// market gateway: these views need none.
-class ManagerTerminal : public shell::Terminal {
- public:
-  bool LoginQuoteGateway(const client::QuoteServerInfo&, std::string&) override { return true; }
-  bool RunLoginDialog() override {
-    Settings().RegisterAndLoad(client::TheConfigRegistry());
-    Settings().records.traderServers.selected = 0;
-    std::string message;
-    const bool loggedIn = client::Login(message, {backend::kManagementLogin, "90001", "999999"});
-    EXPECT_TRUE(loggedIn) << message;
-    return loggedIn;
-  }
-};
-
+// The manager logs in through the dialog with the management role; the
+// frame offers the manager's docks in its menu.
 TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
-  ManagerTerminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::Terminal terminal;
+  shell::testing::AnswerLoginDialogs("90001", "999999", "管理角色");
+  ASSERT_TRUE(terminal.Start());
+  MainFrame* frame = terminal.Frame();
   ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait));
+  EXPECT_EQ(ui::ToGbk(frame->windowTitle()).rfind("机构监控管理终端[客户号：", 0), 0u);
+  ui::testing::SaveScreenshot(frame, "management_frame");
+  for (const int command : {shell::command::kAccountStatusDock, shell::command::kFundAllocateDock}) {
+    QAction* item = frame->CommandAction(command);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible() && item->isEnabled()) << command;
+  }
+  // A closed dock opens from its menu item.
+  const auto openFromMenu = [&](int command, int barId) {
+    frame->ShowBar(barId, false);
+    frame->CommandAction(command)->trigger();
+    EXPECT_TRUE(frame->IsBarOpen(barId)) << barId;
+  };
+  openFromMenu(shell::command::kAccountStatusDock, shell::bar::kAccountStatus);
   auto* status = ViewOf<tradeviews::CTQCustStatusSet>(frame, shell::bar::kAccountStatus);
   ASSERT_NE(status, nullptr);
   auto* accounts = ui::FindControl<QComboBox>(status, 1281);
@@ -424,10 +426,13 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   EXPECT_EQ(said, "设置状态成功!");
   Screenshot(frame, shell::bar::kAccountStatus, "query_account_status");
 
-  // The fund allocation view, which the frame offers no dock of.
-  shell::CTqDockableQuery host("资金管理", &terminal.Factories(), frame->Views());
-  auto* allocate = dynamic_cast<tradeviews::CTQFundAllocate*>(host.View());
+  // The fund allocation view, from its menu item: the accounts' available
+  // funds, and a transfer between them.
+  openFromMenu(shell::command::kFundAllocateDock, shell::bar::kFundAllocate);
+  auto* allocate = ViewOf<tradeviews::CTQFundAllocate>(frame, shell::bar::kFundAllocate);
   ASSERT_NE(allocate, nullptr);
+  ASSERT_TRUE(WaitForRows(allocate, 2));
+  EXPECT_EQ(Column(allocate, 0), (std::vector<std::string>{"20001", "20002"}));
   auto* paying = ui::FindControl<QComboBox>(allocate, 1273);
   auto* receiving = ui::FindControl<QComboBox>(allocate, 1274);
   paying->setCurrentIndex(0);
@@ -443,6 +448,7 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   // The back end's books: withdrawn from one account, deposited to the other.
   EXPECT_EQ(server_->Book("20001")->funds.withdrawals, "1000.00");
   EXPECT_EQ(server_->Book("20002")->funds.deposits, "1000.00");
+  Screenshot(frame, shell::bar::kFundAllocate, "query_fund_allocate");
 
   // The management customer holds no trading code: the exercise application
   // stops with the look-up's text and sends nothing.

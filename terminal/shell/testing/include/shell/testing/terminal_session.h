@@ -22,9 +22,11 @@ namespace shell::testing {
 inline constexpr std::string_view kDemoCustomer = "10001";
 inline constexpr std::string_view kDemoPassword = "111111";
 
-// Arms the answers of the login dialog (customer, password, the drawn code,
-// "登录" clicked) and of the customer information and statement dialogs.
-void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_view password = kDemoPassword);
+// Arms the answers of the login dialog (customer, password, the role when
+// given, the drawn code, "登录" clicked) and of the customer information and
+// statement dialogs.
+void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_view password = kDemoPassword,
+                        std::string_view role = {});
 // Runs the terminal's start-up with those answers armed; true when its main
 // window shows.
 bool StartLoggedIn(Terminal& terminal);
