@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "client/investor_service.h"
 #include "client/push_dispatch.h"
 #include "client/shell_services.h"
 #include "platform/clock.h"
@@ -432,15 +433,22 @@ void MainFrame::RunCommand(int id) {
       return;
     }
     case command::kHelp: {
-      const std::string help = platform::ResolvePath("Quentara.mht");
+      const std::string help = platform::ResolvePath(kHelpFile);
       if (!platform::IsRegularFile(help)) {
         ui::ShowMessageBox(this, "帮助文档不存在", kProgramTitle);
-      } else if (!platform::StartProcess({"xdg-open", help})) {
+      } else if (!client::OpenWithDesktopHandler(help)) {
         ui::ShowMessageBox(this, "加载帮助系统失败", kProgramTitle);
       }
       return;
     }
-    case command::kLogFolder: platform::StartProcess({"xdg-open", platform::ResolvePath(".\\Log")}); return;
+    case command::kLogFolder: {
+      // A desktop without a viewer for folders is told where the logs are.
+      const std::string folder = platform::ResolvePath(".\\Log");
+      if (!client::OpenWithDesktopHandler(folder)) {
+        ui::ShowMessageBox(this, "打开日志目录失败，日志目录为：" + folder, kProgramTitle);
+      }
+      return;
+    }
     case command::kMarketArea: ToggleCentre(); return;
     case command::kTrayOpen: RestoreFromTray(); return;
     case command::kTrayClose: CloseFromTray(); return;

@@ -84,6 +84,8 @@ bool IsQueryDock(int barId);
 
 inline constexpr int kClockPane = 59142;
 inline constexpr int kOutputBarId = bar::kOutput;
+// The user guide that help opens, beside the program.
+inline constexpr const char* kHelpFile = "Quentara.html";
 inline constexpr const char* kFrameSettingsSection = "Settings";
 inline constexpr const char* kLayoutKey = "MainFrameLayout";
 inline constexpr const char* kPlacementKey = "MainFramePlacement";

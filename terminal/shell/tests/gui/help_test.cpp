@@ -1,0 +1,102 @@
+// Help and the log folder of the logged-in terminal: F1 opens the user guide
+// that ships beside the program in the desktop's viewer, and both commands
+// say so when there is no guide or no viewer instead of doing nothing.
+#include <gtest/gtest.h>
+
+#include <QTextBrowser>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/testing/terminal_session.h"
+#include "ui/dialog_base.h"
+#include "ui/gbk_text.h"
+#include "ui/testing/gui_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class HelpSession : public shell::testing::TerminalSession {
+ protected:
+  void SetUp() override {
+    TerminalSession::SetUp();
+    path_ = std::getenv("PATH");
+    terminal_ = std::make_unique<shell::Terminal>();
+    ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
+    frame_ = terminal_->Frame();
+  }
+  void TearDown() override {
+    ::setenv("PATH", path_.c_str(), 1);
+    if (frame_ != nullptr) frame_->CloseFromTray();
+    terminal_.reset();
+    TerminalSession::TearDown();
+  }
+
+  // What the command said in a message box; empty when it said nothing.
+  std::string Run(int command) {
+    std::string said;
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+    frame_->CommandAction(command)->trigger();
+    ui::testing::WaitUntil([&] { return !said.empty(); }, 300ms);
+    ui::testing::CancelWatches();
+    return said;
+  }
+
+  // A desktop whose viewer writes down what it was asked to open.
+  fs::path InstallRecordingViewer() {
+    const fs::path bin = folder_ / "bin";
+    const fs::path record = folder_ / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ::setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+    return record;
+  }
+
+  std::string path_;
+  std::unique_ptr<shell::Terminal> terminal_;
+  shell::MainFrame* frame_ = nullptr;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
+  QAction* help = frame_->CommandAction(shell::command::kHelp);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(Run(shell::command::kHelp), "帮助文档不存在");
+
+  // The guide as the build ships it, beside the program.
+  const fs::path guide = folder_ / shell::kHelpFile;
+  fs::copy_file(QUENTARA_HELP_GUIDE, guide);
+  const fs::path record = InstallRecordingViewer();
+  EXPECT_EQ(Run(shell::command::kHelp), "");
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return ReadFile(record) == guide.string(); }, 5s)) << ReadFile(record);
+  fs::remove(record);
+  EXPECT_EQ(Run(shell::command::kLogFolder), "");
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return ReadFile(record) == (folder_ / "Log").string(); }, 5s));
+
+  // A desktop without a viewer.
+  fs::create_directories(folder_ / "empty");
+  ::setenv("PATH", (folder_ / "empty").c_str(), 1);
+  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
+  EXPECT_EQ(Run(shell::command::kLogFolder), "打开日志目录失败，日志目录为：" + (folder_ / "Log").string());
+
+  // What the guide shows.
+  QTextBrowser viewer;
+  viewer.resize(900, 1100);
+  viewer.setSource(QUrl::fromLocalFile(QString::fromStdString(guide.string())));
+  EXPECT_TRUE(viewer.toPlainText().contains(ui::FromGbk("登录")));
+  EXPECT_TRUE(viewer.toPlainText().contains(ui::FromGbk("快捷键")));
+  ui::testing::SaveScreenshot(&viewer, "help_guide");
+}
+
+}  // namespace
