@@ -117,4 +117,18 @@ void TerminalSession::TearDown() {
   fs::remove_all(folder_);
 }
 
+void LoggedInSession::SetUp() {
+  TerminalSession::SetUp();
+  if (HasFatalFailure()) return;
+  terminal_ = std::make_unique<Terminal>();
+  ASSERT_TRUE(StartLoggedIn(*terminal_));
+  frame_ = terminal_->Frame();
+}
+
+void LoggedInSession::TearDown() {
+  if (frame_ != nullptr) frame_->CloseFromTray();
+  terminal_.reset();
+  TerminalSession::TearDown();
+}
+
 }  // namespace shell::testing

@@ -19,20 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class HelpSession : public shell::testing::TerminalSession {
+class HelpSession : public shell::testing::LoggedInSession {
  protected:
   void SetUp() override {
-    TerminalSession::SetUp();
     path_ = std::getenv("PATH");
-    terminal_ = std::make_unique<shell::Terminal>();
-    ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
-    frame_ = terminal_->Frame();
+    LoggedInSession::SetUp();
   }
   void TearDown() override {
     ::setenv("PATH", path_.c_str(), 1);
-    if (frame_ != nullptr) frame_->CloseFromTray();
-    terminal_.reset();
-    TerminalSession::TearDown();
+    LoggedInSession::TearDown();
   }
 
   // What the command said in a message box; empty when it said nothing.
@@ -57,8 +52,6 @@ class HelpSession : public shell::testing::TerminalSession {
   }
 
   std::string path_;
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
 };
 
 std::string ReadFile(const fs::path& path) {

@@ -14,20 +14,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OutputPaneSession : public shell::testing::TerminalSession {
+class OutputPaneSession : public shell::testing::LoggedInSession {
  protected:
   void SetUp() override {
-    TerminalSession::SetUp();
-    terminal_ = std::make_unique<shell::Terminal>();
-    ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
-    frame_ = terminal_->Frame();
+    LoggedInSession::SetUp();
+    if (HasFatalFailure()) return;
     pane_ = frame_->OutputList();
     ASSERT_NE(pane_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_ != nullptr) frame_->CloseFromTray();
-    terminal_.reset();
-    TerminalSession::TearDown();
   }
 
   void Burst(int lines, const std::string& tag) {
@@ -37,8 +30,6 @@ class OutputPaneSession : public shell::testing::TerminalSession {
     }
   }
 
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
   shell::OutputPane* pane_ = nullptr;
 };
 

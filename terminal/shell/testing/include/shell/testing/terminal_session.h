@@ -52,4 +52,15 @@ class TerminalSession : public ::testing::Test {
   std::unique_ptr<simbackend::Server> server_;
 };
 
+// The session with the demo customer logged in for each test; the terminal
+// is closed after it.
+class LoggedInSession : public TerminalSession {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<Terminal> terminal_;
+  MainFrame* frame_ = nullptr;
+};
+
 }  // namespace shell::testing
