@@ -3,17 +3,17 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
+#include <QProcess>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "client/investor_service.h"
 #include "client/push_dispatch.h"
 #include "client/shell_services.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
-#include "platform/process.h"
 #include "program_title.h"
 #include "shell/frame_routing.h"
 #include "shell/views/account_dialogs.h"
@@ -436,17 +436,15 @@ void MainFrame::RunCommand(int id) {
       const std::string help = platform::ResolvePath(kHelpFile);
       if (!platform::IsRegularFile(help)) {
         ui::ShowMessageBox(this, "帮助文档不存在", kProgramTitle);
-      } else if (!client::OpenWithDesktopHandler(help)) {
-        ui::ShowMessageBox(this, "加载帮助系统失败", kProgramTitle);
+      } else {
+        OpenInDesktopViewer(help, "加载帮助系统失败");
       }
       return;
     }
     case command::kLogFolder: {
       // A desktop without a viewer for folders is told where the logs are.
       const std::string folder = platform::ResolvePath(".\\Log");
-      if (!client::OpenWithDesktopHandler(folder)) {
-        ui::ShowMessageBox(this, "打开日志目录失败，日志目录为：" + folder, kProgramTitle);
-      }
+      OpenInDesktopViewer(folder, "打开日志目录失败，日志目录为：" + folder);
       return;
     }
     case command::kMarketArea: ToggleCentre(); return;
@@ -454,6 +452,27 @@ void MainFrame::RunCommand(int id) {
     case command::kTrayClose: CloseFromTray(); return;
     default: return;
   }
+}
+
+void MainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
+  // The desktop's opener runs on its own; whether it found a viewer is
+  // known only when it ends, and the window goes on meanwhile.
+  auto* opener = new QProcess(this);
+  const auto tell = [this, opener, failure] {
+    opener->deleteLater();
+    ui::ShowMessageBox(this, failure, kProgramTitle);
+  };
+  QObject::connect(opener, &QProcess::errorOccurred, this, [opener, tell](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) tell();
+  });
+  QObject::connect(opener, &QProcess::finished, this, [opener, tell](int exitCode, QProcess::ExitStatus status) {
+    if (exitCode != 0 || status != QProcess::NormalExit) {
+      tell();
+    } else {
+      opener->deleteLater();
+    }
+  });
+  opener->start("xdg-open", {QFile::decodeName(path.c_str())});
 }
 
 void MainFrame::HideToTray() {

@@ -30,24 +30,28 @@ class HelpSession : public shell::testing::LoggedInSession {
     LoggedInSession::TearDown();
   }
 
-  // What the command said in a message box; empty when it said nothing.
-  std::string Run(int command) {
+  // What the command said in a message box, waiting for it up to `wait`;
+  // empty when it said nothing.
+  std::string Run(int command, std::chrono::milliseconds wait = 5s) {
     std::string said;
     ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
     frame_->CommandAction(command)->trigger();
-    ui::testing::WaitUntil([&] { return !said.empty(); }, 300ms);
+    ui::testing::WaitUntil([&] { return !said.empty(); }, wait);
     ui::testing::CancelWatches();
     return said;
   }
 
-  // A desktop whose viewer writes down what it was asked to open.
-  fs::path InstallRecordingViewer() {
+  // A desktop whose viewer writes down what it was asked to open and ends
+  // with `exitCode`.
+  fs::path InstallViewer(int exitCode) {
     const fs::path bin = folder_ / "bin";
     const fs::path record = folder_ / "opened.txt";
     fs::create_directories(bin);
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string() << "'\n";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string() << "'\nexit " << exitCode
+                                    << "\n";
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     ::setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+    fs::remove(record);
     return record;
   }
 
@@ -70,18 +74,22 @@ TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
   // The guide as the build ships it, beside the program.
   const fs::path guide = folder_ / shell::kHelpFile;
   fs::copy_file(QUENTARA_HELP_GUIDE, guide);
-  const fs::path record = InstallRecordingViewer();
-  EXPECT_EQ(Run(shell::command::kHelp), "");
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return ReadFile(record) == guide.string(); }, 5s)) << ReadFile(record);
-  fs::remove(record);
-  EXPECT_EQ(Run(shell::command::kLogFolder), "");
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return ReadFile(record) == (folder_ / "Log").string(); }, 5s));
+  fs::path record = InstallViewer(0);
+  EXPECT_EQ(Run(shell::command::kHelp, 1s), "");
+  EXPECT_EQ(ReadFile(record), guide.string());
+  record = InstallViewer(0);
+  EXPECT_EQ(Run(shell::command::kLogFolder, 1s), "");
+  EXPECT_EQ(ReadFile(record), (folder_ / "Log").string());
 
-  // A desktop without a viewer.
+  // A desktop whose opener finds no viewer, and one without an opener.
+  const std::string logFolderFailure = "打开日志目录失败，日志目录为：" + (folder_ / "Log").string();
+  InstallViewer(3);
+  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
+  EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
   fs::create_directories(folder_ / "empty");
   ::setenv("PATH", (folder_ / "empty").c_str(), 1);
   EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
-  EXPECT_EQ(Run(shell::command::kLogFolder), "打开日志目录失败，日志目录为：" + (folder_ / "Log").string());
+  EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
 
   // What the guide shows.
   QTextBrowser viewer;

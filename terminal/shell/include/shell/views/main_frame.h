@@ -178,6 +178,9 @@ class MainFrame : public ui::DockingFrame {
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
+  // Opens a file or folder with the desktop's viewer ("xdg-open"); says
+  // `failure` when there is none or it could not open the path.
+  void OpenInDesktopViewer(const std::string& path, const std::string& failure);
   void HideToTray();
   void ShowFromTray();
   void FinishShutdown();
