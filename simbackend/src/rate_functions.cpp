@@ -59,9 +59,10 @@ Answer Functions::FeeRates(const Request& request, Session&) {
 
 // The engine takes fields 5, 6, 8, 9, 10, 7, 11, 12, 14 and 13 in this order
 // into its exercisable-quantity row. Field 7 is the key an application
-// shares with the row: its seat (the order seat of 5246 field 26). An
-// application of type "1" (exercise) freezes lots of field 12, any other
-// (abandon) of field 11.
+// shares with the row: its seat (the order seat of 5246 field 26). Fields 9
+// and 10 are the side and hedge flag of the position: long, and the hedge
+// asked for (speculation unless told). An application of type "1"
+// (exercise) freezes lots of field 12, any other (abandon) of field 11.
 Answer Functions::ExercisableQuantity(const Request& request, Session&) {
   std::string refusal;
   const Account* account = Trader(request, refusal);
@@ -89,12 +90,12 @@ Answer Functions::ExercisableQuantity(const Request& request, Session&) {
         (a.type == kExercise ? exercising : abandoning) += a.lots;
   });
 
-  // Without selectors, the trade code and seat the account's orders go out with.
-  const TradeCode* code = data_.TradeCodeFor(account->customer, option.exchange, hedge.empty() ? "0" : hedge);
-  const std::string shownCode = !tradeCode.empty() || code == nullptr ? tradeCode : code->code;
+  // Without a seat, the seat the account's orders go out through.
+  const std::string shownHedge = hedge.empty() ? "0" : hedge;
+  const TradeCode* code = data_.TradeCodeFor(account->customer, option.exchange, shownHedge);
   const std::string shownSeat = !seat.empty() || code == nullptr ? seat : code->seat;
   return OneLine(AcceptedLine(
-      request, {account->customer, data_.ExchangeOf(option).id, shownSeat, option.code, shownCode, shownSeat,
+      request, {account->customer, data_.ExchangeOf(option).id, shownSeat, option.code, "0", shownHedge,
                 std::to_string(abandoning), std::to_string(exercising), option.underlying, std::to_string(held)}));
 }
 

@@ -328,7 +328,7 @@ TEST_F(TransportEndToEnd, DroppedConnectionsMoveRoundTheGatewayList) {
   }
 }
 
-TEST_F(TransportEndToEnd, AManagementLoginWithTwoTradingAccountsTakesAllThreeSlots) {
+TEST_F(TransportEndToEnd, AManagementLoginWithTwoTradingAccountsTakesThreeSlots) {
   simbackend::Server& server = StartServer();
   ASSERT_TRUE(Connect(0, server, LoginText(kManager, kManagementRole)));
   RequestPtr managed = Request("查询管理的交易账号", kManagedAccountsQuery, 2, kManager);
@@ -346,12 +346,13 @@ TEST_F(TransportEndToEnd, AManagementLoginWithTwoTradingAccountsTakesAllThreeSlo
   }
   EXPECT_EQ(signers[1].customer, "20001");
   EXPECT_EQ(signers[2].customer, "20002");
-  EXPECT_EQ(backend::CountFreeSlots(), 0);
-  EXPECT_EQ(backend::FindFreeSlot(), -1);
+  // One slot stays for the market gateway.
+  EXPECT_EQ(backend::CountFreeSlots(), 1);
+  EXPECT_EQ(backend::FindFreeSlot(), 3);
   EXPECT_TRUE(server.WaitForConnectionCount(3, kBound));
 
-  // All three slots at work at once, each for its own account.
-  for (int slot = 0; slot < backend::kSlotCount; ++slot)
+  // The three slots at work at once, each for its own account.
+  for (int slot = 0; slot < 3; ++slot)
     Post(Request("查询行情服务器信息", kQuoteServersQuery, 2, signers[static_cast<std::size_t>(slot)], slot));
   const std::vector<RequestPtr> results = TakeResults(3);
   EXPECT_EQ(results.size(), 3u);

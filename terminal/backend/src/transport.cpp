@@ -41,7 +41,7 @@ CommSlot* Slot(int index) {
   // Built first, so that it outlives the slots: a slot still connected at
   // exit finishes its records into it as it closes.
   [[maybe_unused]] static ResultQueue& results = TheResultQueue();
-  static CommSlot slots[kSlotCount] = {CommSlot(0), CommSlot(1), CommSlot(2)};
+  static CommSlot slots[kSlotCount] = {CommSlot(0), CommSlot(1), CommSlot(2), CommSlot(3)};
   return index >= 0 && index < kSlotCount ? &slots[index] : nullptr;
 }
 

@@ -359,14 +359,14 @@ TEST_F(TransportTest, ClosingASlotFinishesEveryRequestOnIt) {
 
   EXPECT_FALSE(backend::IsSlotConnected(0));
   EXPECT_EQ(backend::FindFreeSlot(), 0);
-  EXPECT_EQ(backend::CountFreeSlots(), 3);
+  EXPECT_EQ(backend::CountFreeSlots(), backend::kSlotCount);
   RequestPtr late = Request("下单", 5011, 2);
   EXPECT_FALSE(backend::ExecuteRequest(*late, message));
   EXPECT_EQ(message, "执行操作[下单]时，还没有建立通讯连接！");
   EXPECT_FALSE(backend::CloseSlot(0, message));
   EXPECT_EQ(message, "断开连接错误[连接号：-1]：断连状态时又进行了断连操作");
   EXPECT_TRUE(backend::DisconnectSlot(0, message));
-  EXPECT_FALSE(backend::DisconnectSlot(3, message));
+  EXPECT_FALSE(backend::DisconnectSlot(backend::kSlotCount, message));
 }
 
 TEST_F(TransportTest, APushBlockQueuesItsNonEmptyLinesInOrder) {

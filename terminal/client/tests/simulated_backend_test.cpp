@@ -128,7 +128,7 @@ TEST_F(LoginTest, ARefusedLoginShowsTheBackEndsCodeAndTextAndLeavesItsSlotFree) 
       << logins[0];
 }
 
-TEST_F(LoginTest, AManagementLoginTakesAllThreeSlotsAndLeavesNoneForTheQuoteGateway) {
+TEST_F(LoginTest, AManagementLoginTakesThreeSlotsAndLeavesOneForTheQuoteGateway) {
   std::string message;
   ASSERT_TRUE(client::Login(message, {kManagementLogin, "90001", "999999"})) << message;
 
@@ -150,8 +150,8 @@ TEST_F(LoginTest, AManagementLoginTakesAllThreeSlotsAndLeavesNoneForTheQuoteGate
                                                                  std::to_string(SequenceOf(managedQueries[0])), "5056",
                                                                  "", "Pellora", "90001", "999999", "90001", "1"}));
 
-  EXPECT_FALSE(client::LoginQuoteGateway(message, SimulatedQuoteServer()));
-  EXPECT_EQ(message, "无空闲连接！");
+  EXPECT_TRUE(client::LoginQuoteGateway(message, SimulatedQuoteServer())) << message;
+  EXPECT_EQ(ConnectedSlots(), 4);
 }
 
 TEST_F(LoginTest, TheQuoteGatewayLogsInWithItsFourteenFieldsOnTheNextFreeSlot) {
@@ -228,15 +228,17 @@ TEST_F(LoginTest, ASelectionOutsideItsListCountsAsNoSelection) {
 TEST_F(LoginTest, AManagementLoginThatRunsOutOfSlotsClosesExactlyTheSlotsItOpened) {
   std::string message;
   ASSERT_TRUE(client::Login(message, {kTradingLogin, "10001", "111111"})) << message;
+  ASSERT_TRUE(client::Login(message, {kTradingLogin, "10001", "111111"})) << message;
 
-  // The management account now lands on slot 1 and its first sub-account on
-  // slot 2; the second finds no slot.
+  // The management account now lands on slot 2 and its first sub-account on
+  // slot 3; the second finds no slot.
   EXPECT_FALSE(client::Login(message, {kManagementLogin, "90001", "999999"}));
   EXPECT_EQ(message, "无空闲连接！");
   EXPECT_TRUE(backend::IsSlotConnected(0));
-  EXPECT_FALSE(backend::IsSlotConnected(1));
+  EXPECT_TRUE(backend::IsSlotConnected(1));
   EXPECT_FALSE(backend::IsSlotConnected(2));
-  EXPECT_EQ(RequestsOf(5001).size(), 3u);
+  EXPECT_FALSE(backend::IsSlotConnected(3));
+  EXPECT_EQ(RequestsOf(5001).size(), 4u);
 }
 
 TEST_F(LoginTest, ARefusedSubAccountClosesTheManagementSlotAndItsOwn) {

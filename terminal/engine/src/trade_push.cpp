@@ -133,7 +133,11 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
     return;
   }
   ContractRow contract{};  // an unknown contract is futures with multiplier 0
-  FindContract(Text(trade.szExchangeCode), Text(trade.szContractCode), contract);
+  if (FindContract(Text(trade.szExchangeCode), Text(trade.szContractCode), contract)) {
+    // The push does not say whether the contract is an option: the trade
+    // row takes the contract's class, as a downloaded trade does.
+    SetText(trade.szTradeClass, Text(contract.szTradeClass));
+  }
   // Taken without the lock: a sold option's margin may ask the quote table.
   const FillAmounts costs = FillCosts(*this, trade, contract);
 

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
@@ -42,15 +42,20 @@ void Click(QWidget* window, const QString& name) {
 
 }  // namespace
 
-void AnswerLoginDialogs(std::string_view customer, std::string_view password) {
-  ui::testing::WhenShown("CTQLoginDialog",
-                         [customer = std::string(customer), password = std::string(password)](QWidget* window) {
-                           auto* login = static_cast<LoginDialog*>(window);
-                           TypeInto(login, 1000, customer);
-                           TypeInto(login, 1002, password);
-                           TypeInto(login, 1005, login->DrawnCode());
-                           Click(login, ui::ControlName(1084));
-                         });
+void AnswerLoginDialogs(std::string_view customer, std::string_view password, std::string_view role) {
+  ui::testing::WhenShown("CTQLoginDialog", [customer = std::string(customer), password = std::string(password),
+                                            role = std::string(role)](QWidget* window) {
+    auto* login = static_cast<LoginDialog*>(window);
+    TypeInto(login, 1000, customer);
+    TypeInto(login, 1002, password);
+    if (!role.empty()) {
+      auto* roles = ui::FindControl<QComboBox>(login, 1001);
+      ASSERT_NE(roles, nullptr);
+      roles->setCurrentIndex(roles->findText(ui::FromGbk(role)));
+    }
+    TypeInto(login, 1005, login->DrawnCode());
+    Click(login, ui::ControlName(1084));
+  });
   ui::testing::WhenShown("CTQCustInformation", [](QWidget* window) { Click(window, "ok"); });
   ui::testing::WhenShown("CTQLoginReport", [](QWidget* window) { Click(window, "ok"); });
 }
@@ -75,13 +80,14 @@ std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& fold
   return files;
 }
 
-bool HasOutputLine(const MainFrame& frame, std::string_view part) {
-  const QListWidget* list = frame.OutputList();
-  for (int i = 0; list != nullptr && i < list->count(); ++i) {
-    if (ui::ToGbk(list->item(i)->text()).find(part) != std::string::npos) return true;
-  }
-  return false;
+int CountOutputLines(const MainFrame& frame, std::string_view part) {
+  const OutputPane* list = frame.OutputList();
+  int count = 0;
+  for (int i = 0; list != nullptr && i < list->Count(); ++i) count += list->Line(i).find(part) != std::string::npos;
+  return count;
 }
+
+bool HasOutputLine(const MainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }
 
 bool WaitForOutputLine(const MainFrame& frame, std::string_view part, std::chrono::milliseconds timeout) {
   return ui::testing::WaitUntil([&] { return HasOutputLine(frame, part); }, timeout);
@@ -109,6 +115,20 @@ void TerminalSession::TearDown() {
   server_.reset();
   platform::SetProgramFolder("");
   fs::remove_all(folder_);
+}
+
+void LoggedInSession::SetUp() {
+  TerminalSession::SetUp();
+  if (HasFatalFailure()) return;
+  terminal_ = std::make_unique<Terminal>();
+  ASSERT_TRUE(StartLoggedIn(*terminal_));
+  frame_ = terminal_->Frame();
+}
+
+void LoggedInSession::TearDown() {
+  if (frame_ != nullptr) frame_->CloseFromTray();
+  terminal_.reset();
+  TerminalSession::TearDown();
 }
 
 }  // namespace shell::testing

@@ -225,6 +225,7 @@ std::string_view GridModel::ShownText(int position, int column) const {
 bool GridModel::Before(RowId a, RowId b) const {
   const Slot& first = slots_[a];
   const Slot& second = slots_[b];
+  if (first.last != second.last) return second.last;
   for (const SortColumn& sort : sort_) {
     const int order = Compare(OrderOf(first.row.Text(sort.column)), OrderOf(second.row.Text(sort.column)));
     if (order != 0) return sort.ascending ? order < 0 : order > 0;
@@ -277,6 +278,7 @@ std::vector<RowId> GridModel::OrderedRows(bool passingOnly) const {
   std::vector<std::uint32_t> order(rows.size());
   std::iota(order.begin(), order.end(), 0U);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (slots_[rows[a]].last != slots_[rows[b]].last) return slots_[rows[b]].last;
     for (std::size_t s = 0; s < width; ++s) {
       const int compared = Compare(cells[a * width + s], cells[b * width + s]);
       if (compared != 0) return sort_[s].ascending ? compared < 0 : compared > 0;
@@ -302,6 +304,7 @@ void GridModel::Sort(int column, bool ascending, bool add) {
 }
 
 void GridModel::SetSortColumns(std::vector<SortColumn> columns) {
+  if (!sortable_) columns.clear();
   std::erase_if(columns, [this](const SortColumn& sort) { return sort.column < 0 || sort.column >= ColumnCount(); });
   sort_ = std::move(columns);
   // The whole store is put in the new order, so that equal cells keep the
@@ -317,6 +320,19 @@ void GridModel::SetSortColumns(std::vector<SortColumn> columns) {
     listener_->OrderChanged();
     listener_->HeaderChanged();
   }
+}
+
+void GridModel::SetSortable(bool sortable) {
+  sortable_ = sortable;
+  if (!sortable_ && !sort_.empty()) SetSortColumns({});
+}
+
+void GridModel::KeepLast(RowId id) {
+  if (Row(id) == nullptr || slots_[id].last) return;
+  // Found before the mark changes the order that the search relies on.
+  const auto shown = std::find(shown_.begin(), shown_.end(), id);
+  slots_[id].last = true;
+  if (shown != shown_.end()) Reposition(static_cast<int>(shown - shown_.begin()));
 }
 
 int GridModel::ColumnSortState(int column) const {

@@ -164,6 +164,40 @@ TEST_F(GridModelTest, RowsAddedAndUpdatedUnderASortTakeTheirPlaceWithoutReorderi
   EXPECT_EQ(mirror_.rows, ShownIds());
 }
 
+TEST_F(GridModelTest, ARowKeptLastStaysBelowTheOthersWhateverTheSort) {
+  for (const char* price : {"30", "10", "20"}) Add(price, price);
+  const ui::RowId total = Add("合计", "60");
+  Add("5", "5");
+  grid_.KeepLast(total);
+  EXPECT_THAT(Shown(1), ElementsAre("30", "10", "20", "5", "60"));
+  EXPECT_EQ(mirror_.rows, ShownIds());
+  for (const bool ascending : {true, false}) {
+    grid_.Sort(1, ascending, false);
+    EXPECT_EQ(grid_.ShownRow(grid_.ShownRowCount() - 1), total) << ascending;
+    grid_.Sort(0, ascending, false);
+    EXPECT_EQ(grid_.ShownRow(grid_.ShownRowCount() - 1), total) << ascending;
+  }
+  // A row added or updated under the sort still goes above it.
+  grid_.Sort(1, true, false);
+  Add("99", "99");
+  Update(total, 1, "1");
+  EXPECT_THAT(Shown(1), ElementsAre("5", "10", "20", "30", "99", "1"));
+  EXPECT_EQ(grid_.ShownPositionOf(total), 5);
+  EXPECT_EQ(mirror_.rows, ShownIds());
+}
+
+TEST_F(GridModelTest, AGridThatIsNotSortableKeepsTheOrderOfItsRows) {
+  grid_.Sort(0, true, false);
+  grid_.SetSortable(false);
+  EXPECT_TRUE(grid_.SortColumns().empty());
+  for (const char* line : {"b", "c", "a"}) Add(line, line);
+  grid_.Sort(0, true, false);
+  grid_.SetSortColumns({{0, false}});  // as a saved layout would restore it
+  EXPECT_THAT(Shown(0), ElementsAre("b", "c", "a"));
+  EXPECT_EQ(grid_.ColumnSortState(0), 0);
+  EXPECT_EQ(mirror_.rows, ShownIds());
+}
+
 TEST_F(GridModelTest, TheFilterShowsTheSelectedValuesOnlyAndAllSelectedShowsEveryRow) {
   const ui::RowId a = Add("IF2406", "1", "a");
   Add("IF2407", "2", "b");

@@ -21,7 +21,9 @@
 
 namespace backend {
 
-inline constexpr int kSlotCount = 3;
+// A management login takes a slot for the management account and one for
+// each of its two trading accounts; the market gateway needs one more.
+inline constexpr int kSlotCount = 4;
 
 // The rows of a multi-packet answer come one per follow-up request; a slot
 // keeps up to a window of them in flight. The window is the setting

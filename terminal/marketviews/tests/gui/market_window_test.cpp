@@ -276,22 +276,13 @@ TEST_F(MarketWindow, TheUsersGroupShowsWhatIsAddedAndTheTabsComeAgainWithTheCont
   ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(Shown(*futures_)));
 }
 
-int CountOutputLines(const shell::MainFrame& frame, std::string_view part) {
-  int count = 0;
-  const QListWidget* list = frame.OutputList();
-  for (int i = 0; list != nullptr && i < list->count(); ++i) {
-    if (ui::ToGbk(list->item(i)->text()).find(part) != std::string::npos) ++count;
-  }
-  return count;
-}
-
 TEST_F(MarketWindow, ABackEndRestartBringsTheQuotesBackAndTheyShowStaleMeanwhile) {
   ASSERT_NO_FATAL_FAILURE(ShowOuterTab(1));
   CTQMarketView& tab = Shown(*futures_);
   ASSERT_NO_FATAL_FAILURE(ExpectShownRowsLive(tab));
   constexpr std::string_view kQuotesBack = "行情网关：已经连接。";
   ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame_, kQuotesBack));
-  const int connected = CountOutputLines(*frame_, kQuotesBack);
+  const int connected = shell::testing::CountOutputLines(*frame_, kQuotesBack);
 
   const std::uint16_t port = server_->Port();
   server_.reset();
@@ -307,7 +298,7 @@ TEST_F(MarketWindow, ABackEndRestartBringsTheQuotesBackAndTheyShowStaleMeanwhile
   std::string error;
   server_ = simbackend::Server::Start(options, error);
   ASSERT_NE(server_, nullptr) << error;
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return CountOutputLines(*frame_, kQuotesBack) > connected; },
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return shell::testing::CountOutputLines(*frame_, kQuotesBack) > connected; },
                                      std::chrono::seconds(30)));
   EXPECT_EQ(frame_->PaneText(shell::kQuoteStatePane), "行情:正常");
   EXPECT_FALSE(tab.Grid().ShowsStale());

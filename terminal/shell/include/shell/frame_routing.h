@@ -30,9 +30,11 @@ enum class TableView { kFundBar, kOrderBar, kTradeBar, kPositionBar, kExerciseAp
 // The views a table change goes to, in order; none for other tables.
 std::vector<TableView> RouteTableChange(int tableId);
 
-// The type-1 output lines of a batch cancel's answer: per sub-request its
-// error, or "撤单：<field 6>|<field 9>|", or "接收撤单异常错误！"; one line
-// "多笔撤单没有返回结果！" for a request without sub-requests.
+// The type-1 output lines of a batch cancel's answer: per failed
+// sub-request its error, or "接收撤单异常错误！" for one without an answer;
+// one line "多笔撤单没有返回结果！" for a request without sub-requests. A
+// cancel that the back end took has no line here: its cancel push reports
+// it, once.
 std::vector<std::string> CancelResultLines(const backend::RequestRecord& record);
 
 // The document tabs' context menu: the items of menu 146 (dropping a tab) or

@@ -17,6 +17,7 @@ inline constexpr std::string_view kTradingRoleText = "交易角色";
 inline constexpr std::string_view kManagementRoleText = "管理角色";
 inline constexpr std::string_view kCodeKindText = "验证码";
 inline constexpr std::string_view kLoginLogText = "交易角色登录。";
+inline constexpr std::string_view kManagementLoginLogText = "管理角色登录。";
 // The longest customer number and password the login record holds.
 inline constexpr std::size_t kLoginTextMax = 63;
 
@@ -27,7 +28,12 @@ struct LoginInput {
   std::string password;
   std::string code;
   std::string gateway;  // the gateway list's text
+  std::string role;     // the role list's text; a trading customer unless "管理角色"
 };
+
+// The role a role list's text names: a management login for "管理角色", a
+// trading customer's for any other.
+std::int32_t LoginRoleOf(std::string_view roleText);
 
 struct LoginCheck {
   bool passed = true;
@@ -62,7 +68,7 @@ struct LoginServices {
 };
 
 // Runs "登录": checks the input, selects the gateway in the trader-server
-// settings and logs in with role 2 (whatever role the list shows).
+// settings and logs in with the role the list shows.
 LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderServerSettings& servers,
                         const LoginServices& services);
 

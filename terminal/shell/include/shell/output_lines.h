@@ -1,11 +1,11 @@
 // The output pane's waiting lines: stamped with the local time where they are
-// produced, taken into the visible list by the frame's 100 ms timer. No line
-// is ever dropped: a burst larger than one tick's batch waits for the next
-// tick. Lines may come from any thread. No toolkit.
+// produced, taken into the visible list by the frame's 100 ms timer, all of
+// them at each tick. The queue is bounded: a line that finds it full is
+// dropped and counted, and the count is said in the pane. Lines may come
+// from any thread. No toolkit.
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,8 +17,10 @@
 namespace shell {
 
 inline constexpr std::size_t kOutputLineMax = 1023;
-// The most lines one tick moves into the list.
-inline constexpr std::size_t kOutputBatch = 19;
+// The most lines that wait for the next tick, and the most the pane keeps
+// (the oldest go first).
+inline constexpr std::size_t kOutputQueueMax = 10000;
+inline constexpr std::size_t kOutputPaneMax = 10000;
 
 struct OutputLine {
   std::string text;
@@ -30,18 +32,34 @@ std::string StampOutputLine(const platform::LocalTime& now, std::string_view tex
 // What the first status pane shows of a line: the text after its first ">".
 std::string StatusTextOf(std::string_view line);
 
+// What one tick takes: the waiting lines in order, and how many were
+// dropped since the last tick because the queue was full.
+struct OutputBatch {
+  std::vector<OutputLine> lines;
+  std::size_t dropped = 0;
+};
+
 class PendingOutputLines {
  public:
-  // Keeps the line, cut to 1023 bytes on a character boundary.
+  explicit PendingOutputLines(std::size_t capacity = kOutputQueueMax) : capacity_(capacity) {}
+
+  // Keeps the line, cut to 1023 bytes on a character boundary; drops and
+  // counts it when the queue is full.
   void Push(int type, std::string_view text);
-  // The oldest waiting lines, at most one batch.
-  std::vector<OutputLine> TakeBatch();
+  // Every waiting line and the count of those dropped; the queue is empty
+  // afterwards.
+  OutputBatch TakeAll();
   std::size_t Count() const;
 
  private:
-  mutable std::mutex mutex_;  // guards lines_
-  std::deque<OutputLine> lines_;
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;  // guards lines_ and dropped_
+  std::vector<OutputLine> lines_;
+  std::size_t dropped_ = 0;
 };
+
+// The pane's line that says how many lines a full queue dropped.
+std::string DroppedLinesText(std::size_t dropped);
 
 // What a line's alert does: nothing, a beep, or a sound file.
 struct Alert {

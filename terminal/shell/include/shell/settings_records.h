@@ -70,6 +70,10 @@ struct VoiceSettings {
 // The item of an event id, or null.
 const VoiceItem* FindVoiceItem(const VoiceSettings& voice, int eventId);
 
+// The seven alert events with their names and default sound files (in the
+// program's "Res" folder), no sound file chosen.
+std::vector<VoiceItem> DefaultVoiceItems();
+
 // The remembered values of the login dialog (settings "LoginSet").
 struct LoginSettings {
   std::uint8_t saveUser = 0;

@@ -15,13 +15,6 @@ constexpr int kPreviousGroup = 32878;
 constexpr int kCancel = 32879;
 constexpr int kClose = 32880;
 
-std::string_view LineText(const backend::CxDataSet& answer, std::size_t index) {
-  const std::span<const std::uint8_t> value = answer.GetValue(index);
-  std::string_view text(reinterpret_cast<const char*>(value.data()), value.size());
-  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot) {
@@ -73,14 +66,9 @@ std::vector<std::string> CancelResultLines(const backend::RequestRecord& record)
       lines.push_back(message);
       continue;
     }
+    // A cancel the back end took is reported by its cancel push.
     const backend::SubRequest* sub = record.At(index);
-    if (sub != nullptr && sub->answer.GetCount() > 0) {
-      const std::string_view first = LineText(sub->answer, 0);
-      lines.push_back("撤单：" + backend::GetSeparatedFieldText(6, first) + "|" +
-                      backend::GetSeparatedFieldText(9, first) + "|");
-    } else {
-      lines.push_back("接收撤单异常错误！");
-    }
+    if (sub == nullptr || sub->answer.GetCount() == 0) lines.push_back("接收撤单异常错误！");
   }
   return lines;
 }

@@ -27,6 +27,10 @@ std::string MakeVerificationCode(std::mt19937& random) {
   return code;
 }
 
+std::int32_t LoginRoleOf(std::string_view roleText) {
+  return roleText == kManagementRoleText ? backend::kManagementLogin : backend::kTradingLogin;
+}
+
 LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderServerSettings& servers,
                         const LoginServices& services) {
   const LoginCheck check = CheckLoginInput(input, drawnCode);
@@ -34,12 +38,14 @@ LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderSe
   const int row = trader_server::FindTraderServer(servers.gateways, input.gateway);
   if (row < 0) return {LoginOutcome::kUnknownGateway, {}, LoginField::kNone};
   servers.selected = row;
-  services.log(backend::kLogNote, std::string(kLoginLogText));
+  const std::int32_t role = LoginRoleOf(input.role);
+  services.log(backend::kLogNote,
+               std::string(role == backend::kManagementLogin ? kManagementLoginLogText : kLoginLogText));
   // Texts longer than the login record holds are cut as it would cut them.
   input.customerNo.resize(platform::GbkFitLength(input.customerNo, kLoginTextMax));
   input.password.resize(platform::GbkFitLength(input.password, kLoginTextMax));
   std::string message;
-  if (!services.login(message, {backend::kTradingLogin, input.customerNo, input.password})) {
+  if (!services.login(message, {role, input.customerNo, input.password})) {
     return {LoginOutcome::kRefused, message, LoginField::kCustomerNo};
   }
   return {LoginOutcome::kLoggedIn, {}, LoginField::kNone};

@@ -1,6 +1,7 @@
 #include "shell/output_lines.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/gbk.h"
 
@@ -19,23 +20,30 @@ std::string StatusTextOf(std::string_view line) {
 }
 
 void PendingOutputLines::Push(int type, std::string_view text) {
-  OutputLine line{std::string(text.substr(0, platform::GbkFitLength(text, kOutputLineMax))), type};
+  const std::size_t length = platform::GbkFitLength(text, kOutputLineMax);
   std::lock_guard lock(mutex_);
-  lines_.push_back(std::move(line));
+  if (lines_.size() >= capacity_) {
+    ++dropped_;
+    return;
+  }
+  lines_.push_back({std::string(text.substr(0, length)), type});
 }
 
-std::vector<OutputLine> PendingOutputLines::TakeBatch() {
+OutputBatch PendingOutputLines::TakeAll() {
+  OutputBatch batch;
   std::lock_guard lock(mutex_);
-  const std::size_t count = std::min(lines_.size(), kOutputBatch);
-  std::vector<OutputLine> batch(std::make_move_iterator(lines_.begin()),
-                                std::make_move_iterator(lines_.begin() + static_cast<std::ptrdiff_t>(count)));
-  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(count));
+  batch.lines.swap(lines_);
+  batch.dropped = std::exchange(dropped_, 0);
   return batch;
 }
 
 std::size_t PendingOutputLines::Count() const {
   std::lock_guard lock(mutex_);
   return lines_.size();
+}
+
+std::string DroppedLinesText(std::size_t dropped) {
+  return "信息输出过多，略去了" + std::to_string(dropped) + "条信息。";
 }
 
 Alert AlertFor(const VoiceSettings& voice, int lineType) {

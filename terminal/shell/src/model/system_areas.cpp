@@ -71,6 +71,18 @@ bool SysParamArea::Save() {
 bool SysParamArea::ToPage() { return Show(Page(), Record()); }
 bool SysParamArea::FromPage() { return Read(Page(), Record()); }
 
+std::vector<VoiceItem> DefaultVoiceItems() {
+  std::vector<VoiceItem> items;
+  for (const BuiltInEvent& event : kEvents) {
+    VoiceItem item;
+    item.eventId = event.id;
+    SetField(item.eventName, event.name);
+    SetField(item.defaultFile, event.defaultFile);
+    items.push_back(item);
+  }
+  return items;
+}
+
 VoiceArea::VoiceArea() { SetIniPath(kSystemFile); }
 
 bool VoiceArea::Load() {
@@ -78,14 +90,7 @@ bool VoiceArea::Load() {
   if (r == nullptr) return false;
   const ini::Section s(IniPath(), kVoiceSection);
   // A repeated load replaces the items instead of appending seven more.
-  r->items.clear();
-  for (const BuiltInEvent& event : kEvents) {
-    VoiceItem item;
-    item.eventId = event.id;
-    SetField(item.eventName, event.name);
-    SetField(item.defaultFile, event.defaultFile);
-    r->items.push_back(item);
-  }
+  r->items = DefaultVoiceItems();
   r->voiceType = s.Int("VoiceType", 0);
   for (VoiceItem& item : r->items) {
     const std::string path = s.Text(MediaKey(item.eventId), 259);

@@ -155,7 +155,7 @@ void LoginDialog::Focus(LoginField field) {
 }
 
 void LoginDialog::OnLogin() {
-  const LoginInput input{CustomerNoText(), password_->Text(), ui::ToGbk(codeEdit_->text()), GatewayText()};
+  const LoginInput input{CustomerNoText(), password_->Text(), ui::ToGbk(codeEdit_->text()), GatewayText(), RoleText()};
   const LoginResult result = SubmitLogin(input, code_, settings_.records.traderServers, services_);
   switch (result.outcome) {
     case LoginOutcome::kUnknownGateway: return;

@@ -3,7 +3,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
+#include <QProcess>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -12,7 +14,6 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
-#include "platform/process.h"
 #include "program_title.h"
 #include "shell/frame_routing.h"
 #include "shell/views/account_dialogs.h"
@@ -48,7 +49,11 @@ const ui::BarLayout kBars[] = {
     {bar::kNoticeBoard, "公告板", 1800, 200, ui::DockSide::kBottom},
     {bar::kAbout, "关于Quentara", 1800, 200, ui::DockSide::kBottom},
     {bar::kAccountStatus, "帐号状态设置", 1800, 200, ui::DockSide::kBottom},
+    {bar::kFundAllocate, "资金管理", 1800, 200, ui::DockSide::kBottom},
 };
+
+// The docks of a management login only.
+bool IsManagementDock(int barId) { return barId == bar::kAccountStatus || barId == bar::kFundAllocate; }
 
 const char* const kLookNames[] = {
     "Office 2000",        "Office XP",          "Office 2003",          "Visual Studio 2005", "Windows XP",
@@ -79,6 +84,7 @@ bool IsQueryDock(int barId) {
     case bar::kNoticeBoard:
     case bar::kAbout:
     case bar::kAccountStatus:
+    case bar::kFundAllocate:
     case bar::kAbandonableOptions:
     case bar::kExercisableOptions:
     case bar::kExerciseOrders: return true;
@@ -193,13 +199,14 @@ void MainFrame::BuildMenu() {
   market->setCheckable(true);
   market->setChecked(true);
   commands_[command::kMarketArea] = market;
-  // The account-status dock and the CTP check-in have no menu item, only
-  // their commands.
-  auto* accountStatus = new QAction(this);
-  accountStatus->setData(command::kAccountStatusDock);
-  accountStatus->setCheckable(true);
-  accountStatus->setProperty("bar", bar::kAccountStatus);
-  commands_[command::kAccountStatusDock] = accountStatus;
+  // A manager's docks: in the menu of a management login only.
+  const bool manager = context_.role == 1;
+  view->addSeparator()->setVisible(manager);
+  AddBarCommand(view, command::kAccountStatusDock, bar::kAccountStatus, "帐号状态设置");
+  AddBarCommand(view, command::kFundAllocateDock, bar::kFundAllocate, "资金管理");
+  commands_[command::kAccountStatusDock]->setVisible(manager);
+  commands_[command::kFundAllocateDock]->setVisible(manager);
+  // The CTP check-in has no menu item, only its command.
   auto* checkIn = new QAction(this);
   checkIn->setData(command::kCheckInToCtp);
   commands_[command::kCheckInToCtp] = checkIn;
@@ -280,10 +287,7 @@ void MainFrame::ToggleMarketDocument() {
 QWidget* MainFrame::MakeBarContent(const ui::BarLayout& spec) {
   if (spec.id == kOutputBarId) {
     auto* holder = new QWidget;
-    outputList_ = new QListWidget(holder);
-    outputList_->setObjectName("COutputList");
-    outputList_->setContextMenuPolicy(Qt::NoContextMenu);
-    outputList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outputList_ = new OutputPane(holder);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(outputList_);
@@ -302,7 +306,7 @@ QWidget* MainFrame::MakeBarContent(const ui::BarLayout& spec) {
 
 void MainFrame::BuildBars() {
   for (const ui::BarLayout& spec : kBars) {
-    if (spec.id == bar::kAccountStatus && context_.role != 1) continue;
+    if (IsManagementDock(spec.id) && context_.role != 1) continue;
     AddBar(spec, MakeBarContent(spec));
   }
   FinishDefaultLayout();
@@ -348,22 +352,26 @@ void MainFrame::OnItemsArrived() {
 
 void MainFrame::DrainOutputLines() {
   if (outputList_ == nullptr) return;
-  std::string newest;
-  for (const OutputLine& line : context_.output->TakeBatch()) {
-    outputList_->addItem(ui::FromGbk(line.text));
-    PlayAlert(line.type);
-    newest = line.text;
+  OutputBatch batch = context_.output->TakeAll();
+  if (batch.dropped > 0) {
+    batch.lines.push_back(
+        {StampOutputLine(platform::LocalNow(), DroppedLinesText(batch.dropped)), client::kNoticeLine});
   }
-  if (!newest.empty()) {
-    outputList_->scrollToBottom();
-    status_->SetPaneText(0, StatusTextOf(newest));
-  }
+  if (batch.lines.empty()) return;
+  outputList_->Append(batch.lines);
+  PlayAlerts(batch.lines);
+  status_->SetPaneText(0, StatusTextOf(batch.lines.back().text));
 }
 
-void MainFrame::PlayAlert(int lineType) {
-  const Alert alert = AlertFor(context_.settings->records.voice, lineType);
-  if (alert.kind == Alert::kBeep) QApplication::beep();
-  if (alert.kind == Alert::kSoundFile) context_.sounds->PlayFile(alert.soundFile);
+void MainFrame::PlayAlerts(const std::vector<OutputLine>& lines) {
+  std::vector<int> sounded;
+  for (const OutputLine& line : lines) {
+    if (std::find(sounded.begin(), sounded.end(), line.type) != sounded.end()) continue;
+    sounded.push_back(line.type);
+    const Alert alert = AlertFor(context_.settings->records.voice, line.type);
+    if (alert.kind == Alert::kBeep) QApplication::beep();
+    if (alert.kind == Alert::kSoundFile) context_.sounds->PlayFile(alert.soundFile);
+  }
 }
 
 void MainFrame::CreateMarketWindow() {
@@ -482,15 +490,20 @@ void MainFrame::RunCommand(int id) {
       return;
     }
     case command::kHelp: {
-      const std::string help = platform::ResolvePath("Quentara.mht");
+      const std::string help = platform::ResolvePath(kHelpFile);
       if (!platform::IsRegularFile(help)) {
         ui::ShowMessageBox(this, "帮助文档不存在", kProgramTitle);
-      } else if (!platform::StartProcess({"xdg-open", help})) {
-        ui::ShowMessageBox(this, "加载帮助系统失败", kProgramTitle);
+      } else {
+        OpenInDesktopViewer(help, "加载帮助系统失败");
       }
       return;
     }
-    case command::kLogFolder: platform::StartProcess({"xdg-open", platform::ResolvePath(".\\Log")}); return;
+    case command::kLogFolder: {
+      // A desktop without a viewer for folders is told where the logs are.
+      const std::string folder = platform::ResolvePath(".\\Log");
+      OpenInDesktopViewer(folder, "打开日志目录失败，日志目录为：" + folder);
+      return;
+    }
     case command::kMarketArea:
       ToggleCentre();
       CommandAction(id)->setChecked(IsCentreShown());
@@ -500,6 +513,27 @@ void MainFrame::RunCommand(int id) {
     case command::kTrayClose: CloseFromTray(); return;
     default: return;
   }
+}
+
+void MainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
+  // The desktop's opener runs on its own; whether it found a viewer is
+  // known only when it ends, and the window goes on meanwhile.
+  auto* opener = new QProcess(this);
+  const auto tell = [this, opener, failure] {
+    opener->deleteLater();
+    ui::ShowMessageBox(this, failure, kProgramTitle);
+  };
+  QObject::connect(opener, &QProcess::errorOccurred, this, [opener, tell](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) tell();
+  });
+  QObject::connect(opener, &QProcess::finished, this, [opener, tell](int exitCode, QProcess::ExitStatus status) {
+    if (exitCode != 0 || status != QProcess::NormalExit) {
+      tell();
+    } else {
+      opener->deleteLater();
+    }
+  });
+  opener->start("xdg-open", {QFile::decodeName(path.c_str())});
 }
 
 void MainFrame::HideToTray(bool locked) {

@@ -8,18 +8,23 @@
 
 namespace {
 
-TEST(OutputLines, EveryLineOfABurstIsKeptAndMovedInTickSizedBatches) {
-  shell::PendingOutputLines pending;
+TEST(OutputLines, ATickTakesEveryWaitingLineAndAFullQueueCountsWhatItDrops) {
+  shell::PendingOutputLines pending(20);
   for (int i = 0; i < 25; ++i) pending.Push(1, "撤单：" + std::to_string(i));
-  std::vector<shell::OutputLine> shown;
-  for (int tick = 0; tick < 3; ++tick) {
-    const std::vector<shell::OutputLine> batch = pending.TakeBatch();
-    EXPECT_LE(batch.size(), shell::kOutputBatch);
-    shown.insert(shown.end(), batch.begin(), batch.end());
-  }
-  ASSERT_EQ(shown.size(), 25u);
-  EXPECT_EQ(shown[24].text, "撤单：24");
-  EXPECT_EQ(pending.Count(), 0u);
+  EXPECT_EQ(pending.Count(), 20u);
+  shell::OutputBatch batch = pending.TakeAll();
+  ASSERT_EQ(batch.lines.size(), 20u);
+  EXPECT_EQ(batch.lines.front().text, "撤单：0");
+  EXPECT_EQ(batch.lines.back().text, "撤单：19");
+  EXPECT_EQ(batch.dropped, 5u);
+  EXPECT_EQ(shell::DroppedLinesText(batch.dropped), "信息输出过多，略去了5条信息。");
+  // The next tick starts afresh.
+  pending.Push(6, "失败");
+  batch = pending.TakeAll();
+  ASSERT_EQ(batch.lines.size(), 1u);
+  EXPECT_EQ(batch.lines[0].type, 6);
+  EXPECT_EQ(batch.dropped, 0u);
+  EXPECT_TRUE(pending.TakeAll().lines.empty());
 }
 
 TEST(OutputLines, ALongLineIsCutOnACharacterBoundary) {
@@ -27,7 +32,7 @@ TEST(OutputLines, ALongLineIsCutOnACharacterBoundary) {
   std::string text(700, 'x');
   for (int i = 0; i < 400; ++i) text += "行";
   pending.Push(6, text);
-  const std::string cut = pending.TakeBatch().at(0).text;
+  const std::string cut = pending.TakeAll().lines.at(0).text;
   EXPECT_EQ(cut.size(), 1022u);  // 700 single bytes and 161 whole characters
   EXPECT_EQ(cut, text.substr(0, 1022));
 }
@@ -88,14 +93,13 @@ TEST(TableRouting, APositionChangeReachesTheBarAndTheExerciseView) {
   EXPECT_TRUE(shell::RouteTableChange(3).empty());
 }
 
-TEST(CancelResults, ABatchWithAFailedMiddleCancelGivesThreeLines) {
+TEST(CancelResults, ABatchSaysItsFailedCancelsOnly) {
   backend::RequestPtr record = backend::CreateRequest("撤单", 0, 2, "_DeleteAllOrder", 3);
   ASSERT_NE(record, nullptr);
   record->At(0)->answer.AddText("A|1|2|Y|1|ok|101|x|S1|");
   record->At(1)->answer.AddText("A|1|3|N|-7|委托已成交|");
   record->At(2)->answer.AddText("A|1|4|Y|1|ok|103|x|S3|");
-  EXPECT_EQ(shell::CancelResultLines(*record),
-            (std::vector<std::string>{"撤单：ok|S1|", "委托已成交", "撤单：ok|S3|"}));
+  EXPECT_EQ(shell::CancelResultLines(*record), (std::vector<std::string>{"委托已成交"}));
   backend::RequestPtr empty = backend::CreateRequest("撤单", 0, 2, "_DeleteAllOrder", 0);
   EXPECT_EQ(shell::CancelResultLines(*empty), std::vector<std::string>{"多笔撤单没有返回结果！"});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -13,12 +14,12 @@ TEST(LoginChecks, EachFailureHasItsMessageAndFocus) {
     shell::LoginField focus;
   };
   const Case cases[] = {
-      {{" \t ", "111111", "1234", "模拟"}, "账号不能为空", shell::LoginField::kCustomerNo},
-      {{"10001", "\t", "1234", "模拟"}, "密码不能为空", shell::LoginField::kPassword},
-      {{"10001", "111111", "", "模拟"}, "请输入校验码", shell::LoginField::kCode},
-      {{"10001", "111111", " 1234", "模拟"}, "校验码输入错误，请重新输入。", shell::LoginField::kCode},
-      {{"10001", "111111", "1234 ", "模拟"}, "校验码输入错误，请重新输入。", shell::LoginField::kCode},
-      {{"10001", "111111", "1234", ""}, "请先设置网关！", shell::LoginField::kGateway},
+      {{" \t ", "111111", "1234", "模拟", ""}, "账号不能为空", shell::LoginField::kCustomerNo},
+      {{"10001", "\t", "1234", "模拟", ""}, "密码不能为空", shell::LoginField::kPassword},
+      {{"10001", "111111", "", "模拟", ""}, "请输入校验码", shell::LoginField::kCode},
+      {{"10001", "111111", " 1234", "模拟", ""}, "校验码输入错误，请重新输入。", shell::LoginField::kCode},
+      {{"10001", "111111", "1234 ", "模拟", ""}, "校验码输入错误，请重新输入。", shell::LoginField::kCode},
+      {{"10001", "111111", "1234", "", ""}, "请先设置网关！", shell::LoginField::kGateway},
   };
   for (const Case& c : cases) {
     shell::LoginInput input = c.input;
@@ -51,9 +52,9 @@ class SubmitLoginTest : public ::testing::Test {
   std::string refusal;
 };
 
-TEST_F(SubmitLoginTest, TheTrimmedInputLogsInWithRoleTwoThroughTheChosenGateway) {
+TEST_F(SubmitLoginTest, TheTrimmedInputLogsInAsATradingCustomerThroughTheChosenGateway) {
   const shell::LoginResult result =
-      shell::SubmitLogin({" 10001\t", " 111111 ", "5678", "模拟"}, "5678", servers, services);
+      shell::SubmitLogin({" 10001\t", " 111111 ", "5678", "模拟", "交易角色"}, "5678", servers, services);
   EXPECT_EQ(result.outcome, shell::LoginOutcome::kLoggedIn);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].customerNo, "10001");
@@ -63,12 +64,28 @@ TEST_F(SubmitLoginTest, TheTrimmedInputLogsInWithRoleTwoThroughTheChosenGateway)
   EXPECT_EQ(log, std::vector<std::string>{"交易角色登录。"});
 }
 
+// The role chosen is the role sent: a management customer logs in as one.
+TEST_F(SubmitLoginTest, TheChosenRoleIsTheRoleSent) {
+  for (const auto& [roleText, role, logLine] :
+       {std::tuple{"管理角色", 1, "管理角色登录。"}, std::tuple{"交易角色", 2, "交易角色登录。"},
+        std::tuple{"", 2, "交易角色登录。"}}) {
+    requests.clear();
+    log.clear();
+    const shell::LoginResult result =
+        shell::SubmitLogin({"90001", "999999", "5678", "模拟", roleText}, "5678", servers, services);
+    EXPECT_EQ(result.outcome, shell::LoginOutcome::kLoggedIn);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].role, role) << roleText;
+    EXPECT_EQ(log, std::vector<std::string>{logLine});
+  }
+}
+
 TEST_F(SubmitLoginTest, AnUnknownGatewayStopsSilentlyAndARefusalFocusesTheCustomer) {
-  EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", "别处"}, "5678", servers, services).outcome,
+  EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", "别处", ""}, "5678", servers, services).outcome,
             shell::LoginOutcome::kUnknownGateway);
   EXPECT_TRUE(requests.empty());
   refusal = "[-1]密码错误";
-  const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", "主站"}, "5678", servers, services);
+  const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", "主站", ""}, "5678", servers, services);
   EXPECT_EQ(result.outcome, shell::LoginOutcome::kRefused);
   EXPECT_EQ(result.message, "[-1]密码错误");
   EXPECT_EQ(result.focus, shell::LoginField::kCustomerNo);

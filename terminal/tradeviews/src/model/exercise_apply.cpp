@@ -13,7 +13,6 @@ using engine::Text;
 
 constexpr std::string_view kOptionClass = "1";
 constexpr std::string_view kBuy = "0";
-constexpr std::string_view kSpeculation = "0";
 constexpr std::string_view kFinancialFutures = "cffex";
 
 std::string OrZero(std::string_view text) { return text.empty() ? std::string("0") : std::string(text); }
@@ -49,8 +48,8 @@ ui::RowKey ExerciseApplyKey(const engine::PositionSummaryRow& position) {
 }
 
 ui::RowKey ExerciseApplyKey(const engine::ExercisableQuantityRow& quantity) {
-  return ui::MakeExerciseRowKey(Text(quantity.szTradeAccount), Text(quantity.szContractCode), kBuy, kSpeculation,
-                                Text(quantity.szExerciseKey));
+  return ui::MakeExerciseRowKey(Text(quantity.szTradeAccount), Text(quantity.szContractCode), Text(quantity.szFlagBS),
+                                Text(quantity.szFlagSH), Text(quantity.szExerciseKey));
 }
 
 void ExerciseApplyRows::OnTableChanged(const TableChangeRecord& record) {
@@ -154,12 +153,13 @@ void ExerciseApplyRows::AddQuantity(const engine::ExercisableQuantityRow& quanti
   if (std::atoi(std::string(position).c_str()) == 0) return;
   ui::GridRow row = ui::CreateGridRow(grid_);
   row.SetText(apply_column::kContract, Text(quantity.szContractCode));
-  row.SetText(apply_column::kBuySell, client::BuySellText(kBuy));
-  row.SetColour(apply_column::kBuySell, kRed);
+  const std::string_view buySell = Text(quantity.szFlagBS);
+  row.SetText(apply_column::kBuySell, client::BuySellText(buySell));
+  row.SetColour(apply_column::kBuySell, buySell == kBuy ? kRed : kGreen);
   row.SetText(apply_column::kPosition, position);
   row.SetText(apply_column::kAppliedExercise, OrZero(Text(quantity.szFrozenHandsKind1)));
   row.SetText(apply_column::kAppliedAbandon, OrZero(Text(quantity.szFrozenHands)));
-  row.SetText(apply_column::kHedge, client::HedgeText(kSpeculation));
+  row.SetText(apply_column::kHedge, client::HedgeText(Text(quantity.szFlagSH)));
   row.SetText(apply_column::kExchange, sources_.exchangeName(Text(quantity.szExchangeCode)));
   row.SetText(apply_column::kSeat, Text(quantity.szExerciseKey));
   grid_.AddRow(std::move(row), ExerciseApplyKey(quantity));

@@ -11,6 +11,7 @@ namespace tradeviews {
 namespace {
 
 constexpr std::string_view kTotalDate = "合计";
+constexpr int kInOutDateColumn = 1;
 
 bool IsZeroAmount(std::string_view text) { return std::strtod(std::string(text).c_str(), nullptr) == 0.0; }
 
@@ -97,6 +98,12 @@ std::vector<Cells> InOutMoneyRows(const backend::CxDataSet& answer, std::string_
                     client::FieldOf(line, 8, 100)});
   }
   return rows;
+}
+
+void KeepInOutTotalLast(ui::GridModel& grid) {
+  for (const ui::RowId id : grid.RowsInGridOrder()) {
+    if (grid.Row(id)->Text(kInOutDateColumn) == kTotalDate) grid.KeepLast(id);
+  }
 }
 
 std::string NoticeLevelCode(int item) { return item > 0 ? std::to_string(item) : std::string(); }

@@ -190,6 +190,8 @@ void CTQFundAllocate::OnInitialUpdate() {
     receivers->AddTableReceiver(engine::table_id::kFunds,
                                 [this](const engine::TableChangeRecord& record) { OnTableChanged(record); });
   }
+  // The funds downloaded before the view was made.
+  OnTableChanged(engine::TableChangeRecord::Reload(engine::table_id::kFunds));
 }
 
 void CTQFundAllocate::InitCombos() {

@@ -118,6 +118,7 @@ void CTQInOutMoneyQuery::ShowQueryResult(const backend::CxDataSet& answer) {
     return;
   }
   ShowRows(InOutMoneyRows(answer, Context().customerNo));
+  KeepInOutTotalLast(Rows());
 }
 
 // --- Notice board

@@ -60,6 +60,12 @@ void CTQReportQryView::InitGridParams() {
 // The statement lines keep their own layout: they stand from the left.
 void CTQReportQryView::InitColumns() { columns_ = {{"结算单", 700, ui::kAlignLeft}}; }
 
+void CTQReportQryView::InitGridStyle() {
+  CTQOtherQryBaseView::InitGridStyle();
+  Rows().SetSortable(false);
+  Grid().Header().setSectionsClickable(false);
+}
+
 bool CTQReportQryView::DoQuery(backend::CxDataSet& result) {
   std::string customerNo;
   if (!ChosenCustomer(customerNo)) return false;

@@ -205,6 +205,16 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   EXPECT_EQ(Cell(Orders(), *row, order_column::kTradedLots), "1");
   EXPECT_EQ(Cell(Orders(), *row, order_column::kPrice), "78000.00");
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return trades->Rows().RowCount() == kDemoTrades + 1; }));
+  // The pushed trade names its class, on screen and in the export.
+  const std::string orderNo = Cell(Orders(), *row, order_column::kOrderNo);
+  const std::optional<ui::RowId> fill = FindRow(trades, {{trade_column::kOrderNo, orderNo}});
+  ASSERT_TRUE(fill.has_value());
+  EXPECT_EQ(Cell(trades, *fill, trade_column::kProductKind), "期货");
+  const std::string exported = Export(bar_command::kExportCsv, "trades.csv", kTradeBarId);
+  const std::size_t line = exported.find("\n" + orderNo + ",");
+  ASSERT_NE(line, std::string::npos) << exported;
+  const std::string filled = exported.substr(line + 1, exported.find('\n', line + 1) - line - 1);
+  EXPECT_NE(filled.find(",期货,"), std::string::npos) << filled;
   const std::optional<ui::RowId> copper =
       FindRow(positions, {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
   ASSERT_TRUE(copper.has_value());
@@ -234,6 +244,11 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return Cell(Orders(), *first, order_column::kState) == "已经撤销"; }));
   EXPECT_EQ(BackEndState(numbers[0]), "d");
+  // The cancel is reported once.
+  const std::string cancelLine = "撤单：" + numbers[0] + "|";
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, cancelLine));
+  ui::testing::WaitUntil([] { return false; }, 500ms);
+  EXPECT_EQ(shell::testing::CountOutputLines(*frame_, cancelLine), 1);
 
   // A finished order cannot be cancelled again.
   Select(Orders(), *first);
@@ -251,6 +266,11 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
            "已经撤销";
   }));
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "撤单："));
+  // Each cancel of the batch is reported once, by its push.
+  ui::testing::WaitUntil([] { return false; }, 500ms);
+  for (const std::string& number : {numbers[1], numbers[2]}) {
+    EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "撤单：" + number + "|"), 1) << number;
+  }
   ui::testing::SaveScreenshot(Orders(), "order_bar_after_cancels");
 }
 

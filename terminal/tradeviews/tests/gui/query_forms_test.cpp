@@ -56,6 +56,19 @@ std::string Cell(CTQOtherQryBaseView* view, int position, int column) {
   return std::string(view->Rows().ShownText(position, column));
 }
 
+// A click on a column's caption, away from its menu button.
+void ClickHeader(CTQOtherQryBaseView* view, int column) {
+  QHeaderView& header = view->Grid().Header();
+  QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                    QPoint(header.sectionViewportPosition(column) + 8, header.height() / 2));
+}
+
+std::vector<std::string> Column(CTQOtherQryBaseView* view, int column) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < view->Rows().ShownRowCount(); ++row) texts.push_back(Cell(view, row, column));
+  return texts;
+}
+
 bool WaitForRows(CTQOtherQryBaseView* view, int rows = 1) {
   return ui::testing::WaitUntil([&] { return view->Rows().ShownRowCount() >= rows; }, kAnswerWait);
 }
@@ -142,6 +155,12 @@ class QueryFormsSession : public shell::testing::TerminalSession {
 };
 
 TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
+  // One long option position hedged, with a trade code of its own.
+  ASSERT_TRUE(
+      EditData("accounts.txt", "position|10001|czce |SR705C5900   |0|0|3", "position|10001|czce |SR705C5900   |0|1|3"));
+  ASSERT_TRUE(EditData("accounts.txt", "tradecode|10001|czce |21000101|Z001|0|\n",
+                       "tradecode|10001|czce |21000101|Z001|0|\ntradecode|10001|czce |21000102|Z001|1|\n"));
+  Restart();
   shell::Terminal terminal;
   MainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
@@ -169,6 +188,12 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { wait = text; });
   Click(statement, 1209);
   EXPECT_EQ(wait.rfind("请稍后再查询\t\n******剩余 ", 0), 0u) << wait;
+  // The statement's lines keep their order: the caption sorts nothing.
+  const std::vector<std::string> lines = Column(statement, 0);
+  ClickHeader(statement, 0);
+  ClickHeader(statement, 0);
+  EXPECT_EQ(Column(statement, 0), lines);
+  EXPECT_EQ(statement->Rows().ColumnSortState(0), 0);
   Screenshot(frame, shell::bar::kStatement, "query_statement");
 
   // The statement to a CSV file, each line ending in a comma and a tab.
@@ -207,6 +232,14 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   EXPECT_EQ(Cell(money, 1, 4), "50000.00");
   EXPECT_EQ(Cell(money, 3, 1), "合计");
   EXPECT_EQ(Cell(money, 3, 0), "");
+  // The total stays last whichever column sorts, either way.
+  for (const int column : {1, 3, 4, 0}) {
+    for (int click = 0; click < 2; ++click) {
+      ClickHeader(money, column);
+      EXPECT_NE(money->Rows().ColumnSortState(column), 0) << column;
+      EXPECT_EQ(Cell(money, 3, 1), "合计") << column << " " << click;
+    }
+  }
   Screenshot(frame, shell::bar::kFundInOut, "query_in_out_money");
 
   // The notices of the demo's days, every level.
@@ -223,10 +256,17 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   ASSERT_NE(apply, nullptr);
   ASSERT_TRUE(WaitForRows(apply, 3));
+  std::vector<std::string> hedged;
   for (int row = 0; row < apply->Rows().ShownRowCount(); ++row) {
     EXPECT_NE(Cell(apply, row, tradeviews::apply_column::kExchange), "中金所");
     EXPECT_EQ(Cell(apply, row, tradeviews::apply_column::kBuySell), "买入");
+    if (Cell(apply, row, tradeviews::apply_column::kContract) == "SR705C5900") {
+      hedged.push_back(Cell(apply, row, tradeviews::apply_column::kHedge) + " " +
+                       Cell(apply, row, tradeviews::apply_column::kPosition));
+    }
   }
+  // The hedged position once, with its own lots: no speculative twin.
+  EXPECT_EQ(hedged, std::vector<std::string>{"保值 3"});
   Screenshot(frame, shell::bar::kExercisableOptions, "query_exercise_apply");
 
   // The options exercised today that may be abandoned.
@@ -347,27 +387,29 @@ TEST_F(QueryFormsSession, AnEmptyListOfAbandonableOptionsIsSaid) {
   Close(terminal);
 }
 
-// The login dialog logs every user in as a trading customer: the manager
-// logs in as the program's other callers of the login do. The manager and
-// its two accounts take the three connections, which leaves none for the
-// market gateway: these views need none.
-class ManagerTerminal : public shell::Terminal {
- public:
-  bool LoginQuoteGateway(const client::QuoteServerInfo&, std::string&) override { return true; }
-  bool RunLoginDialog() override {
-    Settings().RegisterAndLoad(client::TheConfigRegistry());
-    Settings().records.traderServers.selected = 0;
-    std::string message;
-    const bool loggedIn = client::Login(message, {backend::kManagementLogin, "90001", "999999"});
-    EXPECT_TRUE(loggedIn) << message;
-    return loggedIn;
-  }
-};
-
+// The manager logs in through the dialog with the management role; the
+// frame offers the manager's docks in its menu.
 TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
-  ManagerTerminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::Terminal terminal;
+  shell::testing::AnswerLoginDialogs("90001", "999999", "管理角色");
+  ASSERT_TRUE(terminal.Start());
+  MainFrame* frame = terminal.Frame();
   ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait));
+  EXPECT_EQ(ui::ToGbk(frame->windowTitle()).rfind("机构监控管理终端[客户号：", 0), 0u);
+  ui::testing::SaveScreenshot(frame, "management_frame");
+  for (const int command : {shell::command::kAccountStatusDock, shell::command::kFundAllocateDock}) {
+    QAction* item = frame->CommandAction(command);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible() && item->isEnabled()) << command;
+  }
+  // A closed dock opens from its menu item.
+  const auto openFromMenu = [&](int command, int barId) {
+    frame->ShowBar(barId, false);
+    frame->CommandAction(command)->trigger();
+    EXPECT_TRUE(frame->IsBarOpen(barId)) << barId;
+  };
+  openFromMenu(shell::command::kAccountStatusDock, shell::bar::kAccountStatus);
   auto* status = ViewOf<tradeviews::CTQCustStatusSet>(frame, shell::bar::kAccountStatus);
   ASSERT_NE(status, nullptr);
   auto* accounts = ui::FindControl<QComboBox>(status, 1281);
@@ -384,10 +426,13 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   EXPECT_EQ(said, "设置状态成功!");
   Screenshot(frame, shell::bar::kAccountStatus, "query_account_status");
 
-  // The fund allocation view, which the frame offers no dock of.
-  shell::CTqDockableQuery host("资金管理", &terminal.Factories(), frame->Views());
-  auto* allocate = dynamic_cast<tradeviews::CTQFundAllocate*>(host.View());
+  // The fund allocation view, from its menu item: the accounts' available
+  // funds, and a transfer between them.
+  openFromMenu(shell::command::kFundAllocateDock, shell::bar::kFundAllocate);
+  auto* allocate = ViewOf<tradeviews::CTQFundAllocate>(frame, shell::bar::kFundAllocate);
   ASSERT_NE(allocate, nullptr);
+  ASSERT_TRUE(WaitForRows(allocate, 2));
+  EXPECT_EQ(Column(allocate, 0), (std::vector<std::string>{"20001", "20002"}));
   auto* paying = ui::FindControl<QComboBox>(allocate, 1273);
   auto* receiving = ui::FindControl<QComboBox>(allocate, 1274);
   paying->setCurrentIndex(0);
@@ -403,6 +448,7 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   // The back end's books: withdrawn from one account, deposited to the other.
   EXPECT_EQ(server_->Book("20001")->funds.withdrawals, "1000.00");
   EXPECT_EQ(server_->Book("20002")->funds.deposits, "1000.00");
+  Screenshot(frame, shell::bar::kFundAllocate, "query_fund_allocate");
 
   // The management customer holds no trading code: the exercise application
   // stops with the look-up's text and sends nothing.

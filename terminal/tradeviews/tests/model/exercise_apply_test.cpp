@@ -12,13 +12,13 @@ using tradeviews::ExerciseApplyRows;
 namespace apply_column = tradeviews::apply_column;
 
 engine::PositionSummaryRow Position(const char* exchange, const char* contract, const char* buySell, int lots,
-                                    const char* tradeClass = "1") {
+                                    const char* tradeClass = "1", const char* hedge = "0") {
   engine::PositionSummaryRow row{};
   SetText(row.szTradeAccount, "10001");
   SetText(row.szExchangeCode, exchange);
   SetText(row.szContractCode, contract);
   SetText(row.szFlagBS, buySell);
-  SetText(row.szFlagSH, "0");
+  SetText(row.szFlagSH, hedge);
   SetText(row.szSeatCode, exchange == std::string_view("D") ? "D001" : "S001");
   SetText(row.szTradeClass, tradeClass);
   engine::SetInt(row.szPositionVolume, lots);
@@ -26,11 +26,13 @@ engine::PositionSummaryRow Position(const char* exchange, const char* contract, 
 }
 
 engine::ExercisableQuantityRow Quantity(const char* contract, const char* seat, int held, int abandoning,
-                                        int exercising) {
+                                        int exercising, const char* buySell = "0", const char* hedge = "0") {
   engine::ExercisableQuantityRow row{};
   SetText(row.szTradeAccount, "10001");
   SetText(row.szExchangeCode, "D");
   SetText(row.szContractCode, contract);
+  SetText(row.szFlagBS, buySell);
+  SetText(row.szFlagSH, hedge);
   SetText(row.szExerciseKey, seat);
   engine::SetInt(row.szAnswerField14, held);
   engine::SetInt(row.szFrozenHands, abandoning);
@@ -140,6 +142,34 @@ TEST_F(ExerciseApplyTest, QuantityRecordsSetTheAppliedLotsOfTheirPositionsRow) {
   EXPECT_EQ(grid_.RowCount(), 1);
   rows_->OnTableChanged(Change(quantities, TableChangeRecord::kInsert, Quantity("m2705-C-3000", "D002", 2, 1, 0)));
   EXPECT_EQ(grid_.RowCount(), 2);
+}
+
+// A hedged long position and its exercisable quantity share one row, by the
+// reload and by a record alike; a quantity without a position shows its own
+// side and hedge flag.
+TEST_F(ExerciseApplyTest, AHedgedPositionIsListedOnceWithItsOwnAppliedLots) {
+  positions_ = {Position("D", "m2705-C-3000", "0", 4, "1", "1")};
+  quantities_ = {Quantity("m2705-C-3000", "D001", 4, 1, 2, "0", "1")};
+  rows_->OnTableChanged(TableChangeRecord::Reload(engine::table_id::kPositionSummary));
+  ASSERT_EQ(grid_.RowCount(), 1);
+  EXPECT_EQ(Cell(0, apply_column::kHedge), "保值");
+  EXPECT_EQ(Cell(0, apply_column::kAppliedExercise), "2");
+  EXPECT_EQ(Cell(0, apply_column::kAppliedAbandon), "1");
+
+  const int quantities = engine::table_id::kExercisableQuantities;
+  rows_->OnTableChanged(
+      Change(quantities, TableChangeRecord::kUpdate, Quantity("m2705-C-3000", "D001", 4, 3, 0, "0", "1")));
+  ASSERT_EQ(grid_.RowCount(), 1);
+  EXPECT_EQ(Cell(0, apply_column::kAppliedExercise), "0");
+  EXPECT_EQ(Cell(0, apply_column::kAppliedAbandon), "3");
+
+  rows_->OnTableChanged(
+      Change(quantities, TableChangeRecord::kInsert, Quantity("m2705-P-2900", "D001", 2, 0, 0, "1", "1")));
+  ASSERT_EQ(grid_.RowCount(), 2);
+  const ui::GridRow* added = grid_.Row(grid_.ShownRow(1));
+  EXPECT_EQ(added->Text(apply_column::kBuySell), "卖出");
+  EXPECT_EQ(added->Colour(apply_column::kBuySell), tradeviews::kGreen);
+  EXPECT_EQ(added->Text(apply_column::kHedge), "保值");
 }
 
 TEST(ExerciseInput, EveryFailedCheckInOneText) {

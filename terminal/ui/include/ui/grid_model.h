@@ -149,6 +149,11 @@ class GridModel {
   const std::vector<SortColumn>& SortColumns() const { return sort_; }
   // Above 0 sorted ascending, below 0 descending, 0 not a sort column.
   int ColumnSortState(int column) const;
+  // A grid whose rows keep the order they were added in: it drops its sort
+  // and takes none after (a header click or a restored state sort nothing).
+  void SetSortable(bool sortable);
+  // The row stays below every other row whatever the sort (a totals row).
+  void KeepLast(RowId id);
 
   // The value filter.
   const ColumnFilterState& Filter() const { return filter_; }
@@ -171,6 +176,7 @@ class GridModel {
     // each full sort to the order it made.
     std::uint64_t rank = 0;
     bool held = false;
+    bool last = false;
   };
   struct StringHash {
     using is_transparent = void;
@@ -204,6 +210,7 @@ class GridModel {
   ColumnFilterState filter_;
   std::unordered_set<std::string, StringHash, std::equal_to<>> selected_;
   std::uint64_t nextRank_ = 0;
+  bool sortable_ = true;
   GridListener* listener_ = nullptr;
 };
 

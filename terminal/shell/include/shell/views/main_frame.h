@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "shell/hide_state.h"
 #include "shell/output_lines.h"
 #include "shell/settings_areas.h"
+#include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
 #include "ui/registry_store.h"
@@ -52,6 +52,7 @@ inline constexpr int kCheckUpdate = 32859;
 inline constexpr int kAbout = 57664;
 inline constexpr int kMarketArea = 32817;
 inline constexpr int kAccountStatusDock = 32896;
+inline constexpr int kFundAllocateDock = 32897;
 inline constexpr int kCheckInToCtp = 32889;
 inline constexpr int kTabbedDocument = 32874;
 inline constexpr int kNewVerticalTabGroup = 32875;
@@ -77,6 +78,7 @@ inline constexpr int kFundInOut = 167;
 inline constexpr int kNoticeBoard = 168;
 inline constexpr int kAbout = 100;
 inline constexpr int kAccountStatus = 179;
+inline constexpr int kFundAllocate = 178;
 inline constexpr int kAbandonableOptions = 181;
 inline constexpr int kExercisableOptions = 183;
 inline constexpr int kExerciseOrders = 185;
@@ -89,6 +91,8 @@ bool IsQueryDock(int barId);
 
 inline constexpr int kClockPane = 59142;
 inline constexpr int kOutputBarId = bar::kOutput;
+// The user guide that help opens, beside the program.
+inline constexpr const char* kHelpFile = "Quentara.html";
 inline constexpr const char* kFrameSettingsSection = "Settings";
 inline constexpr const char* kLayoutKey = "MainFrameLayout";
 inline constexpr const char* kPlacementKey = "MainFramePlacement";
@@ -131,7 +135,7 @@ class MainFrame : public ui::DockingFrame {
   void SetPaneText(int paneId, const std::string& text, bool withTip);
   std::string PaneText(int paneId) const;
   std::string PaneTip(int paneId) const;
-  QListWidget* OutputList() const { return outputList_; }
+  OutputPane* OutputList() const { return outputList_; }
   // The market window and its tabs; null before the contracts are ready.
   QMdiSubWindow* MarketWindow() const { return marketWindow_; }
   QTabWidget* MarketTabs() const { return marketTabs_; }
@@ -193,18 +197,23 @@ class MainFrame : public ui::DockingFrame {
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
+  // Opens a file or folder with the desktop's viewer ("xdg-open"); says
+  // `failure` when there is none or it could not open the path.
+  void OpenInDesktopViewer(const std::string& path, const std::string& failure);
   // The lock hides everything; without a notification area the hot key
   // only minimises, since the hot key itself brings the window back.
   void HideToTray(bool locked);
   void ShowFromTray();
   void FinishShutdown();
-  void PlayAlert(int lineType);
+  // One alert per line type of the batch: a burst sounds once, not once a
+  // line.
+  void PlayAlerts(const std::vector<OutputLine>& lines);
   void CreateMarketWindow();
 
   FrameContext context_;
   ui::ViewReceivers receivers_;
   ui::StatusPanes* status_ = nullptr;
-  QListWidget* outputList_ = nullptr;
+  OutputPane* outputList_ = nullptr;
   QMdiSubWindow* marketWindow_ = nullptr;
   QTabWidget* marketTabs_ = nullptr;
   std::map<int, QAction*> commands_;

@@ -74,9 +74,7 @@ class ExerciseApplyRows {
 };
 
 // The key of a position's row and of its exercisable quantity's: the
-// account, contract, buy/sell code, hedge code and seat. Exercisable
-// quantities are of long positions and carry no hedge flag of their own:
-// they count as speculative.
+// account, contract, buy/sell code, hedge code and seat, each row's own.
 ui::RowKey ExerciseApplyKey(const engine::PositionSummaryRow& position);
 ui::RowKey ExerciseApplyKey(const engine::ExercisableQuantityRow& quantity);
 

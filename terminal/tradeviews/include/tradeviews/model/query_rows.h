@@ -50,6 +50,9 @@ std::string InOutDirectionCode(int item);
 // and no direction; any other line is a withdrawal when its withdrawn amount
 // is not zero, else a deposit.
 std::vector<Cells> InOutMoneyRows(const backend::CxDataSet& answer, std::string_view customerNo);
+// Keeps the history grid's total line below the other lines, whatever the
+// sort.
+void KeepInOutTotalLast(ui::GridModel& grid);
 
 // The level filter of the notice query by the level list's item: the item
 // number for items 1 to 5, empty for the first (every level).

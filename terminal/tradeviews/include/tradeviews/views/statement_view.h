@@ -19,6 +19,9 @@ class CTQReportQryView : public CTQOtherQryBaseView {
   void OnInitialUpdate() override;
   void InitGridParams() override;
   void InitColumns() override;
+  // The statement's lines keep the back end's order: the header sorts
+  // nothing.
+  void InitGridStyle() override;
   bool DoQuery(backend::CxDataSet& result) override;
   void ShowQueryResult(const backend::CxDataSet& result) override;
 

@@ -22,15 +22,19 @@ namespace shell::testing {
 inline constexpr std::string_view kDemoCustomer = "10001";
 inline constexpr std::string_view kDemoPassword = "111111";
 
-// Arms the answers of the login dialog (customer, password, the drawn code,
-// "登录" clicked) and of the customer information and statement dialogs.
-void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_view password = kDemoPassword);
+// Arms the answers of the login dialog (customer, password, the role when
+// given, the drawn code, "登录" clicked) and of the customer information and
+// statement dialogs.
+void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_view password = kDemoPassword,
+                        std::string_view role = {});
 // Runs the terminal's start-up with those answers armed; true when its main
 // window shows.
 bool StartLoggedIn(Terminal& terminal);
 // Ends every answer still armed.
 void DisarmAnswers();
 
+// The output pane's lines that hold the text.
+int CountOutputLines(const MainFrame& frame, std::string_view part);
 bool HasOutputLine(const MainFrame& frame, std::string_view part);
 bool WaitForOutputLine(const MainFrame& frame, std::string_view part,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -46,6 +50,17 @@ class TerminalSession : public ::testing::Test {
 
   std::filesystem::path folder_;
   std::unique_ptr<simbackend::Server> server_;
+};
+
+// The session with the demo customer logged in for each test; the terminal
+// is closed after it.
+class LoggedInSession : public TerminalSession {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<Terminal> terminal_;
+  MainFrame* frame_ = nullptr;
 };
 
 }  // namespace shell::testing

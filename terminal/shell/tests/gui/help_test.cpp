@@ -1,0 +1,103 @@
+// Help and the log folder of the logged-in terminal: F1 opens the user guide
+// that ships beside the program in the desktop's viewer, and both commands
+// say so when there is no guide or no viewer instead of doing nothing.
+#include <gtest/gtest.h>
+
+#include <QTextBrowser>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/testing/terminal_session.h"
+#include "ui/dialog_base.h"
+#include "ui/gbk_text.h"
+#include "ui/testing/gui_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class HelpSession : public shell::testing::LoggedInSession {
+ protected:
+  void SetUp() override {
+    path_ = std::getenv("PATH");
+    LoggedInSession::SetUp();
+  }
+  void TearDown() override {
+    ::setenv("PATH", path_.c_str(), 1);
+    LoggedInSession::TearDown();
+  }
+
+  // What the command said in a message box, waiting for it up to `wait`;
+  // empty when it said nothing.
+  std::string Run(int command, std::chrono::milliseconds wait = 5s) {
+    std::string said;
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+    frame_->CommandAction(command)->trigger();
+    ui::testing::WaitUntil([&] { return !said.empty(); }, wait);
+    ui::testing::CancelWatches();
+    return said;
+  }
+
+  // A desktop whose viewer writes down what it was asked to open and ends
+  // with `exitCode`.
+  fs::path InstallViewer(int exitCode) {
+    const fs::path bin = folder_ / "bin";
+    const fs::path record = folder_ / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string() << "'\nexit " << exitCode
+                                    << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ::setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+    fs::remove(record);
+    return record;
+  }
+
+  std::string path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
+  QAction* help = frame_->CommandAction(shell::command::kHelp);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(Run(shell::command::kHelp), "帮助文档不存在");
+
+  // The guide as the build ships it, beside the program.
+  const fs::path guide = folder_ / shell::kHelpFile;
+  fs::copy_file(QUENTARA_HELP_GUIDE, guide);
+  fs::path record = InstallViewer(0);
+  EXPECT_EQ(Run(shell::command::kHelp, 1s), "");
+  EXPECT_EQ(ReadFile(record), guide.string());
+  record = InstallViewer(0);
+  EXPECT_EQ(Run(shell::command::kLogFolder, 1s), "");
+  EXPECT_EQ(ReadFile(record), (folder_ / "Log").string());
+
+  // A desktop whose opener finds no viewer, and one without an opener.
+  const std::string logFolderFailure = "打开日志目录失败，日志目录为：" + (folder_ / "Log").string();
+  InstallViewer(3);
+  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
+  EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
+  fs::create_directories(folder_ / "empty");
+  ::setenv("PATH", (folder_ / "empty").c_str(), 1);
+  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
+  EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
+
+  // What the guide shows.
+  QTextBrowser viewer;
+  viewer.resize(900, 1100);
+  viewer.setSource(QUrl::fromLocalFile(QString::fromStdString(guide.string())));
+  EXPECT_TRUE(viewer.toPlainText().contains(ui::FromGbk("登录")));
+  EXPECT_TRUE(viewer.toPlainText().contains(ui::FromGbk("快捷键")));
+  ui::testing::SaveScreenshot(&viewer, "help_guide");
+}
+
+}  // namespace
