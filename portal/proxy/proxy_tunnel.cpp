@@ -323,7 +323,8 @@ Outcome OpenHttp(Exchange& exchange, const Proxy& proxy, std::string_view host, 
   std::string phrase;
   if (!ParseStatusLine(header, code, phrase)) return Fail(Failure::kBroken, Describe(proxy) + "不是HTTP代理服务器！");
   if (code >= 200 && code < 300) return {};
-  if (code == 407) return Fail(Failure::kLoginRefused, LoginRefusedText(proxy));
+  // 407 asks for the user; some proxies answer wrong credentials with 401.
+  if (code == 407 || code == 401) return Fail(Failure::kLoginRefused, LoginRefusedText(proxy));
   return TargetRefused(proxy, host, port, platform::Format("HTTP %d %s", code, phrase.c_str()));
 }
 
