@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,18 @@ bool WaitUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(kPollPause);
   }
   return true;
+}
+
+// Whether a line of `text` holds both `first` and `second`.
+bool HasLineWithBoth(const std::string& text, const std::string& first, const std::string& second) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line(text.data() + start, end - start);
+    if (line.find(first) != std::string_view::npos && line.find(second) != std::string_view::npos) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 template <std::size_t N>
@@ -251,7 +264,8 @@ TEST_P(ProxyEndToEnd, LogsInTradesAndReconnectsThroughTheProxy) {
   const std::string via = "，经" + ProxyName(proxy_->Port());
   EXPECT_THAT(log, HasSubstr("连接0已连接到服务器127.0.0.1:" + std::to_string(server_->Port()) + via));
   EXPECT_THAT(log, HasSubstr("连接1已重连到服务器127.0.0.1:" + std::to_string(server_->Port()) + via));
-  EXPECT_THAT(log, HasSubstr("连接" + ProxyName(proxy_->Port()) + "失败")) << "the failed try names the proxy";
+  // Refused, or reset when the try met the dying proxy's listener.
+  EXPECT_TRUE(HasLineWithBoth(log, ProxyName(proxy_->Port()), "失败")) << "no failed try names the proxy:\n" << log;
   EXPECT_EQ(log.find(kProxyUser.password), std::string::npos) << "the proxy's password is in the log:\n" << log;
 }
 
