@@ -17,6 +17,9 @@ std::string ErrorText(int code) {
     case kHalvostNotInitialised: return "中间件未初始化";
     case kHalvostPreempted: return "调用被中断";
     case kHalvostServerUnreachable: return "服务器无法连接";
+    case kHalvostProxyFailed: return "代理服务器连接失败";
+    case kHalvostProxyRefusedUser: return "代理服务器拒绝了用户验证";
+    case kHalvostProxyRefusedServer: return "代理服务器无法连接服务器";
     default: return "未知错误(" + std::to_string(code) + ")";
   }
 }

@@ -45,12 +45,13 @@ std::shared_ptr<Connection> Middleware::OpenConnection(int number) {
 }
 
 std::shared_ptr<Connection> Middleware::Open(int number, const HalvostConnectRecord& record, int& error) {
-  const int fd = ConnectToFirstServer(record, kConnectTimeout);
-  if (fd < 0) {
-    error = kHalvostConnectFailed;
+  OpenedSocket opened = ConnectToFirstServer(record, kConnectTimeout);
+  if (opened.fd < 0) {
+    if (!opened.message.empty()) Trace(opened.message);
+    error = opened.error;
     return nullptr;
   }
-  auto connection = Connection::Start(number, fd, *this);
+  auto connection = Connection::Start(number, opened.fd, *this);
   std::shared_ptr<Connection> replaced;
   {
     std::lock_guard lock(mutex_);

@@ -92,9 +92,12 @@ int HalvostTestServer(int, const HalvostConnectRecord* record, int timeoutMs) {
   return halvost::Guarded([&] {
     const std::chrono::milliseconds timeout =
         timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs) : halvost::kTestConnectTimeout;
-    const int fd = halvost::ConnectToFirstServer(*record, timeout);
-    if (fd < 0) return static_cast<int>(kHalvostServerUnreachable);
-    ::close(fd);
+    const halvost::OpenedSocket opened = halvost::ConnectToFirstServer(*record, timeout);
+    if (opened.fd < 0) {
+      if (!opened.message.empty()) halvost::Middleware::Instance().Trace(opened.message);
+      return static_cast<int>(kHalvostServerUnreachable);
+    }
+    ::close(opened.fd);
     return static_cast<int>(kHalvostOk);
   });
 }

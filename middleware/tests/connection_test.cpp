@@ -51,7 +51,7 @@ class RecordingListener : public halvost::ConnectionListener {
 class ConnectionTest : public testing::Test {
  protected:
   std::shared_ptr<halvost::Connection> Open() {
-    const int fd = halvost::ConnectToFirstServer(server.ConnectRecord(), 5s);
+    const int fd = halvost::ConnectToFirstServer(server.ConnectRecord(), 5s).fd;
     EXPECT_GE(fd, 0);
     return halvost::Connection::Start(7, fd, listener);
   }

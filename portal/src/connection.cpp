@@ -46,11 +46,19 @@ std::string WriteFailureText(TcpSocket::WriteResult result, const std::string& w
 
 std::string RequestName(int function) { return platform::Format("请求[功能号%d]", function); }
 
+std::string ServerName(const ServerAddress& server) {
+  return platform::Format("服务器%s:%u", server.host.c_str(), server.port);
+}
+
 }  // namespace
 
 Connection::Connection(int number, std::shared_ptr<const Settings> settings, ServerAddress server,
-                       std::string loginText)
-    : number_(number), settings_(std::move(settings)), server_(std::move(server)), loginText_(std::move(loginText)) {}
+                       std::string loginText, std::optional<proxy_tunnel::Proxy> proxy)
+    : number_(number),
+      settings_(std::move(settings)),
+      proxy_(std::move(proxy)),
+      server_(std::move(server)),
+      loginText_(std::move(loginText)) {}
 
 Connection::~Connection() { Close(); }
 
@@ -70,9 +78,31 @@ bool Connection::Open(std::string& text) {
   return true;
 }
 
+std::string Connection::Route(const ServerAddress& server) const {
+  std::string route = ServerName(server);
+  if (proxy_) route += "，经" + proxy_tunnel::Describe(*proxy_);
+  return route;
+}
+
+std::shared_ptr<TcpSocket> Connection::ConnectFirstHop(const ServerAddress& server, std::string& text) {
+  const auto cancelled = [this] { return IsClosing(); };
+  if (!proxy_) return TcpSocket::Connect(server, ServerName(server), settings_->connectTimeout, cancelled, text);
+  return TcpSocket::Connect({proxy_->host, proxy_->port}, proxy_tunnel::Describe(*proxy_), settings_->connectTimeout,
+                            cancelled, text);
+}
+
+// The proxy's answer is bounded as an answer of the back end is: it comes
+// once the proxy has reached the back end.
+bool Connection::OpenTunnel(TcpSocket& socket, const ServerAddress& server, std::string& text) {
+  const proxy_tunnel::Outcome outcome = proxy_tunnel::Open(socket.Descriptor(), *proxy_, server.host, server.port,
+                                                           Clock::now() + settings_->answerTimeout);
+  if (outcome.Opened()) return true;
+  text = IsClosing() ? kClosedText : outcome.message;
+  return false;
+}
+
 bool Connection::Establish(const ServerAddress& server, std::string& text) {
-  std::shared_ptr<TcpSocket> socket = TcpSocket::Connect(
-      server, settings_->connectTimeout, [this] { return IsClosing(); }, text);
+  std::shared_ptr<TcpSocket> socket = ConnectFirstHop(server, text);
   if (!socket) return false;
   std::uint32_t sequence = 0;
   std::string loginText;
@@ -82,10 +112,15 @@ bool Connection::Establish(const ServerAddress& server, std::string& text) {
       text = kClosedText;
       return false;
     }
-    // Published before the login so that Close can wake the wait for its answer.
+    // Published before the proxy's handshake and the login so that Close
+    // can wake the waits for their answers.
     socket_ = socket;
     sequence = TakeSequenceLocked();
     loginText = loginText_;
+  }
+  if (proxy_ && !OpenTunnel(*socket, server, text)) {
+    DropSocket(kNotConnectedText);
+    return false;
   }
   frames_ = FrameReader();
   earlyPushes_.clear();
@@ -327,8 +362,7 @@ bool Connection::Reconnect(platform::Event& stop) {
     if (IsClosing()) return false;
     const ServerAddress server = NextServer();
     ChangeState(OV_STATE_RECONNECTING);
-    settings_->Log(kLogConnection, platform::Format("连接%d第%d次重连服务器%s:%u。", number_, attempt,
-                                                    server.host.c_str(), server.port));
+    settings_->Log(kLogConnection, platform::Format("连接%d第%d次重连%s。", number_, attempt, Route(server).c_str()));
     std::string text;
     bool loggedIn = Establish(server, text);
     if (loggedIn && IsRefusal(text)) {
@@ -339,8 +373,7 @@ bool Connection::Reconnect(platform::Event& stop) {
     if (loggedIn) {
       server_ = server;
       ChangeState(OV_STATE_CONNECTED);
-      settings_->Log(kLogConnection,
-                     platform::Format("连接%d已重连到服务器%s:%u。", number_, server.host.c_str(), server.port));
+      settings_->Log(kLogConnection, platform::Format("连接%d已重连到%s。", number_, Route(server).c_str()));
       DeliverEarlyPushes();
       return true;
     }

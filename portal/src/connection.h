@@ -17,6 +17,7 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "portal/frame.h"
+#include "proxy_tunnel.h"
 #include "settings.h"
 #include "tcp_socket.h"
 
@@ -24,7 +25,9 @@ namespace portal {
 
 class Connection {
  public:
-  Connection(int number, std::shared_ptr<const Settings> settings, ServerAddress server, std::string loginText);
+  // With a proxy, every connect (the first and each reconnect) goes through it.
+  Connection(int number, std::shared_ptr<const Settings> settings, ServerAddress server, std::string loginText,
+             std::optional<proxy_tunnel::Proxy> proxy);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -59,6 +62,10 @@ class Connection {
   // changed).
   void SetLoginText(std::string text);
 
+  // How messages name the way to `server`: "服务器h:p", with the proxy
+  // ("，经SOCKS5代理服务器h:p") when there is one.
+  std::string Route(const ServerAddress& server) const;
+
   // Finishes every waiting send with a transport error, stops and joins the
   // reader. Callbacks of this connection have all returned afterwards.
   void Close();
@@ -86,6 +93,8 @@ class Connection {
   };
 
   bool Establish(const ServerAddress& server, std::string& text);
+  std::shared_ptr<TcpSocket> ConnectFirstHop(const ServerAddress& server, std::string& text);
+  bool OpenTunnel(TcpSocket& socket, const ServerAddress& server, std::string& text);
   bool AwaitLoginAnswer(TcpSocket& socket, std::uint32_t sequence, Deadline deadline, std::string& text);
   void RunReader(platform::Event& stop);
   void ReadUntilDropped(TcpSocket& socket);
@@ -107,6 +116,7 @@ class Connection {
 
   const int number_;
   const std::shared_ptr<const Settings> settings_;
+  const std::optional<proxy_tunnel::Proxy> proxy_;
 
   // Used by whichever thread reads the socket: the caller of Open until the
   // reader thread starts, the reader thread afterwards.

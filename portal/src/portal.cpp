@@ -7,18 +7,60 @@
 namespace portal {
 namespace {
 
-// Reads the server, the login text and the proxy kind from a connect block;
+// The proxy kinds of the connect block: 0 none, 1 SOCKS4, 2 and 3 SOCKS5,
+// 4 and 5 HTTP; the second of each pair verifies the user.
+enum ProxyKind : std::int32_t {
+  kNoProxy = 0,
+  kSocks4 = 1,
+  kSocks5 = 2,
+  kSocks5VerifyingUser = 3,
+  kHttp = 4,
+  kHttpVerifyingUser = 5,
+};
+
+// Reads the proxy members of a connect block: nothing in `proxy` for kind 0;
+// false with the reason in `text` when they are unusable.
+bool ReadProxy(const OV_ConnectBlock& block, std::optional<proxy_tunnel::Proxy>& proxy, std::string& text) {
+  using proxy_tunnel::Protocol;
+  const std::int32_t kind = orvanet::GetI32(block.proxyKind);
+  proxy.reset();
+  if (kind == kNoProxy) return true;
+  if (kind < kSocks4 || kind > kHttpVerifyingUser) {
+    text = platform::Format("不支持的代理类型%d！", kind);
+    return false;
+  }
+  const std::optional<std::string_view> host = orvanet::GetText(block.proxyHost);
+  const std::optional<std::string_view> user = orvanet::GetText(block.proxyUser);
+  const std::optional<std::string_view> password = orvanet::GetText(block.proxyPassword);
+  if (!host || !user || !password) {
+    text = "代理服务器的地址、用户或密码超长！";
+    return false;
+  }
+  proxy = proxy_tunnel::Proxy{
+      .protocol = kind == kSocks4                ? Protocol::kSocks4
+                  : kind <= kSocks5VerifyingUser ? Protocol::kSocks5
+                                                 : Protocol::kHttpConnect,
+      .host = std::string(*host),
+      .port = orvanet::GetU16(block.proxyPort),
+      .authenticate = kind == kSocks5VerifyingUser || kind == kHttpVerifyingUser,
+      .user = std::string(*user),
+      .password = std::string(*password),
+  };
+  const proxy_tunnel::Outcome checked = proxy_tunnel::Check(*proxy);
+  if (!checked.Opened()) text = checked.message;
+  return checked.Opened();
+}
+
+// Reads the server, the login text and the proxy from a connect block;
 // false with the reason in `text` when one of them is unusable.
-bool ReadConnectBlock(const OV_ConnectBlock& block, ServerAddress& server, std::string& loginText, std::string& text) {
+bool ReadConnectBlock(const OV_ConnectBlock& block, ServerAddress& server, std::string& loginText,
+                      std::optional<proxy_tunnel::Proxy>& proxy, std::string& text) {
   const std::optional<std::string_view> login = orvanet::GetText(block.loginText);
   if (!login || login->empty()) {
     text = login ? "登录请求为空！" : "登录请求超长！";
     return false;
   }
-  if (const std::int32_t proxyKind = orvanet::GetI32(block.proxyKind); proxyKind != 0) {
-    text = platform::Format("不支持通过代理服务器连接（代理类型%d）！", proxyKind);
-    return false;
-  }
+  if (!ReadProxy(block, proxy, text)) return false;
   const std::optional<std::string_view> host = orvanet::GetText(block.serverAddress);
   if (!host || host->empty()) {
     text = "服务器地址为空！";
@@ -75,6 +117,7 @@ bool Portal::Connect(OV_ConnectBlock& block, std::string& text) {
   const std::int32_t number = orvanet::GetI32(block.connection);
   ServerAddress server;
   std::string loginText;
+  std::optional<proxy_tunnel::Proxy> proxy;
   std::shared_ptr<Connection> connection;
   std::shared_ptr<const Settings> settings;
   {
@@ -91,11 +134,11 @@ bool Portal::Connect(OV_ConnectBlock& block, std::string& text) {
       text = platform::Format("连接号%d已经建立连接！", number);
       return false;
     }
-    if (!ReadConnectBlock(block, server, loginText, text)) return false;
+    if (!ReadConnectBlock(block, server, loginText, proxy, text)) return false;
     settings = settings_;
     // Taken before connecting, so that the number is not opened twice at once
     // and a disconnect or stop meanwhile ends the attempt.
-    connection = std::make_shared<Connection>(number, settings, server, std::move(loginText));
+    connection = std::make_shared<Connection>(number, settings, server, std::move(loginText), std::move(proxy));
     connections_.emplace(number, connection);
   }
   bool opened = false;
@@ -106,13 +149,12 @@ bool Portal::Connect(OV_ConnectBlock& block, std::string& text) {
     throw;
   }
   if (!opened) {
-    settings->Log(kLogConnection, platform::Format("连接%d连接服务器%s:%u失败：%s", number, server.host.c_str(),
-                                                   server.port, text.c_str()));
+    settings->Log(kLogConnection,
+                  platform::Format("连接%d连接%s失败：%s", number, connection->Route(server).c_str(), text.c_str()));
     Forget(number, connection);
     return false;
   }
-  settings->Log(kLogConnection,
-                platform::Format("连接%d已连接到服务器%s:%u。", number, server.host.c_str(), server.port));
+  settings->Log(kLogConnection, platform::Format("连接%d已连接到%s。", number, connection->Route(server).c_str()));
   orvanet::SetI32(block.connection, number);
   return true;
 }

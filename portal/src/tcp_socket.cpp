@@ -40,10 +40,10 @@ bool PollOnce(int descriptor, short events, int timeoutMs) {
 
 // Result of one connect attempt: the descriptor, or -1 with `error` set.
 int ConnectOne(const addrinfo& address, Deadline deadline, const std::function<bool()>& cancelled,
-               const ServerAddress& server, std::string& error) {
+               const std::string& peer, std::string& error) {
   const int descriptor = ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0) {
-    error = platform::Format("连接服务器%s:%u失败：%s", server.host.c_str(), server.port, SystemReason(errno).c_str());
+    error = platform::Format("连接%s失败：%s", peer.c_str(), SystemReason(errno).c_str());
     return -1;
   }
   int result = ::connect(descriptor, address.ai_addr, address.ai_addrlen);
@@ -54,7 +54,7 @@ int ConnectOne(const addrinfo& address, Deadline deadline, const std::function<b
         break;
       }
       if (std::chrono::steady_clock::now() >= deadline) {
-        error = platform::Format("连接服务器%s:%u超时！", server.host.c_str(), server.port);
+        error = platform::Format("连接%s超时！", peer.c_str());
         break;
       }
       if (!PollOnce(descriptor, POLLOUT, PollTimeout(deadline, kTick))) continue;
@@ -73,16 +73,16 @@ int ConnectOne(const addrinfo& address, Deadline deadline, const std::function<b
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return descriptor;
   }
-  if (error.empty())
-    error = platform::Format("连接服务器%s:%u失败：%s", server.host.c_str(), server.port, SystemReason(errno).c_str());
+  if (error.empty()) error = platform::Format("连接%s失败：%s", peer.c_str(), SystemReason(errno).c_str());
   ::close(descriptor);
   return -1;
 }
 
 }  // namespace
 
-std::shared_ptr<TcpSocket> TcpSocket::Connect(const ServerAddress& server, milliseconds timeout,
-                                              const std::function<bool()>& cancelled, std::string& error) {
+std::shared_ptr<TcpSocket> TcpSocket::Connect(const ServerAddress& server, const std::string& peer,
+                                              milliseconds timeout, const std::function<bool()>& cancelled,
+                                              std::string& error) {
   const Deadline deadline = std::chrono::steady_clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -91,13 +91,13 @@ std::shared_ptr<TcpSocket> TcpSocket::Connect(const ServerAddress& server, milli
   addrinfo* found = nullptr;
   const int lookup = ::getaddrinfo(server.host.c_str(), std::to_string(server.port).c_str(), &hints, &found);
   if (lookup != 0) {
-    error = platform::Format("找不到服务器%s：%s", server.host.c_str(), ::gai_strerror(lookup));
+    error = platform::Format("找不到%s：%s", peer.c_str(), ::gai_strerror(lookup));
     return nullptr;
   }
   std::shared_ptr<TcpSocket> socket;
   for (const addrinfo* address = found; address != nullptr && !socket; address = address->ai_next) {
     error.clear();
-    const int descriptor = ConnectOne(*address, deadline, cancelled, server, error);
+    const int descriptor = ConnectOne(*address, deadline, cancelled, peer, error);
     if (descriptor >= 0) socket = std::make_shared<TcpSocket>(descriptor);
     if (cancelled()) break;
   }

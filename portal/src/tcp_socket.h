@@ -30,9 +30,14 @@ class TcpSocket {
  public:
   // Connects within `timeout`, trying each address the host name resolves
   // to. Gives up early once `cancelled` returns true (asked every tick).
-  // Null with the reason in `error` on failure.
-  static std::shared_ptr<TcpSocket> Connect(const ServerAddress& server, std::chrono::milliseconds timeout,
-                                            const std::function<bool()>& cancelled, std::string& error);
+  // Null with the reason in `error` on failure, where `peer` names the
+  // server ("服务器127.0.0.1:7001", or the proxy server).
+  static std::shared_ptr<TcpSocket> Connect(const ServerAddress& server, const std::string& peer,
+                                            std::chrono::milliseconds timeout, const std::function<bool()>& cancelled,
+                                            std::string& error);
+
+  // The socket's descriptor, for a handshake on it before any frame.
+  int Descriptor() const { return descriptor_; }
 
   explicit TcpSocket(int descriptor) : descriptor_(descriptor) {}
   ~TcpSocket();

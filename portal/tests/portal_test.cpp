@@ -515,14 +515,14 @@ TEST_F(PortalTest, RefusesAConnectThatCannotWork) {
       {"number too large", MakeBlock(OV_MAX_CONNECTIONS, server.Port(), login), "连接号64无效！"},
       {"empty login", MakeBlock(1, server.Port(), ""), "登录请求为空！"},
       {"login without its zero", MakeBlock(1, server.Port(), login), "登录请求超长！"},
-      {"proxy", MakeBlock(1, server.Port(), login), "不支持通过代理服务器连接（代理类型2）！"},
+      {"unknown proxy kind", MakeBlock(1, server.Port(), login), "不支持的代理类型6！"},
       {"no address", MakeBlock(1, server.Port(), login), "服务器地址为空！"},
       {"port zero", MakeBlock(1, 0, login), "服务器端口0无效！"},
       {"port too large", MakeBlock(1, 0, login), "服务器端口65536无效！"},
       {"nothing listening", MakeBlock(1, DeadPort(), login), "连接服务器127.0.0.1:"},
   };
   std::memset(cases[4].block.loginText, 'x', sizeof cases[4].block.loginText);
-  orvanet::SetI32(cases[5].block.proxyKind, 2);
+  orvanet::SetI32(cases[5].block.proxyKind, 6);
   std::memset(cases[6].block.serverAddress, 0, sizeof cases[6].block.serverAddress);
   orvanet::SetI32(cases[8].block.serverPort, 65536);
 

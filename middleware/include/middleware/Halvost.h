@@ -43,6 +43,11 @@ enum HalvostError : int {
   kHalvostRequestTooLong = -7,  // the request is longer than kHalvostMaxRequestLength
   kHalvostNotInitialised = -8,
   kHalvostPreempted = -9,  // the caller's pre-empt event was set
+  // The record's proxy failed; the trace hook gets a line that names it and
+  // the reason.
+  kHalvostProxyFailed = -10,         // it cannot be reached, closed or answered nonsense
+  kHalvostProxyRefusedUser = -11,    // it wants a user, or refused the one given
+  kHalvostProxyRefusedServer = -12,  // it cannot or will not reach any server of the record
   kHalvostServerUnreachable = -30,
 };
 
@@ -64,8 +69,8 @@ enum HalvostState : int {
 // Records
 
 // Where to connect: up to three servers tried in order (a place with an empty
-// host or port 0 is skipped). The proxy fields are accepted and not used: the
-// stand-in always connects directly.
+// host or port 0 is skipped), directly (proxy mode 0) or through a SOCKS5
+// proxy: mode 2 without, mode 3 with the user and password (RFC 1929).
 struct HalvostServerPlace {
   char host[20];  // NUL-terminated address or name
   std::int32_t port;

@@ -52,12 +52,16 @@ enum : int { OV_SERVER_ADDRESS_SIZE = 100 };
 struct OV_ConnectBlock {
   unsigned char connection[4];  // i32: the connection number (the caller's slot index)
   unsigned char unused4[1];
-  char loginText[1027];        // zero-terminated login request, sent first on every connect
-  unsigned char proxyKind[4];  // i32: 0 none; others (socket and HTTP proxies) are refused
-  char proxyHost[100];         // zero-terminated
+  char loginText[1027];  // zero-terminated login request, sent first on every connect
+  // i32: 0 connect directly; 1 through a SOCKS4 proxy; 2 and 3 a SOCKS5
+  // proxy, 4 and 5 an HTTP proxy (CONNECT), each without (2, 4) or with (3,
+  // 5) the user and password below (RFC 1929, Basic authentication). Every
+  // reconnect goes the same way.
+  unsigned char proxyKind[4];
+  char proxyHost[100];         // zero-terminated host name or IP address text
   unsigned char proxyPort[2];  // u16
-  char proxyUser[50];          // zero-terminated
-  char proxyPassword[50];      // zero-terminated
+  char proxyUser[50];          // zero-terminated; SOCKS4 sends it as its user id
+  char proxyPassword[50];      // zero-terminated; never logged
   unsigned char unused1238[2];
   unsigned char unused1240[4];  // always 0
   unsigned char unused1244[52];
@@ -114,8 +118,11 @@ ORVANET_API int OV_Start(const char* applicationTag, const char* versionText, in
 // Returns 1, or 0 when not started or when called from a callback.
 ORVANET_API int OV_Stop(void);
 
-// Opens connection number `block->connection` to the block's server, sends
-// the block's login text as the first request and waits for its answer.
+// Opens connection number `block->connection` to the block's server (through
+// the block's proxy, if any), sends the block's login text as the first
+// request and waits for its answer. A proxy that cannot be reached, refuses
+// the user or refuses the server fails the connect with a reason that names
+// the proxy.
 // Returns 1 with the login answer given to `reply` (whatever its status: the
 // caller judges it) and the connection number left in the block; 0 with the
 // reason given to `reply`.

@@ -202,8 +202,8 @@ const QuoteServerRow* QuoteServerInfo::SelectedServer() const {
   return &servers[static_cast<std::size_t>(selectedServer)];
 }
 
-void FillTradingConnectBlock(OV_ConnectBlock& block, int slot, const ProxyServerConfigData& proxy,
-                             const GatewayRow& gateway) {
+void FillConnectBlock(OV_ConnectBlock& block, int slot, const ProxyServerConfigData& proxy, std::string_view address,
+                      std::uint16_t port) {
   block = OV_ConnectBlock{};
   orvanet::SetI32(block.connection, slot);
   orvanet::SetI32(block.proxyKind, proxy.proxyType);
@@ -211,15 +211,8 @@ void FillTradingConnectBlock(OV_ConnectBlock& block, int slot, const ProxyServer
   orvanet::SetU16(block.proxyPort, proxy.proxyPort);
   SetBoundedText(block.proxyUser, backend::FieldText(proxy.user));
   SetBoundedText(block.proxyPassword, backend::FieldText(proxy.userPassword));
-  SetBoundedText(block.serverAddress, gateway.Address());
-  orvanet::SetI32(block.serverPort, gateway.Port());
-}
-
-void FillQuoteConnectBlock(OV_ConnectBlock& block, int slot, const QuoteServerRow& server) {
-  block = OV_ConnectBlock{};
-  orvanet::SetI32(block.connection, slot);
-  SetBoundedText(block.serverAddress, server.address);
-  orvanet::SetI32(block.serverPort, server.port);
+  SetBoundedText(block.serverAddress, address);
+  orvanet::SetI32(block.serverPort, port);
 }
 
 bool Login(std::string& message, const LoginRequest& request) {
@@ -242,7 +235,7 @@ bool Login(std::string& message, const LoginRequest& request) {
     return false;
   }
   OV_ConnectBlock block;
-  FillTradingConnectBlock(block, slot, shell->ProxyServerConfig(), *gateway);
+  FillConnectBlock(block, slot, shell->ProxyServerConfig(), gateway->Address(), gateway->Port());
   backend::TheServerRotation().SetGateways(GatewayRows(shell->TraderServerConfig()),
                                            shell->TraderServerConfig().selected);
 
@@ -289,8 +282,10 @@ bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info) {
     message = kChooseGatewayText;
     return false;
   }
+  const ShellServices* shell = TheShellServices();
   OV_ConnectBlock block;
-  FillQuoteConnectBlock(block, slot, *server);
+  FillConnectBlock(block, slot, shell == nullptr ? ProxyServerConfigData{} : shell->ProxyServerConfig(),
+                   server->address, server->port);
   std::string answer;
   if (!backend::ConnectSlot(block, answer, message, QuoteLoginText(info.gatewayUser, info.gatewayPassword))) {
     return false;

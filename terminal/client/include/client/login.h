@@ -62,7 +62,8 @@ bool Login(std::string& message, const LoginRequest& request);
 bool QueryQuoteServerInfo(QuoteServerInfo& info, std::string& message);
 
 // Logs in to the market gateway at the selected quote server on the lowest
-// free slot, which then becomes the quote connection. False with the reason;
+// free slot (through the shell's proxy), which then becomes the quote
+// connection. False with the reason;
 // a refused log-in closes its slot again.
 bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info);
 
@@ -77,9 +78,10 @@ void UseNewPassword(std::string_view customerNo, std::string_view password);
 // a negative time. 0 before any log-in.
 std::int64_t OnlineSeconds();
 
-// The connect blocks of the two log-ins (everything else zero).
-void FillTradingConnectBlock(OV_ConnectBlock& block, int slot, const ProxyServerConfigData& proxy,
-                             const GatewayRow& gateway);
-void FillQuoteConnectBlock(OV_ConnectBlock& block, int slot, const QuoteServerRow& server);
+// The connect block of a log-in (everything else zero): the slot, the proxy
+// settings and the server. The market gateway is reached through the same
+// proxy as the trading gateway: behind a proxy, it is the only way out.
+void FillConnectBlock(OV_ConnectBlock& block, int slot, const ProxyServerConfigData& proxy, std::string_view address,
+                      std::uint16_t port);
 
 }  // namespace client
