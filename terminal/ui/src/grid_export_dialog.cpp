@@ -2,8 +2,11 @@
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "ui/gbk_text.h"
 #include "ui/grid_export.h"
@@ -18,11 +21,24 @@ namespace {
 class ExtensionTypes final : public QAbstractFileIconProvider {
  public:
   QString type(const QFileInfo& info) const override {
-    return info.isDir() ? QStringLiteral("Folder") : info.suffix().toUpper() + QStringLiteral(" File");
+    return info.isDir() ? FromGbk("文件夹") : info.suffix().toUpper() + FromGbk(" 文件");
   }
 };
 
+// The folder of the last export of this run.
+QString& LastExportFolder() {
+  static QString folder;
+  return folder;
+}
+
 }  // namespace
+
+QString ExportFolder() {
+  const QString last = LastExportFolder();
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 std::string ExportText(const CFilterGridCtrl& grid, ExportKind kind, std::string_view title) {
   return kind == ExportKind::kCsv ? CsvText(grid.Rows(), grid.ShownColumns())
@@ -40,9 +56,11 @@ void ExportGrid(CFilterGridCtrl& grid, ExportKind kind, std::string_view default
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(extension);
   dialog.setNameFilter("*." + extension);
+  dialog.setDirectory(ExportFolder());
   dialog.selectFile(FromGbk(defaultName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().front();
+  LastExportFolder() = QFileInfo(path).absolutePath();
   const ExportResult result =
       WriteExportFile(QFile::encodeName(path).toStdString(), ExportText(grid, kind, defaultName));
   ShowMessageBox(&grid, ExportResultText(result, ToGbk(path)), ToGbk(QApplication::applicationName()));

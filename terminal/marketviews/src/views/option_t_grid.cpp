@@ -8,6 +8,7 @@
 
 #include "marketviews/views/quote_cell_painter.h"
 #include "ui/colours_fonts.h"
+#include "ui/grid_reading.h"
 
 namespace marketviews {
 namespace {
@@ -58,6 +59,7 @@ CTMarketOptionGridCtrl::CTMarketOptionGridCtrl(OptionTRows& rows, QWidget* paren
   for (int column = 0; column < rows.Rows().ColumnCount(); ++column) {
     setColumnWidth(column, rows.Rows().Column(column).width);
   }
+  ui::ShowCutCellTips(*this);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { TellRowsShown(); });
   connect(table_, &QAbstractItemModel::modelReset, this, [this] { TellRowsShown(); });
   connect(table_, &QAbstractItemModel::rowsInserted, this, [this] { TellRowsShown(); });
@@ -102,8 +104,19 @@ void CTMarketOptionGridCtrl::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && index.isValid() && pressed_) pressed_(index.row(), index.column());
 }
 
+void CTMarketOptionGridCtrl::CentreOnStrikeColumn() {
+  const QHeaderView* header = horizontalHeader();
+  const int left = header->sectionPosition(option_column::kStrike);
+  const int right = left + header->sectionSize(option_column::kStrike);
+  QScrollBar* bar = horizontalScrollBar();
+  const int shownLeft = bar->value();
+  if (left >= shownLeft && right <= shownLeft + viewport()->width()) return;
+  bar->setValue((left + right - viewport()->width()) / 2);
+}
+
 void CTMarketOptionGridCtrl::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
+  CentreOnStrikeColumn();
   TellRowsShown();
 }
 

@@ -3,7 +3,8 @@
 // of it, the rows shaded around the strike at the money, figures in Tahoma.
 // The owner learns of the left button pressed on a cell and of the rows
 // shown after a scroll or a resize; the grid centres its view on the row at
-// the money on request.
+// the money on request, and keeps the strike column in view when it is
+// narrowed.
 #pragma once
 
 #include <QTableView>
@@ -31,6 +32,9 @@ class CTMarketOptionGridCtrl final : public QTableView {
   // Clears the selection and, when the rows do not all fit, scrolls the row
   // to the middle of the page (a row in the first half page stays put).
   void CentreOnRow(int row);
+  // When the strike column is not whole in view (a narrow dock), scrolls
+  // it to the middle: calls and puts are read from it outwards.
+  void CentreOnStrikeColumn();
   // The first and the last row shown, at least in part; -1 for none.
   int FirstShownRow() const;
   int LastShownRow() const;
