@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStyle>
 
 #include "ui/gbk_text.h"
 #include "ui/grid_export.h"
@@ -17,12 +18,33 @@ namespace {
 
 // Names a file's type by its extension alone: the toolkit's own provider
 // reads every listed file's contents to tell its type, which stalls the
-// dialog in a folder of many or large files.
+// dialog in a folder of many or large files. Its icons are the style's: the
+// toolkit's own come from the desktop's icon theme, and where there is none
+// the dialog would scale null pictures.
 class ExtensionTypes final : public QAbstractFileIconProvider {
  public:
   QString type(const QFileInfo& info) const override {
     return info.isDir() ? FromGbk("文件夹") : info.suffix().toUpper() + FromGbk(" 文件");
   }
+  QIcon icon(IconType type) const override {
+    switch (type) {
+      case Computer: return Standard(QStyle::SP_ComputerIcon);
+      case Desktop: return Standard(QStyle::SP_DesktopIcon);
+      case Trashcan: return Standard(QStyle::SP_TrashIcon);
+      case Network: return Standard(QStyle::SP_DriveNetIcon);
+      case Drive: return Standard(QStyle::SP_DriveHDIcon);
+      case Folder: return Standard(QStyle::SP_DirIcon);
+      case File: break;
+    }
+    return Standard(QStyle::SP_FileIcon);
+  }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    return icon(info.isDir() ? Folder : File);
+  }
+
+ private:
+  static QIcon Standard(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 };
 
 // The folder of the last export of this run.

@@ -1,6 +1,7 @@
 #include "ui/grid_reading.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace ui {
@@ -98,10 +100,11 @@ class BottomFollower final : public QObject {
 }  // namespace
 
 int CellTextWidth(const QAbstractItemView& view, const QString& text) {
-  // The item painter leaves the focus frame's margin and a pixel on each
-  // side of the text; the grid line takes one more.
+  // The style's item painter leaves the focus frame's margin and a pixel on
+  // each side of the text, and elides a text wider than the rest by any
+  // fraction of a pixel.
   const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-  return view.fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+  return static_cast<int>(std::ceil(QFontMetricsF(view.font()).horizontalAdvance(text))) + 2 * margin;
 }
 
 void ShowCutCellTips(QAbstractItemView& view) { new CutCellTips(view); }
@@ -137,7 +140,7 @@ void DefaultColumnWidths::FitRows(int first, int last) {
     for (int row = first; row <= last; ++row) {
       widest = std::max(widest, CellTextWidth(view_, CellText(model.index(row, column))));
     }
-    Widen(column, widest);
+    Widen(column, widest + (view_.showGrid() ? 1 : 0));
   }
 }
 

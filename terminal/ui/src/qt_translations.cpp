@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
 
 namespace ui {
 namespace {
@@ -20,16 +19,17 @@ QTranslator* LoadFor(const QLocale& language) {
 
 }  // namespace
 
-QLocale LoadQtTranslations(const QLocale& desktop) {
+QTranslator* LoadQtTranslations(const QLocale& desktop) {
   QLocale language = desktop;
   QTranslator* translator = desktop.language() == QLocale::C ? nullptr : LoadFor(desktop);
   if (translator == nullptr) {
     language = QLocale(QLocale::Chinese, QLocale::China);
     translator = LoadFor(language);
   }
-  if (translator != nullptr) QCoreApplication::installTranslator(translator);
+  // Day and month names come with the locale, translation or none.
   QLocale::setDefault(language);
-  return language;
+  if (translator != nullptr) QCoreApplication::installTranslator(translator);
+  return translator;
 }
 
 }  // namespace ui

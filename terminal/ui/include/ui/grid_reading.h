@@ -15,7 +15,8 @@ namespace ui {
 inline constexpr int kMaxFittedColumnWidth = 360;
 inline constexpr int kRowsMeasuredPerTurn = 100;
 
-// Pixels a cell's text needs, with the margins the view paints around it.
+// Pixels a cell needs to show its text whole, with the margins the view
+// paints around it (the grid line not included).
 int CellTextWidth(const QAbstractItemView& view, const QString& text);
 
 // A cell whose text does not fit shows its whole text in a tip while the

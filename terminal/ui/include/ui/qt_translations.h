@@ -5,12 +5,15 @@
 #pragma once
 
 #include <QLocale>
+#include <QTranslator>
 
 namespace ui {
 
 // Installs the toolkit's translation for the desktop's language (or
-// Chinese) into the running application and makes that language the
-// default locale of dates and numbers; the language chosen.
-QLocale LoadQtTranslations(const QLocale& desktop = QLocale::system());
+// Chinese) into the running application, which owns it, and makes that
+// language the default locale of dates and numbers. The translator, whose
+// language() names the one chosen; null when none could be loaded (the
+// locale is set all the same).
+QTranslator* LoadQtTranslations(const QLocale& desktop = QLocale::system());
 
 }  // namespace ui
