@@ -108,10 +108,7 @@ void CTMarketOptionGridCtrl::CentreOnStrikeColumn() {
   const QHeaderView* header = horizontalHeader();
   const int left = header->sectionPosition(option_column::kStrike);
   const int right = left + header->sectionSize(option_column::kStrike);
-  QScrollBar* bar = horizontalScrollBar();
-  const int shownLeft = bar->value();
-  if (left >= shownLeft && right <= shownLeft + viewport()->width()) return;
-  bar->setValue((left + right - viewport()->width()) / 2);
+  horizontalScrollBar()->setValue((left + right - viewport()->width()) / 2);
 }
 
 void CTMarketOptionGridCtrl::resizeEvent(QResizeEvent* event) {

@@ -3,8 +3,8 @@
 // of it, the rows shaded around the strike at the money, figures in Tahoma.
 // The owner learns of the left button pressed on a cell and of the rows
 // shown after a scroll or a resize; the grid centres its view on the row at
-// the money on request, and keeps the strike column in view when it is
-// narrowed.
+// the money on request, and keeps the strike column in the middle of its
+// width when it is resized.
 #pragma once
 
 #include <QTableView>
@@ -32,8 +32,9 @@ class CTMarketOptionGridCtrl final : public QTableView {
   // Clears the selection and, when the rows do not all fit, scrolls the row
   // to the middle of the page (a row in the first half page stays put).
   void CentreOnRow(int row);
-  // When the strike column is not whole in view (a narrow dock), scrolls
-  // it to the middle: calls and puts are read from it outwards.
+  // Scrolls the strike column to the middle when the columns do not all
+  // fit (a narrow dock): calls and puts are read from it outwards. Runs on
+  // every resize.
   void CentreOnStrikeColumn();
   // The first and the last row shown, at least in part; -1 for none.
   int FirstShownRow() const;
