@@ -202,27 +202,6 @@ TEST_F(GridReadingTest, NewRowsAreFollowedAtTheBottomUnlessTheUserScrolledUp) {
   EXPECT_FALSE(lastRowInView());
 }
 
-// The toolkit's warnings while it lives.
-class QtMessages {
- public:
-  QtMessages() : previous_(qInstallMessageHandler(&Record)) { Seen().clear(); }
-  ~QtMessages() { qInstallMessageHandler(previous_); }
-  std::vector<std::string> Warnings() const { return Seen(); }
-
- private:
-  static std::vector<std::string>& Seen() {
-    static std::vector<std::string> seen;
-    return seen;
-  }
-  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    // The offscreen platform's own notes on what it cannot do are no fault.
-    if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith("This plugin does not support")) {
-      Seen().push_back(text.toStdString());
-    }
-  }
-  QtMessageHandler previous_;
-};
-
 // The toolkit's translation stays loaded for this test only.
 class QtTranslations {
  public:
@@ -270,7 +249,7 @@ TEST_F(GridReadingTest, TheSaveDialogSpeaksChineseAndOpensInTheDocumentsOrTheLas
     QTest::keyClick(edit, Qt::Key_Return);
   });
   ui::testing::WhenMessageBox(ui::Answer::kOk);
-  const QtMessages messages;
+  const ui::testing::WarningRecorder messages;
   ui::ExportGrid(grid_, ui::ExportKind::kCsv, "PositionGrid");
   EXPECT_THAT(messages.Warnings(), ::testing::IsEmpty());
   EXPECT_EQ(openedIn, QDir(firstFolder).absolutePath());
