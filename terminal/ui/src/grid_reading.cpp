@@ -74,10 +74,11 @@ class BottomFollower final : public QObject {
   }
 
  private:
-  // The last row is in view, or the view is empty, or a scroll to the
-  // bottom is on its way.
+  // The last row is in view, or a scroll to the bottom is on its way. An
+  // empty view is at its top: the rows of a reload are read from the first.
   bool AtBottom() const {
     if (scrollPosted_) return true;
+    if (view_.model()->rowCount() == 0) return false;
     const QScrollBar* bar = view_.verticalScrollBar();
     return bar->value() >= bar->maximum();
   }

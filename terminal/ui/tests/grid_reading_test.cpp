@@ -180,9 +180,18 @@ TEST_F(GridReadingTest, ADoubleClickOnAHeaderBorderFitsTheColumnToItsContent) {
 }
 
 TEST_F(GridReadingTest, NewRowsAreFollowedAtTheBottomUnlessTheUserScrolledUp) {
-  AddShortRows(20);
   Show();
   QScrollBar& bar = *grid_.verticalScrollBar();
+  // Rows that fill an empty grid at once (a reload) are read from the top.
+  std::vector<std::pair<ui::GridRow, ui::RowKey>> reload;
+  for (int row = 0; row < 20; ++row) {
+    ui::GridRow cells = ui::CreateGridRow(rows_);
+    cells.SetText(0, "a2701");
+    reload.emplace_back(std::move(cells), ui::MakeCodeRowKey("reload" + std::to_string(row)));
+  }
+  rows_.ReplaceRows(std::move(reload));
+  ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(bar.value(), 0);
   ASSERT_GT(bar.maximum(), 0);
   const auto lastRowInView = [&] {
     const QRect last = grid_.visualRect(Cell(grid_.model()->rowCount() - 1, 0));

@@ -52,7 +52,8 @@ class DefaultColumnWidths final : public QObject {
 };
 
 // While the view shows its last row, rows added below it are scrolled into
-// view; a view scrolled up by the user stays where it is.
+// view; a view scrolled up by the user stays where it is, and so does an
+// empty one that a reload fills.
 void FollowNewRowsAtBottom(QAbstractItemView& view);
 
 }  // namespace ui
