@@ -233,6 +233,10 @@ TEST_F(GridReadingTest, TheSaveDialogSpeaksChineseAndOpensInTheDocumentsOrTheLas
   EXPECT_EQ(chinese.Translator()->language(), "zh_CN");
   QCalendarWidget calendar;
   EXPECT_EQ(ui::ToGbk(calendar.locale().dayName(1, QLocale::ShortFormat)), "周一");
+  calendar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+  EXPECT_FALSE(ui::testing::SaveScreenshot(&calendar, "calendar_chinese").empty());
+  calendar.hide();
 
   AddRow(kLongRow, "long");
   Show();
