@@ -4,15 +4,12 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QMouseEvent>
-#include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace ui {
 namespace {
