@@ -18,13 +18,15 @@ QString CellText(const QModelIndex& index) { return index.data(Qt::DisplayRole).
 
 class CutCellTips final : public QObject {
  public:
-  explicit CutCellTips(QAbstractItemView& view) : QObject(&view), view_(view) {
-    view.viewport()->installEventFilter(this);
+  explicit CutCellTips(QAbstractItemView& view) : QObject(&view), view_(view), viewport_(view.viewport()) {
+    viewport_->installEventFilter(this);
   }
 
  protected:
+  // The view is not asked anything before a tip is due: the viewport's
+  // events go on while the view is being taken down.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != view_.viewport() || event->type() != QEvent::ToolTip) return false;
+    if (event->type() != QEvent::ToolTip || watched != viewport_) return false;
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = view_.indexAt(help->pos());
     const QRect cell = view_.visualRect(index);
@@ -33,12 +35,13 @@ class CutCellTips final : public QObject {
       QToolTip::hideText();
       return true;
     }
-    QToolTip::showText(help->globalPos(), text, view_.viewport(), cell);
+    QToolTip::showText(help->globalPos(), text, viewport_, cell);
     return true;
   }
 
  private:
   QAbstractItemView& view_;
+  QWidget* viewport_;
 };
 
 // The user's hand on the header: a drag of a border or a double click on
