@@ -182,6 +182,24 @@ TEST_F(CxGridTest, DividersResizeByDragAndFitByDoubleClick) {
   EXPECT_EQ(grid->Model().Columns()[1].width, gridctl::MeasureText("螺纹钢", grid->RowFont()).width + 6);
 }
 
+TEST_F(CxGridTest, TheMouseOverACutCellShowsItsWholeTextInTheTitleTip) {
+  grid->Model().SetColumnWidth(name, gridctl::MeasureText("螺纹钢", grid->RowFont()).width - 8);
+  Mouse(QTest::MouseMove, &owner, CellPoint(1, 1), Qt::NoButton);
+  const gridctl::CxGridTitleTip* tip = grid->TitleTipWindow();
+  EXPECT_TRUE(tip == nullptr || !tip->isVisible());  // "铝" fits
+  Mouse(QTest::MouseMove, &owner, CellPoint(8, 1), Qt::NoButton);
+  tip = grid->TitleTipWindow();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(tip->isVisible());
+  EXPECT_EQ(tip->Row(), 8);
+  EXPECT_GT(tip->width(), grid->CellRectOf(8, 1).width());
+  ui::testing::SaveScreenshot(std::vector<QWidget*>{&owner, const_cast<gridctl::CxGridTitleTip*>(tip)},
+                              "grid_title_tip_cut_cell");
+  // Moving off the cell to one that fits hides it.
+  Mouse(QTest::MouseMove, &owner, CellPoint(1, 1), Qt::NoButton);
+  EXPECT_FALSE(tip->isVisible());
+}
+
 TEST_F(CxGridTest, WheelAndArrowKeysScroll) {
   grid->resize(400, 130);  // six whole rows shown
   QWheelEvent down(QPointF(50, 50), ViewportPoint({50, 50}), {}, QPoint(0, -240), Qt::NoButton, Qt::NoModifier,

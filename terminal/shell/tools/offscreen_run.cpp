@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "shell/testing/terminal_session.h"
+#include "ui/qt_translations.h"
 #include "ui/testing/gui_test.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
+  ui::LoadQtTranslations();
   shell::Terminal terminal;
   if (!shell::testing::StartLoggedIn(terminal)) {
     std::fprintf(stderr, "the terminal did not start\n");

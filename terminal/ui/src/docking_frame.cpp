@@ -44,7 +44,19 @@ bool Decode(const std::string& text, QByteArray& bytes) {
   return !bytes.isEmpty();
 }
 
+// How a group of its own splits a side with the bars already there.
+Qt::Orientation Across(DockSide side) {
+  return side == DockSide::kLeft || side == DockSide::kRight ? Qt::Vertical : Qt::Horizontal;
+}
+
 QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0')); }
+
+// The toolkit draws the float and close glyphs dark: on a dark caption they
+// need a light face of their own.
+bool IsDark(std::uint32_t rgb) {
+  const int red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+  return red * 299 + green * 587 + blue * 114 < 150 * 1000;
+}
 
 }  // namespace
 
@@ -78,26 +90,29 @@ QDockWidget* DockingFrame::MakeDock(const BarLayout& spec, QWidget* content) {
 bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
   if (content == nullptr || HasBar(spec.id)) return false;
   QDockWidget* dock = MakeDock(spec, content);
-  QDockWidget* first = nullptr;
-  for (const BarLayout& earlier : specs_) {
-    if (earlier.side == spec.side) {
-      first = bars_.at(earlier.id);
-      break;
-    }
-  }
+  const BarLayout* first = FirstOnSide(spec.side);
   addDockWidget(AreaOf(spec.side), dock);
-  if (first != nullptr) tabifyDockWidget(first, dock);
+  if (first != nullptr && spec.ownGroup) {
+    splitDockWidget(bars_.at(first->id), dock, Across(spec.side));
+  } else if (first != nullptr) {
+    tabifyDockWidget(bars_.at(first->id), dock);
+  }
   bars_[spec.id] = dock;
   specs_.push_back(spec);
   return true;
+}
+
+const BarLayout* DockingFrame::FirstOnSide(DockSide side) const {
+  const auto first = std::find_if(specs_.begin(), specs_.end(), [&](const BarLayout& s) { return s.side == side; });
+  return first == specs_.end() ? nullptr : &*first;
 }
 
 void DockingFrame::FinishDefaultLayout() {
   QList<QDockWidget*> across, down;
   QList<int> widths, heights;
   for (const DockSide side : {DockSide::kLeft, DockSide::kRight, DockSide::kTop, DockSide::kBottom}) {
-    const auto first = std::find_if(specs_.begin(), specs_.end(), [&](const BarLayout& s) { return s.side == side; });
-    if (first == specs_.end()) continue;
+    const BarLayout* first = FirstOnSide(side);
+    if (first == nullptr) continue;
     QDockWidget* dock = bars_.at(first->id);
     dock->raise();
     if (side == DockSide::kLeft || side == DockSide::kRight) {
@@ -110,6 +125,17 @@ void DockingFrame::FinishDefaultLayout() {
   }
   resizeDocks(across, widths, Qt::Horizontal);
   resizeDocks(down, heights, Qt::Vertical);
+  SizeOwnGroups();
+}
+
+void DockingFrame::SizeOwnGroups() {
+  for (const BarLayout& spec : specs_) {
+    const BarLayout* first = FirstOnSide(spec.side);
+    if (!spec.ownGroup || first == nullptr || first == &spec) continue;
+    const Qt::Orientation along = Across(spec.side);
+    const auto extent = [&](const BarLayout& bar) { return along == Qt::Vertical ? bar.height : bar.width; };
+    resizeDocks({bars_.at(first->id), bars_.at(spec.id)}, {extent(*first), extent(spec)}, along);
+  }
 }
 
 QDockWidget* DockingFrame::Bar(int id) const {
@@ -286,6 +312,13 @@ void DockingFrame::ApplyLook(int lookId) {
           "QWidget#barTitle { background: %2; border: 1px solid %4; }"
           "QLabel#barCaption { color: %3; padding: 1px; }")
           .arg(Css(colours.background), Css(colours.caption), Css(colours.captionText), Css(colours.border));
+  if (IsDark(colours.caption)) {
+    sheet += QString(
+                 "QDockWidget::close-button, QDockWidget::float-button { background: #E8E8E8;"
+                 " border: 1px solid %1; border-radius: 2px; }"
+                 "QDockWidget::close-button:hover, QDockWidget::float-button:hover { background: #FFFFFF; }")
+                 .arg(Css(colours.border));
+  }
   if (LookHasColouredTabs(lookId)) {
     sheet += QString(
                  "QMainWindow > QTabBar::tab, QMdiArea QTabBar::tab { background: %1; color: %2; padding: 3px 10px;"

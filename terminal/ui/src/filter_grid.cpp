@@ -112,6 +112,13 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
   PaintMark(*painter, ButtonIn(rect), mark);
 }
 
+QSize FilterHeader::sectionSizeFromContents(int logicalIndex) const {
+  const QSize caption = QHeaderView::sectionSizeFromContents(logicalIndex);
+  // Room for the widest marks, a sort arrow included, so that sorting
+  // never cuts the caption.
+  return {caption.width() + MarksWidth(1), caption.height()};
+}
+
 void FilterHeader::mousePressEvent(QMouseEvent* event) {
   const int column = logicalIndexAt(event->position().toPoint());
   const QRect button = MenuButtonRect(column);
@@ -168,6 +175,7 @@ CFilterGridCtrl::CFilterGridCtrl(GridModel& rows, QWidget* parent)
   table_->SetHeaderHandler([this](bool columnsReplaced) { columnsReplaced ? ApplyColumns() : SyncHeader(); });
   table_->SetEditedHandler([this](RowId id, int column) { OnItemChanged(id, column); });
   ApplyColumns();
+  AttachReadingAids();
 }
 
 CFilterGridCtrl::~CFilterGridCtrl() {
@@ -179,6 +187,14 @@ void CFilterGridCtrl::ApplyColumns() {
   for (int column = 0; column < rows_.ColumnCount(); ++column)
     header_->resizeSection(column, rows_.Column(column).width);
   SyncHeader();
+  if (defaultWidths_ != nullptr) defaultWidths_->FitAll();
+}
+
+void CFilterGridCtrl::AttachReadingAids() {
+  defaultWidths_ = new DefaultColumnWidths(*this);
+  defaultWidths_->FitAll();
+  ShowCutCellTips(*this);
+  FollowNewRowsAtBottom(*this);
 }
 
 void CFilterGridCtrl::SyncHeader() {
@@ -262,6 +278,7 @@ bool CFilterGridCtrl::SaveState(RegistryStore& registry, std::string_view gridNa
 bool CFilterGridCtrl::LoadState(const RegistryStore& registry, std::string_view gridName) {
   const std::optional<GridState> state = LoadGridState(registry, gridName, rows_.ColumnCount());
   if (!state) return false;
+  defaultWidths_->Settle();
   ApplyHeaderLayout(*header_, *state);
   rows_.SetSortColumns(state->sort);
   return true;

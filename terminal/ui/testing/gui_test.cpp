@@ -166,4 +166,28 @@ std::string SaveScreenshot(const std::vector<QWidget*>& windows, std::string_vie
   return picture.save(path, "PNG") ? path.toStdString() : std::string();
 }
 
+namespace {
+
+std::vector<std::string>& RecordedWarnings() {
+  static std::vector<std::string> warnings;
+  return warnings;
+}
+
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  if (text.startsWith("This plugin does not support") || text.contains("XDG_RUNTIME_DIR")) return;
+  RecordedWarnings().push_back(text.toStdString());
+}
+
+}  // namespace
+
+WarningRecorder::WarningRecorder() {
+  RecordedWarnings().clear();
+  qInstallMessageHandler(&RecordWarning);
+}
+
+WarningRecorder::~WarningRecorder() { qInstallMessageHandler(nullptr); }
+
+std::vector<std::string> WarningRecorder::Warnings() const { return RecordedWarnings(); }
+
 }  // namespace ui::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include "ui/gbk_text.h"
 #include "ui/looks.h"
 #include "ui/testing/gui_test.h"
@@ -84,6 +86,46 @@ TEST_F(DockingFrameTest, TheSavedLayoutBringsBackClosedAndMovedBarsAndStrangeTex
   EXPECT_FALSE(again.LoadLayout("layout2|bar32863=..."));
   EXPECT_FALSE(again.LoadLayout("qt1:!!!"));
   EXPECT_TRUE(again.IsBarOpen(32863));
+}
+
+TEST_F(DockingFrameTest, ABarOfItsOwnGroupDocksBelowTheOthersOfItsSideNotAsTheirTab) {
+  ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+  ASSERT_TRUE(frame.AddBar({142, "普通下单", 1800, 200, DockSide::kLeft}, new QWidget));
+  ASSERT_TRUE(frame.AddBar({32908, "期权T型报价", 500, 500, DockSide::kLeft, true}, new QWidget));
+  ASSERT_TRUE(frame.AddBar({32865, "合约", 200, 100, DockSide::kLeft}, new QWidget));
+  frame.FinishDefaultLayout();
+  frame.show();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.isVisible(); }));
+  EXPECT_EQ(frame.TabGroupOf(142), (std::vector<int>{142, 32865}));
+  EXPECT_EQ(frame.TabGroupOf(32908), std::vector<int>{32908});
+  EXPECT_TRUE(frame.IsBarInFront(142));
+  EXPECT_TRUE(frame.IsBarInFront(32908));
+  const QRect order = frame.Bar(142)->geometry();
+  const QRect board = frame.Bar(32908)->geometry();
+  EXPECT_GE(board.top(), order.bottom());
+  EXPECT_GT(board.height(), order.height());  // by the bars' sizes, 500 to 200
+  ui::testing::SaveScreenshot(&frame, "docking_frame_own_group");
+}
+
+TEST_F(DockingFrameTest, OnADarkCaptionTheFloatAndCloseButtonsHaveALightFace) {
+  ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+  AddBars(frame);
+  frame.ApplyLook(32849);  // Office 2010 black
+  frame.show();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.isVisible(); }));
+  // As the frame paints them over the caption.
+  const QImage shown = frame.grab().toImage();
+  for (const char* name : {"qt_dockwidget_closebutton", "qt_dockwidget_floatbutton"}) {
+    const auto* button = frame.Bar(142)->findChild<QAbstractButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    const QRect face(button->mapTo(&frame, QPoint(0, 0)), button->size());
+    int light = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y) {
+      for (int x = face.left(); x <= face.right(); ++x) light += qGray(shown.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(light, face.width() * face.height() / 3) << name;
+  }
+  ui::testing::SaveScreenshot(frame.Bar(142), "docking_frame_dark_caption");
 }
 
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {

@@ -43,11 +43,16 @@ QTreeWidgetItem* FindLeaf(QTreeWidgetItem* item, const QString& text) {
 
 }  // namespace
 
+// The picker never takes the focus: it stays with the combo, where the user
+// types, so that a click on the tree does not count as the combo's focus
+// lost and the second click of a double click still finds the picker.
 CContractTreeDlg::CContractTreeDlg(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), tree_(new QTreeWidget(this)) {
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), tree_(new QTreeWidget(this)) {
   setObjectName("CContractTreeDlg");
   setWindowTitle(ui::FromGbk("合约树"));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  tree_->setFocusPolicy(Qt::NoFocus);
   tree_->setObjectName(QString::number(kTreeId));
   tree_->setHeaderHidden(true);
   tree_->setItemDelegate(new SelectionPainter(tree_));

@@ -7,6 +7,7 @@
 #include "marketviews/views/quote_cell_painter.h"
 #include "ui/colours_fonts.h"
 #include "ui/whole_rows.h"
+#include "ui/grid_reading.h"
 
 namespace marketviews {
 namespace {
@@ -71,6 +72,8 @@ CTQMarketGridCtrl::CTQMarketGridCtrl(ui::GridModel& rows, QWidget* parent)
   frozen_->verticalHeader()->hide();
   frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui::ShowCutCellTips(*this);
+  ui::ShowCutCellTips(*frozen_);
   frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int column = 1; column < rows.ColumnCount(); ++column) frozen_->setColumnHidden(column, true);
   frozen_->setColumnWidth(0, columnWidth(0));

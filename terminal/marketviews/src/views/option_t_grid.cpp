@@ -8,6 +8,7 @@
 
 #include "marketviews/views/quote_cell_painter.h"
 #include "ui/colours_fonts.h"
+#include "ui/grid_reading.h"
 
 namespace marketviews {
 namespace {
@@ -60,6 +61,7 @@ CTMarketOptionGridCtrl::CTMarketOptionGridCtrl(OptionTRows& rows, QWidget* paren
   for (int column = 0; column < rows.Rows().ColumnCount(); ++column) {
     setColumnWidth(column, rows.Rows().Column(column).width);
   }
+  ui::ShowCutCellTips(*this);
 }
 
 void CTMarketOptionGridCtrl::SelectCells(int row, int firstColumn, int lastColumn) {
@@ -95,6 +97,18 @@ void CTMarketOptionGridCtrl::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   if (event->button() == Qt::LeftButton && index.isValid() && pressed_) pressed_(index.row(), index.column());
+}
+
+void CTMarketOptionGridCtrl::CentreOnStrikeColumn() {
+  const QHeaderView* header = horizontalHeader();
+  const int left = header->sectionPosition(option_column::kStrike);
+  const int right = left + header->sectionSize(option_column::kStrike);
+  horizontalScrollBar()->setValue((left + right - viewport()->width()) / 2);
+}
+
+void CTMarketOptionGridCtrl::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  CentreOnStrikeColumn();
 }
 
 }  // namespace marketviews

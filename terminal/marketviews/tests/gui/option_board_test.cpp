@@ -241,6 +241,13 @@ TEST_F(OptionBoard, CentringScrollsTheMoneyRowToTheMiddleAndADoubleClickedSeries
   // A double click on a group is no choice.
   DoubleClick(tree, group);
   EXPECT_TRUE(board_->Picker().isVisible());
+  // A click in the picker leaves the focus in the combo, where the user
+  // types: losing it there would close the picker before the double click.
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(group).center());
+  EXPECT_TRUE(board_->Picker().isVisible());
+  EXPECT_FALSE(tree.hasFocus());
+  EXPECT_TRUE(board_->Picker().testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(board_->Picker().windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
   group->setExpanded(true);
   QTreeWidgetItem* other = nullptr;
   for (int index = 0; index < group->childCount() && other == nullptr; ++index) {
@@ -255,6 +262,19 @@ TEST_F(OptionBoard, CentringScrollsTheMoneyRowToTheMiddleAndADoubleClickedSeries
   EXPECT_EQ(board_->Model().CurrentSeries(), chosen);
   EXPECT_EQ(ui::ToGbk(combo.currentText()), chosen);
   EXPECT_EQ(Rows().Contracts().front().series, chosen);
+}
+
+TEST_F(OptionBoard, InANarrowDockTheStrikeColumnStaysInView) {
+  auto* bar = qobject_cast<QDockWidget*>(board_->parentWidget());
+  marketviews::CTMarketOptionGridCtrl& grid = board_->Grid();
+  for (const int width : {420, 300, 560}) {
+    bar->resize(width, 330);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.horizontalScrollBar()->maximum() > 0; }));
+    const QRect strike = grid.visualRect(grid.model()->index(0, option::kStrike));
+    EXPECT_GE(strike.left(), 0) << width;
+    EXPECT_LE(strike.right(), grid.viewport()->width()) << width;
+  }
+  ui::testing::SaveScreenshot(board_, "option_board_narrow");
 }
 
 TEST_F(OptionBoard, HidingTheDetailGivesTheGridTheWidthLessTheToggle) {

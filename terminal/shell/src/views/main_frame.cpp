@@ -31,7 +31,7 @@ namespace shell {
 namespace {
 
 // The bars: id, caption, size, side. Bars of one side dock together as tabs
-// in this order, the first in front.
+// in this order, the first in front, unless one keeps a group of its own.
 const ui::BarLayout kBars[] = {
     {bar::kOrderDock, "普通下单", 1800, 200, ui::DockSide::kLeft},
     {bar::kOutput, "信息输出", 200, 100, ui::DockSide::kBottom},
@@ -43,7 +43,9 @@ const ui::BarLayout kBars[] = {
     {bar::kAbandonableOptions, "可放弃执行现货期权", 1800, 200, ui::DockSide::kBottom},
     {bar::kExercisableOptions, "可申请执行商品期权", 900, 1300, ui::DockSide::kBottom},
     {bar::kExerciseOrders, "商品期权申请委托单", 800, 1000, ui::DockSide::kBottom},
-    {bar::kOptionBoard, "期权T型报价", 500, 500, ui::DockSide::kLeft},
+    // Below the order dock, not its tab: prices clicked on the board fill
+    // the order form, which stays in sight.
+    {bar::kOptionBoard, "期权T型报价", 500, 500, ui::DockSide::kLeft, true},
     {bar::kStatement, "结算单", 1800, 200, ui::DockSide::kBottom},
     {bar::kFundInOut, "出入金", 1800, 200, ui::DockSide::kBottom},
     {bar::kNoticeBoard, "公告板", 1800, 200, ui::DockSide::kBottom},

@@ -113,13 +113,15 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   EXPECT_EQ(frame->BarCount(), 15);  // a trading customer has no account-status dock
   EXPECT_EQ(frame->BarContent(shell::bar::kOrderDock), form_);
   EXPECT_EQ(frame->TabGroupOf(shell::bar::kTrade), (std::vector<int>{shell::bar::kTrade, shell::bar::kOrder}));
-  EXPECT_EQ(frame->TabGroupOf(shell::bar::kOrderDock),
-            (std::vector<int>{shell::bar::kOrderDock, shell::bar::kOptionBoard}));
+  // The option board docks below the order dock, not as its tab.
+  EXPECT_EQ(frame->TabGroupOf(shell::bar::kOrderDock), (std::vector<int>{shell::bar::kOrderDock}));
+  EXPECT_EQ(frame->TabGroupOf(shell::bar::kOptionBoard), (std::vector<int>{shell::bar::kOptionBoard}));
+  EXPECT_EQ(frame->SideOf(shell::bar::kOptionBoard), ui::DockSide::kLeft);
   const std::vector<int> bottom = frame->TabGroupOf(shell::bar::kOutput);
   EXPECT_EQ(bottom.size(), 11u);
   EXPECT_EQ(std::vector<int>(bottom.begin(), bottom.begin() + 4),
             (std::vector<int>{shell::bar::kOutput, shell::bar::kFund, shell::bar::kPosition, shell::bar::kContract}));
-  for (const int front : {shell::bar::kTrade, shell::bar::kOrderDock, shell::bar::kOutput}) {
+  for (const int front : {shell::bar::kTrade, shell::bar::kOrderDock, shell::bar::kOptionBoard, shell::bar::kOutput}) {
     EXPECT_TRUE(frame->IsBarInFront(front)) << front;
   }
   EXPECT_EQ(frame->PaneText(shell::kTradingStatePane).rfind("交易:", 0), 0u);

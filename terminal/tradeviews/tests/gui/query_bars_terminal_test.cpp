@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,12 @@ namespace tradeviews {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The grid's last row is whole in view.
+bool LastRowInView(const ui::CFilterGridCtrl& grid) {
+  const QRect last = grid.visualRect(grid.model()->index(grid.model()->rowCount() - 1, 1));
+  return last.isValid() && last.top() >= 0 && last.bottom() < grid.viewport()->height();
+}
 
 // Below the bid of cu2701 and inside its day's limits: it waits.
 constexpr const char* kWaitingPrice = "72000";
@@ -194,6 +201,17 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   ASSERT_TRUE(ui::testing::WaitUntil(
       [&] { return trades->Rows().RowCount() == kDemoTrades && funds->Rows().RowCount() == 1; }));
   const std::string available(funds->Rows().ShownText(0, fund_column::kAvailable));
+  // The order and trade bars float, too low for all their rows, scrolled to
+  // their last rows: the new ones follow there.
+  for (const int barId : {kOrderBarId, kTradeBarId}) {
+    QDockWidget* bar = frame_->Bar(barId);
+    bar->setFloating(true);
+    bar->resize(700, 150);
+    bar->show();
+    ui::CFilterGridCtrl& grid = BarOf<CTQReturnViewBar>(barId)->Grid();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.verticalScrollBar()->maximum() > 0; })) << barId;
+    grid.scrollToBottom();
+  }
 
   // Above the ask: it fills at once.
   PlaceWaitingOrder("0", "78000");
@@ -215,6 +233,9 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   ASSERT_NE(line, std::string::npos) << exported;
   const std::string filled = exported.substr(line + 1, exported.find('\n', line + 1) - line - 1);
   EXPECT_NE(filled.find(",期货,"), std::string::npos) << filled;
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return LastRowInView(Orders()->Grid()); }));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return LastRowInView(trades->Grid()); }));
+  ui::testing::SaveScreenshot(trades, "trade_bar_new_row_followed");
   const std::optional<ui::RowId> copper =
       FindRow(positions, {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
   ASSERT_TRUE(copper.has_value());

@@ -32,6 +32,10 @@ struct BarLayout {
   int width = 200;
   int height = 100;
   DockSide side = DockSide::kBottom;
+  // Docks beside the bars already on its side (below them on the left or
+  // right, right of them at the top or bottom) instead of as their tab, so
+  // that both are seen at once.
+  bool ownGroup = false;
 };
 
 class DockingFrame : public QMainWindow {
@@ -39,10 +43,12 @@ class DockingFrame : public QMainWindow {
   DockingFrame(std::string_view title, QSize size);
 
   // Adds `content` as the bar, docked as a tab beside the bars already on
-  // its side; false when the id is taken or the content is missing.
+  // its side, or in a group of its own there (BarLayout::ownGroup); false
+  // when the id is taken or the content is missing.
   bool AddBar(const BarLayout& spec, QWidget* content);
   // Brings the first bar of each side to the front of its tabs and gives
-  // the sides their sizes; call once the bars are added.
+  // the sides, and the groups of their own within them, their sizes; call
+  // once the bars are added.
   void FinishDefaultLayout();
 
   bool HasBar(int id) const { return bars_.count(id) != 0; }
@@ -115,6 +121,11 @@ class DockingFrame : public QMainWindow {
   // The document tabs appear with the first document; they are watched
   // for right-clicks from then on.
   void WatchDocumentTabs();
+  // The first bar added on the side; null for none.
+  const BarLayout* FirstOnSide(DockSide side) const;
+  // Splits each side between its first bar's group and the groups of their
+  // own by the bars' sizes.
+  void SizeOwnGroups();
 
   QMdiArea* centre_;
   AutoHideBars* autoHide_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/grid_model.h"
+#include "ui/grid_reading.h"
 #include "ui/grid_table_model.h"
 
 namespace ui {
@@ -64,6 +65,8 @@ class FilterHeader final : public QHeaderView {
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The caption's size with room for the marks beside it.
+  QSize sectionSizeFromContents(int logicalIndex) const override;
 
  private:
   CFilterGridCtrl* grid_;
@@ -112,7 +115,8 @@ class CFilterGridCtrl : public QTableView {
 
   // The column layout and sort saved under the grid's name.
   bool SaveState(RegistryStore& registry, std::string_view gridName) const;
-  // False when none is saved that fits.
+  // False when none is saved that fits. A saved layout's widths win over
+  // the fitted ones.
   bool LoadState(const RegistryStore& registry, std::string_view gridName);
 
  protected:
@@ -134,6 +138,9 @@ class CFilterGridCtrl : public QTableView {
   void ApplyColumns();
   // Hidden sections and marks as the store says.
   void SyncHeader();
+  // Widths that fit headers and values, tips on cut cells, new rows
+  // followed at the bottom.
+  void AttachReadingAids();
   void RunCommand(int commandId);
 
   GridModel& rows_;
@@ -141,6 +148,7 @@ class CFilterGridCtrl : public QTableView {
   FilterHeader* header_;
   QMenu* headerMenu_;
   CGridParent* listener_ = nullptr;
+  DefaultColumnWidths* defaultWidths_ = nullptr;
   int headerMenuColumn_ = -1;
 };
 

@@ -4,6 +4,7 @@
 // message box.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ enum class ExportKind { kCsv, kHtml };
 
 // The text of the file: what the grid shows, in its column order.
 std::string ExportText(const CFilterGridCtrl& grid, ExportKind kind, std::string_view title);
+
+// Where the save dialog opens: the folder of the last export of this run
+// while it exists, else the user's documents folder, else the home folder.
+QString ExportFolder();
 
 // Asks for the file and writes it; nothing when the dialog is cancelled.
 // The save dialog's object name is "exportFileDialog".

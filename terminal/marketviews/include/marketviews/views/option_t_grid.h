@@ -3,7 +3,8 @@
 // of it, the rows shaded around the strike at the money, figures in Tahoma.
 // The owner learns of the left button pressed on a cell and of the rows
 // shown after a scroll or a resize; the grid centres its view on the row at
-// the money on request.
+// the money on request, and keeps the strike column in the middle of its
+// width when it is resized.
 #pragma once
 
 #include <QTableView>
@@ -32,12 +33,17 @@ class CTMarketOptionGridCtrl final : public QTableView {
   void CentreOnRow(int row);
   // Paints the figures as stale (grey) or live.
   void SetStale(bool stale);
+  // Scrolls the strike column to the middle when the columns do not all
+  // fit (a narrow dock): calls and puts are read from it outwards. Runs on
+  // every resize.
+  void CentreOnStrikeColumn();
   // The first and the last row shown, at least in part; -1 for none.
   int FirstShownRow() const;
   int LastShownRow() const;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   OptionTRows& rows_;

@@ -49,6 +49,20 @@ void WhenMessageBox(Answer answer, std::function<void(const std::string& text)> 
 void WhenMessageBoxes(Answer answer, std::function<void(const std::string& text)> seen = {},
                       std::chrono::milliseconds timeout = kDefaultWait);
 
+// Records the toolkit's warnings and errors while it lives, in place of
+// their printing. Left out: the offscreen platform's notes on what it
+// cannot do, and the missing runtime folder of a machine without a desktop
+// session; neither is the program's.
+class WarningRecorder {
+ public:
+  WarningRecorder();
+  ~WarningRecorder();
+  WarningRecorder(const WarningRecorder&) = delete;
+  WarningRecorder& operator=(const WarningRecorder&) = delete;
+
+  std::vector<std::string> Warnings() const;
+};
+
 // Saves what the window shows as a PNG file; false when it could not.
 bool SaveWindowPng(QWidget* window, const std::string& path);
 // Saves what the window shows as "<name>.png" in the screenshot folder
