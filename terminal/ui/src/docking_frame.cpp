@@ -45,7 +45,7 @@ bool Decode(const std::string& text, QByteArray& bytes) {
 }
 
 // How a group of its own splits a side with the bars already there.
-Qt::Orientation Across(DockSide side) {
+Qt::Orientation OwnGroupSplit(DockSide side) {
   return side == DockSide::kLeft || side == DockSide::kRight ? Qt::Vertical : Qt::Horizontal;
 }
 
@@ -93,7 +93,7 @@ bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
   const BarLayout* first = FirstOnSide(spec.side);
   addDockWidget(AreaOf(spec.side), dock);
   if (first != nullptr && spec.ownGroup) {
-    splitDockWidget(bars_.at(first->id), dock, Across(spec.side));
+    splitDockWidget(bars_.at(first->id), dock, OwnGroupSplit(spec.side));
   } else if (first != nullptr) {
     tabifyDockWidget(bars_.at(first->id), dock);
   }
@@ -132,7 +132,7 @@ void DockingFrame::SizeOwnGroups() {
   for (const BarLayout& spec : specs_) {
     const BarLayout* first = FirstOnSide(spec.side);
     if (!spec.ownGroup || first == nullptr || first == &spec) continue;
-    const Qt::Orientation along = Across(spec.side);
+    const Qt::Orientation along = OwnGroupSplit(spec.side);
     const auto extent = [&](const BarLayout& bar) { return along == Qt::Vertical ? bar.height : bar.width; };
     resizeDocks({bars_.at(first->id), bars_.at(spec.id)}, {extent(*first), extent(spec)}, along);
   }

@@ -28,7 +28,7 @@
 namespace {
 
 // The captions and values that were cut at the old default widths.
-const std::vector<ui::ColumnSpec> kColumns = {{"合约", 70, ui::kAlignLeft},
+const std::vector<ui::ColumnSpec> kBarColumns = {{"合约", 70, ui::kAlignLeft},
                                               {"交易编码", 70},
                                               {"浮动盈亏", 50},
                                               {"占用保证金", 50},
@@ -65,7 +65,7 @@ bool CaptionWhole(const QHeaderView& header, int column) {
 class GridReadingTest : public ::testing::Test {
  protected:
   GridReadingTest() {
-    ui::InsertGridColumns(rows_, kColumns);
+    ui::InsertGridColumns(rows_, kBarColumns);
     grid_.resize(900, 150);
   }
   ~GridReadingTest() override { ui::testing::CancelWatches(); }
@@ -128,7 +128,7 @@ TEST_F(GridReadingTest, DefaultWidthsFitTheHeadersAndTheValuesAndSavedWidthsStil
   grid_.Header().resizeSection(0, 45);
   ASSERT_TRUE(grid_.SaveState(registry, "PositionGrid"));
   ui::GridModel again;
-  ui::InsertGridColumns(again, kColumns);
+  ui::InsertGridColumns(again, kBarColumns);
   ui::CFilterGridCtrl restored(again);
   ASSERT_TRUE(restored.LoadState(registry, "PositionGrid"));
   ui::GridRow row = ui::CreateGridRow(again);
