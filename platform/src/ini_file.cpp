@@ -1,17 +1,20 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "ini_text.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 namespace {
@@ -20,33 +23,113 @@ namespace {
 std::mutex editMutex;
 
 // The file's bytes; "" for a file that does not exist; nothing when it
-// exists but cannot be read whole.
+// exists but cannot be read whole (told to the user once).
 std::optional<std::string> ReadFileText(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  std::optional<std::string> text;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    text.emplace();
-    char buffer[8192];
-    for (;;) {
-      const ssize_t count = ::read(fd, buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) text.reset();
-      if (count <= 0) break;
-      text->append(buffer, static_cast<std::size_t>(count));
-    }
+  WholeFile file = ReadWholeFile(path);
+  if (file.fault == FileFault::kMissing) return std::string();
+  if (!file.Read()) {
+    NoteFileFault(FileFaultText(path, file.fault));
+    return std::nullopt;
   }
-  ::close(fd);
-  return text;
+  return std::move(file.bytes);
+}
+
+// What tells one state of a file from another: a replacement (every write
+// here renames a new file over the old) changes the inode, an edit in place
+// the size or the times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * kNanoseconds + info.st_mtim.tv_nsec,
+                      info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
+}
+
+bool RecentlyChanged(const FileIdentity& identity) {
+  constexpr std::int64_t kSettled = 2'000'000'000;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t nowNanoseconds = now.tv_sec * std::int64_t{1'000'000'000} + now.tv_nsec;
+  return nowNanoseconds - std::max(identity.modified, identity.changed) < kSettled;
+}
+
+// Every key of a file that counts, by folded "section\nkey".
+using KeyValues = std::unordered_map<std::string, std::string>;
+
+std::string IndexKey(std::string_view section, std::string_view key) {
+  return ini_text::FoldedName(section) + '\n' + ini_text::FoldedName(key);
+}
+
+KeyValues IndexOf(std::string_view text) {
+  KeyValues values;
+  ini_text::ForEachKey(text, [&](std::string_view section, std::string_view key, std::string_view value) {
+    values.try_emplace(IndexKey(section, key), value);
+  });
+  return values;
+}
+
+// Files read once for as long as they stay as they were: a settings area
+// reads dozens of keys, the variety settings one per contract, and each
+// read of a large file would cost a read of all of it.
+class IniCache {
+ public:
+  std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key) {
+    const std::shared_ptr<const Entry> entry = EntryOf(path);
+    if (!entry) return std::nullopt;
+    const auto found = entry->values.find(IndexKey(section, key));
+    if (found == entry->values.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  struct Entry {
+    FileIdentity identity;
+    KeyValues values;
+  };
+  static constexpr std::size_t kFilesKept = 32;
+
+  std::shared_ptr<const Entry> EntryOf(const std::string& path) {
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (!identity) return nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = entries_.find(path);
+      if (found != entries_.end() && found->second->identity == *identity) return found->second;
+    }
+    // Read outside the lock: other files' readers need not wait.
+    const std::optional<std::string> text = ReadFileText(path);
+    if (!text) return nullptr;
+    auto entry = std::make_shared<const Entry>(Entry{*identity, IndexOf(*text)});
+    // A file replaced while it was read is read again next time, and so is
+    // one changed a moment ago: the file times are coarser than the
+    // moments between two edits of equal size.
+    if (IdentityOf(path) != identity || RecentlyChanged(*identity)) return entry;
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kFilesKept) entries_.clear();
+    entries_[path] = entry;
+    return entry;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
+};
+
+IniCache& TheIniCache() {
+  static IniCache cache;
+  return cache;
 }
 
 std::optional<std::string> ReadIniValue(std::string_view path, std::string_view section, std::string_view key) {
-  const std::optional<std::string> text = ReadFileText(ResolvePath(path));
-  if (!text) return std::nullopt;
-  const std::optional<std::string_view> value = ini_text::FindValue(*text, section, key);
-  if (!value) return std::nullopt;
-  return std::string(*value);
+  return TheIniCache().Find(ResolvePath(path), section, key);
 }
 
 std::optional<int> LeadingInteger(std::string_view text) {

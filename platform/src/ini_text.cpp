@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
 #include "platform/gbk.h"
 
@@ -158,6 +159,35 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
   const SectionPlace place = Locate(text, section, key);
   if (!place.key) return std::nullopt;
   return text.substr(place.key->valueBegin, place.key->valueEnd - place.key->valueBegin);
+}
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (IsLeadByte(folded[i])) {
+      ++i;
+    } else {
+      folded[i] = LowerAscii(folded[i]);
+    }
+  }
+  return folded;
+}
+
+void ForEachKey(std::string_view text,
+                const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) {
+  std::unordered_set<std::string> sectionsSeen;
+  std::string_view section;
+  bool counts = false;  // inside the first section of its name
+  for (std::size_t position = 0; position < text.size();) {
+    const ParsedLine parsed = Parse(text, LineAt(text, position));
+    position = parsed.line.end;
+    if (parsed.kind == LineKind::kHeader) {
+      section = parsed.name;
+      counts = sectionsSeen.insert(FoldedName(section)).second;
+    } else if (counts && parsed.kind == LineKind::kKey) {
+      visit(section, parsed.name, text.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin));
+    }
+  }
 }
 
 std::optional<std::string> WithValue(std::string_view text, std::string_view section, std::string_view key,

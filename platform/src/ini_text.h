@@ -11,6 +11,7 @@
 // Only the first section of a name counts, and only its first key of a name.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ namespace platform::ini_text {
 
 // The value of the key, or nothing when the section or the key is missing.
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view section, std::string_view key);
+
+// A section or key name as it compares: ASCII letters in lower case, the
+// second byte of a GBK character as it stands. Equal for names that match.
+std::string FoldedName(std::string_view name);
+
+// Calls `visit(section, key, value)` for every key that FindValue can find,
+// in one pass over the text: keys of the first section of each name only.
+// A later key of the same name in that section is visited too; the first
+// visited is the one that counts.
+void ForEachKey(std::string_view text,
+                const std::function<void(std::string_view, std::string_view, std::string_view)>& visit);
 
 // The text with the key set to the value, or removed when there is no value.
 // A new key goes after the last key of its section; a new section goes at
