@@ -54,14 +54,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                       info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
 }
 
-bool RecentlyChanged(const FileIdentity& identity) {
-  constexpr std::int64_t kSettled = 2'000'000'000;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t nowNanoseconds = now.tv_sec * std::int64_t{1'000'000'000} + now.tv_nsec;
-  return nowNanoseconds - std::max(identity.modified, identity.changed) < kSettled;
-}
-
 // Every key of a file that counts, by folded "section\nkey".
 using KeyValues = std::unordered_map<std::string, std::string>;
 
@@ -109,10 +101,8 @@ class IniCache {
     const std::optional<std::string> text = ReadFileText(path);
     if (!text) return nullptr;
     auto entry = std::make_shared<const Entry>(Entry{*identity, IndexOf(*text)});
-    // A file replaced while it was read is read again next time, and so is
-    // one changed a moment ago: the file times are coarser than the
-    // moments between two edits of equal size.
-    if (IdentityOf(path) != identity || RecentlyChanged(*identity)) return entry;
+    // A file replaced while it was read is read again next time.
+    if (IdentityOf(path) != identity) return entry;
     std::lock_guard lock(mutex_);
     if (entries_.size() >= kFilesKept) entries_.clear();
     entries_[path] = entry;
