@@ -148,8 +148,7 @@ int CLog::CheckFileNameFor(const CBNTime::Fields& today) {
   file_.reset();
   ++epoch_;  // what settles later belongs to the old file
   // A file of the new name that is already there is continued, not reset.
-  const bool ready = OpenForWriting() && (file_->IsEmpty() ? StartNewFile() : LoadHead(true));
-  if (!ready) {
+  if (!OpenToWrite(true)) {
     file_.reset();
     mode_ = kClosed;
     return 0;

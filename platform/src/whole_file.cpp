@@ -74,6 +74,11 @@ FileFault OpenableFault(const std::string& path) {
   return S_ISREG(info.st_mode) ? FileFault::kNone : FileFault::kNotRegular;
 }
 
+bool IsWriteProtected(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
 std::string FileFaultText(const std::string& path, FileFault fault) {
   switch (fault) {
     case FileFault::kNone: return {};

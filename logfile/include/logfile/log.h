@@ -153,7 +153,12 @@ class QUILLMERE_API CLog {
   enum Mode { kClosed = 0, kWriting = 1, kReading = 2 };
 
   void ComputeFileName();
-  bool OpenForWriting();
+  // Opens fileName_ to write: an empty file is started anew, a file there
+  // continued. A file there that is damaged (no regular file, not to be
+  // opened, a head that is not a sound head of ours, shorter than its head
+  // says) is set aside under a name that says so, the user told which, and
+  // a new one started. False when no file could be started.
+  bool OpenToWrite(bool keepApplications);
   bool StartNewFile();
   bool LoadHead(bool keepApplications);
   // Notes where held records start, and the head's counts before them.

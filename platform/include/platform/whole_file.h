@@ -31,6 +31,11 @@ WholeFile ReadWholeFile(const std::string& path);
 // file, or nothing yet.
 FileFault OpenableFault(const std::string& path);
 
+// True when the file exists and its owner may not write it: the user made
+// it read-only, and no writer here replaces it (a rename would, whatever
+// the file's permissions).
+bool IsWriteProtected(const std::string& path);
+
 // "文件 <path> <what is wrong>" for the user; "" for kNone.
 std::string FileFaultText(const std::string& path, FileFault fault);
 

@@ -25,6 +25,7 @@
 #include "order_module/order_module.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 #include "platform/ini_file.h"
 #include "platform/message.h"
 #include "platform/question.h"
@@ -155,6 +156,12 @@ Terminal::Terminal()
       orderSubmission_(order_module::TheOrderModule(), orderSettings_),
       lifecycle_(*this) {
   client::InstallShellServices(this);
+  // Damaged and refused files of the user, told in the output pane (kept
+  // until the frame shows it) and in the log.
+  platform::SetFileNoteListener([this](std::string_view text) {
+    AppendOutputLine(text, client::kFailureLine);
+    backend::WriteLogLine(backend::kLogNote, std::string(text).c_str());
+  });
   gridctl::RegisterViews(factories_);
   marketviews::RegisterViews(factories_);
   tradeviews::RegisterViews(factories_);
@@ -169,6 +176,7 @@ Terminal::~Terminal() {
   lifecycle_.Shutdown();
   quotes::TheQuoteObject().SetQuoteSubscriber(nullptr);
   client::InstallShellServices(nullptr);
+  platform::SetFileNoteListener({});
 }
 
 bool Terminal::Start() { return lifecycle_.Start(); }
@@ -341,6 +349,7 @@ bool Terminal::FirstLoginOfTheDay() {
 void Terminal::StartInvestorServicePage() { client::StartInvestorServiceThread(client::InvestorServiceSite()); }
 
 bool Terminal::CreateMainFrame() {
+  if (const std::string fault = registryStore_.SavingFault(); !fault.empty()) platform::NoteFileFault(fault);
   if (registryStore_.GetInt(kFrameSettingsSection, "ApplicationLook", -1) == -1) {
     ui::ImportRegistryFile(platform::ProgramFolder() + "/Quentara.reg", registryStore_);
   }
