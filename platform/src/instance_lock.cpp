@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace platform {
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
@@ -15,11 +17,18 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   return *this;
 }
 
-bool InstanceLock::TryAcquire(const std::string& path) {
+bool InstanceLock::TryAcquire(const std::string& path) { return Take(path, LOCK_EX | LOCK_NB); }
+
+bool InstanceLock::Acquire(const std::string& path) { return Take(path, LOCK_EX); }
+
+bool InstanceLock::Take(const std::string& path, int operation) {
   Release();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  int result = 0;
+  while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) {
     ::close(fd);
     return false;
   }
