@@ -89,6 +89,11 @@ std::string FileFaultText(const std::string& path, FileFault fault) {
   return {};
 }
 
+std::string ReadingFaultText(const std::string& path) {
+  const FileFault fault = ReadWholeFile(path).fault;
+  return fault == FileFault::kMissing ? std::string() : FileFaultText(path, fault);
+}
+
 std::string SetAsideDamagedFile(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string aside = DamagedName(path, attempt);

@@ -39,6 +39,10 @@ bool IsWriteProtected(const std::string& path);
 // "文件 <path> <what is wrong>" for the user; "" for kNone.
 std::string FileFaultText(const std::string& path, FileFault fault);
 
+// FileFaultText of what keeps the file from being read whole; "" for a file
+// that reads, or is missing.
+std::string ReadingFaultText(const std::string& path);
+
 // Renames the damaged file to "<path>.damaged-YYYYMMDD-HHMMSS" (a number
 // added while that name is taken) and answers the new name; "" when the
 // rename failed, the file left where it was.

@@ -25,10 +25,10 @@
 #include "order_module/order_module.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/whole_file.h"
 #include "platform/ini_file.h"
 #include "platform/message.h"
 #include "platform/question.h"
+#include "platform/whole_file.h"
 #include "program_title.h"
 #include "quotes/quote_object.h"
 #include "shell/frame_routing.h"
@@ -245,7 +245,8 @@ void Terminal::StopCommunication() {
 bool Terminal::RunLoginDialog() {
   LoginServices services{
       [](std::string& message, const client::LoginRequest& request) { return client::Login(message, request); },
-      [this](int type, const std::string& text) { WriteLog(type, text); }};
+      [this](int type, const std::string& text) { WriteLog(type, text); },
+      [this] { return platform::ReadingFaultText(settings_.traderServer.IniPath()); }};
   LoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
                      [](QWidget* parent, const std::string& caption, int mask) {
                        SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
