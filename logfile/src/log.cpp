@@ -173,10 +173,13 @@ bool CLog::OpenToWrite(bool keepApplications) {
   // An empty file is one whose creation was cut short: it is made anew.
   if (file_ && file_->IsEmpty()) {
     if (!StartNewFile()) return false;
-    DeleteOutOfDateFiles(daysToKeep_);
+    TidyFolder();
     return true;
   }
-  if (file_ && LoadHead(keepApplications)) return true;
+  if (file_ && LoadHead(keepApplications)) {
+    KeepFolderUnderLimit();
+    return true;
+  }
   const bool damaged = existed && (file_ || refusal == logfile::OpenRefusal::kNotRegular ||
                                    refusal == logfile::OpenRefusal::kUnopenable);
   if (!file_) Raise(existed ? kCannotOpen : kCannotCreate);

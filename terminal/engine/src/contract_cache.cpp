@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "backend/field_text.h"
 #include "engine/answer_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -69,15 +70,6 @@ bool IsAnswerLine(std::string_view line) {
   return Storable(line) && line.find(kFieldSeparator) != std::string_view::npos;
 }
 
-bool MakeFolder(const std::filesystem::path& folder) {
-  const std::string name = folder.string();
-  // The cache's own folder: whatever else stands in its place goes.
-  if (platform::PathExists(name) && !platform::IsDirectory(name)) platform::RemoveFile(name);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return platform::IsDirectory(name);
-}
-
 }  // namespace
 
 std::string ContractCachePath() { return platform::ResolvePath(".\\Config\\Common\\ContractTable.dat"); }
@@ -138,7 +130,9 @@ std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, con
 
 bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const backend::CxDataSetView& answer) {
   const std::optional<std::string> bytes = EncodeContractCache(key, answer);
-  return bytes && MakeFolder(std::filesystem::path(path).parent_path()) && platform::WriteFileAtomically(path, *bytes);
+  // The cache's own folders: whatever else stands in their place goes.
+  return bytes && backend::CreateDirectoryPath(std::filesystem::path(path).parent_path().string()) &&
+         platform::WriteFileAtomically(path, *bytes);
 }
 
 }  // namespace engine
