@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -271,11 +273,22 @@ TEST_F(ContractGroups, AGroupsFileThatCannotBeSetAsideIsNeverOverwritten) {
   EXPECT_EQ(FileText(kept + "/inside"), "kept");
 }
 
-// Each change is saved as it is made: a terminal that never ends cleanly
-// (killed) leaves its additions in the file.
-TEST_F(ContractGroups, AnAdditionIsSavedAtOnce) {
-  Watch(1);
-  ASSERT_EQ(groups.AddContracts(Record("自选", {"cu2703"}), error, kFutures), 1) << error;
+// Each change is saved as it is made: a terminal that is killed, and so
+// never ends cleanly, leaves its additions in the file.
+TEST_F(ContractGroups, AKilledTerminalKeepsItsAddition) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    quotes::CtbOptionalContract killed;
+    killed.Load(Folder(), Tables(1));
+    killed.StartWatching();
+    std::string childError;
+    killed.AddContracts(Record("自选", {"cu2703"}), childError, kFutures);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   quotes::CtbOptionalContract next;
   next.Load(Folder(), Tables(1));
   const ContractGroupList* list = next.Groups(kFutures);
