@@ -189,7 +189,8 @@ bool CLog::OpenToWrite(bool keepApplications) {
   const std::string aside = platform::SetAsideDamagedFile(fileName_);
   if (aside.empty()) return false;
   pendingMessage_.clear();  // told as a note instead, with the file's name
-  platform::NoteFileFault("日志文件 " + fileName_ + " 已损坏，已改名为 " + aside + "，新的日志文件已启动。");
+  platform::NoteFileFault("日志文件 " + fileName_ + " 已损坏，已改名为 " + aside + "，新的日志文件已启动。",
+                          platform::Told::kEachTime);
   return OpenToWrite(keepApplications);
 }
 

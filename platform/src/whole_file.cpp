@@ -113,11 +113,11 @@ void SetFileNoteListener(FileNoteListener listener) {
   for (const std::string& text : waiting) listener(text);
 }
 
-void NoteFileFault(std::string_view text) {
+void NoteFileFault(std::string_view text, Told told) {
   FileNoteListener listener;
   {
     std::lock_guard lock(noteMutex);
-    if (!notesTold.emplace(text).second) return;
+    if (!notesTold.emplace(text).second && told == Told::kOnce) return;
     listener = noteListener;
   }
   if (listener) {

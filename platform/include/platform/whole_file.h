@@ -51,10 +51,12 @@ std::string SetAsideDamagedFile(const std::string& path);
 // Notes about the user's files (one damaged, one refused, one set aside)
 // go to one listener, the program's output pane. Without one they go to
 // standard error and wait for the listener, which gets them when it is set
-// (the program's start-up reads files before it has a pane). Each distinct
-// text is told once per run, however often a reader meets the same fault.
+// (the program's start-up reads files before it has a pane). A fault that
+// readers meet again and again is told once per run (`once`); an event such
+// as a file set aside each time it happens.
 using FileNoteListener = std::function<void(std::string_view text)>;
 void SetFileNoteListener(FileNoteListener listener);
-void NoteFileFault(std::string_view text);
+enum class Told { kOnce, kEachTime };
+void NoteFileFault(std::string_view text, Told told = Told::kOnce);
 
 }  // namespace platform

@@ -131,7 +131,7 @@ void CtbOptionalContract::KeepDamagedFile() {
           ? "合约组文件 " + filePath_ + " 未能完整读取，也无法另存；本次运行不保存合约组，以免覆盖它。"
           : "合约组文件 " + filePath_ + " 未能完整读取，原文件已保留为 " + aside + "；只读取了其中完整的合约组。";
   LogNote(note);
-  platform::NoteFileFault(note);
+  platform::NoteFileFault(note, platform::Told::kEachTime);
 }
 
 // Under the lock file beside the groups file, so that another terminal of
