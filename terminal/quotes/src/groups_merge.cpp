@@ -12,31 +12,17 @@ const ContractGroup* FindUserGroup(const std::vector<ContractGroup>& groups, std
   return found == groups.end() ? nullptr : &*found;
 }
 
-// The keys of `from` that `less` lacks, one for each it lacks, in order.
-std::vector<ContractKey> KeysBeyond(const std::vector<ContractKey>& from, std::vector<ContractKey> less) {
-  std::vector<ContractKey> beyond;
-  for (const ContractKey& key : from) {
-    const auto found = std::find(less.begin(), less.end(), key);
-    if (found == less.end()) {
-      beyond.push_back(key);
-    } else {
-      less.erase(found);
-    }
-  }
-  return beyond;
-}
-
 bool ApplyChanges(const std::vector<ContractKey>& baseKeys, const std::vector<ContractKey>& theirKeys,
                   ContractGroup& group) {
   bool changed = false;
-  for (const ContractKey& removed : KeysBeyond(baseKeys, theirKeys)) {
+  for (const ContractKey& removed : KeysWithout(baseKeys, theirKeys)) {
     const auto found = std::find(group.keys.begin(), group.keys.end(), removed);
     if (found == group.keys.end()) continue;
     group.keys.erase(found);
     changed = true;
   }
   std::vector<ContractKey> added;
-  for (const ContractKey& key : KeysBeyond(theirKeys, baseKeys)) {
+  for (const ContractKey& key : KeysWithout(theirKeys, baseKeys)) {
     if (std::find(group.keys.begin(), group.keys.end(), key) == group.keys.end()) added.push_back(key);
   }
   if (!added.empty()) {

@@ -25,20 +25,6 @@ constexpr const char* kNoMemory = "新增自选合约申请内存失败！";
 
 void LogNote(const std::string& text) { backend::WriteLogLine(backend::kLogNote, text.c_str()); }
 
-// The keys of `from` less one of each key of `less`, in the order of `from`.
-std::vector<ContractKey> Without(const std::vector<ContractKey>& from, std::vector<ContractKey> less) {
-  std::vector<ContractKey> kept;
-  for (const ContractKey& key : from) {
-    const auto found = std::find(less.begin(), less.end(), key);
-    if (found == less.end()) {
-      kept.push_back(key);
-    } else {
-      less.erase(found);
-    }
-  }
-  return kept;
-}
-
 // The first code of the record that the group, or the record before it,
 // holds already (the exchange is not compared); empty when none.
 std::string_view RepeatedCode(const ContractGroup& group, const ContractGroup& record) {
@@ -316,8 +302,8 @@ void CtbOptionalContract::SyncQuoteWindow(WindowChange change) {
   if (change == WindowChange::kScrolled) {
     // The rows that stay show where they showed: only those that leave or
     // join the window change the table.
-    std::vector<ContractKey> added = Without(wanted, released);
-    released = Without(released, wanted);
+    std::vector<ContractKey> added = KeysWithout(wanted, released);
+    released = KeysWithout(released, wanted);
     wanted = std::move(added);
   }
   if (released.empty() && wanted.empty()) return;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend/global_string_list.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "shell/views/login_dialog.h"
@@ -73,6 +74,15 @@ std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& fold
     files[entry.path().filename().string()] = text.str();
   }
   return files;
+}
+
+bool SubmitDemoOrder(Terminal& terminal) {
+  backend::CGlobalStringList order;
+  for (const char* item :
+       {"", "", "", "S", "cu2701", "0", "0", "0", "1", "80000", "81000101", "S001", "0", "0", "", "0", "10001"}) {
+    order.Append(item);
+  }
+  return terminal.Orders().SubmitOrder(order);
 }
 
 bool HasOutputLine(const MainFrame& frame, std::string_view part) {

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/global_string_list.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "quotes/groups_file.h"
@@ -77,12 +76,7 @@ class DamagedFiles : public shell::testing::TerminalSession {
     ASSERT_TRUE(shell::testing::StartLoggedIn(terminal)) << picture;
     shell::MainFrame* frame = terminal.Frame();
     ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "行情网关：已经连接。"));
-    backend::CGlobalStringList order;
-    for (const char* item :
-         {"", "", "", "S", "cu2701", "0", "0", "0", "1", "80000", "81000101", "S001", "0", "0", "", "0", "10001"}) {
-      order.Append(item);
-    }
-    ASSERT_TRUE(terminal.Orders().SubmitOrder(order));
+    ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal));
     ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送"));
     ui::testing::SaveScreenshot(frame, picture);
     const QListWidget* list = frame->OutputList();

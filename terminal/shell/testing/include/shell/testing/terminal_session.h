@@ -31,6 +31,10 @@ bool StartLoggedIn(Terminal& terminal);
 // Ends every answer still armed.
 void DisarmAnswers();
 
+// Hands in a limit buy of one lot of cu2701 at 80000, as the order panel
+// lists it; true when the submission took it.
+bool SubmitDemoOrder(Terminal& terminal);
+
 bool HasOutputLine(const MainFrame& frame, std::string_view part);
 bool WaitForOutputLine(const MainFrame& frame, std::string_view part,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
