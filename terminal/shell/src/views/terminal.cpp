@@ -157,11 +157,9 @@ Terminal::Terminal()
       lifecycle_(*this) {
   client::InstallShellServices(this);
   // Damaged and refused files of the user, told in the output pane (kept
-  // until the frame shows it) and in the log.
-  platform::SetFileNoteListener([this](std::string_view text) {
-    AppendOutputLine(text, client::kFailureLine);
-    backend::WriteLogLine(backend::kLogNote, std::string(text).c_str());
-  });
+  // until the frame shows it). Not logged from here: the log itself tells
+  // of its own files while it holds its lock.
+  platform::SetFileNoteListener([this](std::string_view text) { AppendOutputLine(text, client::kFailureLine); });
   gridctl::RegisterViews(factories_);
   marketviews::RegisterViews(factories_);
   tradeviews::RegisterViews(factories_);
