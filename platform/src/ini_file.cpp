@@ -55,14 +55,14 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }
 
 // Every key of a file that counts, by folded "section\nkey".
-using KeyValues = std::unordered_map<std::string, std::string>;
+using KeyIndex = std::unordered_map<std::string, std::string>;
 
 std::string IndexKey(std::string_view section, std::string_view key) {
   return ini_text::FoldedName(section) + '\n' + ini_text::FoldedName(key);
 }
 
-KeyValues IndexOf(std::string_view text) {
-  KeyValues values;
+KeyIndex IndexOf(std::string_view text) {
+  KeyIndex values;
   ini_text::ForEachKey(text, [&](std::string_view section, std::string_view key, std::string_view value) {
     values.try_emplace(IndexKey(section, key), value);
   });
@@ -85,7 +85,7 @@ class IniCache {
  private:
   struct Entry {
     FileIdentity identity;
-    KeyValues values;
+    KeyIndex values;
   };
   static constexpr std::size_t kFilesKept = 32;
 
@@ -166,6 +166,11 @@ bool WriteIniString(std::string_view path, std::string_view section, std::string
 
 bool DeleteIniKey(std::string_view path, std::string_view section, std::string_view key) {
   return EditFile(path, [&](std::string_view text) { return ini_text::WithValue(text, section, key, std::nullopt); });
+}
+
+bool WriteIniSection(std::string_view path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& keys) {
+  return EditFile(path, [&](std::string_view text) { return ini_text::WithSection(text, section, keys); });
 }
 
 bool DeleteIniSection(std::string_view path, std::string_view section) {

@@ -227,4 +227,17 @@ std::string WithoutSection(std::string_view text, std::string_view section) {
   return edited;
 }
 
+std::optional<std::string> WithSection(std::string_view text, std::string_view section, const KeyValues& keys) {
+  if (!IsWritableSection(section)) return std::nullopt;
+  std::string edited = WithoutSection(text, section);
+  const std::string_view ending = LineEnding(text);
+  if (!edited.empty() && edited.back() != '\n') edited.append(ending);
+  edited.append("[").append(section).append("]").append(ending);
+  for (const auto& [key, value] : keys) {
+    if (!IsWritableKey(key) || HasLineBreak(value)) return std::nullopt;
+    edited.append(key).append("=").append(value).append(ending);
+  }
+  return edited;
+}
+
 }  // namespace platform::ini_text

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::ini_text {
 
@@ -43,5 +45,12 @@ std::optional<std::string> WithValue(std::string_view text, std::string_view sec
 // The text without the section: its header and every line up to the next
 // header.
 std::string WithoutSection(std::string_view text, std::string_view section);
+
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// The text with the section holding exactly `keys`, in their order: the old
+// section removed, the new one added at the end. Nothing when a name or a
+// value would not read back as written (as for WithValue).
+std::optional<std::string> WithSection(std::string_view text, std::string_view section, const KeyValues& keys);
 
 }  // namespace platform::ini_text
