@@ -230,6 +230,7 @@ std::string WithoutSection(std::string_view text, std::string_view section) {
 std::optional<std::string> WithSection(std::string_view text, std::string_view section, const KeyValues& keys) {
   if (!IsWritableSection(section)) return std::nullopt;
   std::string edited = WithoutSection(text, section);
+  if (keys.empty()) return edited;
   const std::string_view ending = LineEnding(text);
   if (!edited.empty() && edited.back() != '\n') edited.append(ending);
   edited.append("[").append(section).append("]").append(ending);

@@ -49,7 +49,7 @@ std::string WithoutSection(std::string_view text, std::string_view section);
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 
 // The text with the section holding exactly `keys`, in their order: the old
-// section removed, the new one added at the end. Nothing when a name or a
+// section removed, the new one added at the end (none for no keys). Nothing when a name or a
 // value would not read back as written (as for WithValue).
 std::optional<std::string> WithSection(std::string_view text, std::string_view section, const KeyValues& keys);
 

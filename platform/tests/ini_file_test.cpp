@@ -324,7 +324,10 @@ TEST_F(IniFileTest, ASectionIsWrittenWholeInOneReplacement) {
   EXPECT_FALSE(platform::WriteIniSection(path_, "variety", {{"ok", "line\nbreak"}}));
   EXPECT_EQ(Contents(), before);
   ASSERT_TRUE(platform::WriteIniSection(path_, "variety", {}));
-  EXPECT_EQ(Contents(), "; head\r\n[Keep]\r\na=1\r\n[Tail]\r\nb=2\r\n[variety]\r\n");
+  EXPECT_EQ(Contents(), "; head\r\n[Keep]\r\na=1\r\n[Tail]\r\nb=2\r\n");
+  const std::string absent = folder_ + "/absent.ini";
+  ASSERT_TRUE(platform::WriteIniSection(absent, "variety", {}));
+  EXPECT_FALSE(platform::PathExists(absent));
 }
 
 }  // namespace

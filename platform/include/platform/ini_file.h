@@ -48,7 +48,8 @@ bool DeleteIniKey(std::string_view path, std::string_view section, std::string_v
 
 // Makes the section hold exactly the keys, in their order, in one
 // replacement of the file: a crash leaves the old section or the new one,
-// never a part. The section goes to the end of the file. False, with the
+// never a part. The section goes to the end of the file; without keys it is
+// removed, and a file that has none is not made. False, with the
 // file untouched, as for WriteIniString.
 bool WriteIniSection(std::string_view path, std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& keys);
