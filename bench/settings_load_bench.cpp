@@ -17,6 +17,9 @@ namespace {
 
 constexpr double kTargetSecureLoginLoadMs = 1000;
 constexpr double kTargetGatewayLoadMs = 2000;
+// A key of a file read before and unchanged since: what the variety
+// settings cost each contract inside the push pump.
+constexpr double kTargetKeyReadUs = 20;
 constexpr int kGateways = 256;
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -100,6 +103,23 @@ void BM_GatewaySettingsLoad(benchmark::State& state) {
   bench::ReportFigure(state, ms, "ms", megabytes == 50 ? kTargetGatewayLoadMs : 0, bench::Better::kLower);
 }
 
+void BM_KeyReadOfAnUnchangedLargeFile(benchmark::State& state) {
+  const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+  const platform_testing::TemporaryFolder folder("key_read_bench");
+  const std::string path = folder.PathOf("VarietyParamSet.ini");
+  Write(path, GatewaySettings(megabytes << 20));
+  platform::ReadIniString(path, "TraderServerSet", "IP_1", "");  // the load
+  int n = 0;
+  const double ms = MeanMilliseconds(
+      state, [] {},
+      [&] {
+        const std::string value =
+            platform::ReadIniString(path, "TraderServerSet", "ServerName_" + std::to_string(n++ % kGateways + 1), "");
+        benchmark::DoNotOptimize(value);
+      });
+  bench::ReportFigure(state, ms * 1000, "us", megabytes == 50 ? kTargetKeyReadUs : 0, bench::Better::kLower);
+}
+
 BENCHMARK(BM_SecureLoginSettingsLoad)
     ->ArgName("records")
     ->Apply([](benchmark::internal::Benchmark* b) { b->Arg(bench::Quick() ? 1000 : 100'000); })
@@ -109,5 +129,9 @@ BENCHMARK(BM_GatewaySettingsLoad)
     ->Apply([](benchmark::internal::Benchmark* b) { b->Arg(bench::Quick() ? 1 : 50); })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_KeyReadOfAnUnchangedLargeFile)
+    ->ArgName("MB")
+    ->Apply([](benchmark::internal::Benchmark* b) { b->Arg(bench::Quick() ? 1 : 50); })
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
