@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,8 @@ bool InstanceLock::Take(const std::string& path, int operation) {
     ::close(fd);
     return false;
   }
+  // A lock file that an earlier version left open to all is closed to them.
+  ::fchmod(fd, S_IRUSR | S_IWUSR);
   fd_ = fd;
   return true;
 }

@@ -128,6 +128,9 @@ TEST(OwnerOnly, FoldersAndInstanceLockFilesAreMadeForTheirOwnerAlone) {
   const platform_testing::TemporaryFolder folder("owner");
   const std::string made = folder.PathOf("Log");
   ASSERT_TRUE(platform::MakeDirectory(made));
+  const int old = ::open(folder.PathOf("Quentara_0.lock").c_str(), O_CREAT | O_WRONLY, 0666);  // an earlier run's
+  ASSERT_GE(old, 0);
+  ::close(old);
   platform::InstanceLock lock;
   ASSERT_TRUE(lock.TryAcquire(folder.PathOf("Quentara_0.lock")));
   ::umask(before);
