@@ -1,7 +1,8 @@
 // Loading the user's settings files at their largest: the secure-login
 // settings with 100,000 supplier policies, and a 50 MB ini file from which
 // the login dialog reads 256 gateways of four keys each. Each file is read
-// whole once per load, so a load costs about one pass over the file.
+// whole once per load and only the sections asked for are indexed, so a
+// load costs about one pass over the file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr double kTargetSecureLoginLoadMs = 1000;
-constexpr double kTargetGatewayLoadMs = 2000;
+constexpr double kTargetGatewayLoadMs = 500;
 // A key of a file read before and unchanged since: what the variety
 // settings cost each contract inside the push pump.
 constexpr double kTargetKeyReadUs = 20;

@@ -54,53 +54,67 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                       info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
 }
 
-// Every key of a file that counts, by folded "section\nkey".
-using KeyIndex = std::unordered_map<std::string, std::string>;
-
-std::string IndexKey(std::string_view section, std::string_view key) {
-  return ini_text::FoldedName(section) + '\n' + ini_text::FoldedName(key);
-}
-
-KeyIndex IndexOf(std::string_view text) {
-  KeyIndex values;
-  ini_text::ForEachKey(text, [&](std::string_view section, std::string_view key, std::string_view value) {
-    values.try_emplace(IndexKey(section, key), value);
-  });
-  return values;
-}
-
-// Files read once for as long as they stay as they were: a settings area
-// reads dozens of keys, the variety settings one per contract, and each
-// read of a large file would cost a read of all of it.
-class IniCache {
+// A file read once for as long as it stays as it was: its text, where each
+// section lies in it, and each section's keys by folded name once asked.
+class IniEntry {
  public:
-  std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key) {
-    const std::shared_ptr<const Entry> entry = EntryOf(path);
-    if (!entry) return std::nullopt;
-    const auto found = entry->values.find(IndexKey(section, key));
-    if (found == entry->values.end()) return std::nullopt;
-    return found->second;
+  IniEntry(FileIdentity identity, std::string text)
+      : identity_(identity), text_(std::move(text)), sections_(ini_text::SectionBodies(text_)) {}
+  IniEntry(const IniEntry&) = delete;  // the sections look into text_
+  IniEntry& operator=(const IniEntry&) = delete;
+
+  const FileIdentity& Identity() const { return identity_; }
+
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const {
+    const std::string folded = ini_text::FoldedName(section);
+    const auto body = sections_.find(folded);
+    if (body == sections_.end()) return std::nullopt;
+    std::lock_guard lock(keysMutex_);
+    const auto [keys, made] = keys_.try_emplace(folded);
+    if (made) {
+      ini_text::ForEachKeyIn(body->second, [&keys](std::string_view name, std::string_view value) {
+        keys->second.try_emplace(ini_text::FoldedName(name), value);
+      });
+    }
+    const auto found = keys->second.find(ini_text::FoldedName(key));
+    if (found == keys->second.end()) return std::nullopt;
+    return std::string(found->second);
   }
 
  private:
-  struct Entry {
-    FileIdentity identity;
-    KeyIndex values;
-  };
+  const FileIdentity identity_;
+  const std::string text_;
+  const std::unordered_map<std::string, std::string_view> sections_;
+  mutable std::mutex keysMutex_;  // guards keys_
+  mutable std::unordered_map<std::string, std::unordered_map<std::string, std::string_view>> keys_;
+};
+
+// Files read once for as long as they stay as they were: a settings area
+// reads dozens of keys, the variety settings one per contract, and each
+// read of a large file would cost a read of all of it. Only the sections
+// asked for are indexed: a large file costs one pass over its lines.
+class IniCache {
+ public:
+  std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key) {
+    const std::shared_ptr<const IniEntry> entry = EntryOf(path);
+    return entry ? entry->Find(section, key) : std::nullopt;
+  }
+
+ private:
   static constexpr std::size_t kFilesKept = 32;
 
-  std::shared_ptr<const Entry> EntryOf(const std::string& path) {
+  std::shared_ptr<const IniEntry> EntryOf(const std::string& path) {
     const std::optional<FileIdentity> identity = IdentityOf(path);
     if (!identity) return nullptr;
     {
       std::lock_guard lock(mutex_);
       const auto found = entries_.find(path);
-      if (found != entries_.end() && found->second->identity == *identity) return found->second;
+      if (found != entries_.end() && found->second->Identity() == *identity) return found->second;
     }
     // Read outside the lock: other files' readers need not wait.
-    const std::optional<std::string> text = ReadFileText(path);
+    std::optional<std::string> text = ReadFileText(path);
     if (!text) return nullptr;
-    auto entry = std::make_shared<const Entry>(Entry{*identity, IndexOf(*text)});
+    auto entry = std::make_shared<const IniEntry>(*identity, std::move(*text));
     // A file replaced while it was read is read again next time.
     if (IdentityOf(path) != identity) return entry;
     std::lock_guard lock(mutex_);
@@ -109,8 +123,8 @@ class IniCache {
     return entry;
   }
 
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
+  std::mutex mutex_;  // guards entries_
+  std::unordered_map<std::string, std::shared_ptr<const IniEntry>> entries_;
 };
 
 IniCache& TheIniCache() {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_set>
 
 #include "platform/gbk.h"
 
@@ -173,19 +172,33 @@ std::string FoldedName(std::string_view name) {
   return folded;
 }
 
-void ForEachKey(std::string_view text,
-                const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) {
-  std::unordered_set<std::string> sectionsSeen;
-  std::string_view section;
-  bool counts = false;  // inside the first section of its name
+std::unordered_map<std::string, std::string_view> SectionBodies(std::string_view text) {
+  std::unordered_map<std::string, std::string_view> bodies;
+  std::string open;  // the folded name of the section being read; "" before the first
+  std::size_t bodyBegin = 0;
+  bool counts = false;
+  const auto close = [&](std::size_t end) {
+    if (counts) bodies.try_emplace(open, text.substr(bodyBegin, end - bodyBegin));
+  };
   for (std::size_t position = 0; position < text.size();) {
     const ParsedLine parsed = Parse(text, LineAt(text, position));
     position = parsed.line.end;
-    if (parsed.kind == LineKind::kHeader) {
-      section = parsed.name;
-      counts = sectionsSeen.insert(FoldedName(section)).second;
-    } else if (counts && parsed.kind == LineKind::kKey) {
-      visit(section, parsed.name, text.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin));
+    if (parsed.kind != LineKind::kHeader) continue;
+    close(parsed.line.begin);
+    open = FoldedName(parsed.name);
+    counts = !bodies.contains(open);
+    bodyBegin = parsed.line.end;
+  }
+  close(text.size());
+  return bodies;
+}
+
+void ForEachKeyIn(std::string_view body, const std::function<void(std::string_view, std::string_view)>& visit) {
+  for (std::size_t position = 0; position < body.size();) {
+    const ParsedLine parsed = Parse(body, LineAt(body, position));
+    position = parsed.line.end;
+    if (parsed.kind == LineKind::kKey) {
+      visit(parsed.name, body.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin));
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,14 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 // second byte of a GBK character as it stands. Equal for names that match.
 std::string FoldedName(std::string_view name);
 
-// Calls `visit(section, key, value)` for every key that FindValue can find,
-// in one pass over the text: keys of the first section of each name only.
-// A later key of the same name in that section is visited too; the first
-// visited is the one that counts.
-void ForEachKey(std::string_view text,
-                const std::function<void(std::string_view, std::string_view, std::string_view)>& visit);
+// The body of the first section of each name, by folded name: the lines
+// from after its header to the next header. Later sections of a name do not
+// count, as for FindValue.
+std::unordered_map<std::string, std::string_view> SectionBodies(std::string_view text);
+
+// Calls `visit(key, value)` for each key line of a section's body, in order;
+// the first of a name is the one that counts.
+void ForEachKeyIn(std::string_view body, const std::function<void(std::string_view, std::string_view)>& visit);
 
 // The text with the key set to the value, or removed when there is no value.
 // A new key goes after the last key of its section; a new section goes at
