@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -101,6 +103,29 @@ TEST(WholeFile, ADamagedFileIsSetAsideUnderANameThatSaysSo) {
   std::getline(first, text);
   EXPECT_EQ(text, "damaged 0");
   EXPECT_EQ(platform::SetAsideDamagedFile(folder.PathOf("absent")), "");
+}
+
+// Readers of one settings file on several threads while a writer changes
+// it: each reads a value the file held, never a torn one.
+TEST(WholeFile, SettingsReadOnManyThreadsWhileOneWrites) {
+  const platform_testing::TemporaryFolder folder("whole");
+  const std::string path = folder.PathOf("shared.ini");
+  ASSERT_TRUE(platform::WriteIniString(path, "A", "key", "0"));
+  std::atomic<bool> torn = false;
+  std::vector<std::thread> readers;
+  for (int thread = 0; thread < 4; ++thread) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        const int value = platform::ReadIniInt(path, "a", "KEY", -1);
+        if (value < 0 || value > 50) torn = true;
+      }
+    });
+  }
+  for (int value = 1; value <= 50; ++value)
+    ASSERT_TRUE(platform::WriteIniString(path, "A", "key", std::to_string(value)));
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_FALSE(torn);
+  EXPECT_EQ(platform::ReadIniInt(path, "A", "key", -1), 50);
 }
 
 }  // namespace
