@@ -18,6 +18,7 @@
 #include "logfile/bn_time.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/whole_file.h"
 
 using namespace logfile;
 
@@ -134,28 +135,25 @@ void CLog::CloseLogFile() {
 int CLog::OpenFile() {
   Scope scope(*this);
   if (fileName_.empty() || file_) return 0;
-  const bool reading = mode_ == kReading;
-  if (reading) {
-    file_ = LogFileHandle::OpenForReading(fileName_);
-    if (!file_) Raise(kCannotOpen);
-  }
-  if (reading ? !file_ : !OpenForWriting()) {
-    mode_ = kClosed;
-    return 0;
-  }
-  // An empty file is one whose creation was cut short: it is made anew.
-  if (!reading && file_->IsEmpty()) {
-    if (!StartNewFile()) {
+  if (mode_ == kWriting) {
+    if (!OpenToWrite(false)) {
       file_.reset();
       mode_ = kClosed;
       return 0;
     }
-    DeleteOutOfDateFiles(daysToKeep_);
-  } else if (!LoadHead(false)) {
+    WriteLog(0, "启动日志。");
+    return 1;
+  }
+  file_ = LogFileHandle::OpenForReading(fileName_);
+  if (!file_) {
+    Raise(kCannotOpen);
+    mode_ = kClosed;
+    return 0;
+  }
+  if (!LoadHead(false)) {
     Init();
     return 0;
   }
-  if (!reading) WriteLog(0, "启动日志。");
   return 1;
 }
 
@@ -168,11 +166,32 @@ void CLog::CloseFile() {
   mode_ = kClosed;
 }
 
-bool CLog::OpenForWriting() {
+bool CLog::OpenToWrite(bool keepApplications) {
   const bool existed = platform::PathExists(fileName_);
-  file_ = LogFileHandle::OpenForWriting(fileName_);
+  logfile::OpenRefusal refusal = logfile::OpenRefusal::kNone;
+  file_ = LogFileHandle::OpenForWriting(fileName_, refusal);
+  // An empty file is one whose creation was cut short: it is made anew.
+  if (file_ && file_->IsEmpty()) {
+    if (!StartNewFile()) return false;
+    TidyFolder();
+    return true;
+  }
+  if (file_ && LoadHead(keepApplications)) {
+    KeepFolderUnderLimit();
+    return true;
+  }
+  const bool damaged = existed && (file_ || refusal == logfile::OpenRefusal::kNotRegular ||
+                                   refusal == logfile::OpenRefusal::kUnopenable);
   if (!file_) Raise(existed ? kCannotOpen : kCannotCreate);
-  return file_ != nullptr;
+  file_.reset();
+  if (!damaged) return false;
+  // Kept for whoever wants to look into it, out of the way of the day's log.
+  const std::string aside = platform::SetAsideDamagedFile(fileName_);
+  if (aside.empty()) return false;
+  pendingMessage_.clear();  // told as a note instead, with the file's name
+  platform::NoteFileFault("日志文件 " + fileName_ + " 已损坏，已改名为 " + aside + "，新的日志文件已启动。",
+                          platform::Told::kEachTime);
+  return OpenToWrite(keepApplications);
 }
 
 bool CLog::StartNewFile() {
@@ -188,7 +207,10 @@ bool CLog::StartNewFile() {
 
 bool CLog::LoadHead(bool keepApplications) {
   const st_LogHead previous = head_;
+  // A file being written holds every record its head counts: a shorter
+  // one was cut.
   const bool sound = ReadFileHead() && head_.fileSize >= head_.writePosition &&
+                     (mode_ != kWriting || file_->Size() >= head_.writePosition) &&
                      head_.firstRecord == kFirstRecordOffset && head_.writePosition >= kFirstRecordOffset &&
                      head_.version == kHeadVersionValue && head_.appCount <= kMaxApplications;
   const bool ours =

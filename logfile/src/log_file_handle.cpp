@@ -15,14 +15,26 @@ std::unique_ptr<LogFileHandle> LogFileHandle::OpenForReading(const std::string& 
   return std::unique_ptr<LogFileHandle>(new LogFileHandle(fd));
 }
 
-std::unique_ptr<LogFileHandle> LogFileHandle::OpenForWriting(const std::string& path) {
-  // A log tells what its program did: only its owner reads it.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+std::unique_ptr<LogFileHandle> LogFileHandle::OpenForWriting(const std::string& path, OpenRefusal& refusal) {
+  // A log tells what its program did: only its owner reads it. O_NONBLOCK:
+  // a FIFO in the file's place must not hold the opener.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) {
+    refusal = errno == EISDIR ? OpenRefusal::kNotRegular : OpenRefusal::kUnopenable;
     return nullptr;
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    refusal = OpenRefusal::kNotRegular;
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    refusal = OpenRefusal::kHeld;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A file that an earlier version left readable by all is closed to them.
   ::fchmod(fd, S_IRUSR | S_IWUSR);
   return std::unique_ptr<LogFileHandle>(new LogFileHandle(fd));
@@ -33,6 +45,11 @@ LogFileHandle::~LogFileHandle() { ::close(fd_); }
 bool LogFileHandle::IsEmpty() const {
   struct stat info {};
   return ::fstat(fd_, &info) == 0 && info.st_size == 0;
+}
+
+std::uint64_t LogFileHandle::Size() const {
+  struct stat info {};
+  return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 namespace {

@@ -13,19 +13,30 @@
 
 namespace logfile {
 
+// Why a file could not be opened to write.
+enum class OpenRefusal {
+  kNone,
+  kHeld,        // another writer holds it
+  kNotRegular,  // a folder, a FIFO, a device
+  kUnopenable,  // no permission, no such folder, a full table of files
+};
+
 class LogFileHandle {
  public:
   // The file must exist. Null when it cannot be opened.
   static std::unique_ptr<LogFileHandle> OpenForReading(const std::string& path);
-  // Creates the file where missing. Null when it cannot be opened or
-  // created, or another writer holds it.
-  static std::unique_ptr<LogFileHandle> OpenForWriting(const std::string& path);
+  // Creates the file where missing. Null, with the reason in `refusal`,
+  // when it cannot be opened or created, is no regular file, or another
+  // writer holds it.
+  static std::unique_ptr<LogFileHandle> OpenForWriting(const std::string& path, OpenRefusal& refusal);
 
   ~LogFileHandle();
   LogFileHandle(const LogFileHandle&) = delete;
   LogFileHandle& operator=(const LogFileHandle&) = delete;
 
   bool IsEmpty() const;
+  // The file's size in bytes; 0 when it cannot be told.
+  std::uint64_t Size() const;
   // True only when all `size` bytes were read or written.
   bool ReadAt(std::uint64_t offset, void* data, std::size_t size) const;
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);

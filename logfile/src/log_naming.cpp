@@ -1,8 +1,10 @@
 // CLog: the file name from directory, prefix, date and part number, the
 // switch to a new file, the clean-up of old files and the viewer.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -148,14 +150,61 @@ int CLog::CheckFileNameFor(const CBNTime::Fields& today) {
   file_.reset();
   ++epoch_;  // what settles later belongs to the old file
   // A file of the new name that is already there is continued, not reset.
-  const bool ready = OpenForWriting() && (file_->IsEmpty() ? StartNewFile() : LoadHead(true));
-  if (!ready) {
+  if (!OpenToWrite(true)) {
     file_.reset();
     mode_ = kClosed;
     return 0;
   }
-  DeleteOutOfDateFiles(daysToKeep_);
+  TidyFolder();
   return 1;
+}
+
+void CLog::TidyFolder() {
+  DeleteOutOfDateFiles(daysToKeep_);
+  KeepFolderUnderLimit();
+}
+
+int CLog::SetFolderLimit(std::uint64_t bytes) {
+  Scope scope(*this);
+  folderLimit_ = bytes;
+  constexpr std::uint64_t kSmallestPart = 64 * 1024;
+  constexpr std::uint64_t kLargestPart = 2000000000;
+  if (bytes > 0) rollOverSize_ = static_cast<std::uint32_t>(std::clamp(bytes / 8, kSmallestPart, kLargestPart));
+  return 1;
+}
+
+void CLog::KeepFolderUnderLimit() {
+  if (folderLimit_ == 0 || mode_ != kWriting) return;
+  std::string folder = directory_;
+  GetFullPath(folder);
+  struct Dated {
+    std::string path;
+    std::uint64_t size;
+    std::int64_t modified;
+  };
+  std::vector<Dated> ours;
+  std::uint64_t total = 0;
+  for (const platform::DirectoryEntry& entry : platform::ListDirectory(folder, "*" + extension_)) {
+    struct stat info {};
+    const std::string path = folder + entry.name;
+    if (entry.isDirectory || ::stat(path.c_str(), &info) != 0) continue;
+    total += static_cast<std::uint64_t>(info.st_size);
+    const bool dated = entry.name.size() >= prefix_.size() + kDateLength && entry.name.starts_with(prefix_) &&
+                       AllDigits(std::string_view(entry.name).substr(prefix_.size(), kDateLength));
+    if (dated && path != fileName_) {
+      ours.push_back({path, static_cast<std::uint64_t>(info.st_size),
+                      info.st_mtim.tv_sec * std::int64_t{1'000'000'000} + info.st_mtim.tv_nsec});
+    }
+  }
+  // Oldest first; of one moment, the name that sorts first (a day's first
+  // part before its next).
+  std::sort(ours.begin(), ours.end(), [](const Dated& a, const Dated& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+  });
+  for (const Dated& file : ours) {
+    if (total <= folderLimit_) break;
+    if (platform::RemoveFile(file.path)) total -= file.size;
+  }
 }
 
 int CLog::DeleteOutOfDateFiles(int days) {

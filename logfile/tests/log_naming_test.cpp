@@ -3,14 +3,18 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logfile/testing/log_files.h"
+#include "platform/whole_file.h"
 
 using namespace logfile_testing;
 
@@ -128,16 +132,20 @@ TEST_F(LogNaming, SwitchToAnExistingFileGoesOnWithItsRecords) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(LogNaming, SwitchToAnUnreadableFileStopsWritingWithItsMessage) {
+// The day's file is damaged: it is set aside with its bytes and the day
+// goes on in a new one, without a box that would stop the writer.
+TEST_F(LogNaming, SwitchToADamagedFileSetsItAsideAndGoesOnInANewOne) {
   Touch("Q_20260306.wqz");
   WriteBytes(PathOf("Q_20260306.wqz"), std::vector<std::uint8_t>(600, 0x55));
   SetNow(At(2026, 3, 5, 23, 59, 59), 5000990);
   TestLog log;
   OpenWriter(log);
   Advance(At(2026, 3, 6, 0, 0, 0), 20);
-  EXPECT_EQ(log.WriteLog(0, "lost"), 0);
-  EXPECT_EQ(messages_, std::vector<std::string>{"日志文件数据错误！"});
-  EXPECT_EQ(ReadBytes(PathOf("Q_20260306.wqz")), std::vector<std::uint8_t>(600, 0x55));
+  EXPECT_EQ(log.WriteLog(0, "written"), 1);
+  log.CloseLogFile();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(SetAsideOf(PathOf("Q_20260306.wqz"))), std::vector<std::uint8_t>(600, 0x55));
+  EXPECT_EQ(TextsReadBack(PathOf("Q_20260306.wqz")), (std::vector<std::string>{"written", "关闭日志。"}));
   EXPECT_EQ(TextsReadBack(PathOf("Q_20260305.wqz")), std::vector<std::string>{"启动日志。"});
 }
 
@@ -245,6 +253,90 @@ TEST_F(LogNaming, ViewerThatCannotBeStartedIsReported) {
   EXPECT_EQ(log.ViewLogFile(), 0);
   ::setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(messages_, std::vector<std::string>{"执行命令失败: scrivane \"" + log.GetFileName() + "\""});
+}
+
+}  // namespace
+
+namespace {
+
+// However the day's file is damaged, the next start sets it aside as it is,
+// says which file went where, and writes the day in a new file.
+TEST_F(LogNaming, ADamagedFileOfTheDayIsSetAsideAndToldAndANewOneStarted) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+  };
+  const auto bytes = [](std::vector<std::uint8_t> content) {
+    return [content](const std::string& path) { WriteBytes(path, content); };
+  };
+  std::vector<std::uint8_t> random(4096);
+  std::mt19937 generator(41);
+  for (std::uint8_t& byte : random) byte = static_cast<std::uint8_t>(generator());
+  const Case cases[] = {
+      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 580); }},
+      {"cut in its head", [](const std::string& path) { std::filesystem::resize_file(path, 300); }},
+      {"zeroed head",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> file = ReadBytes(path);
+         std::fill_n(file.begin(), 560, 0);
+         WriteBytes(path, file);
+       }},
+      {"random bytes", bytes(random)},
+      {"a folder",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       }},
+      {"a FIFO",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         ::mkfifo(path.c_str(), 0600);
+       }},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetNow(At(2026, 3, 5, 10, 0, ++second));  // each its own aside name and note
+    std::string path;
+    {
+      TestLog log;
+      OpenWriter(log);
+      log.WriteLog(0, "before the damage");
+      path = log.GetFileName();
+      log.CloseLogFile();
+    }
+    c.damage(path);
+    std::vector<std::string> notes;
+    platform::SetFileNoteListener([&](std::string_view text) {
+      if (text.find(path) != std::string_view::npos) notes.emplace_back(text);
+    });
+    messages_.clear();
+    TestLog log;
+    OpenWriter(log);
+    EXPECT_EQ(log.WriteLog(0, "after"), 1);
+    log.CloseLogFile();
+    platform::SetFileNoteListener({});
+    const std::string aside = SetAsideOf(path);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(path), std::string::npos);
+    EXPECT_NE(notes[0].find(aside), std::string::npos);
+    EXPECT_EQ(TextsReadBack(path), (std::vector<std::string>{"启动日志。", "after", "关闭日志。"}));
+    std::filesystem::remove_all(aside);
+    std::filesystem::remove(path);
+  }
+}
+
+// Another writer's file is no damaged file: it stays where it is.
+TEST_F(LogNaming, AFileHeldByAnotherWriterIsNotSetAside) {
+  TestLog first;
+  OpenWriter(first);
+  TestLog second;
+  ASSERT_EQ(second.SetFileMode(".\\Log", "Q_", ".wqz", 7, 30), 1);
+  EXPECT_EQ(second.OpenLogFile(""), 0);
+  EXPECT_EQ(SetAsideOf(first.GetFileName()), "");
+  first.CloseLogFile();
 }
 
 }  // namespace

@@ -167,13 +167,19 @@ TEST_F(LogReading, FileThatIsNotALogIsRefusedWithItsMessage) {
     EXPECT_EQ(reader.OpenLogFile(path.c_str()), 0);
     EXPECT_EQ(messages_, std::vector<std::string>{c.message});
 
+    // A writer keeps the file aside as it was and starts the day anew.
     const std::vector<std::uint8_t> before = ReadBytes(path);
+    messages_.clear();
     TestLog writer;
     ASSERT_EQ(writer.SetFileMode(".\\Log", "Q_", ".wqz", 7, 0), 1);
-    EXPECT_EQ(writer.OpenLogFile(""), 0);
-    EXPECT_EQ(writer.GetFileName(), "");  // the object is reset
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(writer.OpenLogFile(""), 1);
+    writer.CloseLogFile();
+    EXPECT_TRUE(messages_.empty());
+    const std::string aside = SetAsideOf(path);
+    EXPECT_EQ(ReadBytes(aside), before);
+    EXPECT_EQ(TextsReadBack(path), (std::vector<std::string>{"启动日志。", "关闭日志。"}));
     std::filesystem::remove(path);
+    std::filesystem::remove(aside);
   }
 }
 

@@ -88,7 +88,7 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents) {
   const std::optional<mode_t> permissions = TargetPermissions(path);
-  if (!permissions) return false;
+  if (!permissions || (*permissions & S_IWUSR) == 0) return false;
   RemoveStaleTemporaries(path);
   const std::string temporary = TemporaryPathFor(path);
   // Created with no more than the target's permissions, and given exactly

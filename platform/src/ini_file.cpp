@@ -1,17 +1,20 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "ini_text.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 namespace {
@@ -20,33 +23,117 @@ namespace {
 std::mutex editMutex;
 
 // The file's bytes; "" for a file that does not exist; nothing when it
-// exists but cannot be read whole.
+// exists but cannot be read whole (told to the user once).
 std::optional<std::string> ReadFileText(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  std::optional<std::string> text;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    text.emplace();
-    char buffer[8192];
-    for (;;) {
-      const ssize_t count = ::read(fd, buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) text.reset();
-      if (count <= 0) break;
-      text->append(buffer, static_cast<std::size_t>(count));
-    }
+  WholeFile file = ReadWholeFile(path);
+  if (file.fault == FileFault::kMissing) return std::string();
+  if (!file.Read()) {
+    NoteFileFault(FileFaultText(path, file.fault));
+    return std::nullopt;
   }
-  ::close(fd);
-  return text;
+  return std::move(file.bytes);
+}
+
+// What tells one state of a file from another: a replacement (every write
+// here renames a new file over the old) changes the inode, an edit in place
+// the size or the times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * kNanoseconds + info.st_mtim.tv_nsec,
+                      info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
+}
+
+// A file read once for as long as it stays as it was: its text, where each
+// section lies in it, and each section's keys by folded name once asked.
+class IniEntry {
+ public:
+  IniEntry(FileIdentity identity, std::string text)
+      : identity_(identity), text_(std::move(text)), sections_(ini_text::SectionBodies(text_)) {}
+  IniEntry(const IniEntry&) = delete;  // the sections look into text_
+  IniEntry& operator=(const IniEntry&) = delete;
+
+  const FileIdentity& Identity() const { return identity_; }
+
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const {
+    const std::string folded = ini_text::FoldedName(section);
+    const auto body = sections_.find(folded);
+    if (body == sections_.end()) return std::nullopt;
+    std::lock_guard lock(keysMutex_);
+    const auto [keys, made] = keys_.try_emplace(folded);
+    if (made) {
+      ini_text::ForEachKeyIn(body->second, [&keys](std::string_view name, std::string_view value) {
+        keys->second.try_emplace(ini_text::FoldedName(name), value);
+      });
+    }
+    const auto found = keys->second.find(ini_text::FoldedName(key));
+    if (found == keys->second.end()) return std::nullopt;
+    return std::string(found->second);
+  }
+
+ private:
+  const FileIdentity identity_;
+  const std::string text_;
+  const std::unordered_map<std::string, std::string_view> sections_;
+  mutable std::mutex keysMutex_;  // guards keys_
+  mutable std::unordered_map<std::string, std::unordered_map<std::string, std::string_view>> keys_;
+};
+
+// Files read once for as long as they stay as they were: a settings area
+// reads dozens of keys, the variety settings one per contract, and each
+// read of a large file would cost a read of all of it. Only the sections
+// asked for are indexed: a large file costs one pass over its lines.
+class IniCache {
+ public:
+  std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key) {
+    const std::shared_ptr<const IniEntry> entry = EntryOf(path);
+    return entry ? entry->Find(section, key) : std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kFilesKept = 32;
+
+  std::shared_ptr<const IniEntry> EntryOf(const std::string& path) {
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (!identity) return nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = entries_.find(path);
+      if (found != entries_.end() && found->second->Identity() == *identity) return found->second;
+    }
+    // Read outside the lock: other files' readers need not wait.
+    std::optional<std::string> text = ReadFileText(path);
+    if (!text) return nullptr;
+    auto entry = std::make_shared<const IniEntry>(*identity, std::move(*text));
+    // A file replaced while it was read is read again next time.
+    if (IdentityOf(path) != identity) return entry;
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kFilesKept) entries_.clear();
+    entries_[path] = entry;
+    return entry;
+  }
+
+  std::mutex mutex_;  // guards entries_
+  std::unordered_map<std::string, std::shared_ptr<const IniEntry>> entries_;
+};
+
+IniCache& TheIniCache() {
+  static IniCache cache;
+  return cache;
 }
 
 std::optional<std::string> ReadIniValue(std::string_view path, std::string_view section, std::string_view key) {
-  const std::optional<std::string> text = ReadFileText(ResolvePath(path));
-  if (!text) return std::nullopt;
-  const std::optional<std::string_view> value = ini_text::FindValue(*text, section, key);
-  if (!value) return std::nullopt;
-  return std::string(*value);
+  return TheIniCache().Find(ResolvePath(path), section, key);
 }
 
 std::optional<int> LeadingInteger(std::string_view text) {
@@ -93,6 +180,11 @@ bool WriteIniString(std::string_view path, std::string_view section, std::string
 
 bool DeleteIniKey(std::string_view path, std::string_view section, std::string_view key) {
   return EditFile(path, [&](std::string_view text) { return ini_text::WithValue(text, section, key, std::nullopt); });
+}
+
+bool WriteIniSection(std::string_view path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& keys) {
+  return EditFile(path, [&](std::string_view text) { return ini_text::WithSection(text, section, keys); });
 }
 
 bool DeleteIniSection(std::string_view path, std::string_view section) {

@@ -160,6 +160,49 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
   return text.substr(place.key->valueBegin, place.key->valueEnd - place.key->valueBegin);
 }
 
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (IsLeadByte(folded[i])) {
+      ++i;
+    } else {
+      folded[i] = LowerAscii(folded[i]);
+    }
+  }
+  return folded;
+}
+
+std::unordered_map<std::string, std::string_view> SectionBodies(std::string_view text) {
+  std::unordered_map<std::string, std::string_view> bodies;
+  std::string open;  // the folded name of the section being read; "" before the first
+  std::size_t bodyBegin = 0;
+  bool counts = false;
+  const auto close = [&](std::size_t end) {
+    if (counts) bodies.try_emplace(open, text.substr(bodyBegin, end - bodyBegin));
+  };
+  for (std::size_t position = 0; position < text.size();) {
+    const ParsedLine parsed = Parse(text, LineAt(text, position));
+    position = parsed.line.end;
+    if (parsed.kind != LineKind::kHeader) continue;
+    close(parsed.line.begin);
+    open = FoldedName(parsed.name);
+    counts = !bodies.contains(open);
+    bodyBegin = parsed.line.end;
+  }
+  close(text.size());
+  return bodies;
+}
+
+void ForEachKeyIn(std::string_view body, const std::function<void(std::string_view, std::string_view)>& visit) {
+  for (std::size_t position = 0; position < body.size();) {
+    const ParsedLine parsed = Parse(body, LineAt(body, position));
+    position = parsed.line.end;
+    if (parsed.kind == LineKind::kKey) {
+      visit(parsed.name, body.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin));
+    }
+  }
+}
+
 std::optional<std::string> WithValue(std::string_view text, std::string_view section, std::string_view key,
                                      std::optional<std::string_view> value) {
   if (!IsWritableSection(section) || !IsWritableKey(key) || (value && HasLineBreak(*value))) return std::nullopt;
@@ -194,6 +237,20 @@ std::string WithoutSection(std::string_view text, std::string_view section) {
   const SectionPlace place = Locate(text, section, {});
   std::string edited(text);
   if (place.headerBegin != kNone) edited.erase(place.headerBegin, place.bodyEnd - place.headerBegin);
+  return edited;
+}
+
+std::optional<std::string> WithSection(std::string_view text, std::string_view section, const KeyValues& keys) {
+  if (!IsWritableSection(section)) return std::nullopt;
+  std::string edited = WithoutSection(text, section);
+  if (keys.empty()) return edited;
+  const std::string_view ending = LineEnding(text);
+  if (!edited.empty() && edited.back() != '\n') edited.append(ending);
+  edited.append("[").append(section).append("]").append(ending);
+  for (const auto& [key, value] : keys) {
+    if (!IsWritableKey(key) || HasLineBreak(value)) return std::nullopt;
+    edited.append(key).append("=").append(value).append(ending);
+  }
   return edited;
 }
 

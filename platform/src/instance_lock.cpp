@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -15,14 +18,23 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   return *this;
 }
 
-bool InstanceLock::TryAcquire(const std::string& path) {
+bool InstanceLock::TryAcquire(const std::string& path) { return Take(path, LOCK_EX | LOCK_NB); }
+
+bool InstanceLock::Acquire(const std::string& path) { return Take(path, LOCK_EX); }
+
+bool InstanceLock::Take(const std::string& path, int operation) {
   Release();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  int result = 0;
+  while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) {
     ::close(fd);
     return false;
   }
+  // A lock file that an earlier version left open to all is closed to them.
+  ::fchmod(fd, S_IRUSR | S_IWUSR);
   fd_ = fd;
   return true;
 }

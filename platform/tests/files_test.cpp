@@ -118,3 +118,27 @@ TEST(FilePermissions, ASecretFileIsTheOwnersAloneWhetherNewOrOld) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's folders and its instance lock files hold what is the
+// user's alone: made readable by their owner only, whatever the umask.
+TEST(OwnerOnly, FoldersAndInstanceLockFilesAreMadeForTheirOwnerAlone) {
+  const mode_t before = ::umask(0);
+  const platform_testing::TemporaryFolder folder("owner");
+  const std::string made = folder.PathOf("Log");
+  ASSERT_TRUE(platform::MakeDirectory(made));
+  const int old = ::open(folder.PathOf("Quentara_0.lock").c_str(), O_CREAT | O_WRONLY, 0666);  // an earlier run's
+  ASSERT_GE(old, 0);
+  ::close(old);
+  platform::InstanceLock lock;
+  ASSERT_TRUE(lock.TryAcquire(folder.PathOf("Quentara_0.lock")));
+  ::umask(before);
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(folder.PathOf("Quentara_0.lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace

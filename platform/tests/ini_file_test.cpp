@@ -309,4 +309,25 @@ TEST_F(IniFileTest, ConcurrentWritesToOneFileKeepEveryKey) {
   }
 }
 
+// A whole section in one replacement: the other sections stay byte for
+// byte, the section holds exactly the keys given, and a key that would not
+// read back leaves the file as it was.
+TEST_F(IniFileTest, ASectionIsWrittenWholeInOneReplacement) {
+  Put("; head\r\n[Keep]\r\na=1\r\n[Variety]\r\nold=x\r\n[Tail]\r\nb=2\r\n");
+  ASSERT_TRUE(platform::WriteIniSection(path_, "variety", {{"cu2701", "1|2"}, {"m2705", "3"}}));
+  EXPECT_EQ(Contents(), "; head\r\n[Keep]\r\na=1\r\n[Tail]\r\nb=2\r\n[variety]\r\ncu2701=1|2\r\nm2705=3\r\n");
+  EXPECT_EQ(platform::ReadIniString(path_, "Variety", "old", "gone"), "gone");
+  EXPECT_EQ(platform::ReadIniString(path_, "Variety", "m2705", ""), "3");
+
+  const std::string before = Contents();
+  EXPECT_FALSE(platform::WriteIniSection(path_, "variety", {{"ok", "1"}, {"bad=key", "2"}}));
+  EXPECT_FALSE(platform::WriteIniSection(path_, "variety", {{"ok", "line\nbreak"}}));
+  EXPECT_EQ(Contents(), before);
+  ASSERT_TRUE(platform::WriteIniSection(path_, "variety", {}));
+  EXPECT_EQ(Contents(), "; head\r\n[Keep]\r\na=1\r\n[Tail]\r\nb=2\r\n");
+  const std::string absent = folder_ + "/absent.ini";
+  ASSERT_TRUE(platform::WriteIniSection(absent, "variety", {}));
+  EXPECT_FALSE(platform::PathExists(absent));
+}
+
 }  // namespace

@@ -1,5 +1,9 @@
 #include "engine_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "delimited_field.h"
@@ -32,11 +36,15 @@ int WriteDailyLog(const std::string& folder, std::string_view line) {
   const platform::LocalTime now = platform::LocalNow();
   char name[32];
   std::snprintf(name, sizeof name, "/GTN%04d%02d%02d.txt", now.year, now.month, now.day);
-  std::FILE* file = std::fopen((folder + name).c_str(), "ab");
-  if (!file) return 0;
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
-  return std::fclose(file) == 0 ? 1 : 0;
+  // Not through fopen: a FIFO in the file's place would block the opener.
+  const int fd = ::open((folder + name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  struct stat info {};
+  std::string record(line);
+  record += '\n';
+  const bool written = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  return ::close(fd) == 0 && written ? 1 : 0;
 }
 
 std::string MaskedForLog(std::string request, bool maskField18) {

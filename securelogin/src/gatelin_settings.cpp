@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 
 #include "delimited_field.h"
 #include "ini_section.h"
+#include "platform/whole_file.h"
 
 namespace gatelin {
 namespace {
@@ -22,9 +24,9 @@ std::optional<int> ParseNumber(std::string_view text) {
 int NumberPart(std::string_view value, int part) { return ParseNumber(FieldOrEmpty(value, part, ',')).value_or(0); }
 
 template <typename Record, typename Fill>
-std::vector<Record> ReadRecords(const std::string& path, std::string_view section, Fill fill) {
+std::vector<Record> ReadRecords(std::string_view text, std::string_view section, Fill fill) {
   std::vector<Record> records;
-  for (const auto& [key, value] : ReadIniSection(path, section)) {
+  for (const auto& [key, value] : ReadIniSection(text, section)) {
     const auto id = ParseNumber(key);
     if (!id) continue;
     records.push_back(fill(*id, value));
@@ -32,12 +34,14 @@ std::vector<Record> ReadRecords(const std::string& path, std::string_view sectio
   return records;
 }
 
+// The names of the records by id, the first record of an id counting:
+// looked up once per supplier policy, so the lookup must not walk the list.
 template <typename Record>
-const Record* FindById(const std::vector<Record>& records, int id) {
-  for (const Record& record : records) {
-    if (record.id == id) return &record;
-  }
-  return nullptr;
+std::unordered_map<int, std::string_view> NamesById(const std::vector<Record>& records) {
+  std::unordered_map<int, std::string_view> names;
+  names.reserve(records.size());
+  for (const Record& record : records) names.try_emplace(record.id, record.name);
+  return names;
 }
 
 }  // namespace
@@ -49,18 +53,27 @@ std::uint32_t PolicyMask(int id) {
 
 GatelinSettings LoadGatelinSettings(const std::string& path) {
   GatelinSettings settings;
-  settings.policies = ReadRecords<SafePolicyRecord>(path, "SafePolicy", [](int id, const std::string& value) {
+  const platform::WholeFile file = platform::ReadWholeFile(path);
+  if (!file.Read()) {
+    if (file.fault != platform::FileFault::kMissing) platform::NoteFileFault(platform::FileFaultText(path, file.fault));
+    return settings;
+  }
+  const std::string_view text = file.bytes;
+  settings.policies = ReadRecords<SafePolicyRecord>(text, "SafePolicy", [](int id, const std::string& value) {
     return SafePolicyRecord{id, PolicyMask(id), value};
   });
-  settings.suppliers = ReadRecords<SafeSupplierRecord>(path, "SafeSupplier", [](int id, const std::string& value) {
+  settings.suppliers = ReadRecords<SafeSupplierRecord>(text, "SafeSupplier", [](int id, const std::string& value) {
     return SafeSupplierRecord{id, 0, NumberPart(value, 2), FieldOrEmpty(value, 1, ','), FieldOrEmpty(value, 0, ',')};
   });
+  const auto supplierNames = NamesById(settings.suppliers);
+  const auto kindNames = NamesById(settings.policies);
   settings.supplierPolicies =
-      ReadRecords<SupplierPolicyRecord>(path, "SupplierPolicy", [&](int number, const std::string& value) {
+      ReadRecords<SupplierPolicyRecord>(text, "SupplierPolicy", [&](int number, const std::string& value) {
         SupplierPolicyRecord record{number, NumberPart(value, 1), NumberPart(value, 0), {}};
-        if (const auto* supplier = FindById(settings.suppliers, record.supplierId))
-          record.displayName += supplier->name;
-        if (const auto* kind = FindById(settings.policies, record.kindId)) record.displayName += kind->name;
+        if (const auto supplier = supplierNames.find(record.supplierId); supplier != supplierNames.end())
+          record.displayName += supplier->second;
+        if (const auto kind = kindNames.find(record.kindId); kind != kindNames.end())
+          record.displayName += kind->second;
         return record;
       });
   return settings;

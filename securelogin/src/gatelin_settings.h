@@ -38,8 +38,9 @@ struct GatelinSettings {
   std::vector<SupplierPolicyRecord> supplierPolicies;
 };
 
-// Reads the three sections of the file at `path`. A missing file or section
-// gives empty lists; an entry whose key is not a number is passed over; a
+// Reads the three sections of the file at `path`, read whole once. A
+// missing file or section gives empty lists, and so does a file that is not
+// a regular file or cannot be read (told to the user); an entry whose key is not a number is passed over; a
 // missing or malformed number in a value counts as 0.
 GatelinSettings LoadGatelinSettings(const std::string& path);
 

@@ -1,7 +1,6 @@
 #include "ini_section.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 
 namespace gatelin {
@@ -31,14 +30,14 @@ std::optional<std::string_view> SectionName(std::string_view line) {
 
 }  // namespace
 
-IniPairs ReadIniSection(const std::string& path, std::string_view section) {
+IniPairs ReadIniSection(std::string_view text, std::string_view section) {
   IniPairs pairs;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return pairs;
   enum { kBefore, kInside, kAfter } where = kBefore;
-  std::string raw;
-  while (where != kAfter && std::getline(file, raw)) {
-    const std::string_view line = Trim(raw);
+  std::string_view rest = text;
+  while (where != kAfter && !rest.empty()) {
+    const std::size_t newline = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = Trim(rest.substr(0, newline));
+    rest.remove_prefix(std::min(newline + 1, rest.size()));
     if (const auto name = SectionName(line)) {
       if (where == kInside) {
         where = kAfter;

@@ -1,4 +1,4 @@
-// Reading one section of an ini file as its key = value pairs.
+// Reading one section of an ini file's text as its key = value pairs.
 #pragma once
 
 #include <string>
@@ -11,8 +11,8 @@ using IniPairs = std::vector<std::pair<std::string, std::string>>;
 
 // The pairs of the first section named `section` (compared without regard to
 // ASCII case), in file order, keys and values trimmed of spaces. Comment
-// lines (";") and lines without "=" are passed over. Empty when the file or
-// the section is missing.
-IniPairs ReadIniSection(const std::string& path, std::string_view section);
+// lines (";") and lines without "=" are passed over. Empty when the section
+// is missing.
+IniPairs ReadIniSection(std::string_view text, std::string_view section);
 
 }  // namespace gatelin

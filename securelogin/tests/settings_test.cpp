@@ -1,10 +1,15 @@
 // Reading "Gatelin.ini" and the policy list made from it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "engine_log.h"
 #include "gatelin_settings.h"
 #include "ini_section.h"
+#include "platform/clock.h"
+#include "platform/whole_file.h"
 #include "policy_list.h"
 #include "securelogin/testing/engine_folder.h"
 #include "supplier_manager.h"
@@ -31,10 +36,10 @@ TEST(IniSection, ReadsTheFirstSectionOfTheNameAndSkipsWhatIsNoPair) {
       "3=x\n"
       "[SafePolicy]\n"
       "4=second section is not read\n");
-  const auto pairs = gatelin::ReadIniSection(folder.Path() + "/Gatelin.ini", "SafePolicy");
+  const std::string text = platform::ReadWholeFile(folder.Path() + "/Gatelin.ini").bytes;
+  const auto pairs = gatelin::ReadIniSection(text, "SafePolicy");
   EXPECT_EQ(pairs, (gatelin::IniPairs{{"1", "口令认证"}, {"2", ""}}));
-  EXPECT_TRUE(gatelin::ReadIniSection(folder.Path() + "/Gatelin.ini", "Missing").empty());
-  EXPECT_TRUE(gatelin::ReadIniSection(folder.Path() + "/none.ini", "SafePolicy").empty());
+  EXPECT_TRUE(gatelin::ReadIniSection(text, "Missing").empty());
 }
 
 TEST(GatelinSettings, BuildsTheRecordsOfTheThreeSections) {
@@ -147,6 +152,29 @@ TEST(PolicyList, ANameCutMidCharacterKeepsOnlyWholeCharacters) {
   gatelin::WritePolicyList(suppliers, list);
   const std::string name(reinterpret_cast<const char*>(list + 4 + gatelin::kPolicyEntryNameOffset));
   EXPECT_EQ(name, std::string(126, 'k'));
+}
+
+}  // namespace
+
+namespace {
+
+// The first record of an id names it, as the lookup has always read; a
+// settings file that is a FIFO is refused rather than waited on.
+TEST(GatelinSettings, TheFirstRecordOfAnIdNamesItAndAFifoIsRefused) {
+  EngineFolder folder;
+  folder.WriteSettings("[SafePolicy]\n1=甲\n1=乙\n[SafeSupplier]\n5=一,A,1\n5=二,B,2\n[SupplierPolicy]\n1=5,1\n");
+  const auto settings = gatelin::LoadGatelinSettings(folder.Path() + "/Gatelin.ini");
+  ASSERT_EQ(settings.supplierPolicies.size(), 1u);
+  EXPECT_EQ(settings.supplierPolicies[0].displayName, "一甲");
+
+  const std::string fifo = folder.Path() + "/fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(gatelin::LoadGatelinSettings(fifo).policies.empty());
+  const platform::LocalTime now = platform::LocalNow();
+  char name[32];
+  std::snprintf(name, sizeof name, "/GTN%04d%02d%02d.txt", now.year, now.month, now.day);
+  ASSERT_EQ(::mkfifo((folder.Path() + name).c_str(), 0600), 0);
+  EXPECT_EQ(gatelin::WriteDailyLog(folder.Path(), "line"), 0);
 }
 
 }  // namespace

@@ -102,6 +102,13 @@ class QUILLMERE_API CLog {
   // Deletes this object's files dated more than `days` days ago (date mode 7
   // and writing only).
   int DeleteOutOfDateFiles(int days);
+  // Bounds the folder: while the files of the extension in it (every
+  // instance's) hold more than `bytes`, this object's oldest dated files go,
+  // never the file being written. A file goes on in its next part beyond an
+  // eighth of the bound (64 KB at least), so that a busy day is removed part
+  // by part. Checked when a file opens and at each new part or day. 0, the
+  // default, bounds nothing.
+  int SetFolderLimit(std::uint64_t bytes);
   std::string GetFileName() const;
   // The head as held in memory, key in plain text.
   int GetFileInfo(st_LogHead& head) const;
@@ -153,7 +160,15 @@ class QUILLMERE_API CLog {
   enum Mode { kClosed = 0, kWriting = 1, kReading = 2 };
 
   void ComputeFileName();
-  bool OpenForWriting();
+  // Opens fileName_ to write: an empty file is started anew, a file there
+  // continued. A file there that is damaged (no regular file, not to be
+  // opened, a head that is not a sound head of ours, shorter than its head
+  // says) is set aside under a name that says so, the user told which, and
+  // a new one started. False when no file could be started.
+  bool OpenToWrite(bool keepApplications);
+  // Out-of-date files and those beyond the folder limit removed.
+  void TidyFolder();
+  void KeepFolderUnderLimit();
   bool StartNewFile();
   bool LoadHead(bool keepApplications);
   // Notes where held records start, and the head's counts before them.
@@ -213,6 +228,7 @@ class QUILLMERE_API CLog {
   unsigned headSaveCount_ = 0;
   bool lastSaveWrote_ = false;
   std::uint32_t rollOverSize_ = 2000000000;
+  std::uint64_t folderLimit_ = 0;
   // Records not yet written (held, or the one being written), from the file
   // offset heldStart_ on, and the head's counts before the first of them.
   std::vector<std::uint8_t> held_;

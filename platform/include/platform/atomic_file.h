@@ -13,7 +13,8 @@ namespace platform {
 // eyes than before; a file written for the first time is its owner's alone.
 // Temporary files that writers of `path` left when they died mid-way are
 // removed first. False, with `path` untouched, when any step fails (the
-// folder must exist).
+// folder must exist) and when the file is read-only to its owner: the user
+// made it so, and a rename would replace it all the same.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
 
 }  // namespace platform

@@ -24,7 +24,8 @@ std::string ResolvePath(std::string_view path);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
-// Creates one folder; true when it was created.
+// Creates one folder, open to its owner alone (the program's folders hold
+// the user's settings, logs and data); true when it was created.
 bool MakeDirectory(const std::string& path);
 bool RemoveFile(const std::string& path);
 

@@ -18,6 +18,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +45,14 @@ bool WriteIniString(std::string_view path, std::string_view section, std::string
 // Removes the key's line. True when the key is gone, also when it was never
 // there; false as for WriteIniString.
 bool DeleteIniKey(std::string_view path, std::string_view section, std::string_view key);
+
+// Makes the section hold exactly the keys, in their order, in one
+// replacement of the file: a crash leaves the old section or the new one,
+// never a part. The section goes to the end of the file; without keys it is
+// removed, and a file that has none is not made. False, with the
+// file untouched, as for WriteIniString.
+bool WriteIniSection(std::string_view path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& keys);
 
 // Removes the section's header and every line up to the next header. True
 // when the section is gone, also when it was never there; false when the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -11,6 +13,7 @@
 
 #include "backend/field_text.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "protocol/push_codes.h"
 
 namespace backend {
@@ -25,6 +28,12 @@ constexpr int kDaysToKeep = 30;
 constexpr int kMaxInstances = 1000;
 // Lines held before they are written at once, whatever the interval.
 constexpr int kHeldBytes = 256 * 1024;
+// The log's settings: the bound of the Log folder, and the quote pushes
+// logged whole each second (the rest are counted).
+constexpr const char* kSettingsFile = "\\Config\\SysParam.ini";
+constexpr const char* kSettingsSection = "Log";
+constexpr int kDefaultFolderLimitMegabytes = 1024;
+constexpr int kDefaultQuoteLinesPerSecond = 200;
 
 struct PasswordFields {
   long function;
@@ -140,11 +149,37 @@ std::string AcquireInstancePrefix(const std::string& lockFolder, platform::Insta
   return std::string(kProgramName) + "_";
 }
 
+bool QuotePushBudget::Take(std::chrono::steady_clock::time_point now, std::string& summary) {
+  std::lock_guard lock(mutex_);
+  if (now - secondStart_ >= std::chrono::seconds(1)) {
+    if (skipped_ > 0) summary = "行情推送：上一段时间另有 " + std::to_string(skipped_) + " 条未逐条记入日志。";
+    secondStart_ = now;
+    taken_ = 0;
+    skipped_ = 0;
+  }
+  if (taken_ < perSecond_) {
+    ++taken_;
+    return true;
+  }
+  ++skipped_;
+  return false;
+}
+
+void QuotePushBudget::SetPerSecond(int lines) {
+  std::lock_guard lock(mutex_);
+  perSecond_ = std::max(lines, 0);
+}
+
 bool ProgramLog::Open() {
   const std::string folder = platform::ResolvePath(kLogFolder);
   CreateDirectoryPath(folder);
   const std::string prefix = AcquireInstancePrefix(folder, instance_);
+  const int limitMegabytes =
+      platform::ReadIniInt(kSettingsFile, kSettingsSection, "FolderLimitMB", kDefaultFolderLimitMegabytes);
+  quotePushes_.SetPerSecond(
+      platform::ReadIniInt(kSettingsFile, kSettingsSection, "QuoteLinesPerSecond", kDefaultQuoteLinesPerSecond));
   if (log_.SetFileMode(kLogFolder, prefix.c_str(), kLogExtension, kYearMonthDay, kDaysToKeep) != 1 ||
+      log_.SetFolderLimit(static_cast<std::uint64_t>(std::max(limitMegabytes, 1)) << 20) != 1 ||
       log_.OpenLogFile("") != 1) {
     return false;
   }
@@ -179,10 +214,25 @@ void ProgramLog::WriteLines(int type, std::span<const std::string_view> lines) {
   // deque keeps each masked copy in place while more are added.
   thread_local std::deque<std::string> masked;
   thread_local std::vector<std::string_view> written;
+  thread_local std::string quoteSummary;
   written.clear();
   std::size_t maskedCount = 0;
+  const auto now = std::chrono::steady_clock::now();
   for (const std::string_view line : lines) {
     const std::optional<Request> request = RequestOf(line);
+    // A flood of quotes would fill the disk: past the budget they are
+    // counted; orders, fills and requests are always written whole.
+    if (request && request->function == protocol::push_code::kQuote) {
+      quoteSummary.clear();
+      const bool whole = quotePushes_.Take(now, quoteSummary);
+      if (!quoteSummary.empty()) {
+        if (maskedCount == masked.size()) masked.emplace_back();
+        masked[maskedCount++] = quoteSummary;
+        written.push_back(masked[maskedCount - 1]);
+      }
+      if (whole) written.push_back(line);
+      continue;
+    }
     if (!request || !CarriesPasswords(*request)) {
       written.push_back(line);
       continue;
@@ -192,7 +242,7 @@ void ProgramLog::WriteLines(int type, std::span<const std::string_view> lines) {
     MaskRequest(line, *request, copy);
     written.push_back(copy);
   }
-  log_.WriteTexts(0, written);
+  if (!written.empty()) log_.WriteTexts(0, written);
 }
 
 void ProgramLog::Flush() { log_.FlushSaveFileHead(); }

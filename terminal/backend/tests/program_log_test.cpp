@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "logfile/testing/log_files.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/program_folder_fixture.h"
 
@@ -233,6 +235,53 @@ TEST_F(ProgramLogTest, InstancesAreNumberedAndAFreedNumberIsTakenAgain) {
   third.Close();
 }
 
-}  // namespace
+// The log folder's size under a flood of quote pushes, every one logged
+// whole: the oldest parts go, the file being written stays.
+TEST_F(ProgramLogTest, AQuoteFloodKeepsTheLogFolderWithinItsBound) {
+  const std::string settings = folder_ + "/Config/SysParam.ini";
+  std::filesystem::create_directories(folder_ + "/Config");
+  platform::WriteIniString(settings, "Log", "FolderLimitMB", "1");
+  platform::WriteIniString(settings, "Log", "QuoteLinesPerSecond", "100000000");
+  ProgramLog log;
+  ASSERT_TRUE(log.Open());
+  const std::string quote(120, 'q');
+  for (int i = 0; i < 40000; ++i) {
+    const std::string line = "R|sim|0|15001|sfe|cu2701|" + std::to_string(i) + "|" + quote;
+    log.WriteLine(kLogCommunication, line);
+  }
+  const std::string current = log.FileName();
+  log.Close();
+  std::uintmax_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Log")) {
+    if (entry.path().extension() == ".wqz") total += entry.file_size();
+  }
+  EXPECT_GT(40000u * quote.size(), 4u << 20) << "the flood is several times the bound";
+  EXPECT_LE(total, (1u << 20) + (1u << 20) / 4) << "within the bound and the part being written";
+  EXPECT_TRUE(std::filesystem::exists(current));
+}
 
+// Past the rate, quote pushes are counted rather than logged; orders,
+// fills and requests are always logged whole.
+TEST_F(ProgramLogTest, QuotePushesPastTheRateAreCountedAndOrdersAlwaysLogged) {
+  std::filesystem::create_directories(folder_ + "/Config");
+  platform::WriteIniString(folder_ + "/Config/SysParam.ini", "Log", "QuoteLinesPerSecond", "5");
+  ProgramLog log;
+  ASSERT_TRUE(log.Open());
+  for (int i = 0; i < 1000; ++i) {
+    log.WriteLines(kLogCommunication, std::vector<std::string_view>{"R|sim|0|15001|sfe|cu2701|71230|",
+                                                                    "R|sim|0|15005|10001|1843|2001|acct|"});
+  }
+  log.Flush();
+  const std::vector<std::string> texts = ReadTexts(log.FileName());
+  log.Close();
+  const auto count = [&](std::string_view part) {
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("|15005|"), 1000);
+  EXPECT_GE(count("|15001|"), 5);
+  EXPECT_LT(count("|15001|"), 1000);
+}
+
+}  // namespace
 }  // namespace backend

@@ -3,20 +3,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "backend/field_text.h"
 #include "engine/answer_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/little_endian.h"
+#include "platform/whole_file.h"
 
 namespace engine {
 namespace {
 
 constexpr char kLineEnd = '\n';
+constexpr char kSumMark = '#';
+constexpr char kFieldSeparator = '|';
+constexpr std::size_t kSumDigits = 16;
+constexpr std::size_t kSumLineSize = 1 + kSumDigits + 1;
 // The part of the head that names what the file was written for.
 constexpr std::size_t kKeySize = offsetof(ContractCacheHead, lineCount);
 
@@ -42,13 +48,26 @@ bool Storable(std::string_view line) {
          line.find('\0') == std::string_view::npos;
 }
 
-bool MakeFolder(const std::filesystem::path& folder) {
-  const std::string name = folder.string();
-  // The cache's own folder: whatever else stands in its place goes.
-  if (platform::PathExists(name) && !platform::IsDirectory(name)) platform::RemoveFile(name);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return platform::IsDirectory(name);
+// FNV-1a over the head and the lines: a row damaged on the disk, one byte
+// or a whole line, no longer matches the sum written after the last line.
+std::uint64_t SumOf(std::string_view bytes) {
+  std::uint64_t sum = 0xcbf29ce484222325u;
+  for (const char byte : bytes) {
+    sum ^= static_cast<unsigned char>(byte);
+    sum *= 0x100000001b3u;
+  }
+  return sum;
+}
+
+std::string SumLine(std::string_view bytes) {
+  char digits[kSumDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(SumOf(bytes)));
+  return kSumMark + std::string(digits, kSumDigits) + kLineEnd;
+}
+
+// An answer line is a line of separated fields, the status line as well.
+bool IsAnswerLine(std::string_view line) {
+  return Storable(line) && line.find(kFieldSeparator) != std::string_view::npos;
 }
 
 }  // namespace
@@ -67,14 +86,18 @@ std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, cons
     bytes.append(line);
     bytes.push_back(kLineEnd);
   }
+  bytes += SumLine(bytes);
   if (bytes.size() > kMaxContractCacheFileSize) return std::nullopt;
   return bytes;
 }
 
 std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key) {
-  if (key.tradingDate.empty() || bytes.size() < sizeof(ContractCacheHead) || bytes.size() > kMaxContractCacheFileSize) {
+  if (key.tradingDate.empty() || bytes.size() < sizeof(ContractCacheHead) + kSumLineSize ||
+      bytes.size() > kMaxContractCacheFileSize) {
     return std::nullopt;
   }
+  const std::string_view summed = bytes.substr(0, bytes.size() - kSumLineSize);
+  if (bytes.substr(summed.size()) != SumLine(summed)) return std::nullopt;
   ContractCacheHead head;
   std::memcpy(&head, bytes.data(), sizeof head);
   const ContractCacheHead expected = HeadFor(key, 0);
@@ -83,13 +106,13 @@ std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, co
   // Every answer starts with its status line.
   if (count == 0) return std::nullopt;
 
-  std::string_view rest = bytes.substr(sizeof head);
+  std::string_view rest = summed.substr(sizeof head);
   backend::CxDataSet lines;
   for (std::uint32_t index = 0; index < count; ++index) {
     const std::size_t end = rest.find(kLineEnd);
     if (end == std::string_view::npos) return std::nullopt;
     const std::string_view line = rest.substr(0, end);
-    if (!Storable(line) || !lines.AddText(line)) return std::nullopt;
+    if (!IsAnswerLine(line) || !lines.AddText(line)) return std::nullopt;
     rest.remove_prefix(end + 1);
   }
   if (!rest.empty()) return std::nullopt;
@@ -100,15 +123,16 @@ std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, con
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size > kMaxContractCacheFileSize) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-  return DecodeContractCache(bytes, key);
+  const platform::WholeFile file = platform::ReadWholeFile(path);
+  if (!file.Read()) return std::nullopt;
+  return DecodeContractCache(file.bytes, key);
 }
 
 bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const backend::CxDataSetView& answer) {
   const std::optional<std::string> bytes = EncodeContractCache(key, answer);
-  return bytes && MakeFolder(std::filesystem::path(path).parent_path()) && platform::WriteFileAtomically(path, *bytes);
+  // The cache's own folders: whatever else stands in their place goes.
+  return bytes && backend::CreateDirectoryPath(std::filesystem::path(path).parent_path().string()) &&
+         platform::WriteFileAtomically(path, *bytes);
 }
 
 }  // namespace engine

@@ -57,7 +57,10 @@ TEST(ContractCache, TheFileHoldsTheHeadAndEveryLineOfTheAnswer) {
   EXPECT_EQ(bytes.substr(0, 8), "20261210");
   EXPECT_EQ(bytes.substr(8, 80), std::string("SIM-CONTRACTS-7") + std::string(65, '\0'));
   EXPECT_EQ(bytes.substr(88, 4), std::string("\x03\x00\x00\x00", 4));
-  EXPECT_EQ(bytes.substr(92), kAnswer[0] + "\n" + kAnswer[1] + "\n" + kAnswer[2] + "\n");
+  const std::string lines = kAnswer[0] + "\n" + kAnswer[1] + "\n" + kAnswer[2] + "\n";
+  EXPECT_EQ(bytes.substr(92, lines.size()), lines);
+  EXPECT_EQ(bytes.size(), 92 + lines.size() + 18) << "the sum line last";
+  EXPECT_EQ(bytes[92 + lines.size()], '#');
 
   EXPECT_EQ(Decoded(bytes), kAnswer);
 }
@@ -93,6 +96,14 @@ TEST(ContractCache, ATruncatedOrAlteredFileIsNoCache) {
   EXPECT_EQ(Decoded(withCount(0xFFFFFFFF)), std::nullopt);
 
   EXPECT_EQ(Decoded(bytes + "A|||extra|\n"), std::nullopt);
+  // A row changed in place, its size and count as they were: another tick,
+  // a row overwritten with garbage, a row of blanks.
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"|5|||2701|", "|6|||2701|"}, {"cu2701|铜2701", "xx\x01\x02\x03\x04\x05\x06\x07\x08\x09"}}) {
+    std::string altered = bytes;
+    altered.replace(altered.find(from), from.size(), to.substr(0, from.size()));
+    EXPECT_EQ(Decoded(altered), std::nullopt) << to;
+  }
   std::string zeroInLine = bytes;
   zeroInLine[100] = '\0';
   EXPECT_EQ(Decoded(zeroInLine), std::nullopt);
@@ -101,7 +112,7 @@ TEST(ContractCache, ATruncatedOrAlteredFileIsNoCache) {
 }
 
 TEST(ContractCache, LinesTheFileCouldNotGiveBackAreNotWritten) {
-  const std::string longest(engine::kMaxContractCacheLineLength, 'x');
+  const std::string longest = "A|" + std::string(engine::kMaxContractCacheLineLength - 2, 'x');
   EXPECT_EQ(Decoded(Encoded(kKey, {kAnswer[0], longest})), (std::vector<std::string>{kAnswer[0], longest}));
   EXPECT_EQ(engine::EncodeContractCache(kKey, AnswerOf({kAnswer[0], longest + "x"}).View()), std::nullopt);
   EXPECT_EQ(engine::EncodeContractCache(kKey, AnswerOf({kAnswer[0], "A|\n|"}).View()), std::nullopt);

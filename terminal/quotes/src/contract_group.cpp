@@ -18,6 +18,19 @@ std::string FitGroupName(std::string_view name) {
   return std::string(name.substr(0, platform::GbkFitLength(name, kGroupNameSize - 1)));
 }
 
+std::vector<ContractKey> KeysWithout(const std::vector<ContractKey>& from, std::vector<ContractKey> less) {
+  std::vector<ContractKey> kept;
+  for (const ContractKey& key : from) {
+    const auto found = std::find(less.begin(), less.end(), key);
+    if (found == less.end()) {
+      kept.push_back(key);
+    } else {
+      less.erase(found);
+    }
+  }
+  return kept;
+}
+
 int ContractGroupList::Find(std::string_view name) const {
   const auto found = std::find_if(groups.begin(), groups.end(), [&](const ContractGroup& g) { return g.name == name; });
   return found == groups.end() ? -1 : static_cast<int>(found - groups.begin());

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <new>
-#include <system_error>
+#include <span>
 #include <utility>
 
 #include "backend/field_text.h"
 #include "backend/program_log.h"
 #include "platform/atomic_file.h"
+#include "platform/instance_lock.h"
+#include "platform/whole_file.h"
 #include "quotes/groups_file.h"
+#include "quotes/groups_merge.h"
 
 namespace quotes {
 namespace {
@@ -22,20 +24,6 @@ constexpr const char* kNoRowsToRemove = "不存在选中删除的合约！";
 constexpr const char* kNoMemory = "新增自选合约申请内存失败！";
 
 void LogNote(const std::string& text) { backend::WriteLogLine(backend::kLogNote, text.c_str()); }
-
-// The keys of `from` less one of each key of `less`, in the order of `from`.
-std::vector<ContractKey> Without(const std::vector<ContractKey>& from, std::vector<ContractKey> less) {
-  std::vector<ContractKey> kept;
-  for (const ContractKey& key : from) {
-    const auto found = std::find(less.begin(), less.end(), key);
-    if (found == less.end()) {
-      kept.push_back(key);
-    } else {
-      less.erase(found);
-    }
-  }
-  return kept;
-}
 
 // The first code of the record that the group, or the record before it,
 // holds already (the exchange is not compared); empty when none.
@@ -52,35 +40,21 @@ std::string_view RepeatedCode(const ContractGroup& group, const ContractGroup& r
   return {};
 }
 
-// The file's bytes; nothing when it is missing, unreadable or larger than
-// any groups file.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  if (size > kMaxGroupsFileBytes) {
-    LogNote("合约组文件过大，未读取：" + path);
-    return std::nullopt;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  return bytes;
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
 
 CtbOptionalContract::~CtbOptionalContract() {
-  if (watching_) Save();
+  if (watching_) Save(Merged::kKept);
 }
 
 void CtbOptionalContract::Load(const std::string& folder, const GroupTables& tables) {
   if (watching_) {
     watching_ = false;
     SyncQuoteWindow(WindowChange::kReplaced);
-    Save();
+    Save(Merged::kKept);
   }
   shown_ = {};
   const std::array<std::vector<ContractGroup>, kGroupKinds> built = BuildGroups(tables);
@@ -110,23 +84,73 @@ void CtbOptionalContract::Load(const std::string& folder, const GroupTables& tab
 // current group is found again by its name: the built groups before it may
 // differ from those of the run that wrote the file.
 void CtbOptionalContract::ReadFile() {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(filePath_);
-  if (!bytes) return;
-  const StoredGroups stored = DecodeGroupsFile(*bytes);
-  if (stored.damaged) LogNote("合约组文件已损坏，只读取了其中完整的合约组：" + filePath_);
+  onDisk_ = {};
+  saveRefused_ = false;
+  const platform::WholeFile file = platform::ReadWholeFile(filePath_);
+  if (file.fault == platform::FileFault::kMissing) return;
+  StoredGroups stored;
+  stored.damaged = true;
+  if (file.Read()) stored = DecodeGroupsFile(BytesOf(file.bytes));
+  if (stored.damaged) {
+    KeepDamagedFile();
+  } else {
+    onDisk_ = stored;
+  }
   for (int kind = 0; kind < kGroupKinds; ++kind) {
     ContractGroupList& list = *lists_[static_cast<std::size_t>(kind)];
-    const StoredGroupList& file = stored.lists[static_cast<std::size_t>(kind)];
-    for (const ContractGroup& group : file.groups) {
+    const StoredGroupList& fromFile = stored.lists[static_cast<std::size_t>(kind)];
+    for (const ContractGroup& group : fromFile.groups) {
       if (!list.IsFull()) list.groups.push_back(group);
     }
-    if (file.currentIndex >= 0) list.currentIndex = file.currentName.empty() ? -1 : list.Find(file.currentName);
+    if (fromFile.currentIndex >= 0) {
+      list.currentIndex = fromFile.currentName.empty() ? -1 : list.Find(fromFile.currentName);
+    }
   }
 }
 
-void CtbOptionalContract::Save() {
-  if (filePath_.empty()) return;
-  if (!platform::WriteFileAtomically(filePath_, EncodeGroupsFile(currentKind_, lists_))) {
+// A file not read whole holds groups the user may want back: it is set
+// aside whole, and never overwritten when that fails.
+void CtbOptionalContract::KeepDamagedFile() {
+  const std::string aside = platform::SetAsideDamagedFile(filePath_);
+  saveRefused_ = aside.empty();
+  const std::string note =
+      saveRefused_
+          ? "合约组文件 " + filePath_ + " 未能完整读取，也无法另存；本次运行不保存合约组，以免覆盖它。"
+          : "合约组文件 " + filePath_ + " 未能完整读取，原文件已保留为 " + aside + "；只读取了其中完整的合约组。";
+  LogNote(note);
+  platform::NoteFileFault(note, platform::Told::kEachTime);
+}
+
+// Under the lock file beside the groups file, so that another terminal of
+// the program folder reads and writes it before or after, never between:
+// what it wrote since this one last read or wrote the file is merged in
+// first.
+void CtbOptionalContract::Save(Merged merged) {
+  if (filePath_.empty() || saveRefused_) return;
+  platform::InstanceLock lock;
+  lock.Acquire(filePath_ + ".lock");
+  const platform::WholeFile file = platform::ReadWholeFile(filePath_);
+  bool changed = false;
+  if (file.Read()) {
+    const StoredGroups current = DecodeGroupsFile(BytesOf(file.bytes));
+    if (current.damaged) {
+      KeepDamagedFile();
+      if (saveRefused_) return;
+    } else {
+      for (std::size_t kind = 0; kind < lists_.size(); ++kind) {
+        if (lists_[kind] && MergeOthersChanges(onDisk_.lists[kind], current.lists[kind], *lists_[kind])) {
+          changed = true;
+          if (merged == Merged::kShown)
+            NotifyGroupWatchers(kContractsAddedEvent, static_cast<int>(kind), &*lists_[kind]);
+        }
+      }
+    }
+  }
+  if (changed && merged == Merged::kShown) SyncQuoteWindow(WindowChange::kReplaced);
+  const std::string bytes = EncodeGroupsFile(currentKind_, lists_);
+  if (platform::WriteFileAtomically(filePath_, bytes)) {
+    onDisk_ = DecodeGroupsFile(BytesOf(bytes));
+  } else {
     LogNote("保存合约组文件失败：" + filePath_);
   }
 }
@@ -141,7 +165,7 @@ void CtbOptionalContract::StopWatching() {
   if (!watching_) return;
   watching_ = false;
   SyncQuoteWindow(WindowChange::kReplaced);
-  Save();
+  Save(Merged::kKept);
 }
 
 void CtbOptionalContract::SetCurrentKind(int kind) {
@@ -195,6 +219,8 @@ int CtbOptionalContract::AddContracts(const ContractGroup& record, std::string& 
   // again.
   NotifyGroupWatchers(kContractsAddedEvent, kind, list);
   SyncQuoteWindow(WindowChange::kReplaced);
+  // Kept at once: a terminal that is killed keeps what the user added.
+  Save(Merged::kShown);
   return record.Count();
 }
 
@@ -217,6 +243,7 @@ int CtbOptionalContract::RemoveContracts(int kind, std::string_view name, int fi
   group.topRow = std::max(std::min(group.topRow, group.Count() - 1), 0);
   NotifyGroupWatchers(kContractsRemovedEvent, kind, list);
   SyncQuoteWindow(WindowChange::kReplaced);
+  Save(Merged::kShown);
   return last - first + 1;
 }
 
@@ -296,8 +323,8 @@ void CtbOptionalContract::SyncQuoteWindow(WindowChange change) {
   if (change == WindowChange::kScrolled) {
     // The rows that stay show where they showed: only those that leave or
     // join the window change the table.
-    std::vector<ContractKey> added = Without(wanted, released);
-    released = Without(released, wanted);
+    std::vector<ContractKey> added = KeysWithout(wanted, released);
+    released = KeysWithout(released, wanted);
     wanted = std::move(added);
   }
   if (released.empty() && wanted.empty()) return;

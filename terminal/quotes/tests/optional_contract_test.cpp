@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
+#include "platform/whole_file.h"
 #include "quote_test_support.h"
 #include "quotes/groups_file.h"
 
@@ -94,6 +98,13 @@ class GroupWatcher : public quotes::CWatchCallback {
   }
   std::vector<GroupEvent> events;
 };
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 class ContractGroups : public ::testing::Test {
  protected:
@@ -216,15 +227,100 @@ TEST_F(ContractGroups, ADamagedFileGivesTheGroupsItHoldsWhole) {
   const std::string path = Folder() + "/tbOptionalContractMQ.dat";
   std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() - 40);
 
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) {
+    if (text.find(path) != std::string_view::npos) notes.emplace_back(text);
+  });
   Load(Tables(1, false));
   EXPECT_EQ(Names(groups.Groups(kFutures)), (Strings{"上期所", "自选"}));
   EXPECT_EQ(KeyCodes(Group(kFutures, "自选")), (Strings{"au2702", "ag2702"}));
+  // The file is kept aside as it was, the user told where, and the groups
+  // saved anew beside it.
+  const std::vector<platform::DirectoryEntry> aside =
+      platform::ListDirectory(Folder(), "tbOptionalContractMQ.dat.damaged-*");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(FileText(Folder() + "/" + aside[0].name), bytes.substr(0, bytes.size() - 40));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(aside[0].name), std::string::npos);
+  groups.StartWatching();
+  groups.StopWatching();
+  EXPECT_FALSE(FileText(path).empty());
 
   // Bytes of no groups file at all.
   std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(3000, '\xEE');
   Load(Tables(1, false));
+  platform::SetFileNoteListener({});
   EXPECT_EQ(Names(groups.Groups(kFutures)), (Strings{"上期所", "自选"}));
   EXPECT_TRUE(Group(kFutures, "自选").keys.empty());
+  EXPECT_GE(platform::ListDirectory(Folder(), "tbOptionalContractMQ.dat.damaged-*").size(), 1u);
+}
+
+// A groups file that cannot be read at all (here a folder in its place,
+// which no rename can move into a taken name) is never written over.
+TEST_F(ContractGroups, AGroupsFileThatCannotBeSetAsideIsNeverOverwritten) {
+  ASSERT_TRUE(platform::MakeDirectory(folder.PathOf("Config")) && platform::MakeDirectory(Folder()));
+  const std::string path = Folder() + "/tbOptionalContractMQ.dat";
+  ASSERT_TRUE(platform::MakeDirectory(path));
+  std::ofstream(path + "/inside") << "kept";
+  Load(Tables(1, false));
+  groups.StartWatching();
+  ASSERT_EQ(groups.AddContracts(Record("自选", {"cu2703"}), error, kFutures), 1) << error;
+  groups.StopWatching();
+  const std::vector<platform::DirectoryEntry> aside =
+      platform::ListDirectory(Folder(), "tbOptionalContractMQ.dat.damaged-*");
+  // A folder moves aside like a file; either way its content stays.
+  const std::string kept = aside.empty() ? path : Folder() + "/" + aside[0].name;
+  EXPECT_EQ(FileText(kept + "/inside"), "kept");
+}
+
+// Each change is saved as it is made: a terminal that is killed, and so
+// never ends cleanly, leaves its additions in the file.
+TEST_F(ContractGroups, AKilledTerminalKeepsItsAddition) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    quotes::CtbOptionalContract killed;
+    killed.Load(Folder(), Tables(1));
+    killed.StartWatching();
+    std::string childError;
+    killed.AddContracts(Record("自选", {"cu2703"}), childError, kFutures);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  quotes::CtbOptionalContract next;
+  next.Load(Folder(), Tables(1));
+  const ContractGroupList* list = next.Groups(kFutures);
+  EXPECT_EQ(KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选")))), Strings{"cu2703"});
+}
+
+// Two terminals of one program folder, each adding and removing: neither
+// save undoes the other's changes, and a removal is not brought back.
+TEST_F(ContractGroups, TwoTerminalsInOneFolderKeepEachOthersChanges) {
+  Watch(1);
+  ASSERT_EQ(groups.AddContracts(Record("自选", {"cu2703", "cu2704"}), error, kFutures), 2) << error;
+  quotes::CtbOptionalContract other;
+  other.Load(Folder(), Tables(1));
+  other.StartWatching();
+
+  ASSERT_EQ(groups.AddContracts(Record("自选", {"cu2705"}), error, kFutures), 1) << error;
+  ASSERT_EQ(other.AddContracts(Record("自选", {"cu2706"}), error, kFutures), 1) << error;
+  const ContractGroupList* otherList = other.Groups(kFutures);
+  const Strings otherCodes = KeyCodes(otherList->groups.at(static_cast<std::size_t>(otherList->Find("自选"))));
+  const int row = static_cast<int>(std::find(otherCodes.begin(), otherCodes.end(), "cu2704") - otherCodes.begin());
+  ASSERT_EQ(other.RemoveContracts(kFutures, "自选", row, row, error), 1) << error;
+  groups.StopWatching();
+  other.StopWatching();
+
+  quotes::CtbOptionalContract next;
+  next.Load(Folder(), Tables(1));
+  const ContractGroupList* list = next.Groups(kFutures);
+  Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (Strings{"cu2703", "cu2705", "cu2706"}));
+  // The first terminal shows the other's addition once it saved.
+  EXPECT_EQ(KeyCodes(Group(kFutures, "自选")).size(), 3u);
 }
 
 TEST_F(ContractGroups, AHiddenGroupNeverBecomesCurrent) {
@@ -417,13 +513,6 @@ class FileSizeLimit {
   sighandler_t oldHandler_;
 };
 
-std::string FileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST_F(ContractGroups, ASaveThatCannotBeWrittenKeepsTheFileBefore) {
   Watch(1);
   groups.StopWatching();
@@ -431,9 +520,9 @@ TEST_F(ContractGroups, ASaveThatCannotBeWrittenKeepsTheFileBefore) {
   ASSERT_FALSE(before.empty());
 
   groups.StartWatching();
-  ASSERT_EQ(groups.AddContracts(Record("自选", CopperCodes(10, 60)), error, kFutures), 60);
   {
     FileSizeLimit limit(before.size() + 100);
+    ASSERT_EQ(groups.AddContracts(Record("自选", CopperCodes(10, 60)), error, kFutures), 60);
     groups.StopWatching();
   }
   EXPECT_EQ(FileText(groups.FilePath()), before);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend/global_string_list.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "shell/views/login_dialog.h"
@@ -85,6 +86,15 @@ int CountOutputLines(const MainFrame& frame, std::string_view part) {
   int count = 0;
   for (int i = 0; list != nullptr && i < list->Count(); ++i) count += list->Line(i).find(part) != std::string::npos;
   return count;
+}
+
+bool SubmitDemoOrder(Terminal& terminal) {
+  backend::CGlobalStringList order;
+  for (const char* item :
+       {"", "", "", "S", "cu2701", "0", "0", "0", "1", "80000", "81000101", "S001", "0", "0", "", "0", "10001"}) {
+    order.Append(item);
+  }
+  return terminal.Orders().SubmitOrder(order);
 }
 
 bool HasOutputLine(const MainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }

@@ -1,9 +1,11 @@
 #include "ui/grid_export.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "platform/atomic_file.h"
+#include "platform/whole_file.h"
 
 namespace ui {
 namespace {
@@ -87,11 +89,14 @@ std::string HtmlText(const GridModel& grid, const std::vector<int>& columns, std
 }
 
 ExportResult WriteExportFile(const std::string& path, std::string_view text) {
-  // A file that is there but cannot be written is left untouched.
-  if (::access(path.c_str(), F_OK) == 0) {
-    const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return ExportResult::kInUse;
-    ::close(probe);
+  // What is there but takes no export is left as it is, and said why.
+  switch (platform::OpenableFault(path)) {
+    case platform::FileFault::kNotRegular: return ExportResult::kNotRegular;
+    case platform::FileFault::kNone:
+      if (platform::IsWriteProtected(path)) return ExportResult::kReadOnly;
+      if (::access(path.c_str(), W_OK) != 0) return ExportResult::kInUse;
+      break;
+    default: break;
   }
   std::string lines;
   lines.reserve(text.size() + text.size() / 16);
@@ -99,18 +104,16 @@ ExportResult WriteExportFile(const std::string& path, std::string_view text) {
     if (c == '\n') lines.push_back('\r');
     lines.push_back(c);
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return ExportResult::kNotWritten;
-  const bool written = std::fwrite(lines.data(), 1, lines.size(), file) == lines.size();
-  // Closing flushes what is buffered, and may fail as a write does.
-  const bool closed = std::fclose(file) == 0;
-  return written && closed ? ExportResult::kSaved : ExportResult::kNotWritten;
+  // A full disk leaves the file of the last export whole.
+  return platform::WriteFileAtomically(path, lines) ? ExportResult::kSaved : ExportResult::kNotWritten;
 }
 
 std::string ExportResultText(ExportResult result, std::string_view path) {
   switch (result) {
     case ExportResult::kSaved: return WithPath("保存文件%s成功！", path);
     case ExportResult::kInUse: return WithPath("文件%s正在使用中，请关闭后再操作", path);
+    case ExportResult::kReadOnly: return WithPath("文件%s是只读文件，无法保存！", path);
+    case ExportResult::kNotRegular: return WithPath("%s不是普通文件（是文件夹或特殊文件），无法保存！", path);
     case ExportResult::kNotWritten: return WithPath("保存文件%s失败！", path);
   }
   return {};

@@ -1,13 +1,12 @@
 #include "ui/registry_store.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/whole_file.h"
 
 namespace ui {
 namespace {
@@ -97,6 +96,13 @@ std::string UserConfigFolder() {
 RegistryStore::RegistryStore(std::string_view keyPath)
     : keyPath_(keyPath), path_(UserConfigFolder() + "/" + WithSlashes(keyPath) + ".ini") {}
 
+std::string RegistryStore::SavingFault() const {
+  if (platform::IsWriteProtected(path_)) return "设置文件 " + path_ + " 是只读的，本次的设置无法保存。";
+  const platform::FileFault fault = platform::OpenableFault(path_);
+  if (fault == platform::FileFault::kNone || fault == platform::FileFault::kMissing) return {};
+  return platform::FileFaultText(path_, fault) + "本次的设置无法保存。";
+}
+
 int RegistryStore::GetInt(std::string_view section, std::string_view name, int defaultValue) const {
   return platform::ReadIniInt(path_, section, name, defaultValue);
 }
@@ -116,10 +122,12 @@ bool RegistryStore::SetString(std::string_view section, std::string_view name, s
 }
 
 int ImportRegistryFile(const std::string& path, RegistryStore& store) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return -1;
-  const std::string text = Narrow(std::string(std::istreambuf_iterator<char>(file), {}));
-  std::istringstream lines(text);
+  const platform::WholeFile file = platform::ReadWholeFile(path);
+  if (!file.Read()) {
+    if (file.fault != platform::FileFault::kMissing) platform::NoteFileFault(platform::FileFaultText(path, file.fault));
+    return -1;
+  }
+  std::istringstream lines(Narrow(file.bytes));
   std::optional<std::string> section;
   int imported = 0;
   for (std::string line; std::getline(lines, line);) {

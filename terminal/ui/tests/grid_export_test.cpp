@@ -1,9 +1,11 @@
 #include "ui/grid_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -76,22 +78,43 @@ TEST_F(GridExportTest, AFileIsWrittenWithCarriageReturnsAndTheResultIsToldWithIt
   EXPECT_EQ(ui::ExportResultText(ui::ExportResult::kSaved, "/tmp/a.csv"), "保存文件/tmp/a.csv成功！");
 }
 
-TEST_F(GridExportTest, APathThatCannotBeWrittenIsNeverReportedAsSaved) {
-  // Something that is there but takes no writing: left as it is.
-  const std::filesystem::path folder = home_.Folder() / "taken.csv";
-  std::filesystem::create_directory(folder);
-  EXPECT_EQ(ui::WriteExportFile(folder.string(), "x\n"), ui::ExportResult::kInUse);
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_EQ(ui::ExportResultText(ui::ExportResult::kInUse, "a.csv"), "文件a.csv正在使用中，请关闭后再操作");
+TEST_F(GridExportTest, APathThatCannotBeWrittenIsNeverReportedAsSavedAndSaysWhy) {
+  // Something that is there but takes no export: left as it is, said why.
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    ui::ExportResult result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"folder", [](const auto& path) { std::filesystem::create_directory(path); }, ui::ExportResult::kNotRegular,
+       "a.csv不是普通文件（是文件夹或特殊文件），无法保存！"},
+      {"fifo", [](const auto& path) { ::mkfifo(path.c_str(), 0600); }, ui::ExportResult::kNotRegular, nullptr},
+      {"read-only",
+       [](const auto& path) {
+         std::ofstream(path) << "before";
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+       },
+       ui::ExportResult::kReadOnly, "文件a.csv是只读文件，无法保存！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = home_.Folder() / (std::string(c.name) + ".csv");
+    c.make(path);
+    const auto before = std::filesystem::status(path).type();
+    EXPECT_EQ(ui::WriteExportFile(path.string(), "x\n"), c.result);
+    EXPECT_EQ(std::filesystem::status(path).type(), before);
+    if (c.text != nullptr) {
+      EXPECT_EQ(ui::ExportResultText(c.result, "a.csv"), c.text);
+    }
+  }
+  EXPECT_EQ(Read(home_.Folder() / "read-only.csv"), "before");
+  EXPECT_EQ(ui::WriteExportFile("/dev/null", "x\n"), ui::ExportResult::kNotRegular);
   // A file that cannot be created at all.
   const std::filesystem::path missing = home_.Folder() / "no such folder" / "a.csv";
   EXPECT_EQ(ui::WriteExportFile(missing.string(), "x\n"), ui::ExportResult::kNotWritten);
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(ui::ExportResultText(ui::ExportResult::kNotWritten, "a.csv"), "保存文件a.csv失败！");
-  // A device that is full: the write fails on closing.
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(ui::WriteExportFile("/dev/full", "x\n"), ui::ExportResult::kNotWritten);
-  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "ui/registry_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/whole_file.h"
 #include "temp_config_home.h"
 
 namespace {
@@ -67,6 +71,41 @@ TEST_F(RegistryStoreTest, AUtf16FileImportsAndAMissingFileIsReported) {
   EXPECT_EQ(ui::ImportRegistryFile(WriteFile("wide.reg", utf16), store), 1);
   EXPECT_EQ(store.GetInt("Settings", "OneNoteTabs", -1), 0);
   EXPECT_EQ(ui::ImportRegistryFile((folder_ / "missing.reg").string(), store), -1);
+}
+
+// A folder or a FIFO where the registry file to import should be: the
+// import is skipped, told to the user, and nothing throws or waits.
+TEST_F(RegistryStoreTest, AnImportFromAFolderOrAFifoIsSkippedAndTold) {
+  std::filesystem::create_directory(folder_ / "folder.reg");
+  ::mkfifo((folder_ / "fifo.reg").c_str(), 0600);
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) {
+    if (text.find(folder_.string()) != std::string_view::npos) notes.emplace_back(text);
+  });
+  ui::RegistryStore store("Tolvane\\Brennark\\Quentara");
+  EXPECT_EQ(ui::ImportRegistryFile((folder_ / "folder.reg").string(), store), -1);
+  EXPECT_EQ(ui::ImportRegistryFile((folder_ / "fifo.reg").string(), store), -1);
+  platform::SetFileNoteListener({});
+  EXPECT_EQ(notes.size(), 2u);
+}
+
+// A registry file the user made read-only, or a folder in its place, is
+// left as it is, and the user is told that the settings cannot be saved.
+TEST_F(RegistryStoreTest, ARegistryFileThatTakesNoWritingIsLeftAsItIsAndSaysSo) {
+  ui::RegistryStore store("Tolvane\\Brennark\\Quentara");
+  EXPECT_EQ(store.SavingFault(), "");
+  ASSERT_TRUE(store.SetInt("Settings", "ApplicationLook", 1));
+  EXPECT_EQ(store.SavingFault(), "");
+  std::filesystem::permissions(store.FilePath(), std::filesystem::perms::owner_read);
+  EXPECT_NE(store.SavingFault().find(store.FilePath()), std::string::npos);
+  EXPECT_FALSE(store.SetInt("Settings", "ApplicationLook", 2));
+  EXPECT_EQ(store.GetInt("Settings", "ApplicationLook", -1), 1);
+
+  std::filesystem::remove(store.FilePath());
+  std::filesystem::create_directory(store.FilePath());
+  EXPECT_NE(store.SavingFault().find(store.FilePath()), std::string::npos);
+  EXPECT_FALSE(store.SetInt("Settings", "ApplicationLook", 2));
+  EXPECT_EQ(store.GetInt("Settings", "ApplicationLook", -1), -1);
 }
 
 }  // namespace

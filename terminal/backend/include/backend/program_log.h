@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,24 @@ std::string MaskAnswerPasswordFields(int function, std::string_view statusLine);
 // hold, the prefix of the first instance and no lock.
 std::string AcquireInstancePrefix(const std::string& lockFolder, platform::InstanceLock& lock);
 
+// How many quote pushes a second are logged whole; past that they are
+// counted, and the count is logged once the second is over, with the next
+// quote push. Any thread.
+class QuotePushBudget {
+ public:
+  // True when the push is logged whole. `summary` gets the line that counts
+  // the pushes left out in the last second, when one is due.
+  bool Take(std::chrono::steady_clock::time_point now, std::string& summary);
+  void SetPerSecond(int lines);
+
+ private:
+  std::mutex mutex_;  // guards what follows
+  int perSecond_ = 200;
+  std::chrono::steady_clock::time_point secondStart_{};
+  int taken_ = 0;
+  long skipped_ = 0;
+};
+
 // Lines are held in memory and reach the file in one write, with the head
 // that counts them, every kFlushInterval (or sooner when many are held), so
 // that a line costs the writer a copy rather than two writes to the disk.
@@ -66,7 +85,10 @@ class ProgramLog {
   ProgramLog& operator=(const ProgramLog&) = delete;
 
   // Picks the instance prefix and opens today's file in ".\Log" of the
-  // program folder (extension ".wqz", date in the name, 30 days kept).
+  // program folder (extension ".wqz", date in the name, 30 days kept), the
+  // folder bounded by "FolderLimitMB" of section "Log" of
+  // "\Config\SysParam.ini" (1024 by default; the oldest parts go first),
+  // quote pushes logged whole up to "QuoteLinesPerSecond" (200) a second.
   bool Open();
   // Writes what is held and closes the file.
   void Close();
@@ -85,6 +107,7 @@ class ProgramLog {
 
  private:
   CLog log_;
+  QuotePushBudget quotePushes_;
   platform::InstanceLock instance_;
   std::atomic<bool> open_ = false;
   // Set by the writer whose line fills the held lines' room.

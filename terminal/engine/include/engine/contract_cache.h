@@ -15,7 +15,10 @@
 namespace engine {
 
 // The head of the file. The answer lines follow it, each ended by a line
-// feed, the answer's status line first.
+// feed, the answer's status line first, and last the sum line: "#", the
+// 64-bit FNV-1a sum of every byte before it in 16 lower-case hexadecimal
+// digits, a line feed. A row changed on the disk (cut, garbage, another
+// tick) no longer matches the sum, and the contracts are asked for afresh.
 struct ContractCacheHead {
   char tradingDate[8];         // "YYYYMMDD", no terminator
   char tag[80];                // the first 80 bytes of the tag, zero-padded
@@ -47,11 +50,12 @@ std::string ContractCachePath();
 std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, const backend::CxDataSetView& answer);
 // The answer lines of a cache file, one text entry each, in file order;
 // nothing when the file was written for another key, or is truncated,
-// malformed or larger than a cache file can be.
+// malformed (a line that is no answer line, lines other than the head
+// counts, a sum that does not match) or larger than a cache file can be.
 std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key);
 
-// Reads and decodes the file at `path`; nothing when it cannot be read or
-// does not decode.
+// Reads and decodes the file at `path` (only a regular file, read whole);
+// nothing when it cannot be read or does not decode.
 std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key);
 // Replaces the file at `path` so that a crash leaves the old file or the new
 // one whole, creating its folders first (a file standing where a folder

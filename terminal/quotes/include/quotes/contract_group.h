@@ -51,6 +51,9 @@ struct ContractGroup {
 // A name cut to what the file keeps, on a character boundary.
 std::string FitGroupName(std::string_view name);
 
+// The keys of `from` less one of each key of `less`, in the order of `from`.
+std::vector<ContractKey> KeysWithout(const std::vector<ContractKey>& from, std::vector<ContractKey> less);
+
 struct ContractGroupList {
   // Room for groups at a load; a list made later starts with ten. Either
   // grows by ten when a group must be added to a full list.

@@ -1,7 +1,9 @@
 // CtbOptionalContract: the quote object's top layer, the contract groups.
 // Three lists of groups, one per kind (0 futures, 1 combinations, 2
 // options): at each load one group per exchange is built from the engine's
-// tables, and the user's own groups come from the groups file. Of all groups
+// tables, and the user's own groups come from the groups file, which is
+// saved at each change of a group's contracts, merged with what another
+// terminal of the program folder saved meanwhile. Of all groups
 // one is current, the current group of the current kind; while the object
 // watches, the quote table holds a reference for each contract of that
 // group's quote window, so that those are the contracts whose quotes come
@@ -22,6 +24,7 @@
 
 #include "quotes/contract_group.h"
 #include "quotes/group_tables.h"
+#include "quotes/groups_file.h"
 #include "quotes/quotation_ctrl.h"
 #include "quotes/watch_callback.h"
 #include "quotes/watch_list.h"
@@ -100,8 +103,12 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   // Brings the quote table's references in line with the wanted window, in
   // one step. The listeners hear the held quotes of the rows that show anew.
   void SyncQuoteWindow(WindowChange change);
-  void Save();
+  // Whether the watchers hear of groups that another terminal's changes,
+  // merged in as the file is saved, changed: not while the groups are let go.
+  enum class Merged { kShown, kKept };
+  void Save(Merged merged);
   void ReadFile();
+  void KeepDamagedFile();
 
   // The contracts a grid shows of one group.
   struct ShownContracts {
@@ -121,6 +128,10 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   std::vector<ContractKey> heldWindow_;
   WatchList groupWatchers_;
   std::string filePath_;
+  // The user's groups as the file held them when last read or written here.
+  StoredGroups onDisk_;
+  // A damaged file that could not be set aside: kept as it is.
+  bool saveRefused_ = false;
   std::uint64_t loadCount_ = 0;
 };
 

@@ -51,7 +51,7 @@ std::string MakeVerificationCode(std::mt19937& random);
 
 enum class LoginOutcome {
   kInputRejected,   // a check failed: message, focus, new code
-  kUnknownGateway,  // the gateway is not in the list: nothing more
+  kUnknownGateway,  // the gateway is not in the list: message, focus on the gateway
   kRefused,         // the back end refused: message, focus on the customer number, new code
   kLoggedIn,
 };
@@ -65,10 +65,16 @@ struct LoginResult {
 struct LoginServices {
   std::function<bool(std::string& message, const client::LoginRequest& request)> login;
   std::function<void(int type, const std::string& text)> log;
+  // What is wrong with the file of the gateways (unreadable, a folder, a
+  // special file); "" when nothing is. Asked when no gateway is chosen, so
+  // that the user learns why the list is empty.
+  std::function<std::string()> gatewayFileFault;
 };
 
 // Runs "登录": checks the input, selects the gateway in the trader-server
-// settings and logs in with the role the list shows.
+// settings and logs in with the role the list shows. Without a gateway, a
+// fault of the gateways' file is the message; a gateway that is not in the
+// list says so.
 LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderServerSettings& servers,
                         const LoginServices& services);
 

@@ -34,9 +34,16 @@ std::int32_t LoginRoleOf(std::string_view roleText) {
 LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderServerSettings& servers,
                         const LoginServices& services) {
   const LoginCheck check = CheckLoginInput(input, drawnCode);
-  if (!check.passed) return {LoginOutcome::kInputRejected, check.message, check.focus};
+  if (!check.passed) {
+    const std::string fault =
+        check.focus == LoginField::kGateway && services.gatewayFileFault ? services.gatewayFileFault() : "";
+    return {LoginOutcome::kInputRejected, fault.empty() ? check.message : fault, check.focus};
+  }
   const int row = trader_server::FindTraderServer(servers.gateways, input.gateway);
-  if (row < 0) return {LoginOutcome::kUnknownGateway, {}, LoginField::kNone};
+  if (row < 0) {
+    return {LoginOutcome::kUnknownGateway, "网关“" + input.gateway + "”不在网关列表中，请先设置网关！",
+            LoginField::kGateway};
+  }
   servers.selected = row;
   const std::int32_t role = LoginRoleOf(input.role);
   services.log(backend::kLogNote,

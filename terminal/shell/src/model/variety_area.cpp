@@ -4,6 +4,8 @@
 // take-profit, stop-loss and close offsets).
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backend/field_text.h"
 #include "ini_values.h"
@@ -80,11 +82,13 @@ bool VarietyParamArea::Save() {
   const client::VarietyParamRows* rows = Record();
   if (rows == nullptr) return false;
   if (!builtFromContracts_) return true;
-  platform::DeleteIniSection(IniPath(), kSection);
-  const ini::Section section(IniPath(), kSection);
+  // One replacement of the file: a crash never leaves the section half
+  // written, and a file of many contracts is written once, not once each.
+  std::vector<std::pair<std::string, std::string>> values;
   for (const client::VarietyParamRow& row : *rows) {
-    if (CarriesAValue(row)) section.WriteText(FieldText(row.contractCode), ValueOf(row));
+    if (CarriesAValue(row)) values.emplace_back(FieldText(row.contractCode), ValueOf(row));
   }
+  platform::WriteIniSection(IniPath(), kSection, values);
   return true;
 }
 

@@ -158,7 +158,7 @@ void LoginDialog::OnLogin() {
   const LoginInput input{CustomerNoText(), password_->Text(), ui::ToGbk(codeEdit_->text()), GatewayText(), RoleText()};
   const LoginResult result = SubmitLogin(input, code_, settings_.records.traderServers, services_);
   switch (result.outcome) {
-    case LoginOutcome::kUnknownGateway: return;
+    case LoginOutcome::kUnknownGateway:
     case LoginOutcome::kInputRejected:
     case LoginOutcome::kRefused:
       ui::ShowMessageBox(this, result.message, kProgramTitle);
@@ -184,6 +184,16 @@ bool LoginDialog::SaveUserChecked() const { return saveUser_->isChecked(); }
 bool LoginDialog::AutoSelectChecked() const { return autoSelect_->isChecked(); }
 std::string LoginDialog::CustomerNoText() const { return ui::ToGbk(customerNo_->text()); }
 std::string LoginDialog::RoleText() const { return SelectedText(role_); }
-std::string LoginDialog::GatewayText() const { return SelectedText(gateway_); }
+// The stored name of the row chosen: a name that is no valid GBK would not
+// read back from the list's text, and "登录" would find no gateway.
+std::string LoginDialog::GatewayText() const {
+  const std::vector<TraderServerRecord>& gateways = settings_.records.traderServers.gateways;
+  const int index = gateway_->currentIndex();
+  if (index >= 0 && static_cast<std::size_t>(index) < gateways.size() &&
+      gateway_->currentText() == gateway_->itemText(index)) {
+    return std::string(trader_server::Name(gateways[static_cast<std::size_t>(index)]));
+  }
+  return SelectedText(gateway_);
+}
 
 }  // namespace shell

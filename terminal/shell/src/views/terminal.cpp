@@ -28,6 +28,7 @@
 #include "platform/ini_file.h"
 #include "platform/message.h"
 #include "platform/question.h"
+#include "platform/whole_file.h"
 #include "program_title.h"
 #include "quotes/quote_object.h"
 #include "shell/frame_routing.h"
@@ -155,6 +156,10 @@ Terminal::Terminal()
       orderSubmission_(order_module::TheOrderModule(), orderSettings_),
       lifecycle_(*this) {
   client::InstallShellServices(this);
+  // Damaged and refused files of the user, told in the output pane (kept
+  // until the frame shows it). Not logged from here: the log itself tells
+  // of its own files while it holds its lock.
+  platform::SetFileNoteListener([this](std::string_view text) { AppendOutputLine(text, client::kFailureLine); });
   gridctl::RegisterViews(factories_);
   marketviews::RegisterViews(factories_);
   tradeviews::RegisterViews(factories_);
@@ -169,6 +174,7 @@ Terminal::~Terminal() {
   lifecycle_.Shutdown();
   quotes::TheQuoteObject().SetQuoteSubscriber(nullptr);
   client::InstallShellServices(nullptr);
+  platform::SetFileNoteListener({});
 }
 
 bool Terminal::Start() { return lifecycle_.Start(); }
@@ -237,7 +243,8 @@ void Terminal::StopCommunication() {
 bool Terminal::RunLoginDialog() {
   LoginServices services{
       [](std::string& message, const client::LoginRequest& request) { return client::Login(message, request); },
-      [this](int type, const std::string& text) { WriteLog(type, text); }};
+      [this](int type, const std::string& text) { WriteLog(type, text); },
+      [this] { return platform::ReadingFaultText(settings_.traderServer.IniPath()); }};
   LoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
                      [](QWidget* parent, const std::string& caption, int mask) {
                        SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
@@ -341,6 +348,7 @@ bool Terminal::FirstLoginOfTheDay() {
 void Terminal::StartInvestorServicePage() { client::StartInvestorServiceThread(client::InvestorServiceSite()); }
 
 bool Terminal::CreateMainFrame() {
+  if (const std::string fault = registryStore_.SavingFault(); !fault.empty()) platform::NoteFileFault(fault);
   if (registryStore_.GetInt(kFrameSettingsSection, "ApplicationLook", -1) == -1) {
     ui::ImportRegistryFile(platform::ProgramFolder() + "/Quentara.reg", registryStore_);
   }

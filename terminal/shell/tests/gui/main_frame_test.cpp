@@ -165,12 +165,7 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   // A limit buy of one lot, as the order panel lists it: the order thread
   // sends it, the order table changes, and the result resets the form.
   const int changesBefore = static_cast<int>(routed_.tables.size());
-  backend::CGlobalStringList order;
-  for (const char* item :
-       {"", "", "", "S", "cu2701", "0", "0", "0", "1", "80000", "81000101", "S001", "0", "0", "", "0", "10001"}) {
-    order.Append(item);
-  }
-  ASSERT_TRUE(terminal.Orders().SubmitOrder(order));
+  ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal));
   ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送"));
   EXPECT_TRUE(shell::testing::HasOutputLine(*frame, "[10001]买入|开仓|投机|1|"));
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return form_->resets >= 1; }));

@@ -80,9 +80,11 @@ TEST_F(SubmitLoginTest, TheChosenRoleIsTheRoleSent) {
   }
 }
 
-TEST_F(SubmitLoginTest, AnUnknownGatewayStopsSilentlyAndARefusalFocusesTheCustomer) {
-  EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", "别处", ""}, "5678", servers, services).outcome,
-            shell::LoginOutcome::kUnknownGateway);
+TEST_F(SubmitLoginTest, AnUnknownGatewaySaysSoAndARefusalFocusesTheCustomer) {
+  const shell::LoginResult unknown = shell::SubmitLogin({"10001", "1", "5678", "别处", ""}, "5678", servers, services);
+  EXPECT_EQ(unknown.outcome, shell::LoginOutcome::kUnknownGateway);
+  EXPECT_EQ(unknown.message, "网关“别处”不在网关列表中，请先设置网关！");
+  EXPECT_EQ(unknown.focus, shell::LoginField::kGateway);
   EXPECT_TRUE(requests.empty());
   refusal = "[-1]密码错误";
   const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", "主站", ""}, "5678", servers, services);
@@ -133,6 +135,18 @@ TEST(Keypad, TypesNoMoreDigitsThanItsEditTakes) {
     for (int i = 0; i < 12; ++i) keypad.PressButton(i % 10);
     EXPECT_EQ(keypad.Text().size(), kept) << limit;
   }
+}
+
+// No gateway to choose because their file cannot be read: the message says
+// what is wrong with which file rather than asking for a gateway.
+TEST_F(SubmitLoginTest, NoGatewayBecauseTheirFileCannotBeReadNamesTheFile) {
+  services.gatewayFileFault = [] { return std::string("文件 /x/Configs.ini 无法读取（没有权限或读取出错）。"); };
+  const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", ""}, "5678", servers, services);
+  EXPECT_EQ(result.outcome, shell::LoginOutcome::kInputRejected);
+  EXPECT_EQ(result.message, "文件 /x/Configs.ini 无法读取（没有权限或读取出错）。");
+  EXPECT_EQ(result.focus, shell::LoginField::kGateway);
+  services.gatewayFileFault = [] { return std::string(); };
+  EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", ""}, "5678", servers, services).message, "请先设置网关！");
 }
 
 }  // namespace

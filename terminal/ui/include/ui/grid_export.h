@@ -20,11 +20,14 @@ std::string CsvText(const GridModel& grid, const std::vector<int>& columns);
 // shown row, each cell aligned as its column; `title` names the page.
 std::string HtmlText(const GridModel& grid, const std::vector<int>& columns, std::string_view title);
 
-enum class ExportResult { kSaved, kInUse, kNotWritten };
+enum class ExportResult { kSaved, kInUse, kNotWritten, kReadOnly, kNotRegular };
 
 // Writes the text to the file, each "\n" as a carriage return and a line
-// feed. An existing file that cannot be opened for writing is left as it
-// is (kInUse); a file that cannot be created or written is kNotWritten.
+// feed, replacing it whole (a failed write leaves the file before). What is
+// there and takes no export is left as it is: a folder or a special file
+// (kNotRegular; a FIFO is never opened, so nothing waits on it), a file the
+// user made read-only (kReadOnly), another that cannot be written (kInUse).
+// A file that cannot be created or written is kNotWritten.
 ExportResult WriteExportFile(const std::string& path, std::string_view text);
 
 // The message that tells the user the result, with the path.

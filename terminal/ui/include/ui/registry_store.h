@@ -20,6 +20,10 @@ class RegistryStore {
   bool SetInt(std::string_view section, std::string_view name, int value);
   bool SetString(std::string_view section, std::string_view name, std::string_view value);
 
+  // Why settings cannot be saved to the file (it is read-only, a folder, a
+  // special file); "" when they can. Such a file is left as it is.
+  std::string SavingFault() const;
+
   const std::string& FilePath() const { return path_; }
   const std::string& KeyPath() const { return keyPath_; }
 
@@ -37,7 +41,8 @@ std::string UserConfigFolder();
 // (any hive, with or without "Software\") are taken, each sub-key becoming a
 // section; string values and dwords (written in decimal) are taken, other
 // kinds passed over. The number of values written, or -1 when the file
-// cannot be read.
+// cannot be read (a file that is there but is no regular file or cannot be
+// read is told to the user; nothing throws).
 int ImportRegistryFile(const std::string& path, RegistryStore& store);
 
 }  // namespace ui

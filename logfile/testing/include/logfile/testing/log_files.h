@@ -66,6 +66,9 @@ class LogFolderTest : public testing::Test {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The damaged file set aside from `path` ("<path>.damaged-..."); "" when
+// there is none.
+std::string SetAsideOf(const std::string& path);
 
 std::uint32_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at);
 std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at);

@@ -35,6 +35,10 @@ void DisarmAnswers();
 
 // The output pane's lines that hold the text.
 int CountOutputLines(const MainFrame& frame, std::string_view part);
+// Hands in a limit buy of one lot of cu2701 at 80000, as the order panel
+// lists it; true when the submission took it.
+bool SubmitDemoOrder(Terminal& terminal);
+
 bool HasOutputLine(const MainFrame& frame, std::string_view part);
 bool WaitForOutputLine(const MainFrame& frame, std::string_view part,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -1,0 +1,132 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+std::mutex noteMutex;
+FileNoteListener noteListener;
+std::set<std::string, std::less<>> notesTold;
+// Notes made before the program has a listener (while it starts), kept for it.
+std::vector<std::string> notesWaiting;
+constexpr std::size_t kNotesWaitingMax = 100;
+
+FileFault FaultOfOpenError(int error) { return error == ENOENT ? FileFault::kMissing : FileFault::kUnreadable; }
+
+bool ReadAll(int fd, std::string& bytes) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+std::string DamagedName(const std::string& path, int attempt) {
+  const LocalTime now = LocalNow();
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
+  return path + stamp + (attempt == 0 ? "" : "-" + std::to_string(attempt));
+}
+
+}  // namespace
+
+WholeFile ReadWholeFile(const std::string& path) {
+  WholeFile file;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    file.fault = errno == EISDIR ? FileFault::kNotRegular : FaultOfOpenError(errno);
+    return file;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    file.fault = FileFault::kUnreadable;
+  } else if (!S_ISREG(info.st_mode)) {
+    file.fault = FileFault::kNotRegular;
+  } else {
+    file.bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (!ReadAll(fd, file.bytes)) file.fault = FileFault::kUnreadable;
+  }
+  ::close(fd);
+  if (!file.Read()) file.bytes.clear();
+  return file;
+}
+
+FileFault OpenableFault(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return FaultOfOpenError(errno);
+  return S_ISREG(info.st_mode) ? FileFault::kNone : FileFault::kNotRegular;
+}
+
+bool IsWriteProtected(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
+}
+
+std::string FileFaultText(const std::string& path, FileFault fault) {
+  switch (fault) {
+    case FileFault::kNone: return {};
+    case FileFault::kMissing: return "文件 " + path + " 不存在。";
+    case FileFault::kNotRegular: return "文件 " + path + " 不是普通文件（是文件夹或特殊文件），未使用。";
+    case FileFault::kUnreadable: return "文件 " + path + " 无法读取（没有权限或读取出错）。";
+  }
+  return {};
+}
+
+std::string ReadingFaultText(const std::string& path) {
+  const FileFault fault = ReadWholeFile(path).fault;
+  return fault == FileFault::kMissing ? std::string() : FileFaultText(path, fault);
+}
+
+std::string SetAsideDamagedFile(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string aside = DamagedName(path, attempt);
+    if (PathExists(aside)) continue;
+    return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+  }
+  return {};
+}
+
+void SetFileNoteListener(FileNoteListener listener) {
+  std::vector<std::string> waiting;
+  {
+    std::lock_guard lock(noteMutex);
+    noteListener = listener;
+    if (noteListener) waiting.swap(notesWaiting);
+  }
+  for (const std::string& text : waiting) listener(text);
+}
+
+void NoteFileFault(std::string_view text, Told told) {
+  FileNoteListener listener;
+  {
+    std::lock_guard lock(noteMutex);
+    if (!notesTold.emplace(text).second && told == Told::kOnce) return;
+    listener = noteListener;
+  }
+  if (listener) {
+    listener(text);
+    return;
+  }
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  std::lock_guard lock(noteMutex);
+  if (notesWaiting.size() < kNotesWaitingMax) notesWaiting.emplace_back(text);
+}
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+// The real program against damaged files of the user: each file, damaged
+// one way, and the terminal still starts on the offscreen platform, logs in,
+// places an order and ends; the output pane says what is wrong with which
+// file, and the file is kept as it was or set aside under a name that says
+// so, never overwritten.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QListWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "quotes/groups_file.h"
+#include "shell/testing/terminal_session.h"
+#include "ui/gbk_text.h"
+#include "ui/testing/gui_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string RandomBytes(std::size_t size) {
+  std::mt19937 generator(41);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+// The one entry of the folder whose name starts with `prefix`; empty when
+// there is none.
+fs::path EntryStarting(const fs::path& folder, const std::string& prefix) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+  }
+  return {};
+}
+
+std::string TodaysLogName() {
+  const platform::LocalTime now = platform::LocalNow();
+  char name[64];
+  std::snprintf(name, sizeof name, "Quentara_%04d%02d%02d.wqz", now.year, now.month, now.day);
+  return name;
+}
+
+// The files of a program folder of the sessions (its registry folder below).
+fs::path Common(const fs::path& folder) { return folder / "Config" / "Common"; }
+fs::path RegistryFile(const fs::path& folder) { return folder / "xdg" / "Tolvane" / "Brennark" / "Quentara.ini"; }
+
+class DamagedFiles : public shell::testing::TerminalSession {
+ protected:
+  // Starts, logs in, places a limit buy of one lot, saves a picture of the
+  // main window and ends through "退出" answered "是". The output pane's
+  // lines are kept in `output_`.
+  void RunSession(const std::string& picture) {
+    output_.clear();
+    shell::Terminal terminal;
+    ASSERT_TRUE(shell::testing::StartLoggedIn(terminal)) << picture;
+    shell::MainFrame* frame = terminal.Frame();
+    ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "行情网关：已经连接。"));
+    ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal));
+    ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送"));
+    ui::testing::SaveScreenshot(frame, picture);
+    const QListWidget* list = frame->OutputList();
+    for (int i = 0; i < list->count(); ++i) output_.push_back(ui::ToGbk(list->item(i)->text()));
+    ui::testing::WhenMessageBox(ui::Answer::kYes);
+    frame->close();
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
+  }
+
+  bool Told(const std::string& part) const {
+    for (const std::string& line : output_) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> output_;
+};
+
+struct DamageCase {
+  const char* name;
+  // Damages a file of the program folder; what an output line must hold
+  // comes back ("" for nothing to tell).
+  std::function<std::string(const fs::path& folder)> damage;
+  // Checks the file after the session.
+  std::function<void(const fs::path& folder)> check;
+};
+
+class DamagedFileTable : public DamagedFiles, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTable, TheTerminalStartsTradesEndsAndKeepsTheFile) {
+  const DamageCase& c = GetParam();
+  const std::string told = c.damage(folder_);
+  RunSession(std::string("damaged_") + c.name);
+  if (HasFatalFailure()) return;
+  if (!told.empty()) {
+    EXPECT_TRUE(Told(told)) << "no output line with " << told;
+  }
+  c.check(folder_);
+}
+
+// The damaged file set aside beside `path`, holding `bytes`.
+void ExpectSetAside(const fs::path& path, const std::string& bytes) {
+  const fs::path aside = EntryStarting(path.parent_path(), path.filename().string() + ".damaged-");
+  ASSERT_FALSE(aside.empty()) << path;
+  EXPECT_EQ(Bytes(aside), bytes);
+}
+
+std::string GroupsFileBytes() {
+  std::array<std::optional<quotes::ContractGroupList>, quotes::kGroupKinds> lists;
+  quotes::ContractGroup group;
+  group.name = "常用";
+  group.keys = {quotes::MakeContractKey("S", "cu2701"), quotes::MakeContractKey("S", "cu2702")};
+  lists[0].emplace().groups = {group, group};
+  lists[0]->groups[1].name = "备用";
+  return quotes::EncodeGroupsFile(0, lists);
+}
+
+const std::string kRandom = RandomBytes(4096);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTable,
+    ::testing::Values(
+        DamageCase{"registry_import_a_folder",
+                   [](const fs::path& folder) {
+                     fs::create_directories(folder / "Quentara.reg");
+                     return std::string("Quentara.reg");
+                   },
+                   [](const fs::path& folder) { EXPECT_TRUE(fs::is_directory(folder / "Quentara.reg")); }},
+        DamageCase{"registry_file_read_only",
+                   [](const fs::path& folder) {
+                     const fs::path file = RegistryFile(folder);
+                     Put(file, "[Other]\nKept=1\n");
+                     fs::permissions(file, fs::perms::owner_read);
+                     return std::string("是只读的");
+                   },
+                   [](const fs::path& folder) { EXPECT_EQ(Bytes(RegistryFile(folder)), "[Other]\nKept=1\n"); }},
+        DamageCase{"log_of_the_day_random_bytes",
+                   [](const fs::path& folder) {
+                     Put(folder / "Log" / TodaysLogName(), kRandom);
+                     return std::string("已改名为");
+                   },
+                   [](const fs::path& folder) {
+                     const fs::path log = folder / "Log" / TodaysLogName();
+                     ExpectSetAside(log, kRandom);
+                     EXPECT_TRUE(fs::is_regular_file(log));
+                   }},
+        DamageCase{"log_of_the_day_a_folder",
+                   [](const fs::path& folder) {
+                     fs::create_directories(folder / "Log" / TodaysLogName());
+                     return std::string("已改名为");
+                   },
+                   [](const fs::path& folder) {
+                     const fs::path log = folder / "Log" / TodaysLogName();
+                     EXPECT_FALSE(EntryStarting(log.parent_path(), TodaysLogName() + ".damaged-").empty());
+                     EXPECT_TRUE(fs::is_regular_file(log));
+                   }},
+        DamageCase{"groups_file_cut",
+                   [](const fs::path& folder) {
+                     const std::string bytes = GroupsFileBytes();
+                     Put(Common(folder) / "tbOptionalContractMQ.dat", bytes.substr(0, bytes.size() - 20));
+                     return std::string("合约组文件");
+                   },
+                   [](const fs::path& folder) {
+                     const std::string bytes = GroupsFileBytes();
+                     ExpectSetAside(Common(folder) / "tbOptionalContractMQ.dat", bytes.substr(0, bytes.size() - 20));
+                   }},
+        DamageCase{"settings_file_a_fifo",
+                   [](const fs::path& folder) {
+                     ::mkfifo((folder / "Config" / "SysParam.ini").c_str(), 0600);
+                     return std::string("SysParam.ini");
+                   },
+                   [](const fs::path& folder) {
+                     EXPECT_EQ(fs::status(folder / "Config" / "SysParam.ini").type(), fs::file_type::fifo);
+                   }},
+        DamageCase{
+            "order_settings_a_folder",
+            [](const fs::path& folder) {
+              fs::create_directories(folder / "Config" / "EntrustParam.ini");
+              return std::string("EntrustParam.ini");
+            },
+            [](const fs::path& folder) { EXPECT_TRUE(fs::is_directory(folder / "Config" / "EntrustParam.ini")); }},
+        DamageCase{"gateway_name_broken_gbk",
+                   [](const fs::path& folder) {
+                     platform::WriteIniString((folder / "Config" / "Configs.ini").string(), "TraderServerSet",
+                                              "ServerName_1", "模拟\x81\x7F后台");
+                     return std::string();
+                   },
+                   [](const fs::path&) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A contract cache whose head is right but a row was changed on the disk
+// (another tick): the contracts are downloaded afresh and the cache
+// rewritten as the back end's answer gives it.
+TEST_F(DamagedFiles, AContractCacheWithAChangedRowIsDownloadedAfreshAndRewritten) {
+  RunSession("contract_cache_written");
+  if (HasFatalFailure()) return;
+  const fs::path cache = Common(folder_) / "ContractTable.dat";
+  const std::string written = Bytes(cache);
+  ASSERT_GT(written.size(), 200u);
+  std::string damaged = written;
+  damaged[150] = damaged[150] == '7' ? '8' : '7';
+  Put(cache, damaged);
+  RunSession("contract_cache_rewritten");
+  if (HasFatalFailure()) return;
+  // The answer of another session (its sequence numbers differ), in the
+  // same head.
+  const std::string rewritten = Bytes(cache);
+  EXPECT_TRUE(rewritten != damaged);
+  EXPECT_EQ(rewritten.substr(0, 88), written.substr(0, 88));
+  EXPECT_GT(rewritten.size(), 200u);
+}
+
+}  // namespace
