@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QListWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "platform/ini_file.h"
 #include "quotes/groups_file.h"
 #include "shell/testing/terminal_session.h"
+#include "shell/views/output_pane.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 
@@ -79,8 +79,8 @@ class DamagedFiles : public shell::testing::TerminalSession {
     ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal));
     ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送"));
     ui::testing::SaveScreenshot(frame, picture);
-    const QListWidget* list = frame->OutputList();
-    for (int i = 0; i < list->count(); ++i) output_.push_back(ui::ToGbk(list->item(i)->text()));
+    const shell::OutputPane* list = frame->OutputList();
+    for (int i = 0; i < list->Count(); ++i) output_.push_back(list->Line(i));
     ui::testing::WhenMessageBox(ui::Answer::kYes);
     frame->close();
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));

@@ -141,12 +141,12 @@ TEST(Keypad, TypesNoMoreDigitsThanItsEditTakes) {
 // what is wrong with which file rather than asking for a gateway.
 TEST_F(SubmitLoginTest, NoGatewayBecauseTheirFileCannotBeReadNamesTheFile) {
   services.gatewayFileFault = [] { return std::string("文件 /x/Configs.ini 无法读取（没有权限或读取出错）。"); };
-  const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", ""}, "5678", servers, services);
+  const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", "", ""}, "5678", servers, services);
   EXPECT_EQ(result.outcome, shell::LoginOutcome::kInputRejected);
   EXPECT_EQ(result.message, "文件 /x/Configs.ini 无法读取（没有权限或读取出错）。");
   EXPECT_EQ(result.focus, shell::LoginField::kGateway);
   services.gatewayFileFault = [] { return std::string(); };
-  EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", ""}, "5678", servers, services).message, "请先设置网关！");
+  EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", "", ""}, "5678", servers, services).message, "请先设置网关！");
 }
 
 }  // namespace
