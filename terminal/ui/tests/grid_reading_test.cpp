@@ -29,13 +29,13 @@ namespace {
 
 // The captions and values that were cut at the old default widths.
 const std::vector<ui::ColumnSpec> kBarColumns = {{"合约", 70, ui::kAlignLeft},
-                                              {"交易编码", 70},
-                                              {"浮动盈亏", 50},
-                                              {"占用保证金", 50},
-                                              {"冻结保证金", 50},
-                                              {"期权浮动保证金", 60},
-                                              {"交易所代码", 40, ui::kAlignLeft},
-                                              {"最小价格变动单位", 60}};
+                                                 {"交易编码", 70},
+                                                 {"浮动盈亏", 50},
+                                                 {"占用保证金", 50},
+                                                 {"冻结保证金", 50},
+                                                 {"期权浮动保证金", 60},
+                                                 {"交易所代码", 40, ui::kAlignLeft},
+                                                 {"最小价格变动单位", 60}};
 const char* const kLongRow[] = {"IO2612-P-3900", "81000123456", "-12345.00", "1146423.50",
                                 "11464.00",      "2345678.90",  "DCE",       "0.5"};
 

@@ -6,8 +6,8 @@
 
 #include "marketviews/views/quote_cell_painter.h"
 #include "ui/colours_fonts.h"
-#include "ui/whole_rows.h"
 #include "ui/grid_reading.h"
+#include "ui/whole_rows.h"
 
 namespace marketviews {
 namespace {
