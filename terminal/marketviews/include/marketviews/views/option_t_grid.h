@@ -32,6 +32,7 @@ class CTMarketOptionGridCtrl final : public QTableView {
   void CentreOnRow(int row);
   // Paints the figures as stale (grey) or live.
   void SetStale(bool stale);
+  bool ShowsStale() const { return text_->Stale(); }
   // The first and the last row shown, at least in part; -1 for none.
   int FirstShownRow() const;
   int LastShownRow() const;
