@@ -155,4 +155,21 @@ TEST(DownloadThread, RunsTheDownloadTheEngineStateAsksForAndWaitsForTheClose) {
   EXPECT_EQ(gui.LogTexts().back(), "计算引擎：下载线程退出。");
 }
 
+TEST_F(BatchClose, ADownloadKeepsTheConnectionStatesStillToBeToldAndAReconnectIsToldApartFromTheLoss) {
+  MakeReady();
+  constexpr int kQuoteConnection = 1;
+  engine.OnConnectionState(2, 1, kQuoteConnection);  // lost ...
+  engine.OnConnectionState(3, 2, kQuoteConnection);  // ... still reconnecting ...
+  engine.OnConnectionState(1, 3, kQuoteConnection);  // ... and back
+  engine.OnConnectionState(1, 3, kQuoteConnection);  // told twice
+  engine.RunReconnectDownload();
+  std::vector<std::pair<int, int>> told;  // flag, state
+  for (const TableChangeRecord& record : engine.TakeChangeQueue()) {
+    if (record.TableId() == table_id::kConnectionState && record.ConnectionNumber() == kQuoteConnection) {
+      told.emplace_back(record.ConnectionFlag(), record.ConnectionStateValue());
+    }
+  }
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 3}, {3, 1}}));
+}
+
 }  // namespace

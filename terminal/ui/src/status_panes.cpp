@@ -6,6 +6,12 @@
 #include "ui/gbk_text.h"
 
 namespace ui {
+namespace {
+
+// Room beside a pane's text for its frame.
+constexpr int kTextRoom = 8;
+
+}  // namespace
 
 StatusPanes::StatusPanes(QWidget* parent, const std::vector<PaneSpec>& panes) : QStatusBar(parent) {
   for (const PaneSpec& spec : panes) {
@@ -16,7 +22,7 @@ StatusPanes::StatusPanes(QWidget* parent, const std::vector<PaneSpec>& panes) : 
       addWidget(label, 1);
     } else {
       // At least as wide as its first text in this desktop's font.
-      label->setFixedWidth(std::max(spec.width, TextWidth(label->font(), spec.text) + 8));
+      label->setFixedWidth(std::max(spec.width, TextWidth(label->font(), spec.text) + kTextRoom));
       addPermanentWidget(label);
     }
     panes_.emplace_back(spec.id, label);
@@ -34,6 +40,12 @@ bool StatusPanes::SetPaneText(int id, const std::string& text) {
   QLabel* label = Pane(id);
   if (label == nullptr) return false;
   label->setText(FromGbk(text));
+  // A pane of fixed width grows to a longer text (the exchange clocks once
+  // they are known), and keeps that width.
+  const bool fixed = label->minimumWidth() == label->maximumWidth();
+  if (const int needed = TextWidth(label->font(), text) + kTextRoom; fixed && needed > label->width()) {
+    label->setFixedWidth(needed);
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -76,6 +77,17 @@ TEST(StatusPanes, PanesAreFoundByIdWithTheirOwnTips) {
   EXPECT_EQ(panes.PaneTip(59144), "行情:断连");
   EXPECT_EQ(panes.PaneTip(59143), "");
   EXPECT_FALSE(panes.SetPaneText(1, "x"));
+
+  // A fixed pane grows to a longer text and keeps that width.
+  const QLabel* trading = panes.findChild<QLabel*>("pane59143");
+  ASSERT_NE(trading, nullptr);
+  const int width = trading->width();
+  const std::string longer = "交易:上期所:09:00:00开市| 大商所:09:00:00开市| 郑商所:09:00:00开市| 中金所:09:00:00开市";
+  EXPECT_TRUE(panes.SetPaneText(59143, longer));
+  EXPECT_GE(trading->width(), ui::TextWidth(trading->font(), longer));
+  EXPECT_GT(trading->width(), width);
+  EXPECT_TRUE(panes.SetPaneText(59143, "交易:正常"));
+  EXPECT_GE(trading->width(), ui::TextWidth(trading->font(), longer));
 }
 
 TEST(ColoursAndFonts, ColoursAreBlueGreenRedAndTheDefaultStaysUnset) {

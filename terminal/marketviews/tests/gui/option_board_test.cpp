@@ -351,4 +351,23 @@ TEST_F(OptionBoard, AllFourExchangesShowAndEveryShownRowOfTheirTabsAndSeriesIsQu
   }
 }
 
+TEST_F(OptionBoard, WhileTheQuoteConnectionIsDownTheBoardShowsItsQuotesStaleAndThenLiveAgain) {
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return AllQuoted(); }));
+  EXPECT_FALSE(board_->Grid().ShowsStale());
+  const std::uint16_t port = server_->Port();
+  server_.reset();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return board_->Grid().ShowsStale(); }));
+  ui::testing::SaveScreenshot(board_, "option_board_stale");
+
+  simbackend::ServerOptions options;
+  options.port = port;
+  std::string error;
+  server_ = simbackend::Server::Start(options, error);
+  ASSERT_NE(server_, nullptr) << error;
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !board_->Grid().ShowsStale(); }, std::chrono::seconds(30)));
+  // The series' quotes come again: a volume moves.
+  const std::string volume = Cell(0, option::kVolume);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return Cell(0, option::kVolume) != volume; }));
+}
+
 }  // namespace

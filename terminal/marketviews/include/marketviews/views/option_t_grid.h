@@ -33,6 +33,7 @@ class CTMarketOptionGridCtrl final : public QTableView {
   void CentreOnRow(int row);
   // Paints the figures as stale (grey) or live.
   void SetStale(bool stale);
+  bool ShowsStale() const { return text_->Stale(); }
   // Scrolls the strike column to the middle when the columns do not all
   // fit (a narrow dock): calls and puts are read from it outwards. Runs on
   // every resize.
