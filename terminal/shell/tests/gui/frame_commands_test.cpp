@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +18,8 @@
 #include "ui/auto_hide_bars.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
+#include "ui/filter_grid.h"
+#include "ui/frozen_columns.h"
 #include "ui/gbk_text.h"
 #include "ui/registry_store.h"
 #include "ui/testing/gui_test.h"
@@ -174,6 +177,50 @@ TEST_F(FrameCommandsSession,
   EXPECT_TRUE(floating->isFloating());
   EXPECT_EQ(groups(), groupsBefore);
   ui::testing::SaveScreenshot({frame, floating}, "unlocked_as_before");
+  Close(terminal);
+}
+
+TEST_F(FrameCommandsSession, EachBarKeepsItsLeadingColumnsInPlaceWhenItsGridScrollsSideways) {
+  shell::Terminal terminal;
+  MainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  // Bar, leading columns frozen, of them shown: the bars' leading columns
+  // count the account column, which a trading customer's terminal does not
+  // show (the fund bar then freezes none that shows).
+  struct Frozen {
+    int id;
+    int count;
+    std::size_t shown;
+  };
+  const Frozen frozen[] = {{bar::kOrder, 2, 1},
+                           {bar::kTrade, 3, 2},
+                           {bar::kFund, 1, 0},
+                           {bar::kPosition, 2, 1},
+                           {bar::kExerciseOrders, 3, 3}};
+  for (const auto& [id, count, shownCount] : frozen) {
+    frame->ShowBar(id, true);
+    auto* grid = frame->BarContent(id)->findChild<ui::CFilterGridCtrl*>();
+    ASSERT_NE(grid, nullptr) << id;
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->isVisible(); })) << id;
+    auto* view = grid->findChild<ui::FrozenColumnsView*>();
+    ASSERT_NE(view, nullptr) << id;
+    EXPECT_EQ(view->FrozenCount(), count) << id;
+    std::vector<int> shown;
+    for (const int column : grid->ShownColumns()) {
+      if (grid->horizontalHeader()->visualIndex(column) < count) shown.push_back(column);
+    }
+    EXPECT_EQ(shown.size(), shownCount) << id;
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->isVisible(), !shown.empty()) << id;
+    if (shown.empty()) continue;
+    EXPECT_EQ(view->columnViewportPosition(shown.front()), 0) << id;
+    EXPECT_EQ(view->x(), grid->verticalHeader()->width() + grid->frameWidth()) << id;
+    EXPECT_EQ(view->width(), view->columnViewportPosition(shown.back()) + view->columnWidth(shown.back())) << id;
+  }
+  // The narrow trade bar scrolled to its last column.
+  frame->ShowBar(bar::kTrade, true);
+  ui::testing::SaveScreenshot(frame->Bar(bar::kTrade), "trade_bar_scrolled_sideways");
   Close(terminal);
 }
 
