@@ -1,5 +1,6 @@
 #include "ui/docking_frame.h"
 
+#include <QApplication>
 #include <QTabBar>
 #include <QWindow>
 #include <algorithm>
@@ -61,6 +62,10 @@ DockingFrame::DockingFrame(std::string_view title, QSize size)
   connect(centre_, &QMdiArea::subWindowActivated, this, [this] { WatchDocumentTabs(); });
   autoHide_->SetUnpinHandler([this](int id) { SetBarAutoHide(id, false); });
 }
+
+// The centre goes with the frame's children, after the frame's own parts:
+// its last activations are no longer the frame's concern.
+DockingFrame::~DockingFrame() { centre_->disconnect(this); }
 
 QDockWidget* DockingFrame::MakeDock(const BarLayout& spec, QWidget* content) {
   auto* dock = new QDockWidget(FromGbk(spec.caption), this);
@@ -255,11 +260,13 @@ void DockingFrame::HideWithBars() {
   if (isHidden()) return;
   autoHide_->SlideBack(false);
   stateBeforeHiding_ = windowState() & ~Qt::WindowMinimized;
-  floatingBeforeHiding_.clear();
-  for (const auto& [id, dock] : bars_) {
-    if (!dock->isFloating() || dock->isHidden()) continue;
-    floatingBeforeHiding_.push_back(dock);
-    dock->hide();
+  // The floating bars, and whatever other window the program shows.
+  windowsBeforeHiding_.clear();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = window->windowType();
+    if (window == this || window->isHidden() || type == Qt::Popup || type == Qt::ToolTip) continue;
+    windowsBeforeHiding_.emplace_back(window);
+    window->hide();
   }
   hide();
 }
@@ -269,11 +276,12 @@ void DockingFrame::ShowWithBars() {
   show();
   raise();
   activateWindow();
-  for (QDockWidget* dock : floatingBeforeHiding_) {
-    dock->show();
-    dock->raise();
+  for (const QPointer<QWidget>& window : windowsBeforeHiding_) {
+    if (window.isNull()) continue;
+    window->show();
+    window->raise();
   }
-  floatingBeforeHiding_.clear();
+  windowsBeforeHiding_.clear();
 }
 
 void DockingFrame::ApplyLook(int lookId) {
