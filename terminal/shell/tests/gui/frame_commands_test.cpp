@@ -143,11 +143,11 @@ TEST_F(FrameCommandsSession,
   // back as it was.
   std::string refusal;
   int prompts = 0;
-  const auto answer = [&](const char* password) {
-    ui::testing::WhenShown("CIconRButtonResume", [&, password](QWidget* prompt) {
+  const auto answer = [&](std::string password) {
+    ui::testing::WhenShown("CIconRButtonResume", [&, password = std::move(password)](QWidget* prompt) {
       ++prompts;
       auto* edit = ui::FindControl<QLineEdit>(prompt, 1238);
-      QTest::keyClicks(edit, password);
+      QTest::keyClicks(edit, QString::fromStdString(password));
       ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
       QTest::mouseClick(ui::FindControl<QPushButton>(prompt, 1239), Qt::LeftButton);
       if (refusal.empty()) return;
@@ -165,7 +165,7 @@ TEST_F(FrameCommandsSession,
   EXPECT_TRUE(lock->isVisible());
 
   refusal.clear();
-  answer(std::string(shell::testing::kDemoPassword).c_str());
+  answer(std::string(shell::testing::kDemoPassword));
   QTest::mouseClick(lock->findChild<QPushButton*>("unlock"), Qt::LeftButton);
   EXPECT_EQ(prompts, 2);
   EXPECT_EQ(refusal, "");
