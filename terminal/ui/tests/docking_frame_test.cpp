@@ -86,6 +86,41 @@ TEST_F(DockingFrameTest, TheSavedLayoutBringsBackClosedAndMovedBarsAndStrangeTex
   EXPECT_TRUE(again.IsBarOpen(32863));
 }
 
+TEST_F(DockingFrameTest, PinnedBarsAreKeptWithTheLayoutAndStrangeIdsAfterThemAreIgnored) {
+  std::string layout;
+  {
+    ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+    AddBars(frame);
+    frame.show();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.isVisible(); }));
+    // The trade bar pins with the order bar tabbed beside it; a floating
+    // bar does not pin.
+    EXPECT_TRUE(frame.SetBarAutoHide(32863, true));
+    frame.Bar(142)->setFloating(true);
+    EXPECT_FALSE(frame.SetBarAutoHide(142, true));
+    EXPECT_TRUE(frame.IsBarOpen(32862));
+    EXPECT_FALSE(frame.IsBarInFront(32862));
+    layout = frame.SaveLayout();
+    EXPECT_NE(layout.find(";pinned=32863,32862"), std::string::npos);
+  }
+  ui::DockingFrame again("布伦纳克", QSize(1024, 700));
+  AddBars(again);
+  EXPECT_TRUE(again.LoadLayout(layout));
+  EXPECT_TRUE(again.IsBarAutoHidden(32863));
+  EXPECT_TRUE(again.IsBarAutoHidden(32862));
+  EXPECT_FALSE(again.IsBarAutoHidden(142));
+  // Docked back, then a text whose pinned ids are partly not bars.
+  EXPECT_TRUE(again.SetBarAutoHide(32862, false));
+  EXPECT_FALSE(again.SetBarAutoHide(32862, false));
+  const std::string base = layout.substr(0, layout.find(";pinned="));
+  EXPECT_TRUE(again.LoadLayout(base + ";pinned=x,99999,,32873 ,32861,"));
+  EXPECT_FALSE(again.IsBarAutoHidden(32863));
+  EXPECT_FALSE(again.IsBarAutoHidden(32873));
+  EXPECT_TRUE(again.IsBarAutoHidden(32861));
+  EXPECT_FALSE(again.LoadLayout("qt1:!!!;pinned=32861"));
+  EXPECT_TRUE(again.IsBarAutoHidden(32861));
+}
+
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {
   ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
   AddBars(frame);
