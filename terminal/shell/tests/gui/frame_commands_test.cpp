@@ -246,7 +246,8 @@ TEST_F(FrameCommandsSession, TheBarKeysActWhereverTheFocusIsAndF4BringsTheOrderD
   }
   // Where the focus may be: each bar, and the market window (0).
   for (const int place : {bar::kOrderDock, bar::kOptionBoard, bar::kTrade, bar::kOrder, bar::kFund, bar::kPosition,
-                          bar::kContract, bar::kOutput, 0}) {
+                          bar::kContract, bar::kOutput, bar::kStatement, bar::kFundInOut, bar::kNoticeBoard,
+                          bar::kAbout, bar::kAbandonableOptions, bar::kExercisableOptions, bar::kExerciseOrders, 0}) {
     for (const auto& [key, id] : keys) {
       if (!frame->IsCentreShown()) frame->RunCommand(command::kMarketArea);
       if (place != 0) frame->ShowBar(place, true);
