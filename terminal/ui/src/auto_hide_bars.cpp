@@ -45,6 +45,9 @@ QTabBar::Shape ShapeOf(DockSide side) {
   return QTabBar::RoundedSouth;
 }
 
+// The dock's mark while its bar is pinned.
+constexpr const char* kPinnedProperty = "pinnedToEdge";
+
 int IdAt(const QTabBar& tabs, int index) { return index < 0 ? 0 : tabs.tabData(index).toInt(); }
 
 }  // namespace
@@ -104,6 +107,8 @@ const AutoHideBars::Pinned* AutoHideBars::Find(int id) const {
   return found == pinned_.end() ? nullptr : &*found;
 }
 
+bool AutoHideBars::IsPinnedDock(const QDockWidget& dock) { return dock.property(kPinnedProperty).toBool(); }
+
 std::vector<int> AutoHideBars::PinnedIds() const {
   std::vector<int> ids;
   for (const Pinned& bar : pinned_) ids.push_back(bar.id);
@@ -162,15 +167,14 @@ void AutoHideBars::Pin(int id, QDockWidget& dock, DockSide side) {
   const int extent = Across(side) ? dock.width() : dock.height();
   pinned_.push_back({id, &dock, side, content, std::max(extent, kSmallestExtent)});
   pages_->addWidget(content);
+  dock.setProperty(kPinnedProperty, true);
   dock.hide();
   QToolBar* strip = strips_.at(side);
   strip->show();
   auto* tabs = strip->findChild<QTabBar*>();
-  // The tab shows only the caption: the strip is no place to switch tabs.
   const QSignalBlocker quiet(tabs);
   const int index = tabs->addTab(dock.windowTitle());
   tabs->setTabData(index, id);
-  tabs->setCurrentIndex(-1);
   // The strip takes the tabs' new size also before the frame first shows.
   strip->layout()->invalidate();
 }
@@ -193,6 +197,7 @@ void AutoHideBars::Unpin(int id) {
   pinned_.erase(found);
   RemoveTab(bar);
   pages_->removeWidget(bar.content);
+  bar.dock->setProperty(kPinnedProperty, false);
   bar.dock->setWidget(bar.content);
   bar.content->show();
   bar.dock->show();
@@ -244,6 +249,12 @@ void AutoHideBars::SlideOut(int id, bool focus) {
   shown_ = id;
   pages_->setCurrentWidget(bar->content);
   caption_->setText(bar->dock->windowTitle());
+  // Its tab stands out as the one shown.
+  auto* tabs = strips_.at(bar->side)->findChild<QTabBar*>();
+  const QSignalBlocker quiet(tabs);
+  for (int index = 0; index < tabs->count(); ++index) {
+    if (IdAt(*tabs, index) == id) tabs->setCurrentIndex(index);
+  }
   panel_->show();
   panel_->raise();
   // Another bar already out is replaced at once.

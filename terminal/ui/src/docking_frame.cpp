@@ -1,5 +1,6 @@
 #include "ui/docking_frame.h"
 
+#include <QApplication>
 #include <QTabBar>
 #include <QWindow>
 #include <algorithm>
@@ -51,7 +52,7 @@ Qt::Orientation OwnGroupSplit(DockSide side) {
 
 QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0')); }
 
-// The toolkit draws the float and close glyphs dark: on a dark caption they
+// The toolkit draws the caption buttons' glyphs dark: on a dark caption they
 // need a light face of their own.
 bool IsDark(std::uint32_t rgb) {
   const int red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
@@ -73,6 +74,10 @@ DockingFrame::DockingFrame(std::string_view title, QSize size)
   connect(centre_, &QMdiArea::subWindowActivated, this, [this] { WatchDocumentTabs(); });
   autoHide_->SetUnpinHandler([this](int id) { SetBarAutoHide(id, false); });
 }
+
+// The centre goes with the frame's children, after the frame's own parts:
+// its last activations are no longer the frame's concern.
+DockingFrame::~DockingFrame() { centre_->disconnect(this); }
 
 QDockWidget* DockingFrame::MakeDock(const BarLayout& spec, QWidget* content) {
   auto* dock = new QDockWidget(FromGbk(spec.caption), this);
@@ -281,11 +286,13 @@ void DockingFrame::HideWithBars() {
   if (isHidden()) return;
   autoHide_->SlideBack(false);
   stateBeforeHiding_ = windowState() & ~Qt::WindowMinimized;
-  floatingBeforeHiding_.clear();
-  for (const auto& [id, dock] : bars_) {
-    if (!dock->isFloating() || dock->isHidden()) continue;
-    floatingBeforeHiding_.push_back(dock);
-    dock->hide();
+  // The floating bars, and whatever other window the program shows.
+  windowsBeforeHiding_.clear();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = window->windowType();
+    if (window == this || window->isHidden() || type == Qt::Popup || type == Qt::ToolTip) continue;
+    windowsBeforeHiding_.emplace_back(window);
+    window->hide();
   }
   hide();
 }
@@ -295,11 +302,12 @@ void DockingFrame::ShowWithBars() {
   show();
   raise();
   activateWindow();
-  for (QDockWidget* dock : floatingBeforeHiding_) {
-    dock->show();
-    dock->raise();
+  for (const QPointer<QWidget>& window : windowsBeforeHiding_) {
+    if (window.isNull()) continue;
+    window->show();
+    window->raise();
   }
-  floatingBeforeHiding_.clear();
+  windowsBeforeHiding_.clear();
 }
 
 void DockingFrame::ApplyLook(int lookId) {
@@ -314,9 +322,8 @@ void DockingFrame::ApplyLook(int lookId) {
           .arg(Css(colours.background), Css(colours.caption), Css(colours.captionText), Css(colours.border));
   if (IsDark(colours.caption)) {
     sheet += QString(
-                 "QDockWidget::close-button, QDockWidget::float-button { background: #E8E8E8;"
-                 " border: 1px solid %1; border-radius: 2px; }"
-                 "QDockWidget::close-button:hover, QDockWidget::float-button:hover { background: #FFFFFF; }")
+                 "QWidget#barTitle QToolButton { background: #E8E8E8; border: 1px solid %1; border-radius: 2px; }"
+                 "QWidget#barTitle QToolButton:hover { background: #FFFFFF; }")
                  .arg(Css(colours.border));
   }
   if (LookHasColouredTabs(lookId)) {

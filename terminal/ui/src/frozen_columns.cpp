@@ -10,7 +10,12 @@
 
 namespace ui {
 
-FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count) : QTableView(&grid), grid_(grid), count_(count) {
+FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count)
+    : QTableView(&grid),
+      grid_(grid),
+      gridViewport_(grid.viewport()),
+      headerViewport_(grid.horizontalHeader()->viewport()),
+      count_(count) {
   setObjectName("frozenColumns");
   setModel(grid.model());
   QItemSelectionModel* own = selectionModel();
@@ -44,7 +49,7 @@ FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count) : QTableV
   });
   // A frozen column widened here widens it in the grid, which saves it.
   connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-    if (!following_) grid_.horizontalHeader()->resizeSection(column, size);
+    if (!following_ && GridAlive()) grid_.horizontalHeader()->resizeSection(column, size);
   });
   QHeaderView* gridHeader = grid.horizontalHeader();
   for (const auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved}) {
@@ -63,13 +68,19 @@ FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count) : QTableV
   connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, grid.verticalScrollBar(), &QScrollBar::setValue);
   // The grid's marks of sort and filter change with a repaint of its header.
-  gridHeader->viewport()->installEventFilter(this);
-  grid.viewport()->installEventFilter(this);
+  headerViewport_->installEventFilter(this);
+  gridViewport_->installEventFilter(this);
   Follow();
 }
 
+bool FrozenColumnsView::GridAlive() const {
+  // While the grid is destroyed its parts still tell of their changes, but
+  // it is a grid no more: its type says so.
+  return qobject_cast<const QTableView*>(parentWidget()) != nullptr;
+}
+
 void FrozenColumnsView::Follow() {
-  if (following_) return;
+  if (following_ || !GridAlive()) return;
   following_ = true;
   const QHeaderView* source = grid_.horizontalHeader();
   QHeaderView* own = horizontalHeader();
@@ -92,10 +103,10 @@ void FrozenColumnsView::Follow() {
 }
 
 bool FrozenColumnsView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_.viewport() && event->type() == QEvent::Resize) Follow();
-  if (watched == grid_.horizontalHeader()->viewport() && event->type() == QEvent::Paint) {
-    horizontalHeader()->viewport()->update();
-  }
+  // Compared by the pointers kept: the grid's parts go before this view,
+  // and the grid is no grid any more when they do.
+  if (watched == gridViewport_ && event->type() == QEvent::Resize) Follow();
+  if (watched == headerViewport_ && event->type() == QEvent::Paint) horizontalHeader()->viewport()->update();
   return QTableView::eventFilter(watched, event);
 }
 

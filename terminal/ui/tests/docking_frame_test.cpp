@@ -107,7 +107,7 @@ TEST_F(DockingFrameTest, ABarOfItsOwnGroupDocksBelowTheOthersOfItsSideNotAsTheir
   ui::testing::SaveScreenshot(&frame, "docking_frame_own_group");
 }
 
-TEST_F(DockingFrameTest, OnADarkCaptionTheFloatAndCloseButtonsHaveALightFace) {
+TEST_F(DockingFrameTest, OnADarkCaptionTheCaptionButtonsHaveALightFace) {
   ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
   AddBars(frame);
   frame.ApplyLook(32849);  // Office 2010 black
@@ -115,7 +115,7 @@ TEST_F(DockingFrameTest, OnADarkCaptionTheFloatAndCloseButtonsHaveALightFace) {
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.isVisible(); }));
   // As the frame paints them over the caption.
   const QImage shown = frame.grab().toImage();
-  for (const char* name : {"qt_dockwidget_closebutton", "qt_dockwidget_floatbutton"}) {
+  for (const char* name : {"pin", "float", "close"}) {
     const auto* button = frame.Bar(142)->findChild<QAbstractButton*>(name);
     ASSERT_NE(button, nullptr) << name;
     const QRect face(button->mapTo(&frame, QPoint(0, 0)), button->size());
@@ -126,6 +126,41 @@ TEST_F(DockingFrameTest, OnADarkCaptionTheFloatAndCloseButtonsHaveALightFace) {
     EXPECT_GT(light, face.width() * face.height() / 3) << name;
   }
   ui::testing::SaveScreenshot(frame.Bar(142), "docking_frame_dark_caption");
+}
+
+TEST_F(DockingFrameTest, PinnedBarsAreKeptWithTheLayoutAndStrangeIdsAfterThemAreIgnored) {
+  std::string layout;
+  {
+    ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+    AddBars(frame);
+    frame.show();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.isVisible(); }));
+    // The trade bar pins with the order bar tabbed beside it; a floating
+    // bar does not pin.
+    EXPECT_TRUE(frame.SetBarAutoHide(32863, true));
+    frame.Bar(142)->setFloating(true);
+    EXPECT_FALSE(frame.SetBarAutoHide(142, true));
+    EXPECT_TRUE(frame.IsBarOpen(32862));
+    EXPECT_FALSE(frame.IsBarInFront(32862));
+    layout = frame.SaveLayout();
+    EXPECT_NE(layout.find(";pinned=32863,32862"), std::string::npos);
+  }
+  ui::DockingFrame again("布伦纳克", QSize(1024, 700));
+  AddBars(again);
+  EXPECT_TRUE(again.LoadLayout(layout));
+  EXPECT_TRUE(again.IsBarAutoHidden(32863));
+  EXPECT_TRUE(again.IsBarAutoHidden(32862));
+  EXPECT_FALSE(again.IsBarAutoHidden(142));
+  // Docked back, then a text whose pinned ids are partly not bars.
+  EXPECT_TRUE(again.SetBarAutoHide(32862, false));
+  EXPECT_FALSE(again.SetBarAutoHide(32862, false));
+  const std::string base = layout.substr(0, layout.find(";pinned="));
+  EXPECT_TRUE(again.LoadLayout(base + ";pinned=x,99999,,32873 ,32861,"));
+  EXPECT_FALSE(again.IsBarAutoHidden(32863));
+  EXPECT_FALSE(again.IsBarAutoHidden(32873));
+  EXPECT_TRUE(again.IsBarAutoHidden(32861));
+  EXPECT_FALSE(again.LoadLayout("qt1:!!!;pinned=32861"));
+  EXPECT_TRUE(again.IsBarAutoHidden(32861));
 }
 
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {

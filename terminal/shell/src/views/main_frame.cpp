@@ -21,6 +21,7 @@
 #include "shell/views/lock_window.h"
 #include "shell/views/settings_sheet.h"
 #include "shell/views/unlock_prompt.h"
+#include "ui/auto_hide_bars.h"
 #include "ui/context_menus.h"
 #include "ui/gbk_text.h"
 #include "ui/looks.h"
@@ -321,8 +322,9 @@ void MainFrame::BuildBars() {
     if (dock == nullptr) continue;
     action->setChecked(!dock->isHidden());
     // A bar pinned to its edge hides its dock but stays open.
-    QObject::connect(dock->toggleViewAction(), &QAction::toggled, action,
-                     [this, action, barId] { action->setChecked(IsBarOpen(barId)); });
+    QObject::connect(dock->toggleViewAction(), &QAction::toggled, action, [action, dock](bool visible) {
+      action->setChecked(visible || ui::AutoHideBars::IsPinnedDock(*dock));
+    });
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +18,8 @@
 #include "ui/auto_hide_bars.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
+#include "ui/filter_grid.h"
+#include "ui/frozen_columns.h"
 #include "ui/gbk_text.h"
 #include "ui/registry_store.h"
 #include "ui/testing/gui_test.h"
@@ -140,11 +143,11 @@ TEST_F(FrameCommandsSession,
   // back as it was.
   std::string refusal;
   int prompts = 0;
-  const auto answer = [&](const char* password) {
-    ui::testing::WhenShown("CIconRButtonResume", [&, password](QWidget* prompt) {
+  const auto answer = [&](std::string password) {
+    ui::testing::WhenShown("CIconRButtonResume", [&, password = std::move(password)](QWidget* prompt) {
       ++prompts;
       auto* edit = ui::FindControl<QLineEdit>(prompt, 1238);
-      QTest::keyClicks(edit, password);
+      QTest::keyClicks(edit, QString::fromStdString(password));
       ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
       QTest::mouseClick(ui::FindControl<QPushButton>(prompt, 1239), Qt::LeftButton);
       if (refusal.empty()) return;
@@ -162,7 +165,7 @@ TEST_F(FrameCommandsSession,
   EXPECT_TRUE(lock->isVisible());
 
   refusal.clear();
-  answer(std::string(shell::testing::kDemoPassword).c_str());
+  answer(std::string(shell::testing::kDemoPassword));
   QTest::mouseClick(lock->findChild<QPushButton*>("unlock"), Qt::LeftButton);
   EXPECT_EQ(prompts, 2);
   EXPECT_EQ(refusal, "");
@@ -174,6 +177,50 @@ TEST_F(FrameCommandsSession,
   EXPECT_TRUE(floating->isFloating());
   EXPECT_EQ(groups(), groupsBefore);
   ui::testing::SaveScreenshot({frame, floating}, "unlocked_as_before");
+  Close(terminal);
+}
+
+TEST_F(FrameCommandsSession, EachBarKeepsItsLeadingColumnsInPlaceWhenItsGridScrollsSideways) {
+  shell::Terminal terminal;
+  MainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  // Bar, leading columns frozen, of them shown: the bars' leading columns
+  // count the account column, which a trading customer's terminal does not
+  // show (the fund bar then freezes none that shows).
+  struct Frozen {
+    int id;
+    int count;
+    std::size_t shown;
+  };
+  const Frozen frozen[] = {{bar::kOrder, 2, 1},
+                           {bar::kTrade, 3, 2},
+                           {bar::kFund, 1, 0},
+                           {bar::kPosition, 2, 1},
+                           {bar::kExerciseOrders, 3, 3}};
+  for (const auto& [id, count, shownCount] : frozen) {
+    frame->ShowBar(id, true);
+    auto* grid = frame->BarContent(id)->findChild<ui::CFilterGridCtrl*>();
+    ASSERT_NE(grid, nullptr) << id;
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->isVisible(); })) << id;
+    auto* view = grid->findChild<ui::FrozenColumnsView*>();
+    ASSERT_NE(view, nullptr) << id;
+    EXPECT_EQ(view->FrozenCount(), count) << id;
+    std::vector<int> shown;
+    for (const int column : grid->ShownColumns()) {
+      if (grid->horizontalHeader()->visualIndex(column) < count) shown.push_back(column);
+    }
+    EXPECT_EQ(shown.size(), shownCount) << id;
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->isVisible(), !shown.empty()) << id;
+    if (shown.empty()) continue;
+    EXPECT_EQ(view->columnViewportPosition(shown.front()), 0) << id;
+    EXPECT_EQ(view->x(), grid->verticalHeader()->width() + grid->frameWidth()) << id;
+    EXPECT_EQ(view->width(), view->columnViewportPosition(shown.back()) + view->columnWidth(shown.back())) << id;
+  }
+  // The narrow trade bar scrolled to its last column.
+  frame->ShowBar(bar::kTrade, true);
+  ui::testing::SaveScreenshot(frame->Bar(bar::kTrade), "trade_bar_scrolled_sideways");
   Close(terminal);
 }
 
@@ -199,7 +246,8 @@ TEST_F(FrameCommandsSession, TheBarKeysActWhereverTheFocusIsAndF4BringsTheOrderD
   }
   // Where the focus may be: each bar, and the market window (0).
   for (const int place : {bar::kOrderDock, bar::kOptionBoard, bar::kTrade, bar::kOrder, bar::kFund, bar::kPosition,
-                          bar::kContract, bar::kOutput, 0}) {
+                          bar::kContract, bar::kOutput, bar::kStatement, bar::kFundInOut, bar::kNoticeBoard,
+                          bar::kAbout, bar::kAbandonableOptions, bar::kExercisableOptions, bar::kExerciseOrders, 0}) {
     for (const auto& [key, id] : keys) {
       if (!frame->IsCentreShown()) frame->RunCommand(command::kMarketArea);
       if (place != 0) frame->ShowBar(place, true);

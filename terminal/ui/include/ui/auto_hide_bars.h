@@ -33,6 +33,8 @@ class AutoHideBars final : public QObject {
   // The content goes back into its dock, which shows again.
   void Unpin(int id);
   bool IsPinned(int id) const { return Find(id) != nullptr; }
+  // Told by the dock itself, for whoever hears it hide.
+  static bool IsPinnedDock(const QDockWidget& dock);
   // In the order they were pinned.
   std::vector<int> PinnedIds() const;
   QWidget* Content(int id) const;

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <string>
@@ -41,6 +42,7 @@ struct BarLayout {
 class DockingFrame : public QMainWindow {
  public:
   DockingFrame(std::string_view title, QSize size);
+  ~DockingFrame() override;
 
   // Adds `content` as the bar, docked as a tab beside the bars already on
   // its side, or in a group of its own there (BarLayout::ownGroup); false
@@ -90,8 +92,9 @@ class DockingFrame : public QMainWindow {
   bool IsCentreShown() const { return !centre_->isHidden(); }
   void ToggleCentre() { centre_->setVisible(centre_->isHidden()); }
 
-  // Hides the frame with its floating bars, and shows them again as they
-  // were: the frame maximised or not, the same bars floating.
+  // Hides the frame with its floating bars and the program's other
+  // windows, and shows them again as they were: the frame maximised or
+  // not, the same bars floating.
   void HideWithBars();
   void ShowWithBars();
 
@@ -137,7 +140,7 @@ class DockingFrame : public QMainWindow {
   bool shownBefore_ = false;
   // How the frame was shown when HideWithBars hid it.
   Qt::WindowStates stateBeforeHiding_;
-  std::vector<QDockWidget*> floatingBeforeHiding_;
+  std::vector<QPointer<QWidget>> windowsBeforeHiding_;
 };
 
 }  // namespace ui

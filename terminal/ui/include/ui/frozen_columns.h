@@ -30,10 +30,13 @@ class FrozenColumnsView final : public QTableView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  bool GridAlive() const;
   // The event as it happened over the grid's viewport.
   void PassToGrid(QMouseEvent* event);
 
   CFilterGridCtrl& grid_;
+  QWidget* gridViewport_;
+  QWidget* headerViewport_;
   int count_;
   bool following_ = false;
 };
