@@ -65,8 +65,13 @@ FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count)
 
   connect(grid.verticalHeader(), &QHeaderView::sectionResized, this,
           [this](int row, int, int size) { setRowHeight(row, size); });
-  connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, grid.verticalScrollBar(), &QScrollBar::setValue);
+  // Each side takes the other's value as it stands, not as the signal told
+  // it: a bar that corrects its own value (whole rows) emits the value it
+  // replaced after the corrected one, and passing that on would never end.
+  QScrollBar* gridBar = grid.verticalScrollBar();
+  QScrollBar* ownBar = verticalScrollBar();
+  connect(gridBar, &QScrollBar::valueChanged, ownBar, [gridBar, ownBar] { ownBar->setValue(gridBar->value()); });
+  connect(ownBar, &QScrollBar::valueChanged, gridBar, [gridBar, ownBar] { gridBar->setValue(ownBar->value()); });
   // The grid's marks of sort and filter change with a repaint of its header.
   headerViewport_->installEventFilter(this);
   gridViewport_->installEventFilter(this);

@@ -47,6 +47,8 @@ class FrozenColumnsTest : public ::testing::Test {
     grid_.resize(460, 300);
     grid_.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+    // Rows added to a grid at its bottom are followed: start from the top.
+    grid_.scrollToTop();
     frozen_ = ui::FreezeLeadingColumns(grid_, 2);
   }
 
@@ -87,8 +89,11 @@ TEST_F(FrozenColumnsTest, TheLeadingColumnsStayInPlaceWhileTheRestScrollsAndFoll
   ui::testing::SaveScreenshot(&grid_, "frozen_columns_scrolled");
 
   // Down the rows together; the selection is one.
-  grid_.verticalScrollBar()->setValue(10);
-  EXPECT_EQ(frozen_->verticalScrollBar()->value(), 10);
+  const int tenRows = 10 * grid_.verticalHeader()->defaultSectionSize();
+  // A value between rows is put on a whole row, and both views end there.
+  grid_.verticalScrollBar()->setValue(tenRows + 3);
+  EXPECT_EQ(grid_.verticalScrollBar()->value(), tenRows);
+  EXPECT_EQ(frozen_->verticalScrollBar()->value(), tenRows);
   EXPECT_EQ(TextAt({left, y}), "490");
   QTest::mouseClick(frozen_->viewport(), Qt::LeftButton, {}, QPoint(20, 25));
   ASSERT_TRUE(grid_.SelectedRow().has_value());

@@ -271,10 +271,13 @@ TEST_F(FrameCommandsSession, TheBarKeysActWhereverTheFocusIsAndF4BringsTheOrderD
   if (!frame->IsCentreShown()) QTest::keyClick(frame->OutputList(), Qt::Key_F3);
   EXPECT_TRUE(market->isChecked());
 
-  // F4 with the order dock behind the option board: in front, the contract
-  // field focused, not closed.
+  // F4 with the order dock behind the option board (tabbed together by the
+  // user; by default the board has a group of its own): in front, the
+  // contract field focused, not closed.
   frame->ShowBar(bar::kOrderDock, true);
   frame->ShowBar(bar::kOptionBoard, true);
+  frame->tabifyDockWidget(frame->Bar(bar::kOrderDock), frame->Bar(bar::kOptionBoard));
+  frame->Bar(bar::kOptionBoard)->raise();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->IsBarInFront(bar::kOptionBoard); }));
   ASSERT_FALSE(frame->IsBarInFront(bar::kOrderDock));
   QWidget* board = FocusableIn(frame->BarContent(bar::kOptionBoard));

@@ -46,11 +46,18 @@ TEST_F(OutputPaneSession, ABurstIsShownAtTheNextTickAndThePaneStaysBounded) {
 
   // Twenty-five thousand lines between two ticks: the queue keeps its
   // bound, the pane keeps its newest lines, and one line says how many went.
+  // Lines the session itself writes meanwhile (its pushes) are dropped and
+  // counted with the burst's.
+  frame_->DrainOutputLines();
   Burst(25000, "B");
-  ASSERT_TRUE(ui::testing::WaitUntil(
-      [&] { return shell::testing::HasOutputLine(*frame_, "信息输出过多，略去了15000条信息。"); }, 5s));
+  constexpr std::string_view kDropped = "信息输出过多，略去了";
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return shell::testing::HasOutputLine(*frame_, kDropped); }, 5s));
   EXPECT_EQ(pane_->Count(), static_cast<int>(shell::kOutputPaneMax));
-  EXPECT_NE(pane_->Line(pane_->Count() - 2).find("成交：B|9999|"), std::string::npos);
+  int told = pane_->Count() - 1;
+  while (told > 0 && pane_->Line(told).find(kDropped) == std::string::npos) --told;
+  const std::string line = pane_->Line(told);
+  EXPECT_GE(std::stoi(line.substr(line.find(kDropped) + kDropped.size())), 15000) << line;
+  EXPECT_NE(pane_->Line(told - 1).find("成交：B|9999|"), std::string::npos);
   EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "成交：A|"), 0);
   EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "略去了"), 1);
   // The pane keeps answering: a later line shows at once.
