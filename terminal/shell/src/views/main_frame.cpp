@@ -3,7 +3,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -54,6 +56,14 @@ const char* const kLookNames[] = {
     "Office 2007 (蓝色)", "Office 2007 (黑色)", "Office 2007 (水绿色)", "Office 2007 (银色)", "Visual Studio 2008",
     "Visual Studio 2010", "Office 2010 (蓝色)", "Office 2010 (黑色)",   "Office 2010 (银色)"};
 
+// A frame without a saved placement fills the screen, so that the default
+// layout is made for the room the trader has; 1280 x 800 on a smaller one.
+QSize DefaultFrameSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize available = screen != nullptr ? screen->availableSize() : QSize();
+  return available.width() >= 1280 && available.height() >= 700 ? available : QSize(1280, 800);
+}
+
 std::string FrameTitle(int role, const std::string& customerNo) {
   const std::string title =
       (role == 1 ? "机构监控管理终端[客户号：" : "布伦纳克期权模拟交易终端[客户号：") + customerNo + "]";
@@ -86,7 +96,7 @@ bool IsQueryDock(int barId) {
 }
 
 MainFrame::MainFrame(FrameContext context)
-    : ui::DockingFrame(FrameTitle(context.role, context.customerNo), QSize(1280, 800)),
+    : ui::DockingFrame(FrameTitle(context.role, context.customerNo), DefaultFrameSize()),
       context_(std::move(context)),
       lookId_(context_.registryStore->GetInt(kFrameSettingsSection, "ApplicationLook", ui::kDefaultLookId)),
       hideState_([this] {
