@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "shell/views/terminal.h"
+#include "ui/focus_frames.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Quentara");
+  ui::UseClearFocusFrames();
   auto terminal = std::make_unique<shell::Terminal>();
   if (!terminal->Start()) return 0;
   const int result = QApplication::exec();
