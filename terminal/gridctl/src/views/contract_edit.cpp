@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QScreen>
+#include <algorithm>
 
 #include "gridctl/views/paint_support.h"
 #include "ui/gbk_text.h"
@@ -99,7 +100,12 @@ QRect CTqContractEdit::PlaceOnScreen(QRect place) const {
 }
 
 void CTqContractEdit::MoveDropDowns() {
-  const QRect place = PlaceOnScreen(ToQRect(DropDownRect(ScreenRect())));
+  QRect place = ToQRect(DropDownRect(ScreenRect()));
+  // Wide enough for the longest code: the list grids show no scroll bar.
+  if (contractPanel_ != nullptr) {
+    place.setWidth(std::max(place.width(), contractPanel_->Contracts()->Model().ContentWidth() + 4));
+  }
+  place = PlaceOnScreen(place);
   for (QWidget* panel : {static_cast<QWidget*>(varietyPanel_), static_cast<QWidget*>(contractPanel_)}) {
     if (panel == nullptr) continue;
     panel->setGeometry(place);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "client/push_dispatch.h"
 #include "client/shell_services.h"
@@ -56,13 +57,17 @@ const char* const kLookNames[] = {
     "Office 2007 (蓝色)", "Office 2007 (黑色)", "Office 2007 (水绿色)", "Office 2007 (银色)", "Visual Studio 2008",
     "Visual Studio 2010", "Office 2010 (蓝色)", "Office 2010 (黑色)",   "Office 2010 (银色)"};
 
-// A frame without a saved placement fills the screen, so that the default
-// layout is made for the room the trader has; 1280 x 800 on a smaller one.
-QSize DefaultFrameSize() {
+// The screen's room when it is large enough for the default layout.
+std::optional<QSize> RoomyScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize available = screen != nullptr ? screen->availableSize() : QSize();
-  return available.width() >= 1280 && available.height() >= 700 ? available : QSize(1280, 800);
+  if (screen == nullptr) return std::nullopt;
+  const QSize available = screen->availableSize();
+  return available.width() >= 1280 && available.height() >= 700 ? std::optional<QSize>(available) : std::nullopt;
 }
+
+// A frame without a saved placement fills such a screen, so that the
+// default layout is made for the room the trader has; else 1280 x 800.
+QSize DefaultFrameSize() { return RoomyScreen().value_or(QSize(1280, 800)); }
 
 std::string FrameTitle(int role, const std::string& customerNo) {
   const std::string title =
@@ -121,7 +126,9 @@ MainFrame::MainFrame(FrameContext context)
   setStatusBar(status_);
   BuildBars();
   SetLook(ui::IsLookId(lookId_) ? lookId_ : ui::kDefaultLookId);
-  LoadPlacement(context_.registryStore->GetString(kFrameSettingsSection, kPlacementKey, ""));
+  const std::string placement = context_.registryStore->GetString(kFrameSettingsSection, kPlacementKey, "");
+  // The first time the frame fills the screen, as its default layout does.
+  if (!LoadPlacement(placement) && RoomyScreen()) setWindowState(windowState() | Qt::WindowMaximized);
   LoadLayout(context_.registryStore->GetString(kFrameSettingsSection, kLayoutKey, ""));
 
   trayMenu_ = std::make_unique<QMenu>();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 
@@ -200,8 +201,15 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
         EXPECT_TRUE(inSight(button)) << ui::ToGbk(button->text());
       }
     }
-    const QLineEdit* contract = view->ContractEdit();
+    gridctl::CTqContractEdit* contract = view->ContractEdit();
     EXPECT_GE(contract->contentsRect().width() - 4, contract->fontMetrics().horizontalAdvance("m2703-P-2950"));
+    // Its drop-down list shows the code whole and stays on the screen.
+    contract->MoveDropDowns();
+    const QWidget* panel = contract->ContractPanel();
+    const gridctl::CxContractGrid* codes = contract->ContractPanel()->Contracts();
+    EXPECT_GE(codes->Model().ColumnRecord(0)->width, codes->fontMetrics().horizontalAdvance("m2703-P-2950"));
+    EXPECT_GE(panel->width(), codes->Model().ContentWidth());
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->geometry()));
     // Tabbing to "确定" keeps the contract in sight.
     StartAtContract(frame, view);
     view->ContractEdit()->clear();
