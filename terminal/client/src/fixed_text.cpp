@@ -48,4 +48,13 @@ std::string FixedText(double value, int decimals) {
   return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
 }
 
+bool IsPlainDecimal(std::string_view text) {
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return digits(text);
+  return digits(text.substr(0, point)) && digits(text.substr(point + 1));
+}
+
 }  // namespace client

@@ -32,4 +32,11 @@ TEST(FixedText, AgreesWithPrintfOnPricesOfEveryTick) {
   }
 }
 
+TEST(PlainDecimal, OnlyNumbersTypedInFullPass) {
+  for (const char* text : {"0", "60", "60.5", "0.25", "0071230"}) EXPECT_TRUE(client::IsPlainDecimal(text)) << text;
+  for (const char* text : {"", "60.", ".5", ".", "1.2.3", "-5", "+5", "1e3", "12abc", " 60"}) {
+    EXPECT_FALSE(client::IsPlainDecimal(text)) << text;
+  }
+}
+
 }  // namespace

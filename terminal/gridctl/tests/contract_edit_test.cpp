@@ -107,9 +107,14 @@ TEST_F(CTqContractEditTest, TextThatBeginsNoCodeHidesThePanels) {
   QTest::keyClick(edit, Qt::Key_Backspace);
   EXPECT_EQ(edit->State(), PanelState::kContract);
   EXPECT_EQ(edit->ContractPanel()->Contracts()->GetCurrentCode(), "cu2101");
-  // Left and Home do not move the caret.
+  // The caret moves inside the code being edited.
   QTest::keyClick(edit, Qt::Key_Left);
+  EXPECT_EQ(edit->cursorPosition(), 1);
   QTest::keyClick(edit, Qt::Key_Home);
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  QTest::keyClick(edit, Qt::Key_Right);
+  EXPECT_EQ(edit->cursorPosition(), 1);
+  QTest::keyClick(edit, Qt::Key_End);
   EXPECT_EQ(edit->cursorPosition(), 2);
 }
 

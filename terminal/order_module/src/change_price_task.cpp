@@ -1,5 +1,6 @@
-// A change-price task: cancel the pending order, wait for the cancel, then
-// send the order again at its new price.
+// A change-price task: ask the user first (when the settings want it), then
+// cancel the pending order, wait for the cancel, and send the order again at
+// its new price. A "no" leaves the old order working.
 //
 // Steps: new -> waiting for the cancel -> cancelled -> finished.
 #include <algorithm>
@@ -21,7 +22,7 @@ class ChangePriceOrderTask final : public OrderTask {
   }
 
   void Run(TaskContext& context) override {
-    if (step_ == Step::kNew) CancelReplaced();
+    if (step_ == Step::kNew && Confirmed(context)) CancelReplaced();
     if (step_ == Step::kWaitingForCancel && !Over()) WaitForCancel();
     if (step_ == Step::kCancelled && !Over()) SendAgain(context);
   }
@@ -43,6 +44,20 @@ class ChangePriceOrderTask final : public OrderTask {
 
   CancelEntry& Replaced() { return cancels_.Entries().front(); }
   std::string Account() const { return Str(order_.customerNo); }
+
+  bool Confirmed(TaskContext& context) {
+    if (!confirm_) return true;
+    const std::string question = platform::Format(
+        "　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s %s\n　　价格：%s\n　　数量：%s",
+        ExchangeNameOf(order_).c_str(), Str(order_.seat).c_str(), Str(order_.tradeCode).c_str(),
+        Str(order_.contractCode).c_str(), client::HedgeText(engine::Text(order_.hedge)),
+        client::BuySellText(engine::Text(order_.buySell)), client::OpenCloseText(engine::Text(order_.openClose)),
+        Str(order_.price).c_str(), Str(order_.lots).c_str());
+    if (context.Ask(question)) return true;
+    messages_.Add(kCancelledByUserText);
+    progress_.Fail(kModuleFailureCode);
+    return false;
+  }
 
   void CancelReplaced() {
     messages_.Add("撤销委托单：" + Replaced().Keys());
@@ -84,18 +99,6 @@ class ChangePriceOrderTask final : public OrderTask {
     LimitToUnfilled();
     const char* buySell = client::BuySellText(engine::Text(order_.buySell));
     const char* openClose = client::OpenCloseText(engine::Text(order_.openClose));
-    if (confirm_) {
-      const std::string question = platform::Format(
-          "　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s %s\n　　价格：%s\n　　数量：%s",
-          Str(order_.exchange).c_str(), Str(order_.seat).c_str(), Str(order_.tradeCode).c_str(),
-          Str(order_.contractCode).c_str(), client::HedgeText(engine::Text(order_.hedge)), buySell, openClose,
-          Str(order_.price).c_str(), Str(order_.lots).c_str());
-      if (!context.Ask(question)) {
-        messages_.Add(kCancelledByUserText);
-        progress_.Fail(kModuleFailureCode);
-        return;
-      }
-    }
     SentOrder sent;
     int errorCode = kModuleFailureCode;
     if (SendOrderPieces(context, messages_, order_, lotsPerSend_, {}, sent, errorCode)) {

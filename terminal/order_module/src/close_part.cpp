@@ -18,8 +18,8 @@ std::string OrderLines(const OrderRecord& order, const char* operation, const st
   return platform::Format(
       "　客户号：%s\n　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s "
       "%s\n　　价格：%s\n　　数量：%s",
-      Str(order.customerNo).c_str(), Str(order.exchange).c_str(), Str(order.seat).c_str(), Str(order.tradeCode).c_str(),
-      Str(order.contractCode).c_str(), client::HedgeText(engine::Text(order.hedge)),
+      Str(order.customerNo).c_str(), ExchangeNameOf(order).c_str(), Str(order.seat).c_str(),
+      Str(order.tradeCode).c_str(), Str(order.contractCode).c_str(), client::HedgeText(engine::Text(order.hedge)),
       client::BuySellText(engine::Text(order.buySell)), operation, price.c_str(), lots.c_str());
 }
 

@@ -79,7 +79,7 @@ class ProfitLossOrderTask final : public OrderTask {
     return platform::Format(
                "　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s  "
                "%s\n　　价格：%s\n　　数量：%s",
-               Str(order.exchange).c_str(), Str(order.seat).c_str(), Str(order.tradeCode).c_str(),
+               ExchangeNameOf(order).c_str(), Str(order.seat).c_str(), Str(order.tradeCode).c_str(),
                Str(order.contractCode).c_str(), client::HedgeText(engine::Text(order.hedge)),
                client::BuySellText(engine::Text(order.buySell)), client::OpenCloseText(engine::Text(order.openClose)),
                Str(order.price).c_str(), Str(order.lots).c_str()) +

@@ -7,6 +7,7 @@
 #include "client/operation_frame.h"
 #include "client/order_operations.h"
 #include "engine/order_quantities.h"
+#include "engine/query_facade.h"
 #include "engine/trading_rows.h"
 #include "order_module/order_module.h"
 #include "platform/clock.h"
@@ -74,6 +75,15 @@ bool QueryOrderStateForTask(TaskMessages& messages, const CancelEntry& entry, st
 
 int LeadingInt(std::string_view text) { return engine::row_field_detail::ReadInt(text); }
 double LeadingNumber(std::string_view text) { return engine::row_field_detail::ReadNumber(text); }
+
+std::string ExchangeNameOf(const OrderRecord& order) {
+  std::string name;
+  engine::COperationEngine* engine = client::TheOperationEngine();
+  if (engine == nullptr || !engine::GetExchangeName(*engine, engine::Text(order.exchange), name) || name.empty()) {
+    return Str(order.exchange);
+  }
+  return name;
+}
 
 int Lots(const OrderRecord& order) { return engine::ReadInt(order.lots); }
 void SetLots(OrderRecord& order, int lots) { engine::SetInt(order.lots, lots); }

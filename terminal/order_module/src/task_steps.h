@@ -36,6 +36,10 @@ int LeadingInt(std::string_view text);
 // The leading decimal number of a text; 0 for none.
 double LeadingNumber(std::string_view text);
 
+// The name of the order's exchange for the user's questions ("大连商品交易所"
+// rather than "D"); the id itself when the engine knows no name for it.
+std::string ExchangeNameOf(const OrderRecord& order);
+
 int Lots(const OrderRecord& order);
 void SetLots(OrderRecord& order, int lots);
 

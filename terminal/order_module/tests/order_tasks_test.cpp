@@ -97,10 +97,10 @@ TEST_F(OrderTasks, ACloseShortOfLotsCancelsItsAccountsPendingOrdersThenClosesTod
                    Sent("卖出|平今|投机", "1", "76500", "802"), Sent("卖出|平仓|投机", "2", "76500", "803")}));
   // The pieces alike but for their lots are confirmed as one order.
   const std::string closeToday =
-      "\n\n　客户号：10001\n　交易所：S\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　　操作：投机  卖出 "
+      "\n\n　客户号：10001\n　交易所：上期所\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　　操作：投机  卖出 "
       "平今\n　　价格：76500\n　　数量：4";
   const std::string close =
-      "\n\n　客户号：10001\n　交易所：S\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　　操作：投机  卖出 "
+      "\n\n　客户号：10001\n　交易所：上期所\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　　操作：投机  卖出 "
       "平仓\n　　价格：76500\n　　数量：2";
   EXPECT_EQ(user.Questions(), Texts{closeToday + close});
 }
@@ -286,8 +286,9 @@ TEST_F(OrderTasks, AReverseWithNothingToCloseInOneKeyModeTwoOnlyOpens) {
   EXPECT_EQ(result.code, "0");
   EXPECT_EQ(Parameters(5011, 8), Texts{"0"});
   EXPECT_EQ(Parameters(5011, 10), Texts{"3"});
-  EXPECT_EQ(user.Questions(), Texts{"　客户号：10001\n　交易所：S\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　"
-                                    "　操作：投机  卖出 开仓\n　　价格：76400\n　　数量：3"});
+  EXPECT_EQ(user.Questions(),
+            Texts{"　客户号：10001\n　交易所：上期所\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　"
+                  "　操作：投机  卖出 开仓\n　　价格：76400\n　　数量：3"});
 }
 
 TEST_F(OrderTasks, AReverseOrderOpensEachFillOfItsCloseOnceWhateverPushesRepeat) {
@@ -404,6 +405,44 @@ TEST_F(OrderTasks, AChangeOfPriceResendsWhatTheCancelLeftAndNothingOfAFilledOrde
     const std::string orderNo = std::to_string(801 + sent);
     EXPECT_EQ(result.messages[5],
               std::string("改价单发送成功：买入开仓，") + test.resentLots + "手，76600元(委托号 = " + orderNo + ")");
+  }
+}
+
+// The user is asked before anything is cancelled: a "no" leaves the old
+// order working, a "yes" cancels and sends again. The question names the
+// exchange, not its one-letter id.
+TEST_F(OrderTasks, AChangeOfPriceAsksBeforeItCancels) {
+  engine.Add(Table::kExchangeSeats, Seat("S", "S001", "1", "0"));
+  const std::string question =
+      "　交易所：上期所\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　　操作：投机  买入 "
+      "开仓\n　　价格：76600\n　　数量：5";
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    const char* orderNo = yes ? "712" : "711";
+    engine.Add(Table::kOrders, Order(kAccount, orderNo, "0", "0", "a", 5));
+    order_module::ChangePriceTask task;
+    task.orderNo = orderNo;
+    task.orderingSeat = "S001";
+    task.order = CopperOrder("0", "0", "5", "76600");
+    task.confirm = true;
+    user.WillAnswer({yes});
+    const std::size_t cancels = Requests(5012).size();
+    const std::size_t questions = user.Questions().size();
+    std::string message;
+    ASSERT_TRUE(module.AddChangePriceOrderTask(task, message)) << message;
+    if (!yes) {
+      const DeliveredResult result = NextResult();
+      EXPECT_EQ(result.code, "99999");
+      EXPECT_EQ(result.messages, Texts{"委托被取消！\t\t"});
+      EXPECT_EQ(Requests(5012).size(), cancels) << "the old order stays working";
+    } else {
+      ASSERT_TRUE(WaitForRequests(5012, cancels + 1));
+      EXPECT_EQ(user.Questions().size(), questions + 1) << "asked before the cancel went out";
+      QueueState(orderNo, "d", "5", "5");
+      EXPECT_EQ(NextResult().code, "0");
+    }
+    ASSERT_EQ(user.Questions().size(), questions + 1);
+    EXPECT_EQ(user.Questions().back(), question);
   }
 }
 

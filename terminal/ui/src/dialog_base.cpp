@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include "ui/gbk_text.h"
 
@@ -20,6 +21,11 @@ bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event) {
   if (key->modifiers() & ~Qt::KeypadModifier) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget != QApplication::focusWidget() || !window_->isAncestorOf(widget)) return false;
+  // A push button with the focus is pressed, as the space bar would.
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    if (button->isEnabled()) button->click();
+    return true;
+  }
   QWidget* next = widget->nextInFocusChain();
   while (next != widget && (!next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus) ||
                             !window_->isAncestorOf(next))) {

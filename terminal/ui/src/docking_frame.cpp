@@ -20,6 +20,9 @@ constexpr int kLayoutVersion = 1;
 constexpr std::string_view kLayoutPrefix = "qt1:";
 // Follows the toolkit's layout: the bars pinned to their edges, by id.
 constexpr std::string_view kPinnedMark = ";pinned=";
+// What a side bar of the default layout leaves to the centre and the other
+// side.
+constexpr int kCentreRoom = 300;
 
 Qt::DockWidgetArea AreaOf(DockSide side) {
   switch (side) {
@@ -122,7 +125,10 @@ void DockingFrame::FinishDefaultLayout() {
     dock->raise();
     if (side == DockSide::kLeft || side == DockSide::kRight) {
       across.push_back(dock);
-      widths.push_back(std::min(first->width, width() / 3));
+      // A third of the frame, or what the bar's content asks for to be seen
+      // whole (the order row) while the centre keeps its room.
+      const int wanted = std::min(dock->widget()->sizeHint().width(), width() - kCentreRoom);
+      widths.push_back(std::min(first->width, std::max(width() / 3, wanted)));
     } else {
       down.push_back(dock);
       heights.push_back(std::min(first->height * 2, height() / 3));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "ui/gbk_text.h"
@@ -20,15 +21,36 @@ QMessageBox::StandardButtons ButtonsOf(Buttons buttons) {
   return QMessageBox::Ok;
 }
 
-QMessageBox::Icon IconOf(BoxIcon icon) {
+// A box asked for without an icon shows the one of its kind: a question
+// for a choice, a warning for a retry, else an information.
+QMessageBox::Icon IconOf(BoxIcon icon, Buttons buttons) {
   switch (icon) {
-    case BoxIcon::kNone: return QMessageBox::NoIcon;
+    case BoxIcon::kNone: break;
     case BoxIcon::kInformation: return QMessageBox::Information;
     case BoxIcon::kQuestion: return QMessageBox::Question;
     case BoxIcon::kWarning: return QMessageBox::Warning;
     case BoxIcon::kStop: return QMessageBox::Critical;
   }
-  return QMessageBox::NoIcon;
+  switch (buttons) {
+    case Buttons::kYesNo:
+    case Buttons::kOkCancel: return QMessageBox::Question;
+    case Buttons::kRetryCancel:
+    case Buttons::kAbortRetryIgnore: return QMessageBox::Warning;
+    case Buttons::kOk: break;
+  }
+  return QMessageBox::Information;
+}
+
+// A short text makes a narrow box, whose title the window manager would cut
+// ("Que…ara"): the box is made wide enough for its whole title beside the
+// title bar's icon and buttons.
+void RoomForTitle(QMessageBox& box) {
+  constexpr int kTitleBarExtras = 160;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
 }
 
 // The buttons' own texts, as the desktop's boxes label them.
@@ -73,8 +95,9 @@ Answer DecliningAnswer(Buttons buttons) {
 
 Answer RunMessageBox(QWidget* parent, std::string_view text, std::string_view caption, Buttons buttons, BoxIcon icon) {
   if (parent == nullptr) parent = QApplication::activeWindow();
-  QMessageBox box(IconOf(icon), FromGbk(caption), FromGbk(text), ButtonsOf(buttons), parent);
+  QMessageBox box(IconOf(icon, buttons), FromGbk(caption), FromGbk(text), ButtonsOf(buttons), parent);
   box.setObjectName("MessageBox");
+  RoomForTitle(box);
   for (QAbstractButton* button : box.buttons()) {
     button->setText(FromGbk(LabelOf(box.standardButton(button))));
   }
@@ -88,8 +111,8 @@ Answer RunMessageBox(QWidget* parent, std::string_view text, std::string_view ca
   return AnswerOf(box.standardButton(box.clickedButton()), buttons);
 }
 
-void ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption) {
-  RunMessageBox(parent, text, caption, Buttons::kOk);
+void ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, BoxIcon icon) {
+  RunMessageBox(parent, text, caption, Buttons::kOk, icon);
 }
 
 bool AskYesNo(QWidget* parent, std::string_view text, std::string_view caption) {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "ui/focus_frames.h"
+
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // The message boxes are drawn by the toolkit, not handed to a desktop
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
   ::setenv("NO_AT_BRIDGE", "1", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
+  ui::UseClearFocusFrames();
   return RUN_ALL_TESTS();
 }

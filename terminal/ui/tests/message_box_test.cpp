@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -63,6 +64,45 @@ TEST(MessageBoxes, EscapeTakesTheDecliningButton) {
   for (const ButtonSet& set : kSets) {
     ui::testing::WhenShown("MessageBox", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
     EXPECT_EQ(ui::RunMessageBox(nullptr, "?", "Quentara", set.buttons), ui::DecliningAnswer(set.buttons));
+  }
+  ui::testing::CancelWatches();
+}
+
+// Each box shows the icon of its kind and is wide enough for its whole
+// title, however short its text; Enter on a focused button presses it.
+TEST(MessageBoxes, TheIconTellsTheKindAndTheTitleShowsWhole) {
+  const struct {
+    Buttons buttons;
+    ui::BoxIcon icon;
+    QMessageBox::Icon shown;
+  } cases[] = {
+      {Buttons::kOk, ui::BoxIcon::kNone, QMessageBox::Information},
+      {Buttons::kYesNo, ui::BoxIcon::kNone, QMessageBox::Question},
+      {Buttons::kRetryCancel, ui::BoxIcon::kNone, QMessageBox::Warning},
+      {Buttons::kOk, ui::BoxIcon::kWarning, QMessageBox::Warning},
+      {Buttons::kOk, ui::BoxIcon::kStop, QMessageBox::Critical},
+  };
+  for (const auto& test : cases) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int width = 0, titleWidth = 0;
+    QString title;
+    ui::testing::WhenShown("MessageBox", [&](QWidget* window) {
+      auto* box = static_cast<QMessageBox*>(window);
+      icon = box->icon();
+      width = box->width();
+      title = box->windowTitle();
+      titleWidth = box->fontMetrics().horizontalAdvance(title);
+      if (test.icon == ui::BoxIcon::kStop) ui::testing::SaveScreenshot(box, "message_box_stop_icon");
+      // The first button has the focus: Enter presses it.
+      QAbstractButton* first = box->buttons().front();
+      first->setFocus();
+      QTest::keyClick(first, Qt::Key_Return);
+    });
+    const Answer answer = ui::RunMessageBox(nullptr, "1", "Quentara", test.buttons, test.icon);
+    EXPECT_NE(answer, Answer::kIgnore);
+    EXPECT_EQ(icon, test.shown);
+    EXPECT_EQ(ui::ToGbk(title), "Quentara");
+    EXPECT_GT(width, titleWidth + 100) << "room beside the title for the title bar's icon and buttons";
   }
   ui::testing::CancelWatches();
 }

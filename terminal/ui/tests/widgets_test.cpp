@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +20,7 @@
 
 namespace {
 
-TEST(BaseDialog, EnterMovesTheFocusToTheNextControlAndPressesNothing) {
+TEST(BaseDialog, EnterMovesTheFocusOnInAnEditAndPressesAFocusedButton) {
   ui::BaseDialog dialog(nullptr, 130, "客户登录");
   auto* first = new QLineEdit(&dialog);
   auto* second = new QLineEdit(&dialog);
@@ -40,6 +43,38 @@ TEST(BaseDialog, EnterMovesTheFocusToTheNextControlAndPressesNothing) {
   EXPECT_FALSE(pressed);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(ui::ToGbk(dialog.windowTitle()), "客户登录");
+  // On the focused button Enter presses it.
+  QTest::keyClick(ok, Qt::Key_Return);
+  EXPECT_TRUE(pressed);
+}
+
+// The control with the focus is framed in the highlight colour; the same
+// control without the focus is not.
+TEST(FocusFrames, TheFocusedButtonComboOrCheckBoxIsFramed) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* button = new QPushButton(ui::FromGbk("确定"), &window);
+  auto* combo = new QComboBox(&window);
+  combo->addItem(ui::FromGbk("1-限价"));
+  auto* check = new QCheckBox(ui::FromGbk("保值"), &window);
+  auto* layout = new QHBoxLayout(&window);
+  for (QWidget* control : std::initializer_list<QWidget*>{edit, button, combo, check}) layout->addWidget(control);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const QColor highlight = window.palette().color(QPalette::Highlight);
+  const auto framed = [&](QWidget* control) {
+    const QImage image = control->grab().toImage();
+    return image.pixelColor(1, image.height() / 2) == highlight && image.pixelColor(image.width() / 2, 1) == highlight;
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{button, combo, check}) {
+    control->setFocus();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return control->hasFocus(); }));
+    EXPECT_TRUE(framed(control)) << control->metaObject()->className();
+    if (control == button) ui::testing::SaveScreenshot(&window, "focus_frame_button");
+    edit->setFocus();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return edit->hasFocus(); }));
+    EXPECT_FALSE(framed(control)) << control->metaObject()->className();
+  }
 }
 
 TEST(TreeSheet, PagesAreMadeWhenFirstShownAndEveryNodeIsExpanded) {

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
 
 #include "gridctl/views/paint_support.h"
 #include "ui/gbk_text.h"
@@ -22,6 +24,17 @@ bool EditsText(const QKeyEvent& event) {
   return event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Undo) ||
          event.matches(QKeySequence::Redo) || event.key() == Qt::Key_Backspace ||
          (!event.text().isEmpty() && event.text().at(0).isPrint());
+}
+
+// Keys that move the caret (with Shift, the selection) inside the text.
+bool MovesCaret(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right: return (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -74,8 +87,25 @@ bool CTqContractEdit::CreateDropDowns() {
 
 Rect CTqContractEdit::ScreenRect() const { return ToRect(QRect(mapToGlobal(QPoint(0, 0)), size())); }
 
+// The panels stay whole on the screen: pushed in from its sides, and above
+// the edit where there is no room below it.
+QRect CTqContractEdit::PlaceOnScreen(QRect place) const {
+  const QScreen* shown = screen();
+  if (shown == nullptr) return place;
+  const QRect area = shown->availableGeometry();
+  if (place.right() > area.right()) place.moveRight(area.right());
+  if (place.left() < area.left()) place.moveLeft(area.left());
+  if (place.bottom() > area.bottom()) place.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 2);
+  return place;
+}
+
 void CTqContractEdit::MoveDropDowns() {
-  const QRect place = ToQRect(DropDownRect(ScreenRect()));
+  QRect place = ToQRect(DropDownRect(ScreenRect()));
+  // Wide enough for the longest code: the list grids show no scroll bar.
+  if (contractPanel_ != nullptr) {
+    place.setWidth(std::max(place.width(), contractPanel_->Contracts()->Model().ContentWidth() + 4));
+  }
+  place = PlaceOnScreen(place);
   for (QWidget* panel : {static_cast<QWidget*>(varietyPanel_), static_cast<QWidget*>(contractPanel_)}) {
     if (panel == nullptr) continue;
     panel->setGeometry(place);
@@ -166,7 +196,11 @@ void CTqContractEdit::keyPressEvent(QKeyEvent* event) {
     Filter();
     return;
   }
-  // Every other key is dropped: the caret stays at the end of the text.
+  if (MovesCaret(*event)) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  // Every other key is dropped.
   event->accept();
 }
 

@@ -2,10 +2,16 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+
+#include "ui/gbk_text.h"
 
 namespace gridctl {
 namespace {
+
+// The cell's margins beside a code's text.
+constexpr int kCodePadding = 10;
 
 // What both list grids share: no header and no visible scroll bars, white
 // rows of 20 px without alternation, the fixed columns' lines like the
@@ -52,12 +58,19 @@ void CxContractGrid::SetContracts(backend::CxDataSet& contracts) {
   GridModel& model = Model();
   model.ClearRows();
   SortContractRows(contracts);
+  int widestCode = 0;
   for (const engine::ReducedContractRow& contract : ContractRowsOf(contracts)) {
     const int row = model.AddRow();
     model.SetCellText(row, model.GetFieldOfColumn(0), FieldText(contract.szContractCode), CellKind::kText);
+    widestCode = std::max(widestCode, fontMetrics().horizontalAdvance(ui::FromGbk(FieldText(contract.szContractCode))));
     if (!singleColumn_) {
       model.SetCellText(row, model.GetFieldOfColumn(1), FieldText(contract.szContractName), CellKind::kText);
     }
+  }
+  // Option codes ("m2703-P-2950") are shown whole, past the column's first
+  // width.
+  if (model.ColumnCount() > 0) {
+    model.SetColumnWidth(0, std::max(model.ColumnRecord(0)->width, widestCode + kCodePadding));
   }
   GridSettings& settings = model.Settings();
   settings.alternateRows = false;

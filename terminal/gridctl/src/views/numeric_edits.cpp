@@ -169,6 +169,7 @@ void CTqEdit::keyPressEvent(QKeyEvent* event) {
   const std::optional<char> typed = TypedCharacter(*event);
   if (typed && !Takes(*typed, CurrentState())) {
     event->accept();
+    if (onDigitLimit_ && *typed >= '0' && *typed <= '9') onDigitLimit_();
     return;
   }
   QLineEdit::keyPressEvent(event);

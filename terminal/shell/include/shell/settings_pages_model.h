@@ -14,6 +14,7 @@
 
 #include "client/order_settings.h"
 #include "quotes/contract_key.h"
+#include "quotes/quotation_com.h"
 #include "shell/settings_records.h"
 
 namespace engine {
@@ -102,6 +103,25 @@ struct PageTables {
 
 // Empty while the engine reconnects or downloads.
 PageTables ReadPageTables(engine::COperationEngine& engine);
+
+// ---- Price level ----
+
+// The day of a quoted contract: its price tick and its limit prices.
+struct DayBand {
+  std::string code;
+  double tick = 0;
+  double lower = 0;
+  double upper = 0;
+};
+
+// The days of the contracts whose quotes the quote table holds, with the
+// engine's ticks; contracts without limits or tick are left out.
+std::vector<DayBand> QuotedDayBands(const quotes::CtbQuotationCom& quotes, engine::COperationEngine& engine);
+
+// The first contract whose day a price moved by `level` ticks would leave
+// whatever the price (the move is wider than the day from limit to limit);
+// nothing when the level keeps to every day.
+std::optional<std::string> ContractPastItsLimits(int level, const std::vector<DayBand>& bands);
 
 // ---- Variety parameters ----
 

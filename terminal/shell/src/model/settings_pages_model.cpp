@@ -321,4 +321,22 @@ void RemoveWatchContracts(quotes::CtbOptionalContract& groups, std::string_view 
   }
 }
 
+std::vector<DayBand> QuotedDayBands(const quotes::CtbQuotationCom& quotes, engine::COperationEngine& engine) {
+  std::vector<DayBand> bands;
+  for (const backend::QuoteSlot& slot : quotes.CopySlots()) {
+    const backend::QuoteRecord& quote = slot.quote;
+    const std::string code(backend::FieldText(quote.szCode));
+    const DayBand band{code, engine::GetPriceTick(engine, code), quote.fLowerLimitPrice, quote.fUpperLimitPrice};
+    if (!code.empty() && band.tick > 0 && band.lower > 0 && band.upper > band.lower) bands.push_back(band);
+  }
+  return bands;
+}
+
+std::optional<std::string> ContractPastItsLimits(int level, const std::vector<DayBand>& bands) {
+  for (const DayBand& band : bands) {
+    if (std::abs(level) * band.tick > band.upper - band.lower) return band.code;
+  }
+  return std::nullopt;
+}
+
 }  // namespace shell

@@ -5,11 +5,13 @@
 
 #include "shell/views/terminal.h"
 #include "ui/qt_translations.h"
+#include "ui/focus_frames.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Quentara");
   ui::LoadQtTranslations();
+  ui::UseClearFocusFrames();
   auto terminal = std::make_unique<shell::Terminal>();
   if (!terminal->Start()) return 0;
   const int result = QApplication::exec();

@@ -131,8 +131,10 @@ LoginDialog::LoginDialog(QWidget* parent, ShellSettings& settings, client::Confi
 
 LoginDialog::~LoginDialog() { settings_.login.BindPage(nullptr); }
 
+// A new picture asks for its own code: what was typed for the old one goes.
 void LoginDialog::NewCode() {
   code_ = MakeVerificationCode(ShellRandom());
+  codeEdit_->clear();
   codePicture_->update();
 }
 
@@ -161,7 +163,7 @@ void LoginDialog::OnLogin() {
     case LoginOutcome::kUnknownGateway:
     case LoginOutcome::kInputRejected:
     case LoginOutcome::kRefused:
-      ui::ShowMessageBox(this, result.message, kProgramTitle);
+      ui::ShowMessageBox(this, result.message, kProgramTitle, ui::BoxIcon::kWarning);
       Focus(result.focus);
       NewCode();
       return;

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "client/push_dispatch.h"
 #include "client/shell_services.h"
@@ -63,6 +66,18 @@ const char* const kLookNames[] = {
     "Office 2007 (蓝色)", "Office 2007 (黑色)", "Office 2007 (水绿色)", "Office 2007 (银色)", "Visual Studio 2008",
     "Visual Studio 2010", "Office 2010 (蓝色)", "Office 2010 (黑色)",   "Office 2010 (银色)"};
 
+// The screen's room when it is large enough for the default layout.
+std::optional<QSize> RoomyScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return std::nullopt;
+  const QSize available = screen->availableSize();
+  return available.width() >= 1280 && available.height() >= 700 ? std::optional<QSize>(available) : std::nullopt;
+}
+
+// A frame without a saved placement fills such a screen, so that the
+// default layout is made for the room the trader has; else 1280 x 800.
+QSize DefaultFrameSize() { return RoomyScreen().value_or(QSize(1280, 800)); }
+
 std::string FrameTitle(int role, const std::string& customerNo) {
   const std::string title =
       (role == 1 ? "机构监控管理终端[客户号：" : "布伦纳克期权模拟交易终端[客户号：") + customerNo + "]";
@@ -96,7 +111,7 @@ bool IsQueryDock(int barId) {
 }
 
 MainFrame::MainFrame(FrameContext context)
-    : ui::DockingFrame(FrameTitle(context.role, context.customerNo), QSize(1280, 800)),
+    : ui::DockingFrame(FrameTitle(context.role, context.customerNo), DefaultFrameSize()),
       context_(std::move(context)),
       lookId_(context_.registryStore->GetInt(kFrameSettingsSection, "ApplicationLook", ui::kDefaultLookId)),
       hideState_([this] {
@@ -122,7 +137,9 @@ MainFrame::MainFrame(FrameContext context)
   setStatusBar(status_);
   BuildBars();
   SetLook(ui::IsLookId(lookId_) ? lookId_ : ui::kDefaultLookId);
-  LoadPlacement(context_.registryStore->GetString(kFrameSettingsSection, kPlacementKey, ""));
+  const std::string placement = context_.registryStore->GetString(kFrameSettingsSection, kPlacementKey, "");
+  // The first time the frame fills the screen, as its default layout does.
+  if (!LoadPlacement(placement) && RoomyScreen()) setWindowState(windowState() | Qt::WindowMaximized);
   LoadLayout(context_.registryStore->GetString(kFrameSettingsSection, kLayoutKey, ""));
 
   trayMenu_ = std::make_unique<QMenu>();

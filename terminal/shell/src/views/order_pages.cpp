@@ -6,8 +6,13 @@
 #include <QVBoxLayout>
 
 #include "backend/field_text.h"
+#include "client/operation_frame.h"
+#include "program_title.h"
+#include "quotes/quote_object.h"
+#include "shell/settings_pages_model.h"
 #include "shell/views/settings_pages.h"
 #include "ui/gbk_text.h"
+#include "ui/message_box.h"
 
 namespace shell {
 namespace {
@@ -156,6 +161,7 @@ EntrustAdvancedPage::EntrustAdvancedPage(QWidget* parent, client::ConfigRegistry
   levelLayout->addWidget(priceLevel_, 0, 1);
   levelLayout->addWidget(new QLabel(ui::FromGbk("价格调整 = 价位调整 X 最小变动价位"), level), 1, 0, 1, 2);
   layout->addWidget(level);
+  connect(priceLevel_, &QLineEdit::editingFinished, this, [this] { CheckPriceLevel(); });
   layout->addStretch(1);
 
   cancelAll_->setChecked(true);
@@ -176,6 +182,26 @@ void EntrustAdvancedPage::ShowRecord(const client::OrderSettings& record) {
   if (record.AutoDelOrderType == 1) cancelAll_->setChecked(true);
   if (record.AutoDelOrderType == 2) cancelEach_->setChecked(true);
   ShowNumber(priceLevel_, record.PriceLevel);
+  acceptedLevel_ = priceLevel_->text();
+}
+
+// A level that would move the price of a contract in view past its day's
+// limits (so the order could only be refused) is not taken: the level
+// taken before comes back.
+void EntrustAdvancedPage::CheckPriceLevel() {
+  engine::COperationEngine* engine = client::TheOperationEngine();
+  const std::optional<std::string> past =
+      engine != nullptr
+          ? ContractPastItsLimits(EditNumber(priceLevel_), QuotedDayBands(quotes::TheQuoteObject(), *engine))
+          : std::nullopt;
+  if (!past) {
+    acceptedLevel_ = priceLevel_->text();
+    return;
+  }
+  priceLevel_->setText(acceptedLevel_);
+  ui::ShowMessageBox(this, "价位调整超出合约" + *past + "的涨跌停范围!", kProgramTitle, ui::BoxIcon::kWarning);
+  priceLevel_->setFocus();
+  priceLevel_->selectAll();
 }
 
 void EntrustAdvancedPage::ReadRecord(client::OrderSettings& record) {

@@ -144,18 +144,24 @@ TEST_F(AccountDialogsSession, APasswordChangedInTheDialogIsTheOneTheNextLogInTak
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   }
   {
-    // The old password is refused; the login dialog is then cancelled.
+    // The old password is refused, the code typed for the old picture goes
+    // with it; the login dialog is then cancelled.
     shell::Terminal terminal;
     std::string refusal;
+    QString codeLeft = "unread";
     ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) {
       refusal = text;
-      QTimer::singleShot(0, [] {
-        if (QWidget* login = ui::testing::FindShownWindow("CTQLoginDialog")) static_cast<QDialog*>(login)->reject();
+      QTimer::singleShot(0, [&codeLeft] {
+        if (QWidget* login = ui::testing::FindShownWindow("CTQLoginDialog")) {
+          codeLeft = ui::FindControl<QLineEdit>(login, 1005)->text();
+          static_cast<QDialog*>(login)->reject();
+        }
       });
     });
     shell::testing::AnswerLoginDialogs("10001", "111111");
     EXPECT_FALSE(terminal.Start());
     EXPECT_NE(refusal.find("密码"), std::string::npos) << refusal;
+    EXPECT_EQ(codeLeft, "");
     shell::testing::DisarmAnswers();
   }
   {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include "platform/ini_file.h"
 #include "platform/testing/temporary_folder.h"
 #include "quotes/quote_object.h"
+#include "shell/settings_pages_model.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/login_dialog.h"
 #include "shell/views/settings_sheet.h"
@@ -299,6 +301,36 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
   EXPECT_EQ(Config("SysParam.ini", "MediaVoice", "VoiceType"), "2");
   EXPECT_EQ(Config("SysParam.ini", "MediaVoice", "Media_2"), sound);
   EXPECT_EQ(Config("SysParam.ini", "MediaVoice", "Media_0"), chosen);
+}
+
+// A price level that would move a price of a contract in view past its
+// day's limits is refused as the edit is left, and the level taken before
+// comes back; a level inside the day is taken.
+TEST_F(SettingsPages, APriceLevelThatLeavesTheDayIsRefused) {
+  ASSERT_TRUE(ui::testing::WaitUntil(
+      [&] { return !shell::QuotedDayBands(quotes::TheQuoteObject(), terminal_->Engine()).empty(); }));
+  std::string refusal;
+  QString restored, taken;
+  RunSheet(
+      [&](shell::SettingsSheet& sheet) {
+        QWidget* advanced = ShowPage(sheet, "高级", "CTQEntrustParamSetAdvanced");
+        ASSERT_NE(advanced, nullptr);
+        QLineEdit* level = Find<QLineEdit>(advanced, 1128);
+        QCheckBox* next = Find<QCheckBox>(advanced, 1122);
+        ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
+        Retype(level, "-999999");
+        next->setFocus();
+        ASSERT_TRUE(ui::testing::WaitUntil([&] { return !refusal.empty(); }));
+        restored = level->text();
+        ui::testing::CancelWatches();
+        Retype(level, "2");
+        next->setFocus();
+        taken = level->text();
+      },
+      "cancel");
+  EXPECT_EQ(refusal.rfind("价位调整超出合约", 0), 0u) << refusal;
+  EXPECT_EQ(restored, "0");
+  EXPECT_EQ(taken, "2");
 }
 
 TEST_F(SettingsPages, TheGatewayPageRefusesWrongFieldsAndStoresTheListAsSorted) {

@@ -283,4 +283,16 @@ TEST_F(WatchList, AddingWhatTheGroupHoldsIsToldAndRemovingTakesOnlyTheSelectedCo
   EXPECT_EQ(GroupCodes(quotes::kOptionKind), (Strings{"m2705", "cu2701"}));
 }
 
+TEST(PriceLevel, ALevelWiderThanADayFromLimitToLimitIsRefused) {
+  // cu at 10 a tick between 72000 and 84000; an m option at 0.5 between 1 and 120.
+  const std::vector<shell::DayBand> bands = {{"cu2701", 10, 72000, 84000}, {"m2703-P-2950", 0.5, 1, 120}};
+  const struct {
+    int level;
+    std::optional<std::string> past;
+  } cases[] = {{0, std::nullopt},     {3, std::nullopt}, {-3, std::nullopt}, {238, std::nullopt},
+               {239, "m2703-P-2950"}, {-1201, "cu2701"}, {-999999, "cu2701"}};
+  for (const auto& test : cases) EXPECT_EQ(shell::ContractPastItsLimits(test.level, bands), test.past) << test.level;
+  EXPECT_EQ(shell::ContractPastItsLimits(-999999, {}), std::nullopt) << "nothing quoted, nothing to refuse by";
+}
+
 }  // namespace

@@ -39,12 +39,6 @@ long long IntegerOf(std::string_view text) {
   return error == std::errc() ? value : 0;
 }
 
-bool IsPlainDecimal(std::string_view text) {
-  if (std::count(text.begin(), text.end(), '.') > 1) return false;
-  const bool digits = std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-  return digits && text.find_first_of("0123456789") != std::string_view::npos;
-}
-
 std::uint32_t SignColour(double value) {
   if (value > 0) return kRed;
   if (value < 0) return kGreen;

@@ -122,6 +122,9 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   const std::string_view price = Text(record.price);
   if (price.empty()) {
     messages += "委托价格不能为空!\n";
+  } else if (!client::IsPlainDecimal(price)) {
+    // "60." or "1e3" would reach the back end, which refuses it.
+    messages += "委托价格：" + std::string(price) + "不合法!\n";
   } else if (!services.PriceOnTick(contract, price)) {
     messages += "委托价格不符合最小变动价位!\n";
   }
@@ -156,10 +159,23 @@ std::string SendNormalOrder(const OrderFormInput& input, OrderPanelServices& ser
   return {};
 }
 
+std::string_view TrimmedContract(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool PriceStale(std::string_view pricedFor, std::string_view matched) {
+  return !pricedFor.empty() && !EqualsIgnoringCase(pricedFor, matched);
+}
+
 std::string PriceTextForTick(std::string_view price, double tick) {
   const std::optional<double> value = engine::ParseNumber(price);
+  // No order goes out at a price of zero or below: such a price leaves the
+  // price to the user.
+  if (value && *value <= 1e-6) return {};
   // A tick too small for the engine's thousandths cannot say the decimals.
-  if (!value || *value <= 1e-6 || tick <= 1e-6) return std::string(price);
+  if (!value || tick <= 1e-6) return std::string(price);
   return client::FixedText(*value, client::CountDecimalPlaces(tick));
 }
 

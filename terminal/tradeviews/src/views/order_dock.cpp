@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "client/settings_registry.h"
 #include "tradeviews/model/engine_order_services.h"
@@ -13,6 +14,9 @@
 
 namespace tradeviews {
 namespace {
+
+// Room for the dock's own frame beside the panel.
+constexpr int kScrollAllowance = 4;
 
 // The data record registered under the name, or null.
 void* SettingsRecord(const client::ConfigRegistry* registry, std::string_view name) {
@@ -32,6 +36,10 @@ CTqOrderHostPanel::CTqOrderHostPanel(QWidget* parent) : QWidget(parent) {
 }
 
 QSize CTqOrderHostPanel::minimumSizeHint() const { return view_ != nullptr ? view_->minimumSize() : QSize(); }
+
+QSize CTqOrderHostPanel::sizeHint() const {
+  return view_ != nullptr ? view_->sizeHint().expandedTo(view_->minimumSize()) : QSize();
+}
 
 void CTqOrderHostPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -87,8 +95,17 @@ void CTqDockableOrder::CreateView(OrderPanelServices& services, const ui::ViewCo
   // Tab and Enter move the focus along the panel: the part that takes it
   // comes into sight.
   QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now != nullptr && host_->isAncestorOf(now)) scroller_->ensureWidgetVisible(now);
+    // Without the default margins of 50 pixels, which would scroll the row
+    // for a button that is already whole in sight.
+    if (now != nullptr && host_->isAncestorOf(now)) scroller_->ensureWidgetVisible(now, 2, 2);
   });
+}
+
+// The whole panel without scrolling: the frame gives the dock this width
+// where the screen has room for it.
+QSize CTqDockableOrder::sizeHint() const {
+  const QSize panel = host_->sizeHint();
+  return {panel.width() + kScrollAllowance, std::max(panel.height(), 200)};
 }
 
 // A view laid out anew (another input sequence) may want more room.

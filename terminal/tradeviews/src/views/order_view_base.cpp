@@ -64,6 +64,9 @@ CTqBasicOrderView::CTqBasicOrderView(QWidget* parent, PanelStyle style, OrderPan
   send_->setAutoDefault(false);
   QObject::connect(send_, &QPushButton::clicked, this, [this] { SendNormalOrder(); });
   QObject::connect(contract_, &QLineEdit::textChanged, this, [this] { OnContractTextChanged(); });
+  // A price the user types belongs to the contract chosen at the time.
+  QObject::connect(price_, &QLineEdit::textEdited, this, [this] { pricedFor_ = currentContract_; });
+  volume_->SetOnDigitLimit([this] { ShowMessage(std::string(kTooManyLotDigitsText)); });
 }
 
 CTqBasicOrderView::~CTqBasicOrderView() = default;
@@ -163,6 +166,13 @@ bool CTqBasicOrderView::OnKey(PanelControl control, int key, Qt::KeyboardModifie
   // While the contract list drops down, the arrows walk through it.
   const bool listShown = contract_->ContractPanel() != nullptr && contract_->ContractPanel()->isVisible();
   if (control == PanelControl::kContract && listShown && (key == Qt::Key_Down || key == Qt::Key_Up)) return false;
+  // Inside the contract code Left and Right move the caret; at either end of
+  // the text they move on to the neighbouring field.
+  if (control == PanelControl::kContract && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+    const bool atEnd = key == Qt::Key_Left ? contract_->cursorPosition() == 0 && !contract_->hasSelectedText()
+                                           : contract_->cursorPosition() == contract_->text().size();
+    if (!atEnd) return false;
+  }
   switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Return:
@@ -230,7 +240,7 @@ OrderFormInput CTqBasicOrderView::ReadInput() const {
   OrderFormInput input;
   input.customerShown = !customer_->isHidden();
   input.customer = ui::ToGbk(customer_->currentText());
-  input.contract = TextOf(contract_);
+  input.contract = TrimmedContract(TextOf(contract_));
   input.buySell = BuySellCode();
   input.openClose = OpenCloseCode();
   input.volume = TextOf(volume_);
@@ -249,7 +259,9 @@ void CTqBasicOrderView::SendNormalOrder() {
   if (!message.empty()) ShowMessage(message);
 }
 
-void CTqBasicOrderView::ShowMessage(const std::string& text) { ui::ShowMessageBox(this, text, kApplicationTitle); }
+void CTqBasicOrderView::ShowMessage(const std::string& text) {
+  ui::ShowMessageBox(this, text, kApplicationTitle, ui::BoxIcon::kWarning);
+}
 
 void CTqBasicOrderView::RefreshClosableVolumes() {
   std::string lookUpError;
@@ -264,7 +276,10 @@ void CTqBasicOrderView::RefreshClosableVolumes() {
 
 void CTqBasicOrderView::MatchContractText() {
   if (contracts_.GetCount() == 0) context_.services->QueryContracts(contracts_);
-  const std::optional<engine::ReducedContractRow> row = MatchContract(contracts_, TextOf(contract_));
+  const std::string typed = TextOf(contract_);
+  const std::string_view trimmed = TrimmedContract(typed);
+  if (trimmed.size() != typed.size()) contract_->setText(ui::FromGbk(trimmed));
+  const std::optional<engine::ReducedContractRow> row = MatchContract(contracts_, trimmed);
   if (!row) return;
   const std::string code(Text(row->szContractCode));
   if (TextOf(contract_) != code) contract_->setText(ui::FromGbk(code));
@@ -274,6 +289,8 @@ void CTqBasicOrderView::MatchContractText() {
 
 void CTqBasicOrderView::ApplyContract(const engine::ReducedContractRow& row) {
   currentContract_ = Text(row.szContractCode);
+  if (PriceStale(pricedFor_, currentContract_)) price_->clear();
+  pricedFor_ = currentContract_;
   closeToday_ = context_.services->CloseTodaySupported(Text(row.szExchangeCode));
   const double tick = engine::PriceTickOf(row);
   OnContractApplied(tick);
@@ -306,6 +323,7 @@ bool CTqBasicOrderView::FillFromOrderRecord(const order_module::OrderRecord& rec
   const std::string_view code = Text(record.contractCode);
   contract_->setText(ui::FromGbk(code));
   price_->setText(ui::FromGbk(PriceTextForTick(Text(record.price), context_.services->PriceTick(code))));
+  pricedFor_ = code;
   ShowBuySell(Text(record.buySell));
   ShowOpenClose(Text(record.openClose));
   AfterFill();

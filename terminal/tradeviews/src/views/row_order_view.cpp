@@ -1,8 +1,11 @@
 #include "tradeviews/views/row_order_view.h"
 
+#include <QResizeEvent>
 #include <algorithm>
+#include <limits>
 
 #include "client/code_tables.h"
+#include "gridctl/model/contract_list.h"
 #include "panel_controls.h"
 #include "tradeviews/model/order_layout.h"
 #include "tradeviews/views/input_sequence_dialog.h"
@@ -18,24 +21,75 @@ constexpr int kLabelTop = 4;
 constexpr int kLabelHeight = 16;
 constexpr int kInputTop = 22;
 constexpr int kInputHeight = 26;
-constexpr int kButtonWidth = 48;
-constexpr int kVolumeLabelWidth = 110;
+constexpr int kLineHeight = kInputTop + kInputHeight + 6;
+// The edit's frame and text margins, and a combo's arrow besides.
+constexpr int kEditPadding = 12;
+constexpr int kComboPadding = 32;
+constexpr int kButtonPadding = 20;
+// An option code as long as the exchanges' codes come, for the contract edit
+// before the contracts are downloaded (the frame sizes the dock by then).
+constexpr const char* kLongOptionCode = "SR2703-C-6000";
 
-// The width of each control before the 4 pixels the row adds.
-int BaseWidth(C control) {
-  switch (control) {
-    case C::kCustomer: return 96;
-    case C::kContract: return 80;
-    case C::kBuySell:
-    case C::kOpenClose: return 44;
-    case C::kVolume: return 54;
-    case C::kPrice: return 84;
-    case C::kPriceType: return 132;
-    case C::kDealAttribute: return 186;
-    case C::kTriggerPrice: return 84;
-    default: return kButtonWidth;
-  }
+// Wide enough for `sample` in the widget's font, and never below `least`.
+int WidthFor(const QWidget& widget, const QString& sample, int padding, int least) {
+  return std::max(least, widget.fontMetrics().horizontalAdvance(sample) + padding);
 }
+
+int WidestItem(const QComboBox& combo) {
+  int widest = 0;
+  for (int i = 0; i < combo.count(); ++i) {
+    widest = std::max(widest, combo.fontMetrics().horizontalAdvance(combo.itemText(i)));
+  }
+  return widest;
+}
+
+// The longest code of the contract list.
+QString LongestCode(const backend::CxDataSet& contracts) {
+  std::string longest;
+  for (const engine::ReducedContractRow& row : gridctl::ContractRowsOf(contracts)) {
+    const std::string_view code = engine::Text(row.szContractCode);
+    if (code.size() > longest.size()) longest = code;
+  }
+  return ui::FromGbk(longest);
+}
+
+// Places pieces from the left, on the next line down where a piece would
+// pass the right edge (never the first piece of a line).
+class RowPlacer {
+ public:
+  // A view not sized yet (0 wide) takes the row in one line.
+  explicit RowPlacer(int available) : available_(available > 0 ? available : std::numeric_limits<int>::max()) {}
+
+  // The left of a piece `width` wide followed by `gap` (with `lead` before
+  // it); the row moves on past both.
+  int Place(int width, int gap, int lead = 0) {
+    if (x_ > kStart && x_ + lead + width > available_) {
+      x_ = kStart;
+      top_ += kLineHeight;
+    }
+    const int left = x_ + lead;
+    x_ = left + width + gap;
+    oneLine_ += lead + width + gap;
+    widest_ = std::max(widest_, lead + width);
+    return left;
+  }
+  void Skip(int gap) {
+    x_ += gap;
+    oneLine_ += gap;
+  }
+  int Top() const { return top_; }
+  int WidestPiece() const { return widest_; }
+  // The right end of the row had it been laid in one line.
+  int WidthInOneLine() const { return kStart + oneLine_; }
+
+ private:
+  static constexpr int kStart = 4;
+  int available_;
+  int x_ = kStart;
+  int top_ = 0;
+  int oneLine_ = 0;
+  int widest_ = 0;
+};
 
 }  // namespace
 
@@ -201,6 +255,29 @@ void CTqRowOrderView::ClearForm() {
   priceType_->setEnabled(true);
 }
 
+// Each control as wide as what it shows: the longest contract code, five
+// digits of lots, a price of the day, the longest combo item.
+int CTqRowOrderView::ControlWidth(PanelControl control) const {
+  const QString price = QStringLiteral("99999.9");
+  switch (control) {
+    case C::kCustomer: return WidthFor(*customer_, QStringLiteral("99999999"), kComboPadding, 96);
+    case C::kContract:
+      return std::max(WidthFor(*contract_, LongestCode(contracts_), kEditPadding, 80),
+                      WidthFor(*contract_, QString::fromLatin1(kLongOptionCode), kEditPadding, 80));
+    case C::kBuySell: return WidthFor(*buySell_, ui::FromGbk(kBuyText), kEditPadding, 44);
+    case C::kOpenClose: return WidthFor(*openClose_, ui::FromGbk(kOpenText), kEditPadding, 44);
+    case C::kVolume: return WidthFor(*volume_, QStringLiteral("99999"), kEditPadding, 54);
+    case C::kPrice: return WidthFor(*price_, price, kEditPadding, 84);
+    case C::kTriggerPrice: return WidthFor(*trigger_, price, kEditPadding, 84);
+    case C::kPriceType: return std::max(132, WidestItem(*priceType_) + kComboPadding);
+    case C::kDealAttribute: return std::max(132, WidestItem(*dealAttribute_) + kComboPadding);
+    default: return 48;
+  }
+}
+
+// The row from the left in the order of the input sequence. A view narrower
+// than the row carries on in a line below rather than hiding the rest
+// behind a scroll bar.
 void CTqRowOrderView::LayoutLeftToRight() {
   const std::map<C, QLabel*> labels = {{C::kCustomer, customerLabel_},   {C::kContract, contractLabel_},
                                        {C::kBuySell, buySellLabel_},     {C::kVolume, volumeLabel_},
@@ -208,32 +285,53 @@ void CTqRowOrderView::LayoutLeftToRight() {
                                        {C::kPriceType, priceTypeLabel_}, {C::kDealAttribute, dealAttributeLabel_},
                                        {C::kTriggerPrice, triggerLabel_}};
   HideCustomerOutsideMultiAccount();
-  int x = 4;
+  RowPlacer row(width());
   for (const C control : RowOrder(Sequence(), context_.multiAccount)) {
     if (control == C::kSend) break;
-    const int width = BaseWidth(control) + 4;
-    labels.at(control)->setGeometry(x, kLabelTop, width, kLabelHeight);
-    Control(control)->setGeometry(x, kInputTop, width, kInputHeight);
+    const int width = ControlWidth(control) + 4;
     // The customer combo keeps 5 pixels to the contract; the spins of the
     // lots and prices stand in their gaps.
-    x += width + (control == C::kCustomer ? 5 : RowGapAfter(control));
+    const int x = row.Place(width, control == C::kCustomer ? 5 : RowGapAfter(control));
+    labels.at(control)->setGeometry(x, row.Top() + kLabelTop, width, kLabelHeight);
+    Control(control)->setGeometry(x, row.Top() + kInputTop, width, kInputHeight);
   }
   if (ShowHedgeBySettings()) {
-    hedge_->setGeometry(x + 2, kInputTop, 48, kInputHeight);
-    x += 2 + 48 + 9;
+    const int width = WidthFor(*hedge_, hedge_->text(), 24, 48);
+    hedge_->setGeometry(row.Place(width, 9, 2), row.Top() + kInputTop, width, kInputHeight);
   } else {
-    x += 15;
+    row.Skip(15);
   }
   for (QPushButton* button : {send_, sequence_, clear_}) {
-    button->setGeometry(x, kInputTop, kButtonWidth, kInputHeight);
-    x += kButtonWidth + 7;
+    const int width = WidthFor(*button, button->text(), kButtonPadding, 48);
+    button->setGeometry(row.Place(width, 7), row.Top() + kInputTop, width, kInputHeight);
   }
-  for (std::size_t i = 0; i < volumeLabels_.size(); ++i) {
-    volumeLabels_[i]->setGeometry(x + static_cast<int>(i / 2) * kVolumeLabelWidth, i % 2 == 0 ? kLabelTop : kInputTop,
-                                  kVolumeLabelWidth, kLabelHeight + 4);
+  // Two columns of two: what may be closed above what may be closed today,
+  // what may be opened above the funds.
+  const VolumeLabels widest{"可平今：99999", "", "可开：99999", "可用：99999999.99"};
+  for (int column = 0; column < 2; ++column) {
+    QLabel* top = volumeLabels_[static_cast<std::size_t>(2 * column)];
+    QLabel* bottom = volumeLabels_[static_cast<std::size_t>(2 * column + 1)];
+    const int width = WidthFor(*top, ui::FromGbk(column == 0 ? widest.closable : widest.usable), 8, 0);
+    const int x = row.Place(width, 0);
+    top->setGeometry(x, row.Top() + kLabelTop, width, kLabelHeight + 4);
+    bottom->setGeometry(x, row.Top() + kInputTop, width, kLabelHeight + 4);
   }
-  setMinimumSize(x + 2 * kVolumeLabelWidth, kInputTop + kInputHeight + 6);
+  rowWidth_ = row.WidthInOneLine() + 4;
+  setMinimumSize(row.WidestPiece() + 8, row.Top() + kLineHeight);
   update();
+}
+
+QSize CTqRowOrderView::sizeHint() const { return {rowWidth_, kLineHeight}; }
+
+void CTqRowOrderView::resizeEvent(QResizeEvent* event) {
+  CTqBasicOrderView::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) LayoutLeftToRight();
+}
+
+void CTqRowOrderView::ReloadContracts() {
+  CTqBasicOrderView::ReloadContracts();
+  // The contract edit follows the longest code.
+  LayoutLeftToRight();
 }
 
 void CTqRowOrderView::OpenInputSequence() {

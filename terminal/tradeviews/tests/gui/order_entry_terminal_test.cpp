@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 
@@ -16,6 +19,7 @@
 #include "shell/testing/terminal_session.h"
 #include "tradeviews/views/classic_order_view.h"
 #include "tradeviews/views/order_dock.h"
+#include "tradeviews/views/row_order_view.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
@@ -69,6 +73,17 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     ASSERT_TRUE(HasFocus(view, C::kContract));
   }
 
+  // The logged-in terminal with its market window; its order dock, null
+  // when it did not come.
+  static CTqDockableOrder* OpenOrderDock(shell::Terminal& terminal) {
+    if (!shell::testing::StartLoggedIn(terminal)) return nullptr;
+    shell::MainFrame* frame = terminal.Frame();
+    if (!ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30))) {
+      return nullptr;
+    }
+    return dynamic_cast<CTqDockableOrder*>(frame->BarContent(kOrderDockBarId));
+  }
+
   // The account's orders at the back end entered since it started.
   std::vector<simbackend::OrderView> NewOrders() const {
     std::vector<simbackend::OrderView> orders = server_->Book("10001")->orders;
@@ -79,11 +94,9 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
 
 TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndAndReachesTheTables) {
   shell::Terminal terminal;
-  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  shell::MainFrame* frame = terminal.Frame();
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
-  auto* dock = dynamic_cast<CTqDockableOrder*>(frame->BarContent(kOrderDockBarId));
+  CTqDockableOrder* dock = OpenOrderDock(terminal);
   ASSERT_NE(dock, nullptr);
+  shell::MainFrame* frame = terminal.Frame();
   CTqBasicOrderView* view = dock->View();
   ASSERT_EQ(view->Style(), PanelStyle::kRow);
   EXPECT_EQ(frame->Receivers().Form(), static_cast<ui::OrderForm*>(view));
@@ -137,6 +150,75 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
   EXPECT_TRUE(HasFocus(view, C::kVolume));
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送成功"));
   ui::testing::SaveScreenshot(frame, "order_dock_after_the_fill");
+  frame->CloseFromTray();
+}
+
+// The default layout on the screens traders use: at 1920 x 1080 the whole
+// row is in sight, every field, both buttons and the volume labels; at
+// 1366 x 768 at least the fields up to "确定". The contract edit shows the
+// longest option code whole, and the focus reaching "确定" moves nothing.
+TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
+  shell::Terminal terminal;
+  CTqDockableOrder* dock = OpenOrderDock(terminal);
+  ASSERT_NE(dock, nullptr);
+  shell::MainFrame* frame = terminal.Frame();
+  auto* view = static_cast<CTqRowOrderView*>(dock->View());
+  const auto inSight = [&](const QWidget* control) {
+    const QRect inDock(control->mapTo(dock, QPoint(0, 0)), control->size());
+    const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
+    return control->isVisible() && dock->rect().contains(inDock) && frame->rect().contains(inFrame);
+  };
+  const struct {
+    QSize screen;
+    bool whole;  // else up to "确定"
+    const char* shot;
+  } screens[] = {{{1920, 1080}, true, "order_dock_default_layout_1920"},
+                 {{1366, 768}, false, "order_dock_default_layout_1366"}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.shot);
+    frame->resize(screen.screen);
+    frame->FinishDefaultLayout();
+    QTest::qWait(50);
+    ASSERT_TRUE(frame->IsBarInFront(kOrderDockBarId));
+    for (const C control : {C::kContract, C::kBuySell, C::kVolume, C::kPrice, C::kOpenClose, C::kPriceType,
+                            C::kDealAttribute, C::kTriggerPrice, C::kSend}) {
+      EXPECT_TRUE(inSight(view->Control(control))) << static_cast<int>(control);
+    }
+    std::vector<std::string> labels;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+      if (!label->isVisible()) continue;
+      if (screen.whole) {
+        EXPECT_TRUE(inSight(label)) << ui::ToGbk(label->text());
+      }
+      labels.push_back(ui::ToGbk(label->text()));
+    }
+    for (const std::string label : {"定单类型", "可平：", "可平今：", "可开：", "可用："}) {
+      EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return l.starts_with(label); }))
+          << label;
+    }
+    if (screen.whole) {
+      for (QPushButton* button : view->findChildren<QPushButton*>()) {
+        EXPECT_TRUE(inSight(button)) << ui::ToGbk(button->text());
+      }
+    }
+    gridctl::CTqContractEdit* contract = view->ContractEdit();
+    EXPECT_GE(contract->contentsRect().width() - 4, contract->fontMetrics().horizontalAdvance("m2703-P-2950"));
+    // Its drop-down list shows the code whole and stays on the screen.
+    contract->MoveDropDowns();
+    const QWidget* panel = contract->ContractPanel();
+    const gridctl::CxContractGrid* codes = contract->ContractPanel()->Contracts();
+    EXPECT_GE(codes->Model().ColumnRecord(0)->width, codes->fontMetrics().horizontalAdvance("m2703-P-2950"));
+    EXPECT_GE(panel->width(), codes->Model().ContentWidth());
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->geometry()));
+    // Tabbing to "确定" keeps the contract in sight.
+    StartAtContract(frame, view);
+    view->ContractEdit()->clear();
+    Type("m2703-P-2950");
+    for (int i = 0; i < 10 && !view->Control(C::kSend)->hasFocus(); ++i) Key(Qt::Key_Tab);
+    ASSERT_TRUE(HasFocus(view, C::kSend));
+    EXPECT_TRUE(inSight(contract));
+    ui::testing::SaveScreenshot(frame, screen.shot);
+  }
   frame->CloseFromTray();
 }
 

@@ -147,7 +147,7 @@ TEST_F(OrderPanels, TheRowStyleTakesALimitOrderFromTheKeyboardAlone) {
   Key(Qt::Key_Return);
   EXPECT_EQ(Focused(), C::kContract);
   EXPECT_TRUE(services_.submitted.empty());
-  Key(Qt::Key_Left);
+  Key(Qt::Key_Backtab);
   EXPECT_EQ(Focused(), C::kSend);
   Key(Qt::Key_Space);
   ASSERT_EQ(services_.submitted.size(), 1u);
@@ -386,6 +386,76 @@ TEST_F(OrderPanels, FaultsAndAFailedLookUpAreShownAndNothingIsSent) {
   view->SendNormalOrder();
   EXPECT_EQ(shown, "交易编码不存在！");
   EXPECT_TRUE(services_.submitted.empty());
+}
+
+TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
+  auto* view = Open(1);
+  // Focuses the edit and types the text in place of its own.
+  const auto retype = [&](C control, std::string_view text) {
+    QApplication::setActiveWindow(dock_.get());
+    view->Control(control)->setFocus();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return Focused() == control; }));
+    QTest::qWait(20);  // past the selection made on entering
+    static_cast<QLineEdit*>(view->Control(control))->clear();
+    Type(text);
+  };
+  order_module::OrderRecord record{};
+  engine::SetText(record.contractCode, "cu2105");
+  engine::SetText(record.buySell, "0");
+  engine::SetText(record.openClose, "0");
+  engine::SetText(record.price, "71230");
+  ASSERT_TRUE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  EXPECT_EQ(TextOf(C::kPrice), "71230");
+  // Another contract chosen: cu2105's price does not go out as an m2109 one.
+  retype(C::kContract, "m2109");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(TextOf(C::kContract), "m2109");
+  EXPECT_EQ(TextOf(C::kPrice), "");
+  // A price typed for m2109 stays with it.
+  retype(C::kPrice, "3050");
+  retype(C::kContract, "M2109");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(TextOf(C::kPrice), "3050");
+
+  // A price moved below zero by a grid is no price.
+  engine::SetText(record.price, "-4979505.00");
+  ASSERT_TRUE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  EXPECT_EQ(TextOf(C::kPrice), "");
+
+  // Blanks around the code go; "71230." is refused before it reaches the
+  // back end.
+  retype(C::kContract, "  cu2105 ");
+  retype(C::kVolume, "1");
+  EXPECT_EQ(TextOf(C::kContract), "cu2105");
+  retype(C::kPrice, "71230.");
+  std::string shown;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { shown = text; });
+  view->SendNormalOrder();
+  EXPECT_EQ(shown, "委托价格：71230.不合法!\n");
+  EXPECT_TRUE(services_.submitted.empty());
+
+  // A sixth digit of lots is refused with a message, the five shown whole.
+  shown.clear();
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { shown = text; });
+  retype(C::kVolume, "758001");
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !shown.empty(); }));
+  EXPECT_EQ(shown, kTooManyLotDigitsText);
+  EXPECT_EQ(TextOf(C::kVolume), "75800");
+  auto* volume = static_cast<QLineEdit*>(view->Control(C::kVolume));
+  EXPECT_GE(volume->contentsRect().width(), volume->fontMetrics().horizontalAdvance("75800"));
+
+  // The caret moves inside the contract code; at its ends the arrows move on.
+  retype(C::kContract, "cu2105");
+  auto* contract = static_cast<QLineEdit*>(view->Control(C::kContract));
+  Key(Qt::Key_Home);
+  EXPECT_EQ(contract->cursorPosition(), 0);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(contract->cursorPosition(), 1);
+  Key(Qt::Key_End);
+  EXPECT_EQ(Focused(), C::kContract);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(Focused(), C::kBuySell);
+  ui::testing::SaveScreenshot(dock_.get(), "order_panel_style1_checked_input");
 }
 
 TEST_F(OrderPanels, OutsideMultiAccountModeTheCustomerIsHiddenAndSkipped) {

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "client/order_settings.h"
+#include "client/settings_registry.h"
 #include "order_module/order_submission.h"
 #include "platform/ini_file.h"
 #include "shell/testing/terminal_session.h"
@@ -360,6 +362,42 @@ TEST_F(QueryBarsInTheTerminal, AChangeOfPriceReplacesTheOrderAtTheNewPrice) {
     const std::optional<ui::RowId> changed = FindRow(Orders(), {{order_column::kPrice, "72010.00"}});
     return changed && Cell(Orders(), *changed, order_column::kState) == "已经报入";
   }));
+}
+
+// With "下单时须确认" the user is asked before anything is cancelled: a no
+// leaves the order working at the back end. The question names the
+// exchange.
+TEST_F(QueryBarsInTheTerminal, AChangeOfPriceDeclinedLeavesTheOrderWorking) {
+  client::OrderSettings* settings = nullptr;
+  for (const client::ConfigEntry& entry : frame_->Views().settings->Entries()) {
+    if (entry.Name() == "EntrustParamSetCommon") settings = static_cast<client::OrderSettings*>(entry.data);
+  }
+  ASSERT_NE(settings, nullptr);
+  PlaceWaitingOrder("0");
+  std::optional<ui::RowId> row;
+  ASSERT_TRUE(ui::testing::WaitUntil([&] {
+    row = NewestOrderRow();
+    return row && Cell(Orders(), *row, order_column::kState) == "已经报入";
+  }));
+  settings->SendOrderAffirmBox = 1;
+  const std::string number = Cell(Orders(), *row, order_column::kOrderNo);
+  Select(Orders(), *row);
+  ui::testing::WhenShown("CChgPriceOrder", [&](QWidget* dialog) {
+    auto* price = ui::FindControl<QLineEdit>(dialog, change_price_control::kPrice);
+    price->selectAll();
+    QTest::keyClicks(price, "72010");
+    QTest::mouseClick(ui::FindControl<QPushButton>(dialog, change_price_control::kConfirm), Qt::LeftButton);
+  });
+  std::string question;
+  ui::testing::WhenMessageBox(ui::Answer::kNo, [&](const std::string& text) { question = text; });
+  Orders()->RunCommand(bar_command::kChangePrice);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !question.empty(); }, 10s));
+  EXPECT_NE(question.find("交易所：上期所"), std::string::npos) << question;
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "委托被取消！"));
+  QTest::qWait(500);
+  EXPECT_EQ(BackEndState(number), "a");
+  EXPECT_FALSE(FindRow(Orders(), {{order_column::kPrice, "72010.00"}}).has_value());
+  settings->SendOrderAffirmBox = 0;
 }
 
 TEST_F(QueryBarsInTheTerminal, AQuickCloseFromThePositionBarClosesThePosition) {

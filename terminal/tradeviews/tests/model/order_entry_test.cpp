@@ -41,6 +41,11 @@ TEST(OrderValidation, LotsAndPricesAreCheckedAsTyped) {
       {"cu2105", "2", "71235", "委托价格不符合最小变动价位!\n"},
       {"IF2103", "2", "3.45", "委托价格不符合最小变动价位!\n"},
       {"IF2103", "2", "3.4", ""},
+      // Only plain decimals reach the tick check and the back end.
+      {"cu2105", "2", "71230.", "委托价格：71230.不合法!\n"},
+      {"IF2103", "2", ".4", "委托价格：.4不合法!\n"},
+      {"cu2105", "2", "7e4", "委托价格：7e4不合法!\n"},
+      {"cu2105", "2", "-71230", "委托价格：-71230不合法!\n"},
       // The contract's letter case counts: the panel puts the list's own
       // spelling in when the contract edit is left.
       {"CU2105", "2", "71230", "合约: CU2105 不合法!\n"},
@@ -149,8 +154,19 @@ TEST(FillingFromARecord, PricesTakeTheDecimalsOfTheTick) {
   EXPECT_EQ(PriceTextForTick("2.5", 0.05), "2.50");
   EXPECT_EQ(PriceTextForTick("1.2346", 0.0001), "1.2346");
   EXPECT_EQ(PriceTextForTick("1.2346", 0), "1.2346");
-  EXPECT_EQ(PriceTextForTick("0", 0.2), "0");
   EXPECT_EQ(PriceTextForTick("", 0.2), "");
+  // A price of zero or below is no price for an order.
+  EXPECT_EQ(PriceTextForTick("0", 0.2), "");
+  EXPECT_EQ(PriceTextForTick("-4979505.00", 5), "");
+}
+
+TEST(ChoosingAContract, BlanksAroundTheCodeGoAndAPriceOfAnotherContractIsStale) {
+  EXPECT_EQ(TrimmedContract("  m2705\t "), "m2705");
+  EXPECT_EQ(TrimmedContract(" \t"), "");
+  EXPECT_EQ(TrimmedContract("cu2701"), "cu2701");
+  EXPECT_TRUE(PriceStale("al2703", "m2705"));
+  EXPECT_FALSE(PriceStale("AL2703", "al2703"));
+  EXPECT_FALSE(PriceStale("", "m2705")) << "typed before any contract was chosen";
 }
 
 TEST(ChoosingAContract, TheCodeMatchesWithoutRegardToCaseAndBringsItsDefaultLots) {

@@ -1,6 +1,6 @@
 // The bases of the terminal's dialogs and settings pages: Enter moves the
 // focus to the next control in tab order instead of pressing the default
-// button or closing the window.
+// button or closing the window; on a push button it presses that button.
 #pragma once
 
 #include <QDialog>
@@ -25,7 +25,8 @@ Control* FindControl(const QWidget* window, int id) {
 }
 
 // Watches the key presses of the application for one window: Enter in any
-// control inside `window` moves the focus on.
+// control inside `window` moves the focus on, Enter on a push button presses
+// it.
 class EnterMovesFocus : public QObject {
  public:
   explicit EnterMovesFocus(QWidget* window);

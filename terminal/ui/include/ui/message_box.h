@@ -17,11 +17,14 @@ enum class Answer { kOk, kCancel, kYes, kNo, kRetry, kAbort, kIgnore };
 
 Answer DecliningAnswer(Buttons buttons);
 
-// Runs a modal box over `parent` (null: over the active window).
+// Runs a modal box over `parent` (null: over the active window). Without an
+// icon the box shows the one of its kind: a question for Yes/No and
+// OK/Cancel, a warning for Retry and Abort, an information for OK.
 Answer RunMessageBox(QWidget* parent, std::string_view text, std::string_view caption, Buttons buttons,
                      BoxIcon icon = BoxIcon::kNone);
-// An OK box.
-void ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption);
+// An OK box; a fault the user must mend shows with BoxIcon::kWarning.
+void ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption,
+                    BoxIcon icon = BoxIcon::kInformation);
 // Yes and No; true for Yes.
 bool AskYesNo(QWidget* parent, std::string_view text, std::string_view caption);
 

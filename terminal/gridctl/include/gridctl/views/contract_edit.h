@@ -89,6 +89,7 @@ class CTqContractEdit : public QLineEdit {
   void OnContractPressed();
   void SetTextAtEnd(const std::string& text);
   Rect ScreenRect() const;
+  QRect PlaceOnScreen(QRect place) const;
 
   PanelState state_ = PanelState::kNone;
   bool wideLayout_ = false;

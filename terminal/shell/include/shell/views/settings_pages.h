@@ -96,6 +96,7 @@ class EntrustAdvancedPage : public SettingsPageBase, public RecordPage<client::O
 
  private:
   void EnableCancelKinds();
+  void CheckPriceLevel();
 
   QCheckBox* todayFirst_;
   QCheckBox* split_;
@@ -103,6 +104,8 @@ class EntrustAdvancedPage : public SettingsPageBase, public RecordPage<client::O
   QRadioButton* cancelAll_;
   QRadioButton* cancelEach_;
   QLineEdit* priceLevel_;
+  // The last level the page took.
+  QString acceptedLevel_;
 };
 
 // "设置网关": the gateways the login dialog offers, added, changed, removed

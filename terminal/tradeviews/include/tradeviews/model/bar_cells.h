@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "client/fixed_text.h"
 #include "engine/trading_rows.h"
 
 namespace engine {
@@ -35,9 +36,7 @@ std::string MoneyRounded(std::string_view text);
 // The integer value of a text as the C library reads it (blanks, a sign,
 // digits); 0 when there is none or it does not fit.
 long long IntegerOf(std::string_view text);
-// Digits with at most one decimal point, at least one digit: a price or lot
-// count typed in full, which "12abc", "1e3" or "-5" are not.
-bool IsPlainDecimal(std::string_view text);
+using client::IsPlainDecimal;
 // Red above 0, green below 0, black at 0.
 std::uint32_t SignColour(double value);
 // The decimals prices of a contract are shown with: those of its tick, at

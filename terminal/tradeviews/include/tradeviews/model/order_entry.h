@@ -100,9 +100,17 @@ backend::CGlobalStringList OrderFieldList(const order_module::OrderRecord& recor
 std::string SendNormalOrder(const OrderFormInput& input, OrderPanelServices& services, bool multiAccount);
 
 // The price a grid's record puts into the form: a price above 1e-6 with the
-// decimals of the contract's tick, else (also for a tick of 0) the text as
-// it stands.
+// decimals of the contract's tick (for a tick of 0 or a text that is no
+// number, the text as it stands); nothing for a price of zero or below.
 std::string PriceTextForTick(std::string_view price, double tick);
+
+// The contract code typed, without the blanks and tabs around it.
+std::string_view TrimmedContract(std::string_view text);
+
+// Whether a price entered or filled for the contract `pricedFor` must go when
+// the contract `matched` is chosen: it belongs to another contract (letter
+// case aside). A price entered before any contract was chosen stays.
+bool PriceStale(std::string_view pricedFor, std::string_view matched);
 
 // The first contract whose code equals the text without regard to letter
 // case, in list order.

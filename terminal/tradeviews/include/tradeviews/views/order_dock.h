@@ -27,8 +27,10 @@ class CTqOrderHostPanel : public QWidget {
   // The view created in it; null for a style without one.
   CTqBasicOrderView* View() const { return view_; }
   void SetView(CTqBasicOrderView* view) { view_ = view; }
-  // As small as the view lays itself out.
+  // As small as the view lays itself out, and as large as it would like to
+  // be (the order row in one line).
   QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -50,6 +52,8 @@ class CTqDockableOrder : public QWidget {
   CTqOrderHostPanel* HostPanel() const { return host_; }
   // The order panel, or null for a style without one.
   CTqBasicOrderView* View() const { return host_->View(); }
+  // The panel whole: as wide as its row or form.
+  QSize sizeHint() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

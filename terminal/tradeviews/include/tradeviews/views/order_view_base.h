@@ -49,6 +49,9 @@ void EnableWithSpin(gridctl::CTqEdit& edit, bool enabled);
 // The text colour of a control, 0x00BBGGRR.
 void SetTextColour(QWidget& control, std::uint32_t colour);
 
+// A sixth digit typed into the lots.
+inline constexpr std::string_view kTooManyLotDigitsText = "委托手数不能大于99999!";
+
 // The message boxes' caption.
 inline constexpr std::string_view kApplicationTitle = "Quentara";
 
@@ -154,6 +157,8 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   backend::CxDataSet contracts_;
   // The contract last chosen in the contract edit.
   std::string currentContract_;
+  // The contract the price in the price edit was typed or filled for.
+  std::string pricedFor_;
 
  private:
   OrderFormInput ReadInput() const;

@@ -17,8 +17,12 @@ class CTqRowOrderView : public CTqBasicOrderView {
  public:
   CTqRowOrderView(QWidget* parent, OrderPanelContext context);
 
-  // Places the row after the input sequence and "ShowHedge".
+  // Places the row after the input sequence and "ShowHedge"; in a view
+  // narrower than the row, what does not fit goes on in a line below.
   void LayoutLeftToRight();
+  // The row in one line.
+  QSize sizeHint() const override;
+  void ReloadContracts() override;
   // "顺序": the input-sequence dialog; OK lays the row out again and saves
   // the order settings.
   void OpenInputSequence();
@@ -45,10 +49,12 @@ class CTqRowOrderView : public CTqBasicOrderView {
   void OnContractApplied(double tick) override;
   void AfterFill() override;
   void ResetVolumeLabels() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void SetSideTexts(std::string_view buySell, std::string_view openClose);
   void SelectPriceType(int item);
+  int ControlWidth(PanelControl control) const;
 
   QLabel* buySellLabel_;
   gridctl::CTqNoContextMenuBCGPEdit* buySell_;
@@ -66,6 +72,8 @@ class CTqRowOrderView : public CTqBasicOrderView {
   // The price of the last closeable-volume answer: a limit price type puts
   // it back into the price edit.
   std::string lastPrice_;
+  // The width of the row laid out in one line.
+  int rowWidth_ = 0;
 };
 
 }  // namespace tradeviews
