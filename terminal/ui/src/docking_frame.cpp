@@ -20,9 +20,6 @@ constexpr int kLayoutVersion = 1;
 constexpr std::string_view kLayoutPrefix = "qt1:";
 // Follows the toolkit's layout: the bars pinned to their edges, by id.
 constexpr std::string_view kPinnedMark = ";pinned=";
-// What a side bar of the default layout leaves to the centre and the other
-// side.
-constexpr int kCentreRoom = 300;
 
 Qt::DockWidgetArea AreaOf(DockSide side) {
   switch (side) {
@@ -126,8 +123,9 @@ void DockingFrame::FinishDefaultLayout() {
     if (side == DockSide::kLeft || side == DockSide::kRight) {
       across.push_back(dock);
       // A third of the frame, or what the bar's content asks for to be seen
-      // whole (the order row) while the centre keeps its room.
-      const int wanted = std::min(dock->widget()->sizeHint().width(), width() - kCentreRoom);
+      // in one line (the order row) up to two fifths: the centre's quotes
+      // keep most of the room, and a row that does not fit goes on below.
+      const int wanted = std::min(dock->widget()->sizeHint().width(), width() * 2 / 5);
       widths.push_back(std::min(first->width, std::max(width() / 3, wanted)));
     } else {
       down.push_back(dock);
