@@ -164,8 +164,10 @@ void AutoHideBars::HideEmptyStrips() {
 void AutoHideBars::Pin(int id, QDockWidget& dock, DockSide side) {
   if (IsPinned(id) || dock.widget() == nullptr) return;
   QWidget* content = dock.widget();
-  const int extent = Across(side) ? dock.width() : dock.height();
-  pinned_.push_back({id, &dock, side, content, std::max(extent, kSmallestExtent)});
+  // A dock of a frame not yet shown (a layout loaded at start) has no size
+  // of its own yet: it slides out at a share of the room instead.
+  const int extent = frame_.isVisible() ? std::max(Across(side) ? dock.width() : dock.height(), kSmallestExtent) : 0;
+  pinned_.push_back({id, &dock, side, content, extent});
   pages_->addWidget(content);
   dock.setProperty(kPinnedProperty, true);
   dock.hide();
@@ -212,7 +214,8 @@ QRect AutoHideBars::OpenRect(const Pinned& bar) const {
       area = area.united(dock->geometry());
     }
   }
-  const int extent = std::min(bar.extent, (Across(bar.side) ? area.width() : area.height()) * 2 / 3);
+  const int room = Across(bar.side) ? area.width() : area.height();
+  const int extent = std::min(bar.extent > 0 ? bar.extent : room / 3, room * 2 / 3);
   switch (bar.side) {
     case DockSide::kLeft: return {area.left(), area.top(), extent, area.height()};
     case DockSide::kRight: return {area.right() + 1 - extent, area.top(), extent, area.height()};
@@ -260,6 +263,10 @@ void AutoHideBars::SlideOut(int id, bool focus) {
   // Another bar already out is replaced at once.
   Animate(wasShown ? OpenRect(*bar) : ClosedRect(*bar), OpenRect(*bar));
   if (focus) {
+    // A floating bar or a box may hold the active window: the focus lands
+    // only in the active one, and a bar slid out without it would go back
+    // once the leave check finds neither the focus nor the mouse in it.
+    panel_->window()->activateWindow();
     bar->content->setFocus();
     if (!bar->content->isAncestorOf(QApplication::focusWidget())) bar->content->nextInFocusChain()->setFocus();
   }

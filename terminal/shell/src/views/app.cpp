@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "shell/views/terminal.h"
-#include "ui/qt_translations.h"
 #include "ui/focus_frames.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

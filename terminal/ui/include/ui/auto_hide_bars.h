@@ -62,7 +62,8 @@ class AutoHideBars final : public QObject {
     QDockWidget* dock;
     DockSide side;
     QWidget* content;
-    // The bar's width (left, right) or height (top, bottom) as it was docked.
+    // The bar's width (left, right) or height (top, bottom) as it was
+    // docked; 0 when it was pinned before the frame was shown.
     int extent;
   };
 
