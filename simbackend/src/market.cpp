@@ -54,6 +54,21 @@ std::int64_t Market::Clamp(std::int64_t ticks, const Contract& contract) const {
   return std::clamp(ticks, contract.lowerLimit, contract.upperLimit);
 }
 
+void Market::Resume(std::size_t contract, const Quote& kept) {
+  const Contract& c = data_.contracts[contract];
+  Quote& quote = quotes_[contract];
+  quote.preClose = Clamp(kept.preClose, c);
+  quote.open = Clamp(kept.open, c);
+  quote.last = Clamp(kept.last, c);
+  quote.high = std::max(Clamp(kept.high, c), quote.last);
+  quote.low = std::min(Clamp(kept.low, c), quote.last);
+  quote.volume = std::max<std::int64_t>(0, kept.volume);
+  quote.turnover = std::max(0.0, kept.turnover);
+  quote.openInterest = std::max<std::int64_t>(0, kept.openInterest);
+  quote.preOpenInterest = std::max<std::int64_t>(0, kept.preOpenInterest);
+  FillBook(contract);
+}
+
 void Market::PriceOption(std::size_t contract, std::int64_t& price) const {
   const Contract& option = data_.contracts[contract];
   if (option.kind != ContractKind::kOption) return;

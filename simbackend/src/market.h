@@ -50,6 +50,11 @@ class Market {
 
   const Quote& QuoteOf(std::size_t contract) const { return quotes_[contract]; }
 
+  // The contract's market goes on from the quote (as a back end started
+  // again goes on from where it stopped), its prices held inside the limits
+  // and its book drawn afresh around them.
+  void Resume(std::size_t contract, const Quote& quote);
+
  private:
   // A number from `low` to `high`, both included.
   std::int64_t Draw(std::int64_t low, std::int64_t high);

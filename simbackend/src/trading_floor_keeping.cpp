@@ -100,6 +100,12 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   replayedDays_.clear();
   for (const Account& account : data_.accounts)
     if (account.kind == AccountKind::kTrading) DayLocked(account.customer);
+  // An order received just before the back end stopped, and answered or
+  // not, is taken by the exchange now, as it would have been; those of the
+  // data folder wait as the data tells.
+  for (std::size_t order = 0; order < business_.orders.size(); ++order)
+    if (business_.orders[order].received && business_.orders[order].order.state == "n") TakeLocked(order);
+  KeepLocked();
   UpdateWaitedFor();
 }
 
