@@ -151,11 +151,11 @@ void Visit(V& v, T& c) {
   v(c.order), v(c.time), v(c.triggerTime), v(c.message);
 }
 
-// What a quote keeps beyond a restart; its book is drawn afresh.
+// What a quote keeps beyond a restart: what the day's trading moved. Its
+// opening figures are drawn again from the seed, its book afresh.
 template <typename V, Of<Quote> T>
 void Visit(V& v, T& q) {
-  v(q.preClose), v(q.open), v(q.high), v(q.low), v(q.last), v(q.volume), v(q.turnover), v(q.openInterest);
-  v(q.preOpenInterest);
+  v(q.high), v(q.low), v(q.last), v(q.volume), v(q.turnover), v(q.openInterest);
 }
 
 template <typename V, Of<MoneyEntry> T>
@@ -239,7 +239,7 @@ JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quo
 
 std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& records, std::size_t contracts,
                                         std::size_t& unread) {
-  constexpr std::size_t kFieldsPerQuote = 10;
+  constexpr std::size_t kFieldsPerQuote = 7;
   std::map<std::size_t, Quote> kept;
   for (const JournalRecord& record : records) {
     if (record.empty() || record[0] != kQuotesRecord) continue;
@@ -250,7 +250,7 @@ std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& record
                               record.begin() + static_cast<std::ptrdiff_t>(first + kFieldsPerQuote));
       FieldReader reader(one, 0);
       std::size_t contract = 0;
-      Quote quote;
+      Quote quote;  // its opening figures unread
       reader(contract);
       Visit(reader, quote);
       sound = reader.Done() && contract < contracts;

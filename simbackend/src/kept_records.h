@@ -54,9 +54,10 @@ bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entr
 // The quotes of the contracts (indexes into the data's contracts) as a
 // market step left them.
 JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quotes);
-// The latest quote of each contract that the records of that kind hold,
-// those of `contracts` contracts only; a record that cannot be read is
-// counted in `unread`.
+// The latest quote of each contract that the records of that kind hold, of
+// the figures that trading moves (last, high, low, volume, turnover, open
+// interest), those of `contracts` contracts only; a record that cannot be
+// read is counted in `unread`.
 std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& records, std::size_t contracts,
                                         std::size_t& unread);
 

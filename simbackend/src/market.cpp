@@ -57,15 +57,12 @@ std::int64_t Market::Clamp(std::int64_t ticks, const Contract& contract) const {
 void Market::Resume(std::size_t contract, const Quote& kept) {
   const Contract& c = data_.contracts[contract];
   Quote& quote = quotes_[contract];
-  quote.preClose = Clamp(kept.preClose, c);
-  quote.open = Clamp(kept.open, c);
   quote.last = Clamp(kept.last, c);
   quote.high = std::max(Clamp(kept.high, c), quote.last);
   quote.low = std::min(Clamp(kept.low, c), quote.last);
   quote.volume = std::max<std::int64_t>(0, kept.volume);
   quote.turnover = std::max(0.0, kept.turnover);
   quote.openInterest = std::max<std::int64_t>(0, kept.openInterest);
-  quote.preOpenInterest = std::max<std::int64_t>(0, kept.preOpenInterest);
   FillBook(contract);
 }
 

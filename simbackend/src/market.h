@@ -50,9 +50,10 @@ class Market {
 
   const Quote& QuoteOf(std::size_t contract) const { return quotes_[contract]; }
 
-  // The contract's market goes on from the quote (as a back end started
-  // again goes on from where it stopped), its prices held inside the limits
-  // and its book drawn afresh around them.
+  // The contract's market goes on from what trading moved of the quote
+  // (as a back end started again goes on from where it stopped): its last,
+  // high and low prices, held inside the limits, its volume, turnover and
+  // open interest; its book is drawn afresh around them.
   void Resume(std::size_t contract, const Quote& quote);
 
  private:
