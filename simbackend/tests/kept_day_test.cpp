@@ -146,12 +146,13 @@ class KeptDayTest : public ::testing::Test {
 
   DataFolder folder_;
   platform::FakeClock clock_{{2026, 12, 10, 5, 9, 30, 5, 0}, 1000};
+  // Outlive the back end, whose threads log until it stops.
+  std::mutex logMutex_;  // guards log_
+  std::vector<std::string> log_;
   std::unique_ptr<simbackend::Server> server_;
   std::unique_ptr<RawClient> demo_;
   std::string password_ = "111111";
   int sequence_ = 1;
-  std::mutex logMutex_;  // guards log_
-  std::vector<std::string> log_;
 };
 
 TEST_F(KeptDayTest, StartedAgainTheBackEndAnswersEveryDownloadAsBeforeAndGivesNoNumberTwice) {
