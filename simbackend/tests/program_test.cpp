@@ -230,7 +230,8 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
     const BestPrices best = BestOf(client, "10001", "111111", "D", "m2705");
     // Taken and filled at once (one lot is one piece); taken and waiting far
     // below the market; waiting far above it, then cancelled.
-    lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", best.ask}, 3));
+    const std::string crossing = std::to_string(std::stoll(best.ask) + 10);  // whatever the market does meanwhile
+    lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", crossing}, 3));
     const std::string low = std::to_string(std::stoll(best.bid) - 40);
     const std::string high = std::to_string(std::stoll(best.ask) + 40);
     lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1));
