@@ -43,9 +43,9 @@ class Market {
   Market(const BackendData& data, std::uint64_t seed);
 
   // Trades each of the contracts once: a futures price moves by at most two
-  // ticks, never beyond the limits, and the book follows it. An option moves
-  // with its underlying, which moves too: it is priced at the underlying's
-  // new price, so that across the strikes calls fall and puts rise.
+  // ticks, never beyond the limits, and the book follows it. An option is
+  // priced at its underlying's price after the step, so that across the
+  // strikes calls fall and puts rise.
   void Step(const std::vector<std::size_t>& contracts);
 
   const Quote& QuoteOf(std::size_t contract) const { return quotes_[contract]; }
