@@ -93,11 +93,8 @@ LoginRecord AccountBook::ReplaceLastLogin(const std::string& customer, LoginReco
 
 void AccountBook::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
   std::lock_guard lock(mutex_);
-  std::size_t skipped = 0;
-  for (const JournalRecord& record : records)
-    if (!Replay(record)) ++skipped;
-  if (skipped > 0 && log)
-    log("simbackend: " + std::to_string(skipped) + " journal records of the accounts do not fit, skipped");
+  ReplayRecords(
+      records, [this](const JournalRecord& record) { return Replay(record); }, log, "the accounts");
   journal_ = &journal;
 }
 

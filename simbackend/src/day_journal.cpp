@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +104,14 @@ bool WriteAll(int descriptor, std::string_view bytes) {
 }
 
 }  // namespace
+
+void ReplayRecords(const std::vector<JournalRecord>& records, const std::function<bool(const JournalRecord&)>& replay,
+                   const std::function<void(const std::string&)>& log, const std::string& what) {
+  const auto skipped =
+      std::count_if(records.begin(), records.end(), [&](const JournalRecord& record) { return !replay(record); });
+  if (skipped > 0 && log)
+    log("simbackend: " + std::to_string(skipped) + " journal records of " + what + " do not fit, skipped");
+}
 
 std::string DayJournal::FileName(const std::string& tradingDay) { return "day-" + tradingDay + ".journal"; }
 

@@ -27,6 +27,14 @@ namespace simbackend {
 // A record: its kind, then its fields. Any bytes may stand in a field.
 using JournalRecord = std::vector<std::string>;
 
+class DayJournal;
+
+// Replays each record with `replay`, which tells whether it fit what it
+// keeps (another keeper's record fits); `log` hears how many of `what` did
+// not and were skipped.
+void ReplayRecords(const std::vector<JournalRecord>& records, const std::function<bool(const JournalRecord&)>& replay,
+                   const std::function<void(const std::string&)>& log, const std::string& what);
+
 class DayJournal {
  public:
   using Log = std::function<void(const std::string&)>;

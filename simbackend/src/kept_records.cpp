@@ -151,6 +151,13 @@ void Visit(V& v, T& c) {
   v(c.order), v(c.time), v(c.triggerTime), v(c.message);
 }
 
+// What a quote keeps beyond a restart: what the day's trading moved. Its
+// opening figures are drawn again from the seed, its book afresh.
+template <typename V, Of<Quote> T>
+void Visit(V& v, T& q) {
+  v(q.high), v(q.low), v(q.last), v(q.volume), v(q.turnover), v(q.openInterest);
+}
+
 template <typename V, Of<MoneyEntry> T>
 void Visit(V& v, T& e) {
   v(e.customer), v(e.date), v(e.serial), v(e.direction), v(e.cents), v(e.moneyType), v(e.bank), v(e.summary);
@@ -218,6 +225,44 @@ bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entr
   Visit(reader, entry);
   reader(reviewed);
   return reader.Done();
+}
+
+JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quotes) {
+  JournalRecord record{kQuotesRecord};
+  FieldWriter writer(record);
+  for (const auto& [contract, quote] : quotes) {
+    writer(contract);
+    Visit(writer, quote);
+  }
+  return record;
+}
+
+std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& records, std::size_t contracts,
+                                        std::size_t& unread) {
+  constexpr std::size_t kFieldsPerQuote = 7;
+  std::map<std::size_t, Quote> kept;
+  for (const JournalRecord& record : records) {
+    if (record.empty() || record[0] != kQuotesRecord) continue;
+    std::map<std::size_t, Quote> read;
+    bool sound = (record.size() - 1) % kFieldsPerQuote == 0;
+    for (std::size_t first = 1; sound && first < record.size(); first += kFieldsPerQuote) {
+      const JournalRecord one(record.begin() + static_cast<std::ptrdiff_t>(first),
+                              record.begin() + static_cast<std::ptrdiff_t>(first + kFieldsPerQuote));
+      FieldReader reader(one, 0);
+      std::size_t contract = 0;
+      Quote quote;  // its opening figures unread
+      reader(contract);
+      Visit(reader, quote);
+      sound = reader.Done() && contract < contracts;
+      if (sound) read[contract] = quote;
+    }
+    if (!sound) {
+      ++unread;
+      continue;
+    }
+    for (auto& [contract, quote] : read) kept[contract] = quote;
+  }
+  return kept;
 }
 
 bool ReadNumber(const std::string& field, std::int64_t& number) {

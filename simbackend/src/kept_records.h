@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "day_business.h"
 #include "day_journal.h"
+#include "market.h"
 #include "simbackend/backend_data.h"
 #include "standing_orders.h"
 
@@ -28,6 +31,7 @@ inline constexpr const char* kStatusRecord = "status";
 inline constexpr const char* kConfirmedRecord = "confirmed";
 inline constexpr const char* kMoneyRecord = "money";
 inline constexpr const char* kLoginRecord = "login";
+inline constexpr const char* kQuotesRecord = "quotes";
 
 // A thing of the day's business at its place.
 JournalRecord PlacedRecord(const char* kind, std::size_t place, const BookOrder& order);
@@ -46,6 +50,16 @@ bool ReadPlaced(const JournalRecord& record, std::size_t& place, ExerciseApplica
 bool ReadPlaced(const JournalRecord& record, std::size_t& place, ProfitLossOrder& order);
 bool ReadPlaced(const JournalRecord& record, std::size_t& place, ConditionOrder& order);
 bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entry, bool& reviewed);
+
+// The quotes of the contracts (indexes into the data's contracts) as a
+// market step left them.
+JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quotes);
+// The latest quote of each contract that the records of that kind hold, of
+// the figures that trading moves (last, high, low, volume, turnover, open
+// interest), those of `contracts` contracts only; a record that cannot be
+// read is counted in `unread`.
+std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& records, std::size_t contracts,
+                                        std::size_t& unread);
 
 // A whole number of a field; false for anything else.
 bool ReadNumber(const std::string& field, std::int64_t& number);

@@ -20,20 +20,13 @@ Market::Market(const BackendData& data, std::uint64_t seed)
 }
 
 void Market::Step(const std::vector<std::size_t>& contracts) {
-  // The futures first, an option's underlying among them even when nobody
-  // follows it: the options are priced at their underlyings' new prices.
-  std::vector<std::size_t> futures;
-  std::vector<std::size_t> options;
-  for (const std::size_t contract : contracts) {
-    const bool option = data_.contracts[contract].kind == ContractKind::kOption;
-    (option ? options : futures).push_back(contract);
-    if (const std::size_t underlying = UnderlyingOf(data_, contract); option && underlying != BackendData::kNoContract)
-      futures.push_back(underlying);
-  }
-  std::sort(futures.begin(), futures.end());
-  futures.erase(std::unique(futures.begin(), futures.end()), futures.end());
-  for (const std::vector<std::size_t>* group : {&futures, &options})
-    for (const std::size_t contract : *group) StepOne(contract);
+  // The futures first: the options are priced at their underlyings' new
+  // prices. An underlying that nobody follows or waits for stays.
+  std::vector<std::size_t> ordered = contracts;
+  std::stable_partition(ordered.begin(), ordered.end(), [this](std::size_t contract) {
+    return data_.contracts[contract].kind != ContractKind::kOption;
+  });
+  for (const std::size_t contract : ordered) StepOne(contract);
 }
 
 void Market::StepOne(std::size_t contract) {
@@ -52,6 +45,18 @@ std::int64_t Market::Draw(std::int64_t low, std::int64_t high) {
 
 std::int64_t Market::Clamp(std::int64_t ticks, const Contract& contract) const {
   return std::clamp(ticks, contract.lowerLimit, contract.upperLimit);
+}
+
+void Market::Resume(std::size_t contract, const Quote& kept) {
+  const Contract& c = data_.contracts[contract];
+  Quote& quote = quotes_[contract];
+  quote.last = Clamp(kept.last, c);
+  quote.high = std::max(Clamp(kept.high, c), quote.last);
+  quote.low = std::min(Clamp(kept.low, c), quote.last);
+  quote.volume = std::max<std::int64_t>(0, kept.volume);
+  quote.turnover = std::max(0.0, kept.turnover);
+  quote.openInterest = std::max<std::int64_t>(0, kept.openInterest);
+  FillBook(contract);
 }
 
 void Market::PriceOption(std::size_t contract, std::int64_t& price) const {

@@ -43,12 +43,18 @@ class Market {
   Market(const BackendData& data, std::uint64_t seed);
 
   // Trades each of the contracts once: a futures price moves by at most two
-  // ticks, never beyond the limits, and the book follows it. An option moves
-  // with its underlying, which moves too: it is priced at the underlying's
-  // new price, so that across the strikes calls fall and puts rise.
+  // ticks, never beyond the limits, and the book follows it. An option is
+  // priced at its underlying's price after the step, so that across the
+  // strikes calls fall and puts rise.
   void Step(const std::vector<std::size_t>& contracts);
 
   const Quote& QuoteOf(std::size_t contract) const { return quotes_[contract]; }
+
+  // The contract's market goes on from what trading moved of the quote
+  // (as a back end started again goes on from where it stopped): its last,
+  // high and low prices, held inside the limits, its volume, turnover and
+  // open interest; its book is drawn afresh around them.
+  void Resume(std::size_t contract, const Quote& quote);
 
  private:
   // A number from `low` to `high`, both included.

@@ -70,6 +70,11 @@ Quote QuoteFeed::QuoteOf(std::size_t contract) const {
   return market_.QuoteOf(contract);
 }
 
+void QuoteFeed::Resume(const std::map<std::size_t, Quote>& quotes) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [contract, quote] : quotes) market_.Resume(contract, quote);
+}
+
 std::shared_ptr<QuoteFeed::Subscriber> QuoteFeed::SubscriberOf(const std::shared_ptr<Connection>& connection) {
   std::lock_guard lock(mutex_);
   std::shared_ptr<Subscriber>& subscriber = subscribers_[connection->Id()];

@@ -63,6 +63,8 @@ class QuoteFeed {
 
   // The contract's current quote.
   Quote QuoteOf(std::size_t contract) const;
+  // The market goes on from these quotes, by contract; before Start().
+  void Resume(const std::map<std::size_t, Quote>& quotes);
 
  private:
   struct Subscriber {

@@ -16,6 +16,7 @@
 #include "event_loop.h"
 #include "fault_injector.h"
 #include "functions.h"
+#include "kept_records.h"
 #include "listener.h"
 #include "message_lines.h"
 #include "other_client.h"
@@ -87,10 +88,17 @@ class Server::Impl {
                      Push(customer, faults_.Garble(lines));
                    });
     if (journal_) {
+      std::size_t unread = 0;
+      feed_->Resume(KeptQuotes(kept, data_.contracts.size(), unread));
+      if (unread > 0 && options_.log)
+        options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
       accounts_->KeepIn(*journal_, kept, options_.log);
       floor_->KeepIn(*journal_, kept, options_.log);
     }
-    feed_->SetStepListener([this](const std::vector<std::size_t>& moved) { floor_->MatchMoved(moved); });
+    feed_->SetStepListener([this](const std::vector<std::size_t>& moved) {
+      KeepQuotes(moved);
+      floor_->MatchMoved(moved);
+    });
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *floor_);
     deferred_.Start();
     feed_->Start();
@@ -100,6 +108,15 @@ class Server::Impl {
   }
 
   std::uint16_t Port() const { return listener_.Port(); }
+
+  // The quotes of a market step, kept so that a back end started again
+  // goes on from them and values the accounts as before.
+  void KeepQuotes(const std::vector<std::size_t>& moved) {
+    if (!journal_ || moved.empty()) return;
+    std::vector<std::pair<std::size_t, Quote>> quotes;
+    for (const std::size_t contract : moved) quotes.emplace_back(contract, feed_->QuoteOf(contract));
+    journal_->Append({QuotesRecord(quotes)});
+  }
 
   void Stop() {
     std::lock_guard stopping(stopMutex_);

@@ -82,11 +82,8 @@ void TradingFloor::PublishLocked(const std::string& customer, const std::vector<
 
 void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
   std::lock_guard lock(mutex_);
-  std::size_t skipped = 0;
-  for (const JournalRecord& record : records)
-    if (!Replay(record)) ++skipped;
-  if (skipped > 0 && log)
-    log("simbackend: " + std::to_string(skipped) + " journal records do not fit the day, skipped");
+  ReplayRecords(
+      records, [this](const JournalRecord& record) { return Replay(record); }, log, "the trading day");
   if (!ReferencesHold()) {
     // Only a damaged journal gets here: the data folder's day is sound, and
     // the numbers given out stay given.
@@ -100,6 +97,12 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   replayedDays_.clear();
   for (const Account& account : data_.accounts)
     if (account.kind == AccountKind::kTrading) DayLocked(account.customer);
+  // An order received just before the back end stopped, and answered or
+  // not, is taken by the exchange now, as it would have been; those of the
+  // data folder wait as the data tells.
+  for (std::size_t order = 0; order < business_.orders.size(); ++order)
+    if (business_.orders[order].received && business_.orders[order].order.state == "n") TakeLocked(order);
+  KeepLocked();
   UpdateWaitedFor();
 }
 

@@ -109,8 +109,8 @@ class KeptDayTest : public ::testing::Test {
 
   // A day of trading: a fill, an order working and one cancelled, exercise
   // applications entered and cancelled, the manager's deposit reviewed and
-  // a sub-account's status set, a new trading password, and logins. The
-  // numbers of the orders entered.
+  // a sub-account's status set, a new trading password, logins, and market
+  // steps. The numbers of the orders entered.
   std::set<std::string> ScriptedDay() {
     std::set<std::string> numbers;
     numbers.insert(Placed({"D", "m2705", "0", "0", "2", Best("D", "m2705", true)}));
@@ -139,27 +139,34 @@ class KeptDayTest : public ::testing::Test {
 
     EXPECT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
     password_ = "abc123";
+    // The market moves on: the funds are valued at its prices.
+    for (int step = 0; step < 10; ++step) server_->AdvanceQuotes();
     return numbers;
   }
 
   DataFolder folder_;
   platform::FakeClock clock_{{2026, 12, 10, 5, 9, 30, 5, 0}, 1000};
+  // Outlive the back end, whose threads log until it stops.
+  std::mutex logMutex_;  // guards log_
+  std::vector<std::string> log_;
   std::unique_ptr<simbackend::Server> server_;
   std::unique_ptr<RawClient> demo_;
   std::string password_ = "111111";
   int sequence_ = 1;
-  std::mutex logMutex_;  // guards log_
-  std::vector<std::string> log_;
 };
 
 TEST_F(KeptDayTest, StartedAgainTheBackEndAnswersEveryDownloadAsBeforeAndGivesNoNumberTwice) {
   const std::set<std::string> numbers = ScriptedDay();
   const std::map<int, Download> before = Downloads();
+  const std::string lastQuote = demo_->Call(RequestText(60, 5007, kDemo, password_, {"D", "m2705"}));
   ASSERT_GE(before.at(5003).size(), 2u) << "the day has a fill";
   ASSERT_TRUE(std::filesystem::exists(folder_.Path() + "/" + kJournal));
 
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(Downloads(), before);
+  // The market goes on from where it was: its prices, not its book.
+  const std::string quote = demo_->Call(RequestText(60, 5007, kDemo, password_, {"D", "m2705"}));
+  EXPECT_EQ(Field(quote, 13), Field(lastQuote, 13)) << quote;  // the last price
   // The password changed, and the last login is the one before the restart.
   EXPECT_EQ(Field(RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, "111111")), 5), "1002");
   const std::string login = RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, password_));

@@ -52,18 +52,23 @@ TEST(OptionLadder, CallsFallAndPutsRiseWithTheStrikeAsTheUnderlyingMovesOnEveryE
   ASSERT_TRUE(simbackend::LoadBackendData(SIMBACKEND_SOURCE_DATA_FOLDER, data, error)) << error;
   const auto ladders = Ladders(data);
   std::set<std::size_t> exchanges;
-  std::vector<std::size_t> options;
+  // The options and their underlyings, as the option board follows them,
+  // the options first.
+  std::vector<std::size_t> followed;
+  std::set<std::size_t> underlyings;
   for (const auto& [series, ladder] : ladders) {
     ASSERT_GE(ladder.size(), 3u);
-    for (const auto& [strike, contract] : ladder) options.push_back(contract);
+    for (const auto& [strike, contract] : ladder) followed.push_back(contract);
     exchanges.insert(data.contracts[ladder.begin()->second].exchange);
+    underlyings.insert(simbackend::UnderlyingOf(data, ladder.begin()->second));
   }
+  followed.insert(followed.end(), underlyings.begin(), underlyings.end());
   EXPECT_EQ(exchanges.size(), 4u) << "the demo lists options on every exchange";
 
   simbackend::Market market(data, 20261212);
   std::map<std::size_t, std::int64_t> underlyingsMoved;  // the largest move of each underlying
   for (int step = 0; step <= 300; ++step) {
-    if (step > 0) market.Step(options);  // the options only: their underlyings move with them
+    if (step > 0) market.Step(followed);
     for (const auto& [series, ladder] : ladders) {
       const char type = std::get<2>(series);
       const std::string problem = Disorder(data, market, ladder, type);

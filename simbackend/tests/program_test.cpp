@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -192,6 +193,18 @@ std::vector<std::string> DayDownloads(RawClient& client) {
   return lines;
 }
 
+// A client of the started program with the demo customer logged in; none
+// when the program says no port or refuses the login.
+std::unique_ptr<RawClient> DemoClient(Program& program) {
+  const std::uint16_t port = ListeningPort(program);
+  if (port == 0) return nullptr;
+  auto client = std::make_unique<RawClient>(port);
+  const std::string answer = client->Call(TradingLoginText(1, "10001", "111111"));
+  if (Field(answer, 4) == "Y") return client;
+  ADD_FAILURE() << answer;
+  return nullptr;
+}
+
 // Places the order and waits for the pushes it is to bring; its number.
 std::string PlaceAndWait(RawClient& client, const OrderFields& order, std::size_t pushes) {
   const std::string answer = client.Call(RequestText(2, 5011, "10001", "111111", OrderParameters(order)));
@@ -211,14 +224,14 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
   {
     Program program(arguments);
     ASSERT_TRUE(program.Started());
-    const std::uint16_t port = ListeningPort(program);
-    ASSERT_GT(port, 0);
-    RawClient client(port);
-    ASSERT_EQ(Field(client.Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+    const std::unique_ptr<RawClient> demo = DemoClient(program);
+    ASSERT_TRUE(demo);
+    RawClient& client = *demo;
     const BestPrices best = BestOf(client, "10001", "111111", "D", "m2705");
     // Taken and filled at once (one lot is one piece); taken and waiting far
     // below the market; waiting far above it, then cancelled.
-    lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", best.ask}, 3));
+    const std::string crossing = std::to_string(std::stoll(best.ask) + 10);  // whatever the market does meanwhile
+    lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", crossing}, 3));
     const std::string low = std::to_string(std::stoll(best.bid) - 40);
     const std::string high = std::to_string(std::stoll(best.ask) + 40);
     lastNumber = std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1));
@@ -234,10 +247,9 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
   }
   Program program(arguments);
   ASSERT_TRUE(program.Started());
-  const std::uint16_t port = ListeningPort(program);
-  ASSERT_GT(port, 0);
-  RawClient client(port);
-  ASSERT_EQ(Field(client.Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+  const std::unique_ptr<RawClient> demo = DemoClient(program);
+  ASSERT_TRUE(demo);
+  RawClient& client = *demo;
   EXPECT_EQ(DayDownloads(client), before);
   const std::string low = std::to_string(std::stoll(BestOf(client, "10001", "111111", "D", "m2705").bid) - 40);
   EXPECT_EQ(std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1)), lastNumber + 1);

@@ -7,8 +7,9 @@
 // before their order state, answers sent late, and another client of the
 // account acting while the terminal downloads it: a condition order's
 // question, a special order entered and cancelled and an exercise
-// application pushed while the download runs. The terminal reconnects and
-// downloads again as it does in production. At checkpoints and at the end
+// application pushed while the download runs — and the back end itself
+// killed and started again on the day it keeps in its journal. The terminal
+// reconnects and downloads again as it does in production. At checkpoints and at the end
 // the engine's day equals the back end's book to the cent, the back end
 // received no order twice, and no question was asked twice.
 //
@@ -89,6 +90,10 @@ constexpr std::size_t kDefaultActions = 1500;
 constexpr std::size_t kKeptSeedActions = 400;
 #endif
 constexpr std::uint64_t kDefaultSeed = 1211;
+// The chance, in thousandths, that the back end is killed and started again
+// after an action; drawn from a stream of its own, so that the actions of a
+// seed stay those it always drew.
+constexpr int kRestartPerMille = 8;
 
 // Seeds that showed the engine and the book apart, kept so that the faults
 // they found stay mended: fees with a third decimal, a bond future's
@@ -228,12 +233,8 @@ class Soak : public ::testing::Test {
     // No user at the keyboard: every question is answered no, every box shut.
     platform::SetQuestionHandler([](std::string_view, std::string_view) { return false; });
     platform::SetMessageHandler([](std::string_view, std::string_view) {});
+    ASSERT_NO_FATAL_FAILURE(StartBackEnd(0));
     std::string error;
-    simbackend::ServerOptions options;
-    // The market moves only when the soak moves it.
-    options.quoteInterval = std::chrono::milliseconds(0);
-    server_ = simbackend::Server::Start(std::move(options), error);
-    ASSERT_NE(server_, nullptr) << error;
     ASSERT_TRUE(backend::StartCommunication("1.0.0.1", error)) << error;
     communicating_ = true;
     shell_.SetVersionText("1.0.0.1");
@@ -257,6 +258,47 @@ class Soak : public ::testing::Test {
     server_.reset();
     platform::SetQuestionHandler(nullptr);
     platform::SetMessageHandler(nullptr);
+  }
+
+  // The back end on `port` (0: a free one), keeping its day in the journal
+  // folder of the soak. A killed process loses nothing that the system
+  // holds, so the journal need not wait for the disk.
+  void StartBackEnd(std::uint16_t port) {
+    simbackend::ServerOptions options;
+    options.port = port;
+    // The market moves only when the soak moves it.
+    options.quoteInterval = std::chrono::milliseconds(0);
+    options.journalFolder = journalFolder_.Path();
+    options.syncJournal = false;
+    std::string error;
+    server_ = simbackend::Server::Start(std::move(options), error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  // Kills the back end at once, with whatever it held unanswered, and starts
+  // it again on the same port and day, as it was told to behave.
+  void RestartBackEnd(std::uint64_t seed) {
+    const std::uint16_t port = server_->Port();
+    AddFaults(server_->Faults());
+    server_.reset();
+    ASSERT_NO_FATAL_FAILURE(StartBackEnd(port));
+    server_->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, seed + ++restarts_});
+    server_->SetFaults(FaultsOf(seed + restarts_));
+    // The engine sees its connection go, reconnects and downloads the day
+    // that the back end kept.
+    ASSERT_TRUE(PumpUntil([this] { return engine_.GetEngineState() == engine::EngineState::kReconnectDownload; }))
+        << "the engine did not see the back end go";
+    ASSERT_TRUE(EngineReady()) << "the download after the restart did not end";
+  }
+
+  // Counts the faults of a back end that is about to go.
+  void AddFaults(const simbackend::FaultCounts& counts) {
+    faults_.dropsBeforeAnswer += counts.dropsBeforeAnswer;
+    faults_.dropsWithinAnswer += counts.dropsWithinAnswer;
+    faults_.duplicatedPushes += counts.duplicatedPushes;
+    faults_.fillsFirst += counts.fillsFirst;
+    faults_.delayedAnswers += counts.delayedAnswers;
+    faults_.otherClientActs += counts.otherClientActs;
   }
 
   // Logs in, then starts the engine, whose initial download already meets
@@ -317,20 +359,28 @@ class Soak : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Start(seed));
     ASSERT_NO_FATAL_FAILURE(Checkpoint(0));
     std::mt19937_64 draw(seed);
+    std::mt19937_64 restartDraw(seed ^ 0x5eed);
+    std::bernoulli_distribution restart(kRestartPerMille / 1000.0);
     for (std::size_t action = 1; action <= actions; ++action) {
       ASSERT_NO_FATAL_FAILURE(Act(draw, action));
+      // Once at least, half-way, whatever the draws.
+      if (restart(restartDraw) || action == actions / 2) {
+        ASSERT_NO_FATAL_FAILURE(RestartBackEnd(seed));
+      }
       Drain();
       if (action % kCheckpointEvery == 0 || action == actions) {
         ASSERT_NO_FATAL_FAILURE(Checkpoint(action));
       }
     }
-    const simbackend::FaultCounts faults = server_->Faults();
+    AddFaults(server_->Faults());
+    const simbackend::FaultCounts& faults = faults_;
     std::cout << "soak seed " << seed << ": " << actions << " actions, " << submitted_
               << " order tasks, faults: " << faults.dropsBeforeAnswer << " drops before an answer, "
               << faults.dropsWithinAnswer << " within one, " << faults.duplicatedPushes << " pushes twice, "
               << faults.fillsFirst << " fills first, " << faults.delayedAnswers << " answers late, "
               << faults.otherClientActs << " downloads met by another client (" << user_->Asked()
-              << " questions asked); and two drops within downloads\n";
+              << " questions asked); and two drops within downloads; the back end restarted " << restarts_
+              << " times\n";
     EXPECT_GT(user_->Asked(), 0u) << "no question came during a download";
   }
 
@@ -607,7 +657,7 @@ class Soak : public ::testing::Test {
     // on a real network; one that came is asked once.
     for (const std::string& question : user_->AskedAgain()) ADD_FAILURE() << "asked again: " << question;
     server_->HoldFaults(false);
-    ASSERT_FALSE(HasFailure()) << "the engine and the book are apart";
+    ASSERT_FALSE(HasFailure()) << "the engine and the book are apart; the engine's last lines:" << engineLog_.Last();
   }
 
   client_testing::RecordingShell shell_;
@@ -621,6 +671,9 @@ class Soak : public ::testing::Test {
   client::SubscriptionList subscriptions_{client::QuoteSubscriptionSender()};
   client::EngineOrderLookup engineOrders_{engine_};
   client::ReceivePump pump_{engine_, subscriptions_, {.orders = &engineOrders_, .orderStates = &module_}};
+  platform_testing::TemporaryFolder journalFolder_{"soak-journal"};
+  std::size_t restarts_ = 0;
+  simbackend::FaultCounts faults_;  // of the back ends gone and the one at the end
   std::size_t submitted_ = 0;
   std::size_t seenResults_ = 0;                    // the results delivered up to the last one waited for
   std::atomic<std::size_t> connectionChanges_{0};  // reported by the transport

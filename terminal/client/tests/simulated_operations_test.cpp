@@ -101,14 +101,15 @@ TEST_F(SimulatedOperations, AnExerciseApplicationIsSentAndCancelled) {
   LogIn(backend::kTradingLogin, "10001", "111111");
   std::string message;
   backend::ExerciseOrderRow sent{};
-  ASSERT_TRUE(client::SendOptionsExerciseOrder({"S", "cu2702C77000", "0", "0", "2", "TC01", "SEAT1", "1"}, "10001",
+  // The demo account holds 4 lots of this option long.
+  ASSERT_TRUE(client::SendOptionsExerciseOrder({"S", "cu2702C76000", "0", "0", "2", "81000101", "S001", "1"}, "10001",
                                                sent, message))
       << message;
   EXPECT_STREQ(sent.szAccount, "10001");
   EXPECT_STREQ(sent.szExchangeCode, "S");
-  EXPECT_STREQ(sent.szContractCode, "cu2702C77000");
+  EXPECT_STREQ(sent.szContractCode, "cu2702C76000");
   EXPECT_STREQ(sent.szLots, "2");
-  EXPECT_STREQ(sent.szKey, "SEAT1");
+  EXPECT_STREQ(sent.szKey, "S001");
   EXPECT_STREQ(sent.szKindFlag, "1");
   EXPECT_STREQ(sent.szAmounts[0], "0.00");
   ASSERT_STRNE(sent.szApplicationNo, "");
@@ -117,7 +118,7 @@ TEST_F(SimulatedOperations, AnExerciseApplicationIsSentAndCancelled) {
   ASSERT_TRUE(client::CancelOptionsExerciseOrder({sent.szApplicationNo, "", "", "S", ""}, "10001", cancelled, message))
       << message;
   EXPECT_STREQ(cancelled.szApplicationNo, sent.szApplicationNo);
-  EXPECT_STREQ(cancelled.szKey, "SEAT1");
+  EXPECT_STREQ(cancelled.szKey, "S001");
   EXPECT_STREQ(cancelled.szKindFlag, "1");
   EXPECT_STRNE(cancelled.szStateCode, sent.szStateCode);
   EXPECT_FALSE(

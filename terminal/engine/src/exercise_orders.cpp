@@ -29,12 +29,15 @@ constexpr int kCancelExchangeField = 7;
 constexpr int kCancelKeyField = 20;
 constexpr int kCancelKindFlagField = 25;
 
-// The application of a send answer: of its fields the engine keeps 5 to 13,
-// the key text (25), the two amounts (34, 35) and the kind flag (38).
+// The application of a send answer: of its fields the engine keeps 5 to 16
+// (with the order time, the application time and the seat in the places
+// where the back-end client puts them), the key text (25), the two amounts
+// (34, 35) and the kind flag (38).
 ExerciseOrderRow SentApplicationFromLine(const LineFields& line) {
   ExerciseOrderRow row{};
   FillInOrder(line, 5, row.szAccount, row.szApplicationNo, row.szExchangeCode, row.szContractCode, row.szStateCode,
-              row.szTexts10[0], row.szTexts10[1], row.szLots, row.szTexts16A[0]);
+              row.szTexts10[0], row.szTexts10[1], row.szLots, row.szTexts16A[0], row.szTexts16A[1], row.szText32,
+              row.szTexts16B[0]);
   SetText(row.szKey, line.Field(25));
   order_updates::SetMoneyText(row.szAmounts[0], line.Field(34));
   order_updates::SetMoneyText(row.szAmounts[1], line.Field(35));

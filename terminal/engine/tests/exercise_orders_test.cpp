@@ -126,6 +126,10 @@ TEST_F(ExerciseOrders, ASendAnswerAddsItsApplicationOnceAndFreezesItsLots) {
                                                           {10, "81000101"},
                                                           {11, "S001"},
                                                           {12, "3"},
+                                                          {13, "81000101"},
+                                                          {14, "09:30:05"},
+                                                          {15, "09:30:06"},
+                                                          {16, "S001"},
                                                           {25, "S001"},
                                                           {34, "12.345"},
                                                           {35, "1"},
@@ -140,6 +144,10 @@ TEST_F(ExerciseOrders, ASendAnswerAddsItsApplicationOnceAndFreezesItsLots) {
   EXPECT_EQ(Text(applications[0].szExchangeName), "上期所");
   EXPECT_EQ(Text(applications[0].szAmounts[0]), "12.35");
   EXPECT_EQ(Text(applications[0].szAmounts[1]), "1.00");
+  // Its order time, application time and seat, as the orders view shows them.
+  EXPECT_EQ(Text(applications[0].szTexts16A[1]), "09:30:05");
+  EXPECT_EQ(Text(applications[0].szText32), "09:30:06");
+  EXPECT_EQ(Text(applications[0].szTexts16B[0]), "S001");
   // The position had no exercisable row: one is made for it.
   const std::vector<ExercisableQuantityRow> quantities = Quantities();
   ASSERT_EQ(quantities.size(), 1u);
