@@ -1,5 +1,5 @@
 // The terminal's transport to the trading back end over the portal library
-// (Orvanet): three connection slots, each with its own request queue and
+// (Orvanet): four connection slots, each with its own request queue and
 // worker thread, synchronous and asynchronous requests, and the portal's
 // callbacks for connection states, pushed lines and server rotation.
 //
