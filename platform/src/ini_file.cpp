@@ -70,14 +70,15 @@ class IniEntry {
     const auto body = sections_.find(folded);
     if (body == sections_.end()) return std::nullopt;
     std::lock_guard lock(keysMutex_);
-    const auto [keys, made] = keys_.try_emplace(folded);
+    const auto [entry, made] = keys_.try_emplace(folded);
+    auto& keys = entry->second;
     if (made) {
       ini_text::ForEachKeyIn(body->second, [&keys](std::string_view name, std::string_view value) {
-        keys->second.try_emplace(ini_text::FoldedName(name), value);
+        keys.try_emplace(ini_text::FoldedName(name), value);
       });
     }
-    const auto found = keys->second.find(ini_text::FoldedName(key));
-    if (found == keys->second.end()) return std::nullopt;
+    const auto found = keys.find(ini_text::FoldedName(key));
+    if (found == keys.end()) return std::nullopt;
     return std::string(found->second);
   }
 
