@@ -30,7 +30,7 @@ QPushButton* AddButton(QDialogButtonBox* buttons, int id, const char* text, QDia
 // --- CTP check-in
 
 CheckInToCtpDialog::CheckInToCtpDialog(QWidget* parent, LoginArea& login, LoginSettings& settings)
-    : ui::BaseDialog(parent, 173, "签入到CTP系统"),
+    : ui::CTQDialog(parent, 173, "签入到CTP系统"),
       login_(login),
       settings_(settings),
       user_(new QLineEdit(this)),
@@ -82,7 +82,7 @@ void CheckInToCtpDialog::CheckIn() {
 // --- Password change
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, int role)
-    : ui::BaseDialog(parent, 138, "修改密码"),
+    : ui::CTQDialog(parent, 138, "修改密码"),
       role_(role),
       rules_([this](int kind, std::string& rules, std::string& message) {
         const backend::RequestPtr answer = client::QueryPasswordRules(std::to_string(kind), message);

@@ -59,7 +59,7 @@ std::string SelectedText(const QComboBox* combo) { return ui::ToGbk(combo->curre
 
 LoginDialog::LoginDialog(QWidget* parent, ShellSettings& settings, client::ConfigRegistry& registry,
                          LoginServices services, SettingsOpener openSettings)
-    : ui::BaseDialog(parent, 130, "客户登录"),
+    : ui::CTQDialog(parent, 130, "客户登录"),
       settings_(settings),
       services_(std::move(services)),
       openSettings_(std::move(openSettings)),

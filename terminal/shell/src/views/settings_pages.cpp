@@ -5,7 +5,7 @@
 namespace shell {
 
 SettingsPageBase::SettingsPageBase(QWidget* parent, client::ConfigRegistry& registry, const char* objectName)
-    : ui::BasePage(parent), registry_(registry) {
+    : ui::CTQPropertyPage(parent), registry_(registry) {
   setObjectName(objectName);
 }
 

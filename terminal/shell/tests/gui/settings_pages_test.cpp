@@ -102,7 +102,7 @@ class SettingsPages : public shell::testing::TerminalSession {
  protected:
   void SetUp() override {
     TerminalSession::SetUp();
-    terminal_ = std::make_unique<shell::Terminal>();
+    terminal_ = std::make_unique<shell::CQuentaraApp>();
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }));
@@ -164,8 +164,8 @@ class SettingsPages : public shell::testing::TerminalSession {
 
   shell::SettingsRecords& Records() { return terminal_->Settings().records; }
 
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
+  std::unique_ptr<shell::CQuentaraApp> terminal_;
+  shell::CMainFrame* frame_ = nullptr;
   std::unique_ptr<ui::SoundService> sounds_;
   std::unique_ptr<ui::RegistryStore> layouts_;
   Strings played_;

@@ -15,7 +15,7 @@
 
 namespace shell {
 
-class CheckInToCtpDialog : public ui::BaseDialog {
+class CheckInToCtpDialog : public ui::CTQDialog {
  public:
   // The check box shows and sets the login settings' "AutoCheckIn", which
   // is written to the settings file when the dialog goes, however it
@@ -33,7 +33,7 @@ class CheckInToCtpDialog : public ui::BaseDialog {
   QCheckBox* automatic_;
 };
 
-class ChangePasswordDialog : public ui::BaseDialog {
+class ChangePasswordDialog : public ui::CTQDialog {
  public:
   // Role 1 changes its one password (kind 0) without a kind list.
   ChangePasswordDialog(QWidget* parent, int role);

@@ -18,7 +18,7 @@
 
 namespace shell {
 
-class LoginDialog : public ui::BaseDialog, public LoginPage {
+class LoginDialog : public ui::CTQDialog, public LoginPage {
  public:
   // Opens the settings sheet of the mask on the parent.
   using SettingsOpener = std::function<void(QWidget* parent, const std::string& caption, int mask)>;

@@ -55,7 +55,7 @@ void ClearSettingsPages();
 
 // The page protocol: binds the page to its areas and shows them; unbinds
 // when the page goes.
-class SettingsPageBase : public ui::BasePage, public virtual client::SettingsPage {
+class SettingsPageBase : public ui::CTQPropertyPage, public virtual client::SettingsPage {
  public:
   SettingsPageBase(QWidget* parent, client::ConfigRegistry& registry, const char* objectName);
   ~SettingsPageBase() override;

@@ -9,7 +9,7 @@
 
 namespace shell {
 
-class UnlockPrompt : public ui::BaseDialog {
+class UnlockPrompt : public ui::CTQDialog {
  public:
   UnlockPrompt(QWidget* parent, std::string password);
 
