@@ -46,7 +46,7 @@ void Click(QWidget* window, const QString& name) {
 void AnswerLoginDialogs(std::string_view customer, std::string_view password, std::string_view role) {
   ui::testing::WhenShown("CTQLoginDialog", [customer = std::string(customer), password = std::string(password),
                                             role = std::string(role)](QWidget* window) {
-    auto* login = static_cast<LoginDialog*>(window);
+    auto* login = static_cast<CTQLoginDialog*>(window);
     TypeInto(login, 1000, customer);
     TypeInto(login, 1002, password);
     if (!role.empty()) {

@@ -495,12 +495,12 @@ void CMainFrame::RunCommand(int id) {
       return;
     case command::kExit: close(); return;
     case command::kChangePassword: {
-      ChangePasswordDialog dialog(this, context_.role);
+      CTQChangePassword dialog(this, context_.role);
       dialog.exec();
       return;
     }
     case command::kCheckInToCtp: {
-      CheckInToCtpDialog dialog(this, context_.settings->login, context_.settings->records.login);
+      CTqCheckInToCTPDlg dialog(this, context_.settings->login, context_.settings->records.login);
       dialog.exec();
       return;
     }

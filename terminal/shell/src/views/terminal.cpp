@@ -245,11 +245,11 @@ bool CQuentaraApp::RunLoginDialog() {
       [](std::string& message, const client::LoginRequest& request) { return client::Login(message, request); },
       [this](int type, const std::string& text) { WriteLog(type, text); },
       [this] { return platform::ReadingFaultText(settings_.traderServer.IniPath()); }};
-  LoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
-                     [](QWidget* parent, const std::string& caption, int mask) {
-                       SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
-                       sheet.exec();
-                     });
+  CTQLoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
+                        [](QWidget* parent, const std::string& caption, int mask) {
+                          SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
+                          sheet.exec();
+                        });
   return dialog.exec() == QDialog::Accepted;
 }
 

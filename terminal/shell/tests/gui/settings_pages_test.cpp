@@ -576,11 +576,11 @@ TEST(LoginSettings, TheLoginDialogsSettingsShowTheCommunicationPagesAndOfferTheA
   client::ConfigRegistry registry;
   shell::ShellSettings settings([](std::vector<shell::VarietyContract>&) { return false; });
   shell::RegisterSettingsPages({});
-  shell::LoginDialog dialog(nullptr, settings, registry, {},
-                            [&](QWidget* parent, const std::string& caption, int mask) {
-                              shell::SettingsSheet sheet(parent, caption, mask, registry);
-                              sheet.exec();
-                            });
+  shell::CTQLoginDialog dialog(nullptr, settings, registry, {},
+                               [&](QWidget* parent, const std::string& caption, int mask) {
+                                 shell::SettingsSheet sheet(parent, caption, mask, registry);
+                                 sheet.exec();
+                               });
   dialog.show();
   QComboBox* gateways = Find<QComboBox>(&dialog, 1168);
   ASSERT_EQ(gateways->count(), 0);

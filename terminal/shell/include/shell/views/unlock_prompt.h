@@ -15,7 +15,7 @@ class UnlockPrompt : public ui::CTQDialog {
 
  private:
   std::string password_;
-  PasswordEdit* edit_;
+  CTQEditPassword* edit_;
 };
 
 }  // namespace shell
