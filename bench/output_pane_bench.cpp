@@ -41,7 +41,7 @@ struct ShownPane {
     QApplication::sendPostedEvents();
   }
   std::unique_ptr<QApplication> application = bench::MakeOffscreenApplication();  // before any window
-  shell::OutputPane pane;
+  shell::COutputViewBar pane;
 };
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }

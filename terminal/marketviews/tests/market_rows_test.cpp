@@ -50,7 +50,7 @@ class MarketRowsTest : public ::testing::Test {
     catalogue.Add("cu2701", "沪铜2701", 10);
     catalogue.Add("au2702", "沪金2702", 0.02);
     catalogue.Add("sc2703", "原油2703", 0.0001);
-    futures.Fill(Group({"cu2701", "au2702", "sc2703", "cu2701 "}), catalogue);
+    futures.SetContractGroup(Group({"cu2701", "au2702", "sc2703", "cu2701 "}), catalogue);
   }
   std::string Text(const MarketRows& rows, int shownRow, int column) const {
     return std::string(rows.Rows().ShownText(shownRow, column));
@@ -85,7 +85,7 @@ TEST_F(MarketRowsTest, AGroupGivesOneNamedRowPerContractInItsOrder) {
 
   futures.AddContractRow("zn2701", "沪锌2701");
   EXPECT_EQ(Text(futures, 4, column::kCode), "zn2701");
-  futures.Fill(Group({"au2702"}), catalogue);
+  futures.SetContractGroup(Group({"au2702"}), catalogue);
   EXPECT_EQ(rows.ShownRowCount(), 1);
 }
 
@@ -112,7 +112,7 @@ TEST_F(MarketRowsTest, AClickOnAPriceCellOrdersAgainstThatSide) {
   ASSERT_TRUE(futures.ShowQuote(Quote("cu2701", 3000, 3010, 3005), catalogue));
   ASSERT_TRUE(futures.ShowQuote(Quote("au2702", 512.5f, 512.6f, 0), catalogue));
   ASSERT_TRUE(futures.ShowQuote(Quote("sc2703", 512.1234f, 512.1236f, 512.1235f), catalogue));
-  options.Fill(Group({"cu2701", "au2702"}), catalogue);
+  options.SetContractGroup(Group({"cu2701", "au2702"}), catalogue);
   ASSERT_TRUE(options.ShowQuote(Quote("cu2701", 3000, 3010, 3005), catalogue));
   backend::QuoteRecord noBid = Quote("au2702", 0, 3, 0);
   noBid.dwBuyVolume1 = 0;

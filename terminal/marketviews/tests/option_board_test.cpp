@@ -73,10 +73,10 @@ TEST(OptionMap, SeriesByExchangeInTheContractTablesOrderAndThePickersGroups) {
   // Not in the exchange list, but its options are the board's all the same.
   EXPECT_EQ(map.Exchanges()[2].id, "J");
   EXPECT_FALSE(map.Exchanges()[2].listed);
-  EXPECT_EQ(map.FindSeries("IO2612")->contracts.size(), 2u);
-  EXPECT_EQ(map.FindSeries("m2703")->contracts.size(), 6u);
-  EXPECT_EQ(map.FindSeries(""), nullptr);
-  EXPECT_EQ(map.FindSeries("x2701"), nullptr);
+  EXPECT_EQ(map.FindSeriesContracts("IO2612")->contracts.size(), 2u);
+  EXPECT_EQ(map.FindSeriesContracts("m2703")->contracts.size(), 6u);
+  EXPECT_EQ(map.FindSeriesContracts(""), nullptr);
+  EXPECT_EQ(map.FindSeriesContracts("x2701"), nullptr);
   EXPECT_EQ(map.FirstSeries()->name, "m2703");
 
   const std::vector<marketviews::SeriesGroup> groups = marketviews::GroupSeries(map.Exchanges()[1]);
@@ -145,7 +145,7 @@ TEST_F(OptionBoardTest, AnEmptyMapLeavesTheBoardUnloadedAndTheNextDownloadLoadsI
   // Later downloads change nothing.
   EXPECT_FALSE(Board().LoadOptionContracts(
       OptionMap::Build({Seat("Z", "郑商所", "czce", "1")}, {Contract("Z", "SR", "709", "C", "1")}), {}));
-  EXPECT_EQ(Board().Map().FindSeries("SR709"), nullptr);
+  EXPECT_EQ(Board().Map().FindSeriesContracts("SR709"), nullptr);
 }
 
 TEST_F(OptionBoardTest, TheUnderlyingsQuotePlacesTheMoneyAndQuotesReachTheGridAndTheDetail) {

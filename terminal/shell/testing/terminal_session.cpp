@@ -46,7 +46,7 @@ void Click(QWidget* window, const QString& name) {
 void AnswerLoginDialogs(std::string_view customer, std::string_view password, std::string_view role) {
   ui::testing::WhenShown("CTQLoginDialog", [customer = std::string(customer), password = std::string(password),
                                             role = std::string(role)](QWidget* window) {
-    auto* login = static_cast<LoginDialog*>(window);
+    auto* login = static_cast<CTQLoginDialog*>(window);
     TypeInto(login, 1000, customer);
     TypeInto(login, 1002, password);
     if (!role.empty()) {
@@ -63,9 +63,9 @@ void AnswerLoginDialogs(std::string_view customer, std::string_view password, st
 
 void DisarmAnswers() { ui::testing::CancelWatches(); }
 
-bool StartLoggedIn(Terminal& terminal) {
+bool StartLoggedIn(CQuentaraApp& terminal) {
   AnswerLoginDialogs();
-  const bool started = terminal.Start();
+  const bool started = terminal.InitInstance();
   return started && terminal.Frame() != nullptr && terminal.Frame()->isVisible();
 }
 
@@ -81,14 +81,14 @@ std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& fold
   return files;
 }
 
-int CountOutputLines(const MainFrame& frame, std::string_view part) {
-  const OutputPane* list = frame.OutputList();
+int CountOutputLines(const CMainFrame& frame, std::string_view part) {
+  const COutputViewBar* list = frame.OutputList();
   int count = 0;
   for (int i = 0; list != nullptr && i < list->Count(); ++i) count += list->Line(i).find(part) != std::string::npos;
   return count;
 }
 
-bool SubmitDemoOrder(Terminal& terminal) {
+bool SubmitDemoOrder(CQuentaraApp& terminal) {
   backend::CGlobalStringList order;
   for (const char* item :
        {"", "", "", "S", "cu2701", "0", "0", "0", "1", "80000", "81000101", "S001", "0", "0", "", "0", "10001"}) {
@@ -97,9 +97,9 @@ bool SubmitDemoOrder(Terminal& terminal) {
   return terminal.Orders().SubmitOrder(order);
 }
 
-bool HasOutputLine(const MainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }
+bool HasOutputLine(const CMainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }
 
-bool WaitForOutputLine(const MainFrame& frame, std::string_view part, std::chrono::milliseconds timeout) {
+bool WaitForOutputLine(const CMainFrame& frame, std::string_view part, std::chrono::milliseconds timeout) {
   return ui::testing::WaitUntil([&] { return HasOutputLine(frame, part); }, timeout);
 }
 
@@ -130,7 +130,7 @@ void TerminalSession::TearDown() {
 void LoggedInSession::SetUp() {
   TerminalSession::SetUp();
   if (HasFatalFailure()) return;
-  terminal_ = std::make_unique<Terminal>();
+  terminal_ = std::make_unique<CQuentaraApp>();
   ASSERT_TRUE(StartLoggedIn(*terminal_));
   frame_ = terminal_->Frame();
 }

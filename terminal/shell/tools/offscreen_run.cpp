@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   ui::LoadQtTranslations();
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   if (!shell::testing::StartLoggedIn(terminal)) {
     std::fprintf(stderr, "the terminal did not start\n");
     return 1;
   }
-  shell::MainFrame* frame = terminal.Frame();
+  shell::CMainFrame* frame = terminal.Frame();
   const bool ready = shell::testing::WaitForOutputLine(*frame, "行情网关：已经连接。") &&
                      ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30));
   // A moment for the first quotes and the clock strip.

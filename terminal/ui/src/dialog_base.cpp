@@ -36,12 +36,12 @@ bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-BaseDialog::BaseDialog(QWidget* parent, int id, std::string_view caption)
+CTQDialog::CTQDialog(QWidget* parent, int id, std::string_view caption)
     : QDialog(parent), enter_(new EnterMovesFocus(this)) {
   setWindowTitle(FromGbk(caption));
   setProperty("dialogId", id);
 }
 
-BasePage::BasePage(QWidget* parent) : QWidget(parent), enter_(new EnterMovesFocus(this)) {}
+CTQPropertyPage::CTQPropertyPage(QWidget* parent) : QWidget(parent), enter_(new EnterMovesFocus(this)) {}
 
 }  // namespace ui

@@ -88,7 +88,7 @@ RowKey MakeExerciseRowKey(std::string_view account, std::string_view contractCod
   return KeyOf(FoldBinary(FoldBinary(h, flagA), flagB), {account, contractCode, flagA, flagB, seat});
 }
 
-RowKey MakeCodeRowKey(std::string_view text) {
+RowKey GetRowKey(std::string_view text) {
   Fold h = 0;
   for (const char c : text) h = h * 31 + Char(c);
   return KeyOf(h, {text});

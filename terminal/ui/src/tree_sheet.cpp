@@ -10,7 +10,7 @@
 namespace ui {
 
 TreeSheet::TreeSheet(QWidget* parent, const std::string& caption, int navigationWidth)
-    : BaseDialog(parent, 0, caption), tree_(new QTreeWidget(this)), pages_(new QStackedWidget(this)) {
+    : CTQDialog(parent, 0, caption), tree_(new QTreeWidget(this)), pages_(new QStackedWidget(this)) {
   tree_->setHeaderHidden(true);
   tree_->setFixedWidth(navigationWidth);
   auto* body = new QHBoxLayout;

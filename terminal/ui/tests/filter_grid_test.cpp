@@ -79,7 +79,7 @@ class FilterGridTest : public ::testing::Test {
     row.SetColour(1, std::string_view(order.side) == "买入" ? kRed : kGreen);
     row.SetText(2, order.price);
     row.SetText(3, order.lots);
-    return rows_.AddRow(std::move(row), ui::MakeCodeRowKey(order.code));
+    return rows_.AddRow(std::move(row), ui::GetRowKey(order.code));
   }
 
   // The column's texts as the view shows them, top to bottom.

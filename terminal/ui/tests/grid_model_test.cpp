@@ -71,7 +71,7 @@ class GridModelTest : public ::testing::Test {
     row.SetText(0, code);
     row.SetText(1, price);
     row.SetText(2, state);
-    return grid_.AddRow(std::move(row), ui::MakeCodeRowKey(code));
+    return grid_.AddRow(std::move(row), ui::GetRowKey(code));
   }
 
   void Update(ui::RowId id, int column, const std::string& text) {
@@ -103,9 +103,9 @@ TEST_F(GridModelTest, RowsShowInTheOrderAddedAndAreFoundByTheirKeys) {
   const ui::RowId first = Add("IF2406", "3500");
   const ui::RowId second = Add("cu2405", "70000");
   EXPECT_THAT(Shown(0), ElementsAre("IF2406", "cu2405"));
-  EXPECT_EQ(grid_.FindRow(ui::MakeCodeRowKey("cu2405")), second);
-  EXPECT_EQ(grid_.FindRow(ui::MakeCodeRowKey("IF2406")), first);
-  EXPECT_EQ(grid_.FindRow(ui::MakeCodeRowKey("m2405")), std::nullopt);
+  EXPECT_EQ(grid_.FindRow(ui::GetRowKey("cu2405")), second);
+  EXPECT_EQ(grid_.FindRow(ui::GetRowKey("IF2406")), first);
+  EXPECT_EQ(grid_.FindRow(ui::GetRowKey("m2405")), std::nullopt);
   EXPECT_EQ(mirror_.rows, ShownIds());
   // A row given more cells than the grid has keeps the grid's columns.
   ui::GridRow wide(5);
@@ -266,7 +266,7 @@ TEST_F(GridModelTest, KeysThatCollideFindTheirOwnRows) {
   // Rows that share a key whole (the trades of one order): the first added.
   const ui::RowId trade1 = Add("20", "1");
   Add("20", "2");
-  EXPECT_EQ(grid_.FindRow(ui::MakeCodeRowKey("20")), trade1);
+  EXPECT_EQ(grid_.FindRow(ui::GetRowKey("20")), trade1);
 }
 
 TEST_F(GridModelTest, RemovedRowsLeaveTheShownRowsAndTheirIdsAreUsedAgain) {
@@ -296,7 +296,7 @@ TEST_F(GridModelTest, ReplacingTheRowsKeepsSortAndFilterAndNewColumnsDropThem) {
     ui::GridRow row = ui::CreateGridRow(grid_);
     row.SetText(1, price);
     row.SetText(2, std::string(price) == "2" ? "b" : "a");
-    rows.emplace_back(std::move(row), ui::MakeCodeRowKey(price));
+    rows.emplace_back(std::move(row), ui::GetRowKey(price));
   }
   grid_.ReplaceRows(std::move(rows));
   EXPECT_THAT(Shown(1), ElementsAre("3", "1"));
@@ -352,7 +352,7 @@ TEST_F(GridModelTest, NewRowsAreBlankWhateverTheirBlocksHeld) {
     row.SetText(2, "废单");
     row.SetColour(1, 0x0000FF);
     row.SetEditable(2, true);
-    grid_.AddRow(std::move(row), ui::MakeCodeRowKey(std::to_string(n)));
+    grid_.AddRow(std::move(row), ui::GetRowKey(std::to_string(n)));
   }
   grid_.RemoveAllRows();
   const ui::GridRow blank = ui::CreateGridRow(grid_);

@@ -78,7 +78,7 @@ class GridReadingTest : public ::testing::Test {
   void AddRow(const char* const* texts, const std::string& key) {
     ui::GridRow row = ui::CreateGridRow(rows_);
     for (int column = 0; column < rows_.ColumnCount(); ++column) row.SetText(column, texts[column]);
-    rows_.AddRow(std::move(row), ui::MakeCodeRowKey(key));
+    rows_.AddRow(std::move(row), ui::GetRowKey(key));
   }
 
   void AddShortRows(int count) {
@@ -187,7 +187,7 @@ TEST_F(GridReadingTest, NewRowsAreFollowedAtTheBottomUnlessTheUserScrolledUp) {
   for (int row = 0; row < 20; ++row) {
     ui::GridRow cells = ui::CreateGridRow(rows_);
     cells.SetText(0, "a2701");
-    reload.emplace_back(std::move(cells), ui::MakeCodeRowKey("reload" + std::to_string(row)));
+    reload.emplace_back(std::move(cells), ui::GetRowKey("reload" + std::to_string(row)));
   }
   rows_.ReplaceRows(std::move(reload));
   ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(50));

@@ -46,14 +46,14 @@ TEST(RowKeys, PositionAndExerciseKeysFoldTheSeatsFirstThreeBytesAndCountMissingO
 }
 
 TEST(RowKeys, CodeKeyIsTheQuoteGridsHashAndTradesOfOneOrderShareIt) {
-  EXPECT_EQ(ui::MakeCodeRowKey("").hash, 0);
-  EXPECT_EQ(ui::MakeCodeRowKey("ab").hash, 3105);
-  EXPECT_EQ(ui::MakeCodeRowKey("\xB2").hash, -78);
-  EXPECT_EQ(ui::MakeCodeRowKey("IF2406").hash, -2138851739);
-  EXPECT_EQ(ui::MakeCodeRowKey(std::string(40, '1')).hash, 703892096);
-  EXPECT_EQ(ui::MakeCodeRowKey("20"), ui::MakeCodeRowKey("20"));
+  EXPECT_EQ(ui::GetRowKey("").hash, 0);
+  EXPECT_EQ(ui::GetRowKey("ab").hash, 3105);
+  EXPECT_EQ(ui::GetRowKey("\xB2").hash, -78);
+  EXPECT_EQ(ui::GetRowKey("IF2406").hash, -2138851739);
+  EXPECT_EQ(ui::GetRowKey(std::string(40, '1')).hash, 703892096);
+  EXPECT_EQ(ui::GetRowKey("20"), ui::GetRowKey("20"));
   // A trailing blank makes another key.
-  EXPECT_NE(ui::MakeCodeRowKey("IF2406").hash, ui::MakeCodeRowKey("IF2406 ").hash);
+  EXPECT_NE(ui::GetRowKey("IF2406").hash, ui::GetRowKey("IF2406 ").hash);
 }
 
 TEST(RowKeys, KeysWhoseHashesCollideDifferInTheirTexts) {

@@ -20,8 +20,8 @@
 
 namespace {
 
-TEST(BaseDialog, EnterMovesTheFocusOnInAnEditAndPressesAFocusedButton) {
-  ui::BaseDialog dialog(nullptr, 130, "客户登录");
+TEST(CTQDialog, EnterMovesTheFocusOnInAnEditAndPressesAFocusedButton) {
+  ui::CTQDialog dialog(nullptr, 130, "客户登录");
   auto* first = new QLineEdit(&dialog);
   auto* second = new QLineEdit(&dialog);
   auto* ok = new QPushButton("OK", &dialog);

@@ -55,7 +55,7 @@ std::pair<ui::GridRow, ui::RowKey> ContractRow(std::string_view code, std::strin
   ui::GridRow row(column::kCount);
   row.SetText(column::kCode, code);
   row.SetText(column::kName, name);
-  return {std::move(row), ui::MakeCodeRowKey(code)};
+  return {std::move(row), ui::GetRowKey(code)};
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ MarketRows::MarketRows(std::string title, int kind, int groupIndex, bool optionG
   rows_.SetColumns(MarketColumns());
 }
 
-void MarketRows::Fill(const quotes::ContractGroup& group, const ContractCatalogue& catalogue) {
+void MarketRows::SetContractGroup(const quotes::ContractGroup& group, const ContractCatalogue& catalogue) {
   std::vector<std::pair<ui::GridRow, ui::RowKey>> rows;
   rows.reserve(group.keys.size());
   keys_.clear();
@@ -101,7 +101,7 @@ std::vector<quotes::ContractKey> MarketRows::ShownContracts(int first, int last)
 
 bool MarketRows::ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue) {
   const std::string_view code = quotes::FieldText(quote.szCode);
-  const std::optional<ui::RowId> id = rows_.FindRow(ui::MakeCodeRowKey(code));
+  const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(code));
   return id && UpdateQuoteRow(rows_, *id, quote, catalogue.DecimalsOf(code), colours_, cells_);
 }
 

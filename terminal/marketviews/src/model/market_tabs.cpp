@@ -29,7 +29,7 @@ bool MarketTabs::Refresh() {
     auto& tab =
         *tabs_.emplace_back(std::make_unique<MarketRows>(group.name, kind_, index, kind_ == quotes::kOptionKind));
     // The combinations' tabs stay empty.
-    if (kind_ != quotes::kCombinationKind) tab.Fill(group, catalogue_);
+    if (kind_ != quotes::kCombinationKind) tab.SetContractGroup(group, catalogue_);
   }
   return true;
 }
@@ -91,7 +91,7 @@ bool MarketTabs::OnGroupChanged(int event, int, const quotes::ContractGroupList*
   if (group == nullptr) return true;
   for (int index = 0; index < TabCount(); ++index) {
     if (Tab(index).Title() != quotes::kOptionalGroupName) continue;
-    Tab(index).Fill(*group, catalogue_);
+    Tab(index).SetContractGroup(*group, catalogue_);
     if (refilled_) refilled_(index, group->topRow);
   }
   return true;

@@ -58,7 +58,7 @@ bool OptionBoard::LoadOptionContracts(OptionMap map, ContractCatalogue catalogue
 }
 
 bool OptionBoard::ShowSeries(const std::string& name) {
-  const OptionSeries* series = map_.FindSeries(name);
+  const OptionSeries* series = map_.FindSeriesContracts(name);
   if (series == nullptr) return false;
   series_ = name;
   const OptionExchange* exchange = map_.ExchangeOf(name);

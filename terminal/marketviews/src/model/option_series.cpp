@@ -87,7 +87,7 @@ const OptionSeries* OptionMap::FirstSeries() const {
   return nullptr;
 }
 
-const OptionSeries* OptionMap::FindSeries(std::string_view name) const {
+const OptionSeries* OptionMap::FindSeriesContracts(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (const OptionExchange& exchange : exchanges_) {
     const auto found = std::ranges::find(exchange.series, name, &OptionSeries::name);

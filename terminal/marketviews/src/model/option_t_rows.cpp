@@ -99,7 +99,7 @@ bool OptionTRows::RefillRows(const ContractCatalogue& catalogue) {
     strikes.push_back(contract.strike);
     ui::GridRow row(option::kCount);
     row.SetText(option::kStrike, contract.strike);
-    rows.emplace_back(std::move(row), ui::MakeCodeRowKey(contract.strike));
+    rows.emplace_back(std::move(row), ui::GetRowKey(contract.strike));
   }
   rows_.ReplaceRows(std::move(rows));
   for (const OptionContract& contract : contracts_) {
@@ -134,7 +134,7 @@ backend::QuoteRecord OptionTRows::GetStoredQuote(std::string_view code) const {
 }
 
 int OptionTRows::RowOf(const OptionContract& contract) const {
-  const std::optional<ui::RowId> id = rows_.FindRow(ui::MakeCodeRowKey(contract.strike));
+  const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(contract.strike));
   return id ? rows_.ShownPositionOf(*id) : -1;
 }
 

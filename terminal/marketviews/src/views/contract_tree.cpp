@@ -82,7 +82,7 @@ void CContractTreeDlg::FillTree(const OptionMap& map) {
 
 bool CContractTreeDlg::IsSeries(const QTreeWidgetItem* item) const {
   return item != nullptr && item->childCount() == 0 && map_ != nullptr &&
-         map_->FindSeries(ui::ToGbk(item->text(0))) != nullptr;
+         map_->FindSeriesContracts(ui::ToGbk(item->text(0))) != nullptr;
 }
 
 bool CContractTreeDlg::SelectLeafContaining(const std::string& text) {

@@ -80,10 +80,10 @@ void CQuentaraView::Refresh() {
   if (!model_->Stale()) return;
   RemoveTabs();
   model_->Refresh();
-  BuildTabs();
+  SetupTabs();
 }
 
-void CQuentaraView::BuildTabs() {
+void CQuentaraView::SetupTabs() {
   for (int index = 0; index < model_->TabCount(); ++index) {
     MarketRows& rows = model_->Tab(index);
     CTQMarketView* view =

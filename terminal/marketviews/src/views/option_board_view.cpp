@@ -182,7 +182,7 @@ void CTMarketOptionDlg::OnComboFocusLost() {
 
 void CTMarketOptionDlg::OnEnter() {
   const std::string chosen = picker_->SelectedLeaf();
-  if (!chosen.empty() && chosen != picker_->CurrentText() && model_->Map().FindSeries(chosen) != nullptr) {
+  if (!chosen.empty() && chosen != picker_->CurrentText() && model_->Map().FindSeriesContracts(chosen) != nullptr) {
     picker_->SetCurrentText(chosen);
     ShowSelectedSeries();
     combo_->lineEdit()->selectAll();

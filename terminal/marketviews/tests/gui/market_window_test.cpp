@@ -47,7 +47,7 @@ class MarketWindow : public shell::testing::TerminalSession {
   void SetUp() override {
     TerminalSession::SetUp();
     // The terminal reads its settings from the session's program folder.
-    terminal_ = std::make_unique<shell::Terminal>();
+    terminal_ = std::make_unique<shell::CQuentaraApp>();
     terminal_->Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const ui::ViewContext& context) {
       form_ = new RecordingOrderForm;
       context.receivers->SetOrderForm(form_);
@@ -131,8 +131,8 @@ class MarketWindow : public shell::testing::TerminalSession {
     TerminalSession::TearDown();
   }
 
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
+  std::unique_ptr<shell::CQuentaraApp> terminal_;
+  shell::CMainFrame* frame_ = nullptr;
   RecordingOrderForm* form_ = nullptr;
   CQuentaraView* options_ = nullptr;
   CQuentaraView* futures_ = nullptr;

@@ -47,7 +47,7 @@ class OptionBoard : public shell::testing::TerminalSession {
     // The order settings' price level, as the settings sheet writes it.
     std::ofstream(folder_ / "Config" / "EntrustParam.ini")
         << "[EntrustCommon]\nPriceLevel=" << kPriceLevel << "\n[EntrustAdv]\nPriceLevel=" << kPriceLevel << "\n";
-    terminal_ = std::make_unique<shell::Terminal>();
+    terminal_ = std::make_unique<shell::CQuentaraApp>();
     terminal_->Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const ui::ViewContext& context) {
       form_ = new RecordingOrderForm;
       context.receivers->SetOrderForm(form_);
@@ -112,8 +112,8 @@ class OptionBoard : public shell::testing::TerminalSession {
   }
   static bool Held(const std::string& code) { return References(code) > 0; }
 
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
+  std::unique_ptr<shell::CQuentaraApp> terminal_;
+  shell::CMainFrame* frame_ = nullptr;
   RecordingOrderForm* form_ = nullptr;
   CTMarketOptionDlg* board_ = nullptr;
 };

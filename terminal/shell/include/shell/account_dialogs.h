@@ -41,7 +41,7 @@ class PasswordRules {
 
   // The text to show for the kind (empty for kind 3); `failure` takes the
   // reason when the query failed.
-  std::string RulesOf(int kind, std::string& failure);
+  std::string FetchPasswordRules(int kind, std::string& failure);
 
  private:
   Fetch fetch_;

@@ -45,11 +45,11 @@ class ExchangeClockStrip {
   // Rebuilds the list from the seats and queries the times and states. When
   // the date or the seat query fails, or the back end's time is no valid
   // time, the exchanges keep the differences they had.
-  void Refresh(const ClockSources& sources);
+  void RefreshExchangeClockList(const ClockSources& sources);
 
   // The pane text at `now`; empty before the first refresh (the pane then
   // keeps its first text).
-  std::string Text(const platform::LocalTime& now) const;
+  std::string FormatExchangeClockText(const platform::LocalTime& now) const;
 
   // A market-state notice: item 1 the exchange code (empty: every
   // exchange), item 2 the state. False before the times were queried or

@@ -45,7 +45,7 @@ class PendingOutputLines {
 
   // Keeps the line, cut to 1023 bytes on a character boundary; drops and
   // counts it when the queue is full.
-  void Push(int type, std::string_view text);
+  void PushOutputLine(int type, std::string_view text);
   // Every waiting line and the count of those dropped; the queue is empty
   // afterwards.
   OutputBatch TakeAll();

@@ -40,7 +40,7 @@ struct GatewayFields {
 // The message of the first field that is wrong, in the order name, address,
 // port; nothing when all are right. A port outside 1 to 65535 is refused
 // rather than stored cut to 16 bits.
-std::optional<std::string> GatewayFieldsProblem(const GatewayFields& fields);
+std::optional<std::string> ValidateFields(const GatewayFields& fields);
 
 // The sort of a list's column: "--" (no value) comes after every other text
 // in both directions; other texts compare without regard to case, reversed

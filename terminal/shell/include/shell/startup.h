@@ -30,7 +30,7 @@ class StartupServices {
   virtual bool OpenLog() = 0;
   virtual void CloseLog() = 0;
   // The program's version text; false when the program has none.
-  virtual bool ReadVersion(std::string& version) = 0;
+  virtual bool ReadFileVersionText(std::string& version) = 0;
   virtual void WriteLog(int type, const std::string& text) = 0;
   virtual void StartOrderModule() = 0;
   virtual void StopOrderModule() = 0;
@@ -43,7 +43,7 @@ class StartupServices {
   virtual bool QueryQuoteServers(client::QuoteServerInfo& info, std::string& message) = 0;
   // The trading gateway chosen in the login dialog.
   virtual std::optional<client::QuoteServerRow> ChosenGateway() = 0;
-  virtual void ShowCustomerInformation() = 0;
+  virtual void ShowCustInformationDialog() = 0;
   // False when the customer must confirm the statement and did not.
   virtual bool ConfirmSettlementStatement() = 0;
   // Logs in to the market gateway, which then tells the engine its slot.

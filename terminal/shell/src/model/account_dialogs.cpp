@@ -32,7 +32,7 @@ std::string PasswordRulesText(const backend::RequestRecord& answer) {
   return text;
 }
 
-std::string PasswordRules::RulesOf(int kind, std::string& failure) {
+std::string PasswordRules::FetchPasswordRules(int kind, std::string& failure) {
   if (kind != 1 && kind != 2) return {};
   std::string& rules = cached_[kind];
   if (rules.empty() && !fetch_(kind, rules, failure)) rules.clear();

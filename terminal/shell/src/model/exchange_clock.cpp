@@ -34,7 +34,7 @@ bool CalendarSeconds(int year, int month, int day, int hour, int minute, int sec
   return true;
 }
 
-void ExchangeClockStrip::Refresh(const ClockSources& sources) {
+void ExchangeClockStrip::RefreshExchangeClockList(const ClockSources& sources) {
   std::map<std::string, int> previous;
   for (const ExchangeClock& clock : clocks_) previous[clock.code] = clock.difference;
   clocks_.clear();
@@ -79,7 +79,7 @@ void ExchangeClockStrip::Refresh(const ClockSources& sources) {
   }
 }
 
-std::string ExchangeClockStrip::Text(const platform::LocalTime& now) const {
+std::string ExchangeClockStrip::FormatExchangeClockText(const platform::LocalTime& now) const {
   if (!built_) return {};
   std::string text;
   const long long secondOfDay = now.hour * 3600LL + now.minute * 60 + now.second;

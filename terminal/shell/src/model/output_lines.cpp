@@ -19,7 +19,7 @@ std::string StatusTextOf(std::string_view line) {
   return mark == std::string_view::npos ? std::string() : std::string(line.substr(mark + 1));
 }
 
-void PendingOutputLines::Push(int type, std::string_view text) {
+void PendingOutputLines::PushOutputLine(int type, std::string_view text) {
   const std::size_t length = platform::GbkFitLength(text, kOutputLineMax);
   std::lock_guard lock(mutex_);
   if (lines_.size() >= capacity_) {

@@ -37,7 +37,7 @@ int LotsOf(std::string_view text) { return backend::ParseDecimal(backend::TrimBl
 
 }  // namespace
 
-std::optional<std::string> GatewayFieldsProblem(const GatewayFields& fields) {
+std::optional<std::string> ValidateFields(const GatewayFields& fields) {
   if (backend::TrimBlanks(fields.name).empty()) return "网关名称不能为空";
   const std::string_view address = backend::TrimBlanks(fields.address);
   if (address.empty() || address == "0.0.0.0") return "IP地址不正确";

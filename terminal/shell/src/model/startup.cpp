@@ -10,7 +10,7 @@ bool Lifecycle::Start() {
   running_.log = true;
 
   std::string version;
-  if (!services_.ReadVersion(version)) {
+  if (!services_.ReadFileVersionText(version)) {
     services_.WriteLog(backend::kLogNote, std::string(kVersionFailedText));
     return Fail(std::string(kVersionFailedText));
   }
@@ -40,7 +40,7 @@ bool Lifecycle::Start() {
     quoteServers_.selectedServer = 0;
   }
 
-  services_.ShowCustomerInformation();
+  services_.ShowCustInformationDialog();
   if (!services_.ConfirmSettlementStatement()) return Fail({});
 
   if (!services_.LoginQuoteGateway(quoteServers_, message)) return Fail(message);

@@ -29,8 +29,8 @@ QPushButton* AddButton(QDialogButtonBox* buttons, int id, const char* text, QDia
 
 // --- CTP check-in
 
-CheckInToCtpDialog::CheckInToCtpDialog(QWidget* parent, LoginArea& login, LoginSettings& settings)
-    : ui::BaseDialog(parent, 173, "签入到CTP系统"),
+CTqCheckInToCTPDlg::CTqCheckInToCTPDlg(QWidget* parent, LoginArea& login, LoginSettings& settings)
+    : ui::CTQDialog(parent, 173, "签入到CTP系统"),
       login_(login),
       settings_(settings),
       user_(new QLineEdit(this)),
@@ -61,9 +61,9 @@ CheckInToCtpDialog::CheckInToCtpDialog(QWidget* parent, LoginArea& login, LoginS
   layout->addWidget(buttons);
 }
 
-CheckInToCtpDialog::~CheckInToCtpDialog() { login_.SaveAutoCheckIn(); }
+CTqCheckInToCTPDlg::~CTqCheckInToCTPDlg() { login_.SaveAutoCheckIn(); }
 
-void CheckInToCtpDialog::CheckIn() {
+void CTqCheckInToCTPDlg::CheckIn() {
   const std::string user = ui::ToGbk(user_->text());
   const std::string password = ui::ToGbk(password_->text());
   if (const std::optional<std::string> problem = CheckCtpCheckIn(user, password)) {
@@ -81,8 +81,8 @@ void CheckInToCtpDialog::CheckIn() {
 
 // --- Password change
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, int role)
-    : ui::BaseDialog(parent, 138, "修改密码"),
+CTQChangePassword::CTQChangePassword(QWidget* parent, int role)
+    : ui::CTQDialog(parent, 138, "修改密码"),
       role_(role),
       rules_([this](int kind, std::string& rules, std::string& message) {
         const backend::RequestPtr answer = client::QueryPasswordRules(std::to_string(kind), message);
@@ -92,9 +92,9 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, int role)
       }),
       kindLabel_(new QLabel(ui::FromGbk("密码类型"), this)),
       kinds_(new QComboBox(this)),
-      old_(new PasswordEdit(this, 1065, kPasswordLength)),
-      new_(new PasswordEdit(this, 1066, kPasswordLength)),
-      confirmation_(new PasswordEdit(this, 1067, kPasswordLength)),
+      old_(new CTQEditPassword(this, 1065, kPasswordLength)),
+      new_(new CTQEditPassword(this, 1066, kPasswordLength)),
+      confirmation_(new CTQEditPassword(this, 1067, kPasswordLength)),
       rulesText_(new QLabel(this)) {
   setObjectName("CTQChangePassword");
   ui::SetControlId(kindLabel_, 1222);
@@ -132,16 +132,16 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, int role)
   QObject::connect(kinds_, &QComboBox::currentIndexChanged, this, [this] { ShowRules(); });
 }
 
-int ChangePasswordDialog::ChosenKind() const { return PasswordKindOf(ui::ToGbk(kinds_->currentText())); }
+int CTQChangePassword::ChosenKind() const { return PasswordKindOf(ui::ToGbk(kinds_->currentText())); }
 
-void ChangePasswordDialog::ShowRules() {
+void CTQChangePassword::ShowRules() {
   std::string failure;
-  const std::string rules = rules_.RulesOf(ChosenKind(), failure);
+  const std::string rules = rules_.FetchPasswordRules(ChosenKind(), failure);
   if (!failure.empty()) ui::ShowMessageBox(this, failure, kProgramTitle);
   rulesText_->setText(ui::FromGbk(rules));
 }
 
-void ChangePasswordDialog::Change() {
+void CTQChangePassword::Change() {
   const int kind = role_ == 1 ? 0 : ChosenKind();
   if (const std::optional<PasswordProblem> problem =
           CheckPasswordChange(old_->Text(), new_->Text(), confirmation_->Text(), role_, kind)) {
@@ -157,7 +157,7 @@ void ChangePasswordDialog::Change() {
   std::string message;
   if (client::ChangePassword(old_->Text(), kind, new_->Text(), message)) {
     ui::ShowMessageBox(this, "修改成功！", kProgramTitle);
-    for (PasswordEdit* edit : {old_, new_, confirmation_}) edit->SetText("");
+    for (CTQEditPassword* edit : {old_, new_, confirmation_}) edit->SetText("");
   } else {
     ui::ShowMessageBox(this, message, kProgramTitle);
   }

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Quentara");
   ui::LoadQtTranslations();
   ui::UseClearFocusFrames();
-  auto terminal = std::make_unique<shell::Terminal>();
-  if (!terminal->Start()) return 0;
+  auto terminal = std::make_unique<shell::CQuentaraApp>();
+  if (!terminal->InitInstance()) return 0;
   const int result = QApplication::exec();
   terminal.reset();
   return result;

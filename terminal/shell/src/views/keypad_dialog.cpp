@@ -14,7 +14,7 @@ std::mt19937& ShellRandom() {
 }
 
 KeypadDialog::KeypadDialog(QWidget* parent, QLineEdit* target)
-    : ui::BaseDialog(parent, 135, "密码输入"),
+    : ui::CTQDialog(parent, 135, "密码输入"),
       target_(target),
       model_(ShellRandom(), static_cast<std::size_t>(std::max(0, target->maxLength()))) {
   setObjectName("CInputPasswordDlg");

@@ -57,14 +57,14 @@ std::string SelectedText(const QComboBox* combo) { return ui::ToGbk(combo->curre
 
 }  // namespace
 
-LoginDialog::LoginDialog(QWidget* parent, ShellSettings& settings, client::ConfigRegistry& registry,
-                         LoginServices services, SettingsOpener openSettings)
-    : ui::BaseDialog(parent, 130, "客户登录"),
+CTQLoginDialog::CTQLoginDialog(QWidget* parent, ShellSettings& settings, client::ConfigRegistry& registry,
+                               LoginServices services, SettingsOpener openSettings)
+    : ui::CTQDialog(parent, 130, "客户登录"),
       settings_(settings),
       services_(std::move(services)),
       openSettings_(std::move(openSettings)),
       customerNo_(Numbered(new QLineEdit(this), 1000)),
-      password_(new PasswordEdit(this, 1002, kLoginTextMax)),
+      password_(new CTQEditPassword(this, 1002, kLoginTextMax)),
       role_(Numbered(new QComboBox(this), 1001)),
       codeKind_(Numbered(new QComboBox(this), 1004)),
       codeEdit_(Numbered(new QLineEdit(this), 1005)),
@@ -129,16 +129,16 @@ LoginDialog::LoginDialog(QWidget* parent, ShellSettings& settings, client::Confi
   Focus(customerNo_->text().isEmpty() ? LoginField::kCustomerNo : LoginField::kPassword);
 }
 
-LoginDialog::~LoginDialog() { settings_.login.BindPage(nullptr); }
+CTQLoginDialog::~CTQLoginDialog() { settings_.login.BindPage(nullptr); }
 
 // A new picture asks for its own code: what was typed for the old one goes.
-void LoginDialog::NewCode() {
+void CTQLoginDialog::NewCode() {
   code_ = MakeVerificationCode(ShellRandom());
   codeEdit_->clear();
   codePicture_->update();
 }
 
-void LoginDialog::FillGateways() {
+void CTQLoginDialog::FillGateways() {
   gateway_->clear();
   for (const TraderServerRecord& row : settings_.records.traderServers.gateways) {
     gateway_->addItem(ui::FromGbk(trader_server::Name(row)));
@@ -146,7 +146,7 @@ void LoginDialog::FillGateways() {
   if (gateway_->count() > 0) gateway_->setCurrentIndex(0);
 }
 
-void LoginDialog::Focus(LoginField field) {
+void CTQLoginDialog::Focus(LoginField field) {
   switch (field) {
     case LoginField::kCustomerNo: customerNo_->setFocus(); break;
     case LoginField::kPassword: password_->Edit()->setFocus(); break;
@@ -156,7 +156,7 @@ void LoginDialog::Focus(LoginField field) {
   }
 }
 
-void LoginDialog::OnLogin() {
+void CTQLoginDialog::OnLogin() {
   const LoginInput input{CustomerNoText(), password_->Text(), ui::ToGbk(codeEdit_->text()), GatewayText(), RoleText()};
   const LoginResult result = SubmitLogin(input, code_, settings_.records.traderServers, services_);
   switch (result.outcome) {
@@ -175,20 +175,20 @@ void LoginDialog::OnLogin() {
   }
 }
 
-void LoginDialog::SetRememberChecks(bool saveUser, bool autoSelectServer) {
+void CTQLoginDialog::SetRememberChecks(bool saveUser, bool autoSelectServer) {
   saveUser_->setChecked(saveUser);
   autoSelect_->setChecked(autoSelectServer);
 }
-void LoginDialog::SetCustomerNo(const std::string& customerNo) { customerNo_->setText(ui::FromGbk(customerNo)); }
-void LoginDialog::SelectRoleText(const std::string& text) { SelectText(role_, text); }
-void LoginDialog::SelectGatewayText(const std::string& text) { SelectText(gateway_, text); }
-bool LoginDialog::SaveUserChecked() const { return saveUser_->isChecked(); }
-bool LoginDialog::AutoSelectChecked() const { return autoSelect_->isChecked(); }
-std::string LoginDialog::CustomerNoText() const { return ui::ToGbk(customerNo_->text()); }
-std::string LoginDialog::RoleText() const { return SelectedText(role_); }
+void CTQLoginDialog::SetCustomerNo(const std::string& customerNo) { customerNo_->setText(ui::FromGbk(customerNo)); }
+void CTQLoginDialog::SelectRoleText(const std::string& text) { SelectText(role_, text); }
+void CTQLoginDialog::SelectGatewayText(const std::string& text) { SelectText(gateway_, text); }
+bool CTQLoginDialog::SaveUserChecked() const { return saveUser_->isChecked(); }
+bool CTQLoginDialog::AutoSelectChecked() const { return autoSelect_->isChecked(); }
+std::string CTQLoginDialog::CustomerNoText() const { return ui::ToGbk(customerNo_->text()); }
+std::string CTQLoginDialog::RoleText() const { return SelectedText(role_); }
 // The stored name of the row chosen: a name that is no valid GBK would not
 // read back from the list's text, and "登录" would find no gateway.
-std::string LoginDialog::GatewayText() const {
+std::string CTQLoginDialog::GatewayText() const {
   const std::vector<TraderServerRecord>& gateways = settings_.records.traderServers.gateways;
   const int index = gateway_->currentIndex();
   if (index >= 0 && static_cast<std::size_t>(index) < gateways.size() &&

@@ -110,7 +110,7 @@ bool IsQueryDock(int barId) {
   }
 }
 
-MainFrame::MainFrame(FrameContext context)
+CMainFrame::CMainFrame(FrameContext context)
     : ui::DockingFrame(FrameTitle(context.role, context.customerNo), DefaultFrameSize()),
       context_(std::move(context)),
       lookId_(context_.registryStore->GetInt(kFrameSettingsSection, "ApplicationLook", ui::kDefaultLookId)),
@@ -126,7 +126,7 @@ MainFrame::MainFrame(FrameContext context)
   // Batch cancels are answered in the output pane unless a view takes them.
   receivers_.SetAsyncReceiver(client::kDeleteAllOrderTag, [this](const backend::RequestRecord& record) {
     for (const std::string& line : CancelResultLines(record)) {
-      context_.output->Push(client::kCancelLine, StampOutputLine(platform::LocalNow(), line));
+      context_.output->PushOutputLine(client::kCancelLine, StampOutputLine(platform::LocalNow(), line));
     }
   });
   BuildMenu();
@@ -151,7 +151,7 @@ MainFrame::MainFrame(FrameContext context)
   RegisterHotKey();
 
   QObject::connect(&clockTimer_, &QTimer::timeout, this, [this] {
-    const std::string text = context_.clocks->Text(platform::LocalNow());
+    const std::string text = context_.clocks->FormatExchangeClockText(platform::LocalNow());
     if (context_.clocks->Built()) SetPaneText(kClockPane, text, false);
   });
   QObject::connect(&pumpTimer_, &QTimer::timeout, this, [this] { PumpQueue(); });
@@ -172,9 +172,9 @@ MainFrame::MainFrame(FrameContext context)
   outputTimer_.start(100);
 }
 
-MainFrame::~MainFrame() { FinishShutdown(); }
+CMainFrame::~CMainFrame() { FinishShutdown(); }
 
-void MainFrame::AddBarCommand(QMenu* menu, int commandId, int barId, std::string_view text, const char* key) {
+void CMainFrame::AddBarCommand(QMenu* menu, int commandId, int barId, std::string_view text, const char* key) {
   QAction* action = ui::AddCommand(menu, commandId, text);
   action->setCheckable(true);
   if (key != nullptr) action->setShortcut(QKeySequence(key));
@@ -182,7 +182,7 @@ void MainFrame::AddBarCommand(QMenu* menu, int commandId, int barId, std::string
   action->setProperty("bar", barId);
 }
 
-void MainFrame::BuildMenu() {
+void CMainFrame::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("menuBar");
   QMenu* system = bar->addMenu(ui::FromGbk("系统(&S)"));
@@ -258,7 +258,7 @@ void MainFrame::BuildMenu() {
   }
 }
 
-void MainFrame::BuildDocumentTabMenu() {
+void CMainFrame::BuildDocumentTabMenu() {
   tabMenu_ = new QMenu(this);
   tabMenu_->setObjectName("documentTabMenu");
   commands_[command::kTabbedDocument] = ui::AddCommand(tabMenu_, command::kTabbedDocument, "&T选项卡式文档");
@@ -272,7 +272,7 @@ void MainFrame::BuildDocumentTabMenu() {
   }
 }
 
-void MainFrame::ShowDocumentTabMenu(QPoint global, bool isDocument) {
+void CMainFrame::ShowDocumentTabMenu(QPoint global, bool isDocument) {
   commands_[command::kTabbedDocument]->setChecked(isDocument);
   // One document makes one group: a new group needs a second document to
   // take, and there is no other group to move to.
@@ -286,17 +286,17 @@ void MainFrame::ShowDocumentTabMenu(QPoint global, bool isDocument) {
   tabMenu_->popup(global);
 }
 
-void MainFrame::OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) {
+void CMainFrame::OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) {
   commands_[command::kTabbedDocument]->setEnabled(document != nullptr);
   ShowDocumentTabMenu(global, true);
 }
 
-void MainFrame::OnDocumentBarMenu(QPoint global, int) {
+void CMainFrame::OnDocumentBarMenu(QPoint global, int) {
   commands_[command::kTabbedDocument]->setEnabled(true);
   ShowDocumentTabMenu(global, false);
 }
 
-void MainFrame::ToggleMarketDocument() {
+void CMainFrame::ToggleMarketDocument() {
   if (IsDocumentBar(bar::kMarketDocument)) {
     BarToDocument(bar::kMarketDocument);
   } else {
@@ -304,10 +304,10 @@ void MainFrame::ToggleMarketDocument() {
   }
 }
 
-QWidget* MainFrame::MakeBarContent(const ui::BarLayout& spec) {
+QWidget* CMainFrame::MakeBarContent(const ui::BarLayout& spec) {
   if (spec.id == kOutputBarId) {
     auto* holder = new QWidget;
-    outputList_ = new OutputPane(holder);
+    outputList_ = new COutputViewBar(holder);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(outputList_);
@@ -324,7 +324,7 @@ QWidget* MainFrame::MakeBarContent(const ui::BarLayout& spec) {
   return content;
 }
 
-void MainFrame::BuildBars() {
+void CMainFrame::BuildBars() {
   for (const ui::BarLayout& spec : kBars) {
     if (IsManagementDock(spec.id) && context_.role != 1) continue;
     AddBar(spec, MakeBarContent(spec));
@@ -345,15 +345,15 @@ void MainFrame::BuildBars() {
   }
 }
 
-void MainFrame::SetPaneText(int paneId, const std::string& text, bool withTip) {
+void CMainFrame::SetPaneText(int paneId, const std::string& text, bool withTip) {
   status_->SetPaneText(paneId, text);
   if (withTip) status_->SetPaneTip(paneId, text);
 }
 
-std::string MainFrame::PaneText(int paneId) const { return status_->PaneText(paneId); }
-std::string MainFrame::PaneTip(int paneId) const { return status_->PaneTip(paneId); }
+std::string CMainFrame::PaneText(int paneId) const { return status_->PaneText(paneId); }
+std::string CMainFrame::PaneTip(int paneId) const { return status_->PaneTip(paneId); }
 
-void MainFrame::PumpQueue() {
+void CMainFrame::PumpQueue() {
   // A message box inside the pump runs this timer again: the inner tick
   // leaves the queue to the outer one.
   if (pumping_ || shutDown_) return;
@@ -365,13 +365,13 @@ void MainFrame::PumpQueue() {
   sinceDrain_.restart();
 }
 
-void MainFrame::OnItemsArrived() {
+void CMainFrame::OnItemsArrived() {
   if (pumping_ || shutDown_ || wakeTimer_.isActive()) return;
   const qint64 spacing = client::kWokenDrainSpacing.count();
   wakeTimer_.start(static_cast<int>(std::max<qint64>(0, spacing - sinceDrain_.elapsed())));
 }
 
-void MainFrame::DrainOutputLines() {
+void CMainFrame::DrainOutputLines() {
   if (outputList_ == nullptr) return;
   OutputBatch batch = context_.output->TakeAll();
   if (batch.dropped > 0) {
@@ -384,7 +384,7 @@ void MainFrame::DrainOutputLines() {
   status_->SetPaneText(0, StatusTextOf(batch.lines.back().text));
 }
 
-void MainFrame::PlayAlerts(const std::vector<OutputLine>& lines) {
+void CMainFrame::PlayAlerts(const std::vector<OutputLine>& lines) {
   std::vector<int> sounded;
   for (const OutputLine& line : lines) {
     if (std::find(sounded.begin(), sounded.end(), line.type) != sounded.end()) continue;
@@ -395,7 +395,7 @@ void MainFrame::PlayAlerts(const std::vector<OutputLine>& lines) {
   }
 }
 
-void MainFrame::CreateMarketWindow() {
+void CMainFrame::CreateMarketWindow() {
   marketTabs_ = new QTabWidget;
   marketTabs_->setObjectName("CQuentaraTabView");
   marketTabs_->setTabPosition(QTabWidget::North);
@@ -418,28 +418,28 @@ void MainFrame::CreateMarketWindow() {
   marketWindow_->showMaximized();
 }
 
-void MainFrame::OnContractsReady() {
+void CMainFrame::OnContractsReady() {
   if (marketWindow_ == nullptr) {
     CreateMarketWindow();
-    context_.clocks->Refresh(context_.clockSources);
+    context_.clocks->RefreshExchangeClockList(context_.clockSources);
   }
   if (ui::OrderForm* form = receivers_.Form()) form->ReloadContracts();
   receivers_.NotifyContractsReady();
   if (client::CTQConfig* varieties = context_.registry->Find("VarietyParamSet")) varieties->Load();
 }
 
-void MainFrame::OnTableChanged(const engine::TableChangeRecord& record) {
+void CMainFrame::OnTableChanged(const engine::TableChangeRecord& record) {
   // Only the tables that a bar or view shows are routed.
   if (RouteTableChange(record.TableId()).empty()) return;
   receivers_.DeliverTableChange(record);
 }
 
-bool MainFrame::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
+bool CMainFrame::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
   receivers_.DeliverAsyncAnswer(handlerTag, record);
   return true;
 }
 
-void MainFrame::AfterOrderResult(const ui::OrderResult& result) {
+void CMainFrame::AfterOrderResult(const ui::OrderResult& result) {
   if (ui::OrderForm* form = receivers_.Form()) {
     form->ResetAfterOrder();
     const int position = context_.settings->records.orders.OrderReturnCursorPos;
@@ -448,7 +448,7 @@ void MainFrame::AfterOrderResult(const ui::OrderResult& result) {
   receivers_.DeliverOrderResult(result);
 }
 
-void MainFrame::SetLook(int lookId) {
+void CMainFrame::SetLook(int lookId) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   lookId_ = lookId;
   ApplyLook(lookId);
@@ -459,21 +459,22 @@ void MainFrame::SetLook(int lookId) {
                                  context_.registryStore->GetInt(kFrameSettingsSection, "OneNoteTabs", 1));
 }
 
-std::string MainFrame::RegisterHotKey() {
+std::string CMainFrame::RegisterHotKey() {
   hotKey_.Unregister();
   const HotKeySettings& settings = context_.settings->records.hotKey;
   if (!settings.use) return {};
   const std::string problem = ui::HotKeyProblemText(hotKey_.Register(settings.modifiers, settings.virtualKey));
-  if (!problem.empty()) context_.output->Push(client::kNoticeLine, StampOutputLine(platform::LocalNow(), problem));
+  if (!problem.empty())
+    context_.output->PushOutputLine(client::kNoticeLine, StampOutputLine(platform::LocalNow(), problem));
   return problem;
 }
 
-QAction* MainFrame::CommandAction(int commandId) const {
+QAction* CMainFrame::CommandAction(int commandId) const {
   const auto found = commands_.find(commandId);
   return found == commands_.end() ? nullptr : found->second;
 }
 
-void MainFrame::RunCommand(int id) {
+void CMainFrame::RunCommand(int id) {
   if (QAction* action = CommandAction(id); action != nullptr && action->property("bar").toInt() != 0) {
     const int barId = action->property("bar").toInt();
     ToggleBar(barId);
@@ -494,12 +495,12 @@ void MainFrame::RunCommand(int id) {
       return;
     case command::kExit: close(); return;
     case command::kChangePassword: {
-      ChangePasswordDialog dialog(this, context_.role);
+      CTQChangePassword dialog(this, context_.role);
       dialog.exec();
       return;
     }
     case command::kCheckInToCtp: {
-      CheckInToCtpDialog dialog(this, context_.settings->login, context_.settings->records.login);
+      CTqCheckInToCTPDlg dialog(this, context_.settings->login, context_.settings->records.login);
       dialog.exec();
       return;
     }
@@ -536,7 +537,7 @@ void MainFrame::RunCommand(int id) {
   }
 }
 
-void MainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
+void CMainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
   // The desktop's opener runs on its own; whether it found a viewer is
   // known only when it ends, and the window goes on meanwhile.
   auto* opener = new QProcess(this);
@@ -557,7 +558,7 @@ void MainFrame::OpenInDesktopViewer(const std::string& path, const std::string& 
   opener->start("xdg-open", {QFile::decodeName(path.c_str())});
 }
 
-void MainFrame::HideToTray(bool locked) {
+void CMainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
   if (ui::TrayIcon::Available()) {
     HideWithBars();
@@ -574,13 +575,13 @@ void MainFrame::HideToTray(bool locked) {
   }
 }
 
-QWidget* MainFrame::LockWindowShown() const {
+QWidget* CMainFrame::LockWindowShown() const {
   return lockWindow_ != nullptr && lockWindow_->isVisible() ? lockWindow_.get() : nullptr;
 }
 
 // The one way back, for the tray and the hot key alike: the icon goes, the
 // window comes back in front as it was.
-void MainFrame::ShowFromTray() {
+void CMainFrame::ShowFromTray() {
   tray_->Remove();
   if (lockWindow_ != nullptr) lockWindow_->hide();
   if (isHidden()) {
@@ -593,7 +594,7 @@ void MainFrame::ShowFromTray() {
   activateWindow();
 }
 
-void MainFrame::OnHotKey() {
+void CMainFrame::OnHotKey() {
   if (!hideState_.HotKey()) return;
   if (hideState_.State() == WindowState::kShown) {
     ShowFromTray();
@@ -602,16 +603,16 @@ void MainFrame::OnHotKey() {
   }
 }
 
-void MainFrame::RestoreFromTray() {
+void CMainFrame::RestoreFromTray() {
   if (hideState_.Restore()) ShowFromTray();
 }
 
-void MainFrame::CloseFromTray() {
+void CMainFrame::CloseFromTray() {
   FinishShutdown();
   close();
 }
 
-void MainFrame::closeEvent(QCloseEvent* event) {
+void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle)) {
     event->ignore();
     return;
@@ -620,7 +621,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainFrame::FinishShutdown() {
+void CMainFrame::FinishShutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   if (context_.watchArrivals) context_.watchArrivals({});

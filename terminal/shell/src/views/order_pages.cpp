@@ -40,7 +40,7 @@ constexpr const char* kCursorItems[] = {"合约", "买卖", "开平", "手数", 
 
 }  // namespace
 
-EntrustCommonPage::EntrustCommonPage(QWidget* parent, client::ConfigRegistry& registry)
+CTQEntrustParamSetCommon::CTQEntrustParamSetCommon(QWidget* parent, client::ConfigRegistry& registry)
     : SettingsPageBase(parent, registry, "CTQEntrustParamSetCommon") {
   auto* layout = new QGridLayout(this);
   const char* checkLabels[] = {"下单时须确认", "下单返回弹信息框", "撤单时须确认", "保值在下单栏显示"};
@@ -101,7 +101,7 @@ EntrustCommonPage::EntrustCommonPage(QWidget* parent, client::ConfigRegistry& re
   OpenArea("EntrustParamSetCommon");
 }
 
-void EntrustCommonPage::ShowRecord(const client::OrderSettings& record) {
+void CTQEntrustParamSetCommon::ShowRecord(const client::OrderSettings& record) {
   const std::uint8_t flags[] = {record.SendOrderAffirmBox, record.OrderReturnHintBox, record.DelOrderAffirmBox,
                                 record.ShowHedge};
   for (std::size_t i = 0; i < 4; ++i) checks_[i]->setChecked(flags[i] != 0);
@@ -116,7 +116,7 @@ void EntrustCommonPage::ShowRecord(const client::OrderSettings& record) {
   for (std::size_t i = 0; i < 5; ++i) ShowNumber(keys_[i], keys[i]);
 }
 
-void EntrustCommonPage::ReadRecord(client::OrderSettings& record) {
+void CTQEntrustParamSetCommon::ReadRecord(client::OrderSettings& record) {
   std::uint8_t* flags[] = {&record.SendOrderAffirmBox, &record.OrderReturnHintBox, &record.DelOrderAffirmBox,
                            &record.ShowHedge};
   for (std::size_t i = 0; i < 4; ++i) *flags[i] = checks_[i]->isChecked() ? 1 : 0;
@@ -134,7 +134,7 @@ void EntrustCommonPage::ReadRecord(client::OrderSettings& record) {
   for (std::size_t i = 0; i < 5; ++i) *keys[i] = EditNumber(keys_[i]);
 }
 
-EntrustAdvancedPage::EntrustAdvancedPage(QWidget* parent, client::ConfigRegistry& registry)
+CTQEntrustParamSetAdvanced::CTQEntrustParamSetAdvanced(QWidget* parent, client::ConfigRegistry& registry)
     : SettingsPageBase(parent, registry, "CTQEntrustParamSetAdvanced") {
   auto* layout = new QVBoxLayout(this);
   todayFirst_ = Check(this, 1122, "先平今仓再平老仓");
@@ -170,12 +170,12 @@ EntrustAdvancedPage::EntrustAdvancedPage(QWidget* parent, client::ConfigRegistry
   connect(autoCancel_, &QCheckBox::clicked, this, [this] { EnableCancelKinds(); });
 }
 
-void EntrustAdvancedPage::EnableCancelKinds() {
+void CTQEntrustParamSetAdvanced::EnableCancelKinds() {
   cancelAll_->setEnabled(autoCancel_->isChecked());
   cancelEach_->setEnabled(autoCancel_->isChecked());
 }
 
-void EntrustAdvancedPage::ShowRecord(const client::OrderSettings& record) {
+void CTQEntrustParamSetAdvanced::ShowRecord(const client::OrderSettings& record) {
   todayFirst_->setChecked(record.FirstTodayLastTomorrow != 0);
   split_->setChecked(record.ExceededMaxHandsSplitOrder != 0);
   autoCancel_->setChecked(record.EnableAotoDelOrder != 0);
@@ -188,7 +188,7 @@ void EntrustAdvancedPage::ShowRecord(const client::OrderSettings& record) {
 // A level that would move the price of a contract in view past its day's
 // limits (so the order could only be refused) is not taken: the level
 // taken before comes back.
-void EntrustAdvancedPage::CheckPriceLevel() {
+void CTQEntrustParamSetAdvanced::CheckPriceLevel() {
   engine::COperationEngine* engine = client::TheOperationEngine();
   const std::optional<std::string> past =
       engine != nullptr
@@ -204,7 +204,7 @@ void EntrustAdvancedPage::CheckPriceLevel() {
   priceLevel_->selectAll();
 }
 
-void EntrustAdvancedPage::ReadRecord(client::OrderSettings& record) {
+void CTQEntrustParamSetAdvanced::ReadRecord(client::OrderSettings& record) {
   record.FirstTodayLastTomorrow = todayFirst_->isChecked() ? 1 : 0;
   record.ExceededMaxHandsSplitOrder = split_->isChecked() ? 1 : 0;
   record.EnableAotoDelOrder = autoCancel_->isChecked() ? 1 : 0;

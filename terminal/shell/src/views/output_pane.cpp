@@ -11,7 +11,7 @@ namespace shell {
 // The kept lines as the list shows them. The width of every row is that of
 // the line with the most bytes: GBK gives a full-width character two bytes,
 // so in the pane's font the most bytes are about the widest line.
-class OutputPane::Lines final : public QAbstractListModel {
+class COutputViewBar::Lines final : public QAbstractListModel {
  public:
   Lines(QObject* parent, std::size_t capacity) : QAbstractListModel(parent), capacity_(capacity) {}
 
@@ -62,7 +62,8 @@ class OutputPane::Lines final : public QAbstractListModel {
   QSize rowSize_{4, 16};
 };
 
-OutputPane::OutputPane(QWidget* parent, std::size_t capacity) : QListView(parent), lines_(new Lines(this, capacity)) {
+COutputViewBar::COutputViewBar(QWidget* parent, std::size_t capacity)
+    : QListView(parent), lines_(new Lines(this, capacity)) {
   setObjectName("COutputList");
   setModel(lines_);
   setUniformItemSizes(true);
@@ -72,16 +73,16 @@ OutputPane::OutputPane(QWidget* parent, std::size_t capacity) : QListView(parent
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void OutputPane::Append(const std::vector<OutputLine>& lines) {
+void COutputViewBar::Append(const std::vector<OutputLine>& lines) {
   if (lines.empty()) return;
   // The one size every row shares is read again only by a new layout.
   if (lines_->Append(lines, fontMetrics())) scheduleDelayedItemsLayout();
   scrollToBottom();
 }
 
-int OutputPane::Count() const { return lines_->rowCount({}); }
+int COutputViewBar::Count() const { return lines_->rowCount({}); }
 
-std::string OutputPane::Line(int row) const {
+std::string COutputViewBar::Line(int row) const {
   const QString* line = lines_->At(row);
   return line == nullptr ? std::string() : ui::ToGbk(*line);
 }

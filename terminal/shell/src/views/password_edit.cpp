@@ -8,7 +8,7 @@
 
 namespace shell {
 
-PasswordEdit::PasswordEdit(QWidget* parent, int id, std::size_t maxLength)
+CTQEditPassword::CTQEditPassword(QWidget* parent, int id, std::size_t maxLength)
     : QWidget(parent), edit_(new QLineEdit(this)), browse_(new QPushButton("...", this)) {
   ui::SetControlId(edit_, id);
   edit_->setEchoMode(QLineEdit::Password);
@@ -26,10 +26,10 @@ PasswordEdit::PasswordEdit(QWidget* parent, int id, std::size_t maxLength)
   QObject::connect(browse_, &QPushButton::clicked, this, [this] { OpenKeypad(); });
 }
 
-std::string PasswordEdit::Text() const { return ui::ToGbk(edit_->text()); }
-void PasswordEdit::SetText(const std::string& text) { edit_->setText(ui::FromGbk(text)); }
+std::string CTQEditPassword::Text() const { return ui::ToGbk(edit_->text()); }
+void CTQEditPassword::SetText(const std::string& text) { edit_->setText(ui::FromGbk(text)); }
 
-void PasswordEdit::OpenKeypad() {
+void CTQEditPassword::OpenKeypad() {
   KeypadDialog keypad(window(), edit_);
   keypad.exec();
   // The focus moves on past the "..." button to the dialog's next control.

@@ -51,7 +51,7 @@ QLineEdit* PortEdit(QWidget* parent, int id) {
 
 }  // namespace
 
-TraderServerPage::TraderServerPage(QWidget* parent, client::ConfigRegistry& registry)
+CTQTraderServerSet::CTQTraderServerSet(QWidget* parent, client::ConfigRegistry& registry)
     : SettingsPageBase(parent, registry, "CTQTraderServerSet") {
   auto* layout = new QVBoxLayout(this);
   auto* fields = new QGridLayout;
@@ -79,7 +79,7 @@ TraderServerPage::TraderServerPage(QWidget* parent, client::ConfigRegistry& regi
   layout->addLayout(buttons);
   connect(pressed[0], &QPushButton::clicked, this, [this] { OnAdd(); });
   connect(pressed[1], &QPushButton::clicked, this, [this] { OnChange(); });
-  connect(pressed[2], &QPushButton::clicked, this, [this] { OnDelete(); });
+  connect(pressed[2], &QPushButton::clicked, this, [this] { DeleteSelectedRow(); });
 
   list_ = Numbered(new QTableWidget(0, kServerColumns, this), 1012);
   const std::pair<const char*, int> columns[] = {{"网关名称", 100}, {"地址", 150},    {"端口", 80},
@@ -106,25 +106,25 @@ TraderServerPage::TraderServerPage(QWidget* parent, client::ConfigRegistry& regi
   }
 }
 
-void TraderServerPage::AddServerRow(const std::vector<std::string>& cells) { InsertRowAt(cells, list_->rowCount()); }
+void CTQTraderServerSet::AddServerRow(const std::vector<std::string>& cells) { InsertRowAt(cells, list_->rowCount()); }
 
-int TraderServerPage::ServerRowCount() const { return list_->rowCount(); }
+int CTQTraderServerSet::ServerRowCount() const { return list_->rowCount(); }
 
-std::string TraderServerPage::ServerCell(int row, int column) const {
+std::string CTQTraderServerSet::ServerCell(int row, int column) const {
   const QTableWidgetItem* item = list_->item(row, column);
   return item == nullptr ? std::string() : ui::ToGbk(item->text());
 }
 
-GatewayFields TraderServerPage::EnteredFields() const {
+GatewayFields CTQTraderServerSet::EnteredFields() const {
   return {ui::ToGbk(name_->text()), ui::ToGbk(address_->text()), ui::ToGbk(port_->text())};
 }
 
-int TraderServerPage::SelectedRow() const {
+int CTQTraderServerSet::SelectedRow() const {
   const QList<QTableWidgetSelectionRange> ranges = list_->selectedRanges();
   return ranges.isEmpty() ? -1 : ranges.front().topRow();
 }
 
-void TraderServerPage::InsertRowAt(const std::vector<std::string>& cells, int row) {
+void CTQTraderServerSet::InsertRowAt(const std::vector<std::string>& cells, int row) {
   list_->insertRow(row);
   for (int column = 0; column < kServerColumns; ++column) {
     const std::size_t index = static_cast<std::size_t>(column);
@@ -132,9 +132,9 @@ void TraderServerPage::InsertRowAt(const std::vector<std::string>& cells, int ro
   }
 }
 
-void TraderServerPage::OnAdd() {
+void CTQTraderServerSet::OnAdd() {
   const GatewayFields fields = EnteredFields();
-  if (const std::optional<std::string> problem = GatewayFieldsProblem(fields)) {
+  if (const std::optional<std::string> problem = ValidateFields(fields)) {
     ui::ShowMessageBox(this, *problem, kProgramTitle);
     return;
   }
@@ -148,7 +148,7 @@ void TraderServerPage::OnAdd() {
   AddServerRow({fields.name, fields.address, fields.port});
 }
 
-void TraderServerPage::OnChange() {
+void CTQTraderServerSet::OnChange() {
   const GatewayFields fields = EnteredFields();
   const int row = SelectedRow();
   if (row < 0) {
@@ -160,7 +160,7 @@ void TraderServerPage::OnChange() {
     ui::ShowMessageBox(this, fields.name + "的名称 和选中行 " + rowName + "的名称 不一致", kProgramTitle);
     return;
   }
-  if (const std::optional<std::string> problem = GatewayFieldsProblem(fields)) {
+  if (const std::optional<std::string> problem = ValidateFields(fields)) {
     ui::ShowMessageBox(this, *problem, kProgramTitle);
     return;
   }
@@ -170,7 +170,7 @@ void TraderServerPage::OnChange() {
   list_->selectRow(row);
 }
 
-void TraderServerPage::OnDelete() {
+void CTQTraderServerSet::DeleteSelectedRow() {
   const int row = SelectedRow();
   if (row < 0) {
     ui::ShowMessageBox(this, "请选择需要删除的行", kProgramTitle);
@@ -180,7 +180,7 @@ void TraderServerPage::OnDelete() {
   copiedRow_ = -1;
 }
 
-void TraderServerPage::OnRowChosen() {
+void CTQTraderServerSet::OnRowChosen() {
   const int row = SelectedRow();
   if (row < 0 || row == copiedRow_) return;
   name_->setText(ui::FromGbk(ServerCell(row, 0)));
@@ -189,7 +189,7 @@ void TraderServerPage::OnRowChosen() {
   copiedRow_ = row;
 }
 
-void TraderServerPage::OnHeaderClick(int column) {
+void CTQTraderServerSet::OnHeaderClick(int column) {
   ListSort& sort = TheListSort();
   sort.Click(column);
   list_->horizontalHeader()->setSortIndicator(column, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -208,7 +208,7 @@ void TraderServerPage::OnHeaderClick(int column) {
   copiedRow_ = -1;
 }
 
-ProxyServerPage::ProxyServerPage(QWidget* parent, client::ConfigRegistry& registry)
+CTQProxyServerSet::CTQProxyServerSet(QWidget* parent, client::ConfigRegistry& registry)
     : SettingsPageBase(parent, registry, "CTQProxyServerSet") {
   auto* outer = new QVBoxLayout(this);
   auto* box = new QGroupBox(ui::FromGbk("代理服务器"), this);
@@ -237,7 +237,7 @@ ProxyServerPage::ProxyServerPage(QWidget* parent, client::ConfigRegistry& regist
   connect(verify_, &QCheckBox::clicked, this, [this] { EnableUser(); });
 }
 
-void ProxyServerPage::ApplyType(bool keepTexts) {
+void CTQProxyServerSet::ApplyType(bool keepTexts) {
   if (!keepTexts) {
     for (QLineEdit* edit : {address_, port_, user_, password_}) edit->clear();
   }
@@ -249,12 +249,12 @@ void ProxyServerPage::ApplyType(bool keepTexts) {
   EnableUser();
 }
 
-void ProxyServerPage::EnableUser() {
+void CTQProxyServerSet::EnableUser() {
   user_->setEnabled(verify_->isChecked());
   password_->setEnabled(verify_->isChecked());
 }
 
-void ProxyServerPage::ShowRecord(const ProxySettings& record) {
+void CTQProxyServerSet::ShowRecord(const ProxySettings& record) {
   if (const std::optional<int> item = ProxyItemOfType(record.server.proxyType)) type_->setCurrentIndex(*item);
   address_->setText(ui::FromGbk(FieldText(record.server.proxyIp)));
   port_->setText(QString::number(record.server.proxyPort));
@@ -263,7 +263,7 @@ void ProxyServerPage::ShowRecord(const ProxySettings& record) {
   password_->setText(ui::FromGbk(FieldText(record.server.userPassword)));
 }
 
-void ProxyServerPage::ReadRecord(ProxySettings& record) {
+void CTQProxyServerSet::ReadRecord(ProxySettings& record) {
   const int item = type_->findText(type_->currentText());
   if (item >= 0) record.server.proxyType = ProxyTypeOfItem(item, verify_->isChecked());
   SetField(record.server.proxyIp, ui::ToGbk(address_->text()));

@@ -5,7 +5,7 @@
 namespace shell {
 
 SettingsPageBase::SettingsPageBase(QWidget* parent, client::ConfigRegistry& registry, const char* objectName)
-    : ui::BasePage(parent), registry_(registry) {
+    : ui::CTQPropertyPage(parent), registry_(registry) {
   setObjectName(objectName);
 }
 
@@ -31,18 +31,21 @@ void RegisterSettingsPages(const SettingsPageContext& context) {
   std::vector<SheetPage>& pages = TheSheetPages();
   pages = {
       {"通讯设置", "设置网关",
-       [](QWidget* parent, Registry& registry) { return new TraderServerPage(parent, registry); }},
+       [](QWidget* parent, Registry& registry) { return new CTQTraderServerSet(parent, registry); }},
       {"通讯设置", "设置代理服务器",
-       [](QWidget* parent, Registry& registry) { return new ProxyServerPage(parent, registry); }},
+       [](QWidget* parent, Registry& registry) { return new CTQProxyServerSet(parent, registry); }},
       {"委托设置", "品种参数设置",
-       [context](QWidget* parent, Registry& registry) { return new VarietyParamPage(parent, registry, context); }},
-      {"委托设置", "常规", [](QWidget* parent, Registry& registry) { return new EntrustCommonPage(parent, registry); }},
+       [context](QWidget* parent, Registry& registry) { return new CTQVarietyParamSet(parent, registry, context); }},
+      {"委托设置", "常规",
+       [](QWidget* parent, Registry& registry) { return new CTQEntrustParamSetCommon(parent, registry); }},
       {"委托设置", "高级",
-       [](QWidget* parent, Registry& registry) { return new EntrustAdvancedPage(parent, registry); }},
+       [](QWidget* parent, Registry& registry) { return new CTQEntrustParamSetAdvanced(parent, registry); }},
       {"系统参数", "系统设置",
-       [context](QWidget* parent, Registry& registry) { return new SysParamPage(parent, registry, context); }},
+       [context](QWidget* parent, Registry& registry) { return new CTQSysSetSysParam(parent, registry, context); }},
       {"自选合约", "设置自选合约",
-       [context](QWidget* parent, Registry& registry) { return new WatchListPage(parent, registry, context); }},
+       [context](QWidget* parent, Registry& registry) {
+         return new CTqOptionalContractDlg(parent, registry, context);
+       }},
   };
 }
 

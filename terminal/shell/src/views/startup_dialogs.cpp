@@ -14,7 +14,7 @@
 namespace shell {
 
 CustomerInfoDialog::CustomerInfoDialog(QWidget* parent, const CustomerInformation& texts)
-    : ui::BaseDialog(parent, 159, "登录信息及重要通知") {
+    : ui::CTQDialog(parent, 159, "登录信息及重要通知") {
   setObjectName("CTQCustInformation");
   static constexpr const char* kLabels[] = {"客户姓名",     "客 户 号",     "风险级别",     "风 险 度",
                                             "上次登录地址", "上次登录日期", "上次登录时间", "上次登录方式"};
@@ -43,7 +43,7 @@ CustomerInfoDialog::CustomerInfoDialog(QWidget* parent, const CustomerInformatio
 }
 
 StatementDialog::StatementDialog(QWidget* parent, const std::vector<std::string>& lines)
-    : ui::BaseDialog(parent, 158, "结算单确认") {
+    : ui::CTQDialog(parent, 158, "结算单确认") {
   setObjectName("CTQLoginReport");
   auto* list = new QListWidget(this);
   ui::SetControlId(list, 1173);

@@ -23,9 +23,9 @@ constexpr int kListenColumn = 2;
 
 // The browse button at the right end of a path cell. Only the button takes
 // the mouse: the rest of the cell stays the grid's, to select and edit.
-class BrowseButtonCell : public QWidget {
+class CTQFileItem : public QWidget {
  public:
-  BrowseButtonCell(QWidget* parent, std::function<void()> browse) : QWidget(parent) {
+  CTQFileItem(QWidget* parent, std::function<void()> browse) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
@@ -68,12 +68,12 @@ int VirtualKeyOfQtKey(int key) {
   }
 }
 
-HotKeyField::HotKeyField(QWidget* parent) : QLineEdit(parent) {
+CKeyAssign::CKeyAssign(QWidget* parent) : QLineEdit(parent) {
   setReadOnly(true);
   setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-void HotKeyField::keyPressEvent(QKeyEvent* event) {
+void CKeyAssign::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   const int virtualKey = VirtualKeyOfQtKey(key);
   // Modifier keys alone, and keys without a code, change nothing; Tab still
@@ -93,14 +93,15 @@ void HotKeyField::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
-SysParamPage::SysParamPage(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context)
+CTQSysSetSysParam::CTQSysSetSysParam(QWidget* parent, client::ConfigRegistry& registry,
+                                     const SettingsPageContext& context)
     : SettingsPageBase(parent, registry, "CTQSysSetSysParam"), context_(context) {
   auto* layout = new QVBoxLayout(this);
   auto* hotKeyBox = new QGroupBox(ui::FromGbk("隐身热键"), this);
   auto* hotKeyLayout = new QHBoxLayout(hotKeyBox);
   useHotKey_ = new QCheckBox(ui::FromGbk("使用隐身热键"), hotKeyBox);
   ui::SetControlId(useHotKey_, 1158);
-  hotKey_ = new HotKeyField(hotKeyBox);
+  hotKey_ = new CKeyAssign(hotKeyBox);
   ui::SetControlId(hotKey_, 1160);
   hotKeyLayout->addWidget(useHotKey_);
   hotKeyLayout->addWidget(hotKey_, 1);
@@ -132,23 +133,23 @@ SysParamPage::SysParamPage(QWidget* parent, client::ConfigRegistry& registry, co
   ApplyVoiceChoice();
 }
 
-SysParamPage::~SysParamPage() {
+CTQSysSetSysParam::~CTQSysSetSysParam() {
   if (context_.layouts != nullptr) grid_->SaveState(*context_.layouts, kSystemGridState);
 }
 
-void SysParamPage::ApplyVoiceChoice() {
+void CTQSysSetSysParam::ApplyVoiceChoice() {
   if (voice_[0]->isChecked()) voiceChoice_ = 0;
   if (voice_[1]->isChecked()) voiceChoice_ = 1;
   if (voice_[2]->isChecked()) voiceChoice_ = 2;
   grid_->setVisible(voice_[2]->isChecked());
 }
 
-void SysParamPage::ShowRecord(const HotKeySettings& record) {
+void CTQSysSetSysParam::ShowRecord(const HotKeySettings& record) {
   useHotKey_->setChecked(record.use != 0);
   hotKey_->setText(ui::FromGbk(FieldText(record.text)));
 }
 
-void SysParamPage::ReadRecord(HotKeySettings& record) {
+void CTQSysSetSysParam::ReadRecord(HotKeySettings& record) {
   record.use = useHotKey_->isChecked() ? 1 : 0;
   const std::string text = ui::ToGbk(hotKey_->text());
   if (text == FieldText(record.text)) return;
@@ -157,7 +158,7 @@ void SysParamPage::ReadRecord(HotKeySettings& record) {
   record.modifiers = HotKeyModifiersOfText(text);
 }
 
-void SysParamPage::ShowRecord(const VoiceSettings& record) {
+void CTQSysSetSysParam::ShowRecord(const VoiceSettings& record) {
   if (record.voiceType >= 0 && record.voiceType <= 2) {
     voice_[static_cast<std::size_t>(record.voiceType)]->setChecked(true);
   }
@@ -177,11 +178,11 @@ void SysParamPage::ShowRecord(const VoiceSettings& record) {
     connect(listen, &QPushButton::clicked, this, [this, id] { PlayRow(rows_.ShownPositionOf(id)); });
     grid_->setIndexWidget(grid_->model()->index(position, kListenColumn), listen);
     grid_->setIndexWidget(grid_->model()->index(position, kPathColumn),
-                          new BrowseButtonCell(nullptr, [this, id] { BrowseSoundFile(rows_.ShownPositionOf(id)); }));
+                          new CTQFileItem(nullptr, [this, id] { BrowseSoundFile(rows_.ShownPositionOf(id)); }));
   }
 }
 
-void SysParamPage::ReadRecord(VoiceSettings& record) {
+void CTQSysSetSysParam::ReadRecord(VoiceSettings& record) {
   record.voiceType = voiceChoice_;
   for (int position = 0; position < rows_.ShownRowCount(); ++position) {
     const std::string_view name = rows_.ShownText(position, 0);
@@ -191,7 +192,7 @@ void SysParamPage::ReadRecord(VoiceSettings& record) {
   }
 }
 
-void SysParamPage::BrowseSoundFile(int row) {
+void CTQSysSetSysParam::BrowseSoundFile(int row) {
   if (row < 0 || row >= rows_.ShownRowCount()) return;
   QFileDialog dialog(this, QString(), QString(), "Wav Files (*.wav);;All Files (*.*)");
   dialog.setObjectName("soundFileDialog");
@@ -203,7 +204,7 @@ void SysParamPage::BrowseSoundFile(int row) {
   grid_->model()->setData(grid_->model()->index(row, kPathColumn), dialog.selectedFiles().front(), Qt::EditRole);
 }
 
-void SysParamPage::PlayRow(int row) {
+void CTQSysSetSysParam::PlayRow(int row) {
   if (context_.sounds == nullptr || row < 0 || row >= rows_.ShownRowCount()) return;
   context_.sounds->PlayFile(std::string(rows_.ShownText(row, kPathColumn)));
 }

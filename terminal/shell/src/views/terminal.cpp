@@ -132,7 +132,7 @@ std::string ProgramVersionText(int major, int minor, int build, int revision) {
   return text;
 }
 
-Terminal::Terminal()
+CQuentaraApp::CQuentaraApp()
     : settings_([this](std::vector<VarietyContract>& contracts) {
         backend::CxDataSet rows;
         if (!engine::EngineQueryContracts(engine_, rows, true)) return false;
@@ -167,7 +167,7 @@ Terminal::Terminal()
       {.engine = &engine_, .groups = &quotes::TheQuoteObject(), .layouts = &registryStore_, .sounds = &sounds_});
 }
 
-Terminal::~Terminal() {
+CQuentaraApp::~CQuentaraApp() {
   // The frame works with what this owns: it goes first.
   delete frame_;
   ClearSettingsPages();
@@ -177,9 +177,9 @@ Terminal::~Terminal() {
   platform::SetFileNoteListener({});
 }
 
-bool Terminal::Start() { return lifecycle_.Start(); }
+bool CQuentaraApp::InitInstance() { return lifecycle_.Start(); }
 
-bool Terminal::InitialiseToolkit() {
+bool CQuentaraApp::InitialiseToolkit() {
   if (QApplication::instance() == nullptr) return false;
   questions_ = std::make_shared<ui::QuestionBridge>([this](const ui::Question& question) {
     return ui::RunMessageBox(frame_, question.text, question.caption, question.buttons, question.icon);
@@ -190,32 +190,32 @@ bool Terminal::InitialiseToolkit() {
   return true;
 }
 
-ui::Answer Terminal::Ask(std::string_view text, std::string_view caption, ui::Buttons buttons, ui::BoxIcon icon) {
+ui::Answer CQuentaraApp::Ask(std::string_view text, std::string_view caption, ui::Buttons buttons, ui::BoxIcon icon) {
   if (questions_ == nullptr) return ui::DecliningAnswer(buttons);
   return questions_->Ask({std::string(text), std::string(caption), buttons, icon});
 }
 
 // Threads that shut-down joins may wait on a question: the wait ends here,
 // and later questions are declined.
-void Terminal::StopQuestions() {
+void CQuentaraApp::StopQuestions() {
   if (questions_ != nullptr) questions_->Stop();
 }
 
-bool Terminal::OpenLog() { return backend::OpenProgramLog(); }
-void Terminal::CloseLog() { backend::CloseProgramLog(); }
+bool CQuentaraApp::OpenLog() { return backend::OpenProgramLog(); }
+void CQuentaraApp::CloseLog() { backend::CloseProgramLog(); }
 
-bool Terminal::ReadVersion(std::string& version) {
+bool CQuentaraApp::ReadFileVersionText(std::string& version) {
   version = version_ = shell::ProgramVersionText(QUENTARA_VERSION_MAJOR, QUENTARA_VERSION_MINOR, QUENTARA_VERSION_BUILD,
                                                  QUENTARA_VERSION_REVISION);
   return true;
 }
 
-void Terminal::WriteLog(int type, const std::string& text) { backend::WriteLogLine(type, text.c_str()); }
+void CQuentaraApp::WriteLog(int type, const std::string& text) { backend::WriteLogLine(type, text.c_str()); }
 
 // The order module's questions (asked on the GUI thread by its delivery and
 // the order submission) are Yes/No boxes over the main frame once it is
 // there.
-void Terminal::StartOrderModule() {
+void CQuentaraApp::StartOrderModule() {
   platform::SetQuestionHandler([this](std::string_view question, std::string_view caption) {
     return Ask(question, caption.empty() ? std::string_view(kProgramTitle) : caption, ui::Buttons::kYesNo,
                ui::BoxIcon::kQuestion) == ui::Answer::kYes;
@@ -225,35 +225,35 @@ void Terminal::StartOrderModule() {
 
 // The thread goes first: a question it waits on ends with the stop, and none
 // is asked after the handler is gone.
-void Terminal::StopOrderModule() {
+void CQuentaraApp::StopOrderModule() {
   StopQuestions();
   order_module::StopOrderModule();
   platform::SetQuestionHandler(nullptr);
 }
 
-bool Terminal::StartCommunication(std::string& message) { return backend::StartCommunication(version_, message); }
+bool CQuentaraApp::StartCommunication(std::string& message) { return backend::StartCommunication(version_, message); }
 
-void Terminal::StopCommunication() {
+void CQuentaraApp::StopCommunication() {
   backend::StopCommunication();
   // A key query of the investor page still waiting has ended with the
   // connections.
   client::StopInvestorServiceThread();
 }
 
-bool Terminal::RunLoginDialog() {
+bool CQuentaraApp::RunLoginDialog() {
   LoginServices services{
       [](std::string& message, const client::LoginRequest& request) { return client::Login(message, request); },
       [this](int type, const std::string& text) { WriteLog(type, text); },
       [this] { return platform::ReadingFaultText(settings_.traderServer.IniPath()); }};
-  LoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
-                     [](QWidget* parent, const std::string& caption, int mask) {
-                       SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
-                       sheet.exec();
-                     });
+  CTQLoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
+                        [](QWidget* parent, const std::string& caption, int mask) {
+                          SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
+                          sheet.exec();
+                        });
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool Terminal::StartEngine(std::string& message) {
+bool CQuentaraApp::StartEngine(std::string& message) {
   engine::EngineCallbacks callbacks;
   callbacks.sendSync = backend::ExecuteRequest;
   callbacks.sendAsync = backend::PostRequest;
@@ -278,7 +278,7 @@ bool Terminal::StartEngine(std::string& message) {
   return true;
 }
 
-void Terminal::StopEngine() {
+void CQuentaraApp::StopEngine() {
   StopQuestions();
   backend::SetConnectionStateHook(nullptr);
   engine_.Stop();
@@ -289,21 +289,21 @@ void Terminal::StopEngine() {
   quotes::TheQuoteObject().StopWatching();
 }
 
-bool Terminal::QueryQuoteServers(client::QuoteServerInfo& info, std::string& message) {
+bool CQuentaraApp::QueryQuoteServers(client::QuoteServerInfo& info, std::string& message) {
   return client::QueryQuoteServerInfo(info, message);
 }
 
-std::optional<client::QuoteServerRow> Terminal::ChosenGateway() {
+std::optional<client::QuoteServerRow> CQuentaraApp::ChosenGateway() {
   const client::GatewayRow* row = settings_.records.traderServers.SelectedGateway();
   if (row == nullptr) return std::nullopt;
   return client::QuoteServerRow{std::string(row->Address()), row->Port()};
 }
 
-const backend::AccountRecord* Terminal::TradingAccount() const {
+const backend::AccountRecord* CQuentaraApp::TradingAccount() const {
   return backend::TheAccountTable().FindAccountBySlot(0);
 }
 
-void Terminal::ShowCustomerInformation() {
+void CQuentaraApp::ShowCustInformationDialog() {
   const backend::AccountRecord* account = TradingAccount();
   if (account == nullptr) return;
   const CustomerInformation texts = DescribeCustomer(*account, backend::GetLoginType(), [](std::string& notices) {
@@ -314,7 +314,7 @@ void Terminal::ShowCustomerInformation() {
   dialog.exec();
 }
 
-bool Terminal::ConfirmSettlementStatement() {
+bool CQuentaraApp::ConfirmSettlementStatement() {
   const backend::AccountRecord* account = TradingAccount();
   if (account == nullptr) return true;
   StatementServices services;
@@ -336,18 +336,18 @@ bool Terminal::ConfirmSettlementStatement() {
   return ConfirmSettlementStatementAtLogin(*account, backend::GetLoginType(), services);
 }
 
-bool Terminal::LoginQuoteGateway(const client::QuoteServerInfo& info, std::string& message) {
+bool CQuentaraApp::LoginQuoteGateway(const client::QuoteServerInfo& info, std::string& message) {
   return client::LoginQuoteGateway(message, info);
 }
 
-bool Terminal::FirstLoginOfTheDay() {
+bool CQuentaraApp::FirstLoginOfTheDay() {
   const backend::AccountRecord* account = TradingAccount();
   return account != nullptr && account->Field(9) != account->Field(11);
 }
 
-void Terminal::StartInvestorServicePage() { client::StartInvestorServiceThread(client::InvestorServiceSite()); }
+void CQuentaraApp::StartInvestorServicePage() { client::StartInvestorServiceThread(client::InvestorServiceSite()); }
 
-bool Terminal::CreateMainFrame() {
+bool CQuentaraApp::CreateMainFrame() {
   if (const std::string fault = registryStore_.SavingFault(); !fault.empty()) platform::NoteFileFault(fault);
   if (registryStore_.GetInt(kFrameSettingsSection, "ApplicationLook", -1) == -1) {
     ui::ImportRegistryFile(platform::ProgramFolder() + "/Quentara.reg", registryStore_);
@@ -384,7 +384,7 @@ bool Terminal::CreateMainFrame() {
                    .output = [this](int type, std::string_view text) { AppendOutputLine(text, type); },
                    .receivers = nullptr};
   context.factories = &factories_;
-  frame_ = new MainFrame(std::move(context));
+  frame_ = new CMainFrame(std::move(context));
   // The program ends with its main window, not with the last window shown
   // (the frame may be hidden in the tray while a prompt closes).
   QApplication::setQuitOnLastWindowClosed(false);
@@ -397,35 +397,35 @@ bool Terminal::CreateMainFrame() {
   return true;
 }
 
-void Terminal::Logout() { client::Logout(); }
+void CQuentaraApp::Logout() { client::Logout(); }
 
-void Terminal::ShowMessage(const std::string& text) { ui::ShowMessageBox(frame_, text, kProgramTitle); }
+void CQuentaraApp::ShowMessage(const std::string& text) { ui::ShowMessageBox(frame_, text, kProgramTitle); }
 
-int Terminal::AppendOutputLine(std::string_view text, int lineType) {
-  output_.Push(lineType, StampOutputLine(platform::LocalNow(), text));
+int CQuentaraApp::AppendOutputLine(std::string_view text, int lineType) {
+  output_.PushOutputLine(lineType, StampOutputLine(platform::LocalNow(), text));
   return 1;
 }
 
-void Terminal::ShowConnectionState(int state, int slot) {
+void CQuentaraApp::ShowConnectionState(int state, int slot) {
   const ConnectionDisplay display = DescribeConnectionState(state, slot, engine_.QuoteConnectionIndex());
   if (!display.shown) return;
   AppendOutputLine(display.line, client::kConnectionLine);
   if (frame_ != nullptr && display.pane != 0) frame_->SetPaneText(display.pane, display.paneText, true);
 }
 
-void Terminal::OnContractsReady() {
+void CQuentaraApp::OnContractsReady() {
   if (frame_ != nullptr) frame_->OnContractsReady();
 }
 
-void Terminal::OnTableChanged(const engine::TableChangeRecord& record) {
+void CQuentaraApp::OnTableChanged(const engine::TableChangeRecord& record) {
   if (frame_ != nullptr) frame_->OnTableChanged(record);
 }
 
-bool Terminal::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
+bool CQuentaraApp::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
   return frame_ != nullptr && frame_->OnAsyncRequestDone(record, handlerTag);
 }
 
-void Terminal::OnOrderResults(const backend::CGlobalStringList& result) {
+void CQuentaraApp::OnOrderResults(const backend::CGlobalStringList& result) {
   // Items: caller tag, failure flag, the handle of the message list (the
   // order module's, readable only during this call), prompt.
   if (result.GetCount() < 3) return;
@@ -446,13 +446,13 @@ void Terminal::OnOrderResults(const backend::CGlobalStringList& result) {
   if (frame_ != nullptr) frame_->AfterOrderResult(shown);
 }
 
-void Terminal::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {
+void CQuentaraApp::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {
   std::vector<std::string> items;
   for (std::uint32_t i = 0; i < exchangeState.GetCount(); ++i) items.emplace_back(exchangeState.GetAt(i));
   clocks_.UpdateState(items);
 }
 
-ClockSources Terminal::MakeClockSources() {
+ClockSources CQuentaraApp::MakeClockSources() {
   ClockSources sources;
   sources.seats = [this](std::vector<ClockSeat>& seats) {
     backend::CxDataSet rows;

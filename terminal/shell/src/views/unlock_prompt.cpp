@@ -12,10 +12,10 @@
 namespace shell {
 
 UnlockPrompt::UnlockPrompt(QWidget* parent, std::string password)
-    : ui::BaseDialog(parent, 172, "解锁"),
+    : ui::CTQDialog(parent, 172, "解锁"),
       password_(std::move(password)),
       // As long a password as the login takes.
-      edit_(new PasswordEdit(this, 1238, kLoginTextMax)) {
+      edit_(new CTQEditPassword(this, 1238, kLoginTextMax)) {
   setObjectName("CIconRButtonResume");
   auto* confirm = new QPushButton(ui::FromGbk("确定"), this);
   ui::SetControlId(confirm, 1239);

@@ -40,9 +40,9 @@ class NumberCellDelegate : public QStyledItemDelegate {
 }  // namespace
 
 // The grid that hands each stored edit to the page.
-class VarietyParamPage::EditedGrid : public ui::CTQGridCtrl {
+class CTQVarietyParamSet::CTQGridCtrlVarietyParam : public ui::CTQGridCtrl {
  public:
-  EditedGrid(ui::GridModel& rows, VarietyParamPage* page) : ui::CTQGridCtrl(rows, page), page_(page) {}
+  CTQGridCtrlVarietyParam(ui::GridModel& rows, CTQVarietyParamSet* page) : ui::CTQGridCtrl(rows, page), page_(page) {}
 
  protected:
   void OnItemChanged(ui::RowId id, int column) override {
@@ -51,11 +51,11 @@ class VarietyParamPage::EditedGrid : public ui::CTQGridCtrl {
   }
 
  private:
-  VarietyParamPage* page_;
+  CTQVarietyParamSet* page_;
 };
 
-VarietyParamPage::VarietyParamPage(QWidget* parent, client::ConfigRegistry& registry,
-                                   const SettingsPageContext& context)
+CTQVarietyParamSet::CTQVarietyParamSet(QWidget* parent, client::ConfigRegistry& registry,
+                                       const SettingsPageContext& context)
     : SettingsPageBase(parent, registry, "CTQVarietyParamSet"), context_(context) {
   auto* layout = new QVBoxLayout(this);
   auto* strip = new QHBoxLayout;
@@ -90,7 +90,7 @@ VarietyParamPage::VarietyParamPage(QWidget* parent, client::ConfigRegistry& regi
                                 ui::ColumnSpec("默认手数", 80), ui::ColumnSpec("最大现价拆单手数", 120),
                                 ui::ColumnSpec("最大市价拆单手数", 120), ui::ColumnSpec("止盈价偏移", 100),
                                 ui::ColumnSpec("止损价偏移", 100), ui::ColumnSpec("盈损平仓价格偏移", 120)});
-  grid_ = new EditedGrid(rows_, this);
+  grid_ = new CTQGridCtrlVarietyParam(rows_, this);
   ui::SetControlId(grid_, 61530);
   grid_->setItemDelegate(new NumberCellDelegate(grid_));
   if (context_.layouts != nullptr) grid_->LoadState(*context_.layouts, kVarietyGridState);
@@ -105,18 +105,18 @@ VarietyParamPage::VarietyParamPage(QWidget* parent, client::ConfigRegistry& regi
   connect(batch, &QPushButton::clicked, this, [this] { OnBatch(); });
 }
 
-VarietyParamPage::~VarietyParamPage() {
+CTQVarietyParamSet::~CTQVarietyParamSet() {
   if (context_.layouts != nullptr) grid_->SaveState(*context_.layouts, kVarietyGridState);
 }
 
-void VarietyParamPage::ShowRecord(const client::VarietyParamRows& rows) {
+void CTQVarietyParamSet::ShowRecord(const client::VarietyParamRows& rows) {
   model_.SetRows(rows);
   FillGrid();
 }
 
-void VarietyParamPage::ReadRecord(client::VarietyParamRows& rows) { rows = model_.Rows(); }
+void CTQVarietyParamSet::ReadRecord(client::VarietyParamRows& rows) { rows = model_.Rows(); }
 
-void VarietyParamPage::FillGrid() {
+void CTQVarietyParamSet::FillGrid() {
   std::vector<std::pair<ui::GridRow, ui::RowKey>> shown;
   for (const std::size_t index : model_.ShownRows(exchangeName_, varietyName_)) {
     const client::VarietyParamRow& row = model_.Rows()[index];
@@ -130,7 +130,7 @@ void VarietyParamPage::FillGrid() {
   rows_.ReplaceRows(std::move(shown));
 }
 
-void VarietyParamPage::OnExchangeChosen() {
+void CTQVarietyParamSet::OnExchangeChosen() {
   exchangeName_ = ui::ToGbk(exchange_->currentText());
   const std::string previous = model_.VarietyCodeOfName(varietyName_);
   variety_->clear();
@@ -141,12 +141,12 @@ void VarietyParamPage::OnExchangeChosen() {
 }
 
 // The grid shows the working copy again, with the edits made so far.
-void VarietyParamPage::OnVarietyChosen() {
+void CTQVarietyParamSet::OnVarietyChosen() {
   varietyName_ = model_.VarietyName(ui::ToGbk(variety_->currentText()));
   FillGrid();
 }
 
-void VarietyParamPage::OnBatch() {
+void CTQVarietyParamSet::OnBatch() {
   const std::string lots = ui::ToGbk(lots_->text());
   const std::string exchange = ui::ToGbk(exchange_->currentText());
   const std::string varietyCode = ui::ToGbk(variety_->currentText());
@@ -157,7 +157,7 @@ void VarietyParamPage::OnBatch() {
   FillGrid();
 }
 
-void VarietyParamPage::OnCellEdited(ui::RowId id, int column) {
+void CTQVarietyParamSet::OnCellEdited(ui::RowId id, int column) {
   const ui::GridRow* row = rows_.Row(id);
   if (row == nullptr) return;
   const std::optional<VarietyPageModel::Edit> edit = model_.ApplyEdit(

@@ -51,7 +51,8 @@ quotes::ContractKey KeyOf(const WatchRow& row) { return quotes::MakeContractKey(
 
 }  // namespace
 
-WatchListPage::WatchListPage(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context)
+CTqOptionalContractDlg::CTqOptionalContractDlg(QWidget* parent, client::ConfigRegistry& registry,
+                                               const SettingsPageContext& context)
     : SettingsPageBase(parent, registry, "CTqOptionalContractDlg"), context_(context) {
   auto* layout = new QGridLayout(this);
   exchange_ = new QComboBox(this);
@@ -91,11 +92,11 @@ WatchListPage::WatchListPage(QWidget* parent, client::ConfigRegistry& registry, 
   connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
 }
 
-WatchListPage::~WatchListPage() {
+CTqOptionalContractDlg::~CTqOptionalContractDlg() {
   if (context_.groups != nullptr) context_.groups->UnregisterGroupWatch(this);
 }
 
-bool WatchListPage::OnGroupChanged(int event, int, const quotes::ContractGroupList*) {
+bool CTqOptionalContractDlg::OnGroupChanged(int event, int, const quotes::ContractGroupList*) {
   if (event == quotes::kContractsAddedEvent || event == quotes::kContractsRemovedEvent) {
     FillChosen();
     FillUnchosen();
@@ -103,21 +104,21 @@ bool WatchListPage::OnGroupChanged(int event, int, const quotes::ContractGroupLi
   return true;
 }
 
-void WatchListPage::FillChosen() {
+void CTqOptionalContractDlg::FillChosen() {
   chosenRows_ =
       context_.groups == nullptr ? std::vector<WatchRow>() : ChosenRows(tables_, OptionalGroupKeys(*context_.groups));
   Fill(right_, chosenRows_);
   if (rowToSelect_ < right_->rowCount()) right_->selectRow(rowToSelect_);
 }
 
-void WatchListPage::FillUnchosen() {
+void CTqOptionalContractDlg::FillUnchosen() {
   const std::vector<quotes::ContractKey> chosen =
       context_.groups == nullptr ? std::vector<quotes::ContractKey>() : OptionalGroupKeys(*context_.groups);
   unchosenRows_ = UnchosenRows(tables_, ui::ToGbk(exchange_->currentText()), chosen);
   Fill(left_, unchosenRows_);
 }
 
-void WatchListPage::OnAdd() {
+void CTqOptionalContractDlg::OnAdd() {
   const std::string groupName = ui::ToGbk(group_->currentText());
   const std::vector<int> selected = SelectedRows(left_);
   if (context_.groups == nullptr || groupName.empty() || selected.empty()) return;
@@ -130,7 +131,7 @@ void WatchListPage::OnAdd() {
   }
 }
 
-void WatchListPage::OnRemove() {
+void CTqOptionalContractDlg::OnRemove() {
   const std::string groupName = ui::ToGbk(group_->currentText());
   std::vector<int> selected = SelectedRows(right_);
   if (context_.groups == nullptr || groupName.empty() || selected.empty()) return;

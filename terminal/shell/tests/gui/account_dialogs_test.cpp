@@ -20,7 +20,7 @@
 
 namespace {
 
-using shell::MainFrame;
+using shell::CMainFrame;
 
 void Click(QWidget* window, int id) {
   auto* button = ui::FindControl<QPushButton>(window, id);
@@ -57,9 +57,9 @@ class AccountDialogsSession : public shell::testing::TerminalSession {
 };
 
 TEST_F(AccountDialogsSession, TheCtpCheckInKeepsItsAutomaticSettingHoweverItCloses) {
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  MainFrame* frame = terminal.Frame();
+  CMainFrame* frame = terminal.Frame();
   ASSERT_NE(frame->CommandAction(shell::command::kCheckInToCtp), nullptr);
 
   std::vector<std::string> refusals;
@@ -105,9 +105,9 @@ TEST_F(AccountDialogsSession, TheCtpCheckInKeepsItsAutomaticSettingHoweverItClos
 
 TEST_F(AccountDialogsSession, APasswordChangedInTheDialogIsTheOneTheNextLogInTakes) {
   {
-    shell::Terminal terminal;
+    shell::CQuentaraApp terminal;
     ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-    MainFrame* frame = terminal.Frame();
+    CMainFrame* frame = terminal.Frame();
     ASSERT_TRUE(frame->CommandAction(shell::command::kChangePassword)->isEnabled());
     bool changed = false;
     ui::testing::WhenShown("CTQChangePassword", [&](QWidget* dialog) {
@@ -146,7 +146,7 @@ TEST_F(AccountDialogsSession, APasswordChangedInTheDialogIsTheOneTheNextLogInTak
   {
     // The old password is refused, the code typed for the old picture goes
     // with it; the login dialog is then cancelled.
-    shell::Terminal terminal;
+    shell::CQuentaraApp terminal;
     std::string refusal;
     QString codeLeft = "unread";
     ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) {
@@ -159,15 +159,15 @@ TEST_F(AccountDialogsSession, APasswordChangedInTheDialogIsTheOneTheNextLogInTak
       });
     });
     shell::testing::AnswerLoginDialogs("10001", "111111");
-    EXPECT_FALSE(terminal.Start());
+    EXPECT_FALSE(terminal.InitInstance());
     EXPECT_NE(refusal.find("密码"), std::string::npos) << refusal;
     EXPECT_EQ(codeLeft, "");
     shell::testing::DisarmAnswers();
   }
   {
-    shell::Terminal terminal;
+    shell::CQuentaraApp terminal;
     shell::testing::AnswerLoginDialogs("10001", "a1b2c3");
-    ASSERT_TRUE(terminal.Start());
+    ASSERT_TRUE(terminal.InitInstance());
     ASSERT_NE(terminal.Frame(), nullptr);
     terminal.Frame()->RunCommand(shell::command::kTrayClose);
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));

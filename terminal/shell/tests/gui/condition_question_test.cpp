@@ -37,9 +37,9 @@ class ConditionQuestion : public shell::testing::TerminalSession {
 };
 
 TEST_F(ConditionQuestion, TheUsersOkInTheBoxReachesTheBackEnd) {
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  shell::MainFrame* frame = terminal.Frame();
+  shell::CMainFrame* frame = terminal.Frame();
   // Orders and condition orders wait for the end of the first download.
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }));
 

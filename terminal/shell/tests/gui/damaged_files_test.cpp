@@ -72,14 +72,14 @@ class DamagedFiles : public shell::testing::TerminalSession {
   // lines are kept in `output_`.
   void RunSession(const std::string& picture) {
     output_.clear();
-    shell::Terminal terminal;
+    shell::CQuentaraApp terminal;
     ASSERT_TRUE(shell::testing::StartLoggedIn(terminal)) << picture;
-    shell::MainFrame* frame = terminal.Frame();
+    shell::CMainFrame* frame = terminal.Frame();
     ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "行情网关：已经连接。"));
     ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal));
     ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送"));
     ui::testing::SaveScreenshot(frame, picture);
-    const shell::OutputPane* list = frame->OutputList();
+    const shell::COutputViewBar* list = frame->OutputList();
     for (int i = 0; i < list->Count(); ++i) output_.push_back(list->Line(i));
     ui::testing::WhenMessageBox(ui::Answer::kYes);
     frame->close();

@@ -27,9 +27,9 @@ class DefaultLayout : public TerminalSession {};
 
 TEST_F(DefaultLayout, TheBoardAndTheOrderPanelAreSeenTogetherAndTheStartPrintsNoWarning) {
   const ui::testing::WarningRecorder warnings;
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  shell::MainFrame* frame = terminal.Frame();
+  shell::CMainFrame* frame = terminal.Frame();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
   frame->resize(1920, 1080);
   ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(500));

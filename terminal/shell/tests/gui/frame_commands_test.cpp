@@ -27,7 +27,7 @@
 
 namespace {
 
-using shell::MainFrame;
+using shell::CMainFrame;
 namespace bar = shell::bar;
 namespace command = shell::command;
 
@@ -56,14 +56,14 @@ void RightClick(QWidget* widget, QPoint point) {
 
 class FrameCommandsSession : public shell::testing::TerminalSession {
  protected:
-  MainFrame* Start(shell::Terminal& terminal) {
+  CMainFrame* Start(shell::CQuentaraApp& terminal) {
     if (!shell::testing::StartLoggedIn(terminal)) return nullptr;
-    MainFrame* frame = terminal.Frame();
+    CMainFrame* frame = terminal.Frame();
     if (!ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; })) return nullptr;
     return frame;
   }
 
-  static void Close(shell::Terminal& terminal) {
+  static void Close(shell::CQuentaraApp& terminal) {
     ui::testing::WhenMessageBox(ui::Answer::kYes);
     terminal.Frame()->close();
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
@@ -71,8 +71,8 @@ class FrameCommandsSession : public shell::testing::TerminalSession {
 };
 
 TEST_F(FrameCommandsSession, TheDocumentTabMenuTurnsTheMarketWindowIntoABarAndBackAndGreysTheGroupCommands) {
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   auto* tabs = frame->Centre()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(tabs, nullptr);
@@ -112,8 +112,8 @@ TEST_F(FrameCommandsSession, TheDocumentTabMenuTurnsTheMarketWindowIntoABarAndBa
 
 TEST_F(FrameCommandsSession,
        TheLockHidesEveryWindowWithoutANotificationAreaAndOnlyThePasswordBringsThemBackAsTheyWere) {
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   ASSERT_FALSE(ui::TrayIcon::Available());
   frame->showMaximized();
@@ -181,8 +181,8 @@ TEST_F(FrameCommandsSession,
 }
 
 TEST_F(FrameCommandsSession, EachBarKeepsItsLeadingColumnsInPlaceWhenItsGridScrollsSideways) {
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   // Bar, leading columns frozen, of them shown: the bars' leading columns
   // count the account column, which a trading customer's terminal does not
@@ -233,8 +233,8 @@ QWidget* FocusableIn(QWidget* content) {
 }
 
 TEST_F(FrameCommandsSession, TheBarKeysActWhereverTheFocusIsAndF4BringsTheOrderDockForwardIntoItsContractField) {
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   const std::pair<Qt::Key, int> keys[] = {{Qt::Key_F2, command::kOutputBar},  {Qt::Key_F3, command::kMarketArea},
                                           {Qt::Key_F4, command::kOrderDock},  {Qt::Key_F6, command::kFundBar},
@@ -312,8 +312,8 @@ class RaiseCounter final : public QObject {
 
 TEST_F(FrameCommandsSession, APinnedBarSlidesOutFromItsTabAndBackWhenTheMouseLeavesAndStaysPinnedAfterARestart) {
   {
-    shell::Terminal terminal;
-    MainFrame* frame = Start(terminal);
+    shell::CQuentaraApp terminal;
+    CMainFrame* frame = Start(terminal);
     ASSERT_NE(frame, nullptr);
     ui::AutoHideBars& pinned = frame->AutoHidden();
     // The pin of the trade bar's caption pins its tab group to the right.
@@ -361,8 +361,8 @@ TEST_F(FrameCommandsSession, APinnedBarSlidesOutFromItsTabAndBackWhenTheMouseLea
   EXPECT_NE(registry.GetString("Settings", shell::kLayoutKey, "").find(";pinned=32863,32862"), std::string::npos);
 
   RaiseCounter raised("bar32861");
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->IsBarAutoHidden(bar::kTrade));
   EXPECT_TRUE(frame->IsBarAutoHidden(bar::kOrder));

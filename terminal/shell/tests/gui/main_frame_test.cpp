@@ -31,30 +31,30 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::MainFrame;
+using shell::CMainFrame;
 
 // The terminal with its shut-down steps recorded.
-class RecordingTerminal : public shell::Terminal {
+class RecordingTerminal : public shell::CQuentaraApp {
  public:
   void Logout() override {
     steps.push_back("logout");
-    Terminal::Logout();
+    CQuentaraApp::Logout();
   }
   void StopEngine() override {
     steps.push_back("stop engine");
-    Terminal::StopEngine();
+    CQuentaraApp::StopEngine();
   }
   void StopOrderModule() override {
     steps.push_back("stop order module");
-    Terminal::StopOrderModule();
+    CQuentaraApp::StopOrderModule();
   }
   void StopCommunication() override {
     steps.push_back("stop communication");
-    Terminal::StopCommunication();
+    CQuentaraApp::StopCommunication();
   }
   void CloseLog() override {
     steps.push_back("close log");
-    Terminal::CloseLog();
+    CQuentaraApp::CloseLog();
   }
 
   std::vector<std::string> steps;
@@ -83,7 +83,7 @@ struct Routed {
 class MainFrameSession : public shell::testing::TerminalSession {
  protected:
   // Registers the stub order form and receivers for the order dock.
-  void RegisterViews(shell::Terminal& terminal) {
+  void RegisterViews(shell::CQuentaraApp& terminal) {
     terminal.Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const ui::ViewContext& context) {
       form_ = new StubOrderForm;
       context.receivers->SetOrderForm(form_);
@@ -108,7 +108,7 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   RecordingTerminal terminal;
   RegisterViews(terminal);
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  MainFrame* frame = terminal.Frame();
+  CMainFrame* frame = terminal.Frame();
   EXPECT_EQ(ui::ToGbk(frame->windowTitle()), "布伦纳克期权模拟交易终端[客户号：10001]");
   EXPECT_EQ(frame->BarCount(), 15);  // a trading customer has no account-status dock
   EXPECT_EQ(frame->BarContent(shell::bar::kOrderDock), form_);
@@ -219,9 +219,9 @@ TEST_F(MainFrameSession, TheHotKeyHidesAndRestoresAsTheTrayDoesAndTheLockAsksFor
   platform::WriteIniString(sysParam, "SysHotKey", "UseHotKey", "1");
   platform::WriteIniString(sysParam, "SysHotKey", "key", "81");
   platform::WriteIniString(sysParam, "SysHotKey", "Mod", "3");
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  MainFrame* frame = terminal.Frame();
+  CMainFrame* frame = terminal.Frame();
   // The offscreen platform is no X11 desktop: the output pane says so.
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "当前桌面不支持全局热键。"));
 

@@ -30,7 +30,7 @@ class OutputPaneSession : public shell::testing::LoggedInSession {
     }
   }
 
-  shell::OutputPane* pane_ = nullptr;
+  shell::COutputViewBar* pane_ = nullptr;
 };
 
 TEST_F(OutputPaneSession, ABurstIsShownAtTheNextTickAndThePaneStaysBounded) {

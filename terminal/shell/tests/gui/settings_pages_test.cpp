@@ -102,7 +102,7 @@ class SettingsPages : public shell::testing::TerminalSession {
  protected:
   void SetUp() override {
     TerminalSession::SetUp();
-    terminal_ = std::make_unique<shell::Terminal>();
+    terminal_ = std::make_unique<shell::CQuentaraApp>();
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }));
@@ -164,8 +164,8 @@ class SettingsPages : public shell::testing::TerminalSession {
 
   shell::SettingsRecords& Records() { return terminal_->Settings().records; }
 
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
+  std::unique_ptr<shell::CQuentaraApp> terminal_;
+  shell::CMainFrame* frame_ = nullptr;
   std::unique_ptr<ui::SoundService> sounds_;
   std::unique_ptr<ui::RegistryStore> layouts_;
   Strings played_;
@@ -240,7 +240,7 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
         ui::testing::SaveScreenshot(&sheet, "settings_proxy");
 
         // "系统设置"
-        auto* system = dynamic_cast<shell::SysParamPage*>(ShowPage(sheet, "系统设置", "CTQSysSetSysParam"));
+        auto* system = dynamic_cast<shell::CTQSysSetSysParam*>(ShowPage(sheet, "系统设置", "CTQSysSetSysParam"));
         ASSERT_NE(system, nullptr);
         EXPECT_TRUE(Find<QRadioButton>(system, 1162)->isChecked());
         EXPECT_FALSE(system->SoundGrid()->isVisible());
@@ -337,7 +337,7 @@ TEST_F(SettingsPages, TheGatewayPageRefusesWrongFieldsAndStoresTheListAsSorted) 
   Strings messages;
   RunSheet(
       [&](shell::SettingsSheet& sheet) {
-        auto* page = dynamic_cast<shell::TraderServerPage*>(ShowPage(sheet, "设置网关", "CTQTraderServerSet"));
+        auto* page = dynamic_cast<shell::CTQTraderServerSet*>(ShowPage(sheet, "设置网关", "CTQTraderServerSet"));
         ASSERT_NE(page, nullptr);
         QTableWidget* list = page->List();
         ASSERT_EQ(list->rowCount(), 1);
@@ -429,7 +429,7 @@ TEST_F(SettingsPages, TheVarietyPageChecksTheTickAndKeepsItsEditsWithTheBatchUnt
   Strings messages;
   RunSheet(
       [&](shell::SettingsSheet& sheet) {
-        auto* page = dynamic_cast<shell::VarietyParamPage*>(ShowPage(sheet, "品种参数设置", "CTQVarietyParamSet"));
+        auto* page = dynamic_cast<shell::CTQVarietyParamSet*>(ShowPage(sheet, "品种参数设置", "CTQVarietyParamSet"));
         ASSERT_NE(page, nullptr);
         QComboBox* exchange = Find<QComboBox>(page, 1101);
         QComboBox* variety = Find<QComboBox>(page, 1102);
@@ -493,7 +493,8 @@ TEST_F(SettingsPages, CancelAfterEditingEveryPageLeavesTheFilesAsTheyWere) {
         QWidget* gateways = ShowPage(sheet, "设置网关", "CTQTraderServerSet");
         ASSERT_NE(gateways, nullptr);
         Click(Find<QPushButton>(gateways, 1015));
-        auto* varieties = dynamic_cast<shell::VarietyParamPage*>(ShowPage(sheet, "品种参数设置", "CTQVarietyParamSet"));
+        auto* varieties =
+            dynamic_cast<shell::CTQVarietyParamSet*>(ShowPage(sheet, "品种参数设置", "CTQVarietyParamSet"));
         ASSERT_NE(varieties, nullptr);
         ui::testing::WhenMessageBox(ui::Answer::kYes);
         QTest::keyClicks(Find<QLineEdit>(varieties, 1100), "3");
@@ -531,7 +532,8 @@ TEST_F(SettingsPages, TheWatchListAddsAndRemovesContractsInTheMarketWindowAtOnce
 
   RunSheet(
       [&](shell::SettingsSheet& sheet) {
-        auto* page = dynamic_cast<shell::WatchListPage*>(ShowPage(sheet, "设置自选合约", "CTqOptionalContractDlg"));
+        auto* page =
+            dynamic_cast<shell::CTqOptionalContractDlg*>(ShowPage(sheet, "设置自选合约", "CTqOptionalContractDlg"));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(ui::ToGbk(Find<QComboBox>(page, 1288)->currentText()), "自选");
         ASSERT_NO_FATAL_FAILURE(Choose(Find<QComboBox>(page, 1287), "大商所"));
@@ -576,11 +578,11 @@ TEST(LoginSettings, TheLoginDialogsSettingsShowTheCommunicationPagesAndOfferTheA
   client::ConfigRegistry registry;
   shell::ShellSettings settings([](std::vector<shell::VarietyContract>&) { return false; });
   shell::RegisterSettingsPages({});
-  shell::LoginDialog dialog(nullptr, settings, registry, {},
-                            [&](QWidget* parent, const std::string& caption, int mask) {
-                              shell::SettingsSheet sheet(parent, caption, mask, registry);
-                              sheet.exec();
-                            });
+  shell::CTQLoginDialog dialog(nullptr, settings, registry, {},
+                               [&](QWidget* parent, const std::string& caption, int mask) {
+                                 shell::SettingsSheet sheet(parent, caption, mask, registry);
+                                 sheet.exec();
+                               });
   dialog.show();
   QComboBox* gateways = Find<QComboBox>(&dialog, 1168);
   ASSERT_EQ(gateways->count(), 0);

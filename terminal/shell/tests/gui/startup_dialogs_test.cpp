@@ -29,8 +29,8 @@ QPushButton* DigitButton(QWidget* keypad, int digit) {
 }
 
 TEST(Keypad, TheShuffledDigitsTypeThePasswordAndTheFocusMovesOnPastTheEdit) {
-  ui::BaseDialog dialog(nullptr, 172, "解锁");
-  auto* password = new shell::PasswordEdit(&dialog, 1238, 8);
+  ui::CTQDialog dialog(nullptr, 172, "解锁");
+  auto* password = new shell::CTQEditPassword(&dialog, 1238, 8);
   auto* next = new QLineEdit(&dialog);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(password);

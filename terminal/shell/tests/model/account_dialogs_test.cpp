@@ -55,14 +55,14 @@ TEST(PasswordRules, EachKindIsAskedOnceAndTheOrderPasswordHasNone) {
     return true;
   });
   std::string failure;
-  EXPECT_EQ(rules.RulesOf(1, failure), "");
+  EXPECT_EQ(rules.FetchPasswordRules(1, failure), "");
   EXPECT_EQ(failure, "查询密码规则失败");
   fail = false;
   failure.clear();
-  EXPECT_EQ(rules.RulesOf(1, failure), "规则1\n");  // a failed query is asked again
-  EXPECT_EQ(rules.RulesOf(2, failure), "规则2\n");
-  EXPECT_EQ(rules.RulesOf(1, failure), "规则1\n");
-  EXPECT_EQ(rules.RulesOf(3, failure), "");
+  EXPECT_EQ(rules.FetchPasswordRules(1, failure), "规则1\n");  // a failed query is asked again
+  EXPECT_EQ(rules.FetchPasswordRules(2, failure), "规则2\n");
+  EXPECT_EQ(rules.FetchPasswordRules(1, failure), "规则1\n");
+  EXPECT_EQ(rules.FetchPasswordRules(3, failure), "");
   EXPECT_EQ(asked, (std::vector<int>{1, 1, 2}));
   EXPECT_TRUE(failure.empty());
 }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(OutputLines, ATickTakesEveryWaitingLineAndAFullQueueCountsWhatItDrops) {
   shell::PendingOutputLines pending(20);
-  for (int i = 0; i < 25; ++i) pending.Push(1, "撤单：" + std::to_string(i));
+  for (int i = 0; i < 25; ++i) pending.PushOutputLine(1, "撤单：" + std::to_string(i));
   EXPECT_EQ(pending.Count(), 20u);
   shell::OutputBatch batch = pending.TakeAll();
   ASSERT_EQ(batch.lines.size(), 20u);
@@ -19,7 +19,7 @@ TEST(OutputLines, ATickTakesEveryWaitingLineAndAFullQueueCountsWhatItDrops) {
   EXPECT_EQ(batch.dropped, 5u);
   EXPECT_EQ(shell::DroppedLinesText(batch.dropped), "信息输出过多，略去了5条信息。");
   // The next tick starts afresh.
-  pending.Push(6, "失败");
+  pending.PushOutputLine(6, "失败");
   batch = pending.TakeAll();
   ASSERT_EQ(batch.lines.size(), 1u);
   EXPECT_EQ(batch.lines[0].type, 6);
@@ -31,7 +31,7 @@ TEST(OutputLines, ALongLineIsCutOnACharacterBoundary) {
   shell::PendingOutputLines pending;
   std::string text(700, 'x');
   for (int i = 0; i < 400; ++i) text += "行";
-  pending.Push(6, text);
+  pending.PushOutputLine(6, text);
   const std::string cut = pending.TakeAll().lines.at(0).text;
   EXPECT_EQ(cut.size(), 1022u);  // 700 single bytes and 161 whole characters
   EXPECT_EQ(cut, text.substr(0, 1022));
@@ -176,20 +176,20 @@ class ClockTest : public ::testing::Test {
 
 TEST_F(ClockTest, ShownExchangesWithTheirTimeAndState) {
   shell::ExchangeClockStrip strip;
-  EXPECT_EQ(strip.Text(now), "");
-  strip.Refresh(sources);
-  EXPECT_EQ(strip.Text(now), "上海:09:00:10开市| 大连:09:01:10暂停|");
+  EXPECT_EQ(strip.FormatExchangeClockText(now), "");
+  strip.RefreshExchangeClockList(sources);
+  EXPECT_EQ(strip.FormatExchangeClockText(now), "上海:09:00:10开市| 大连:09:01:10暂停|");
   EXPECT_TRUE(strip.UpdateState({"", "2"}));
-  EXPECT_EQ(strip.Text(now), "上海:09:00:10收盘| 大连:09:01:10收盘|");
+  EXPECT_EQ(strip.FormatExchangeClockText(now), "上海:09:00:10收盘| 大连:09:01:10收盘|");
   EXPECT_TRUE(strip.UpdateState({"sfe", "3"}));
-  EXPECT_EQ(strip.Text(now), "上海:09:00:10收市| 大连:09:01:10收盘|");
+  EXPECT_EQ(strip.FormatExchangeClockText(now), "上海:09:00:10收市| 大连:09:01:10收盘|");
 }
 
 TEST_F(ClockTest, AnInvalidServerTimeKeepsThePreviousDifferences) {
   shell::ExchangeClockStrip strip;
-  strip.Refresh(sources);
+  strip.RefreshExchangeClockList(sources);
   time = "25:00:00";
-  strip.Refresh(sources);
+  strip.RefreshExchangeClockList(sources);
   EXPECT_FALSE(strip.TimeQueried());
   EXPECT_FALSE(strip.UpdateState({"", "2"}));
   EXPECT_EQ(strip.Clocks().at(0).difference, 10);

@@ -32,7 +32,7 @@ TEST(GatewayFields, TheFirstWrongFieldIsToldAndAPortOutsideItsRangeIsRefused) {
       {{"主站", "10.0.0.1", "1"}, nullptr},
   };
   for (const auto& c : cases) {
-    const std::optional<std::string> problem = shell::GatewayFieldsProblem(c.fields);
+    const std::optional<std::string> problem = shell::ValidateFields(c.fields);
     if (c.problem == nullptr) {
       EXPECT_FALSE(problem) << c.fields.port << ": " << problem.value_or("");
     } else {

@@ -14,7 +14,7 @@ class FakeServices : public shell::StartupServices {
   bool InitialiseToolkit() override { return Step("toolkit"); }
   bool OpenLog() override { return Step("open log"); }
   void CloseLog() override { calls.push_back("close log"); }
-  bool ReadVersion(std::string& version) override {
+  bool ReadFileVersionText(std::string& version) override {
     version = "5.2.00010002.1";
     return Step("version");
   }
@@ -38,7 +38,7 @@ class FakeServices : public shell::StartupServices {
     return Step("quote servers");
   }
   std::optional<client::QuoteServerRow> ChosenGateway() override { return client::QuoteServerRow{"127.0.0.1", 17001}; }
-  void ShowCustomerInformation() override { calls.push_back("customer information"); }
+  void ShowCustInformationDialog() override { calls.push_back("customer information"); }
   bool ConfirmSettlementStatement() override { return Step("statement"); }
   bool LoginQuoteGateway(const client::QuoteServerInfo& info, std::string& message) override {
     quoteLogin = info;

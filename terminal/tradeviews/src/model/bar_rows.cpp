@@ -143,7 +143,7 @@ ui::GridRow TradeGridRow(const engine::TradeRow& trade, BarLookups& lookups, ui:
   return row;
 }
 
-ui::RowKey TradeRowKeyOf(const engine::TradeRow& trade) { return ui::MakeCodeRowKey(Text(trade.szOrderNo)); }
+ui::RowKey TradeRowKeyOf(const engine::TradeRow& trade) { return ui::GetRowKey(Text(trade.szOrderNo)); }
 
 ui::GridRow FundGridRow(const engine::FundRow& fund, ui::GridRow blank) {
   namespace c = fund_column;

@@ -32,7 +32,7 @@ PanelControl FieldAt(const InputSequence& sequence, int place, const CanFocus& c
 
 // Style 1: the fields after a place that can take the focus, then the send
 // button.
-PanelControl RowFieldAfter(const InputSequence& sequence, int place, const CanFocus& canFocus) {
+PanelControl FocusFieldAfter(const InputSequence& sequence, int place, const CanFocus& canFocus) {
   for (int next = place + 1; next <= kLastPlace; ++next) {
     if (const PanelControl control = FieldAt(sequence, next, canFocus); control != PanelControl::kNone) return control;
   }
@@ -41,7 +41,7 @@ PanelControl RowFieldAfter(const InputSequence& sequence, int place, const CanFo
 
 // Style 1: before the first place the contract edit; else the places before
 // it, wrapping from the first to the last.
-PanelControl RowFieldBefore(const InputSequence& sequence, int place, const CanFocus& canFocus) {
+PanelControl FocusFieldBefore(const InputSequence& sequence, int place, const CanFocus& canFocus) {
   if (place <= 0) return PanelControl::kContract;
   for (int step = 1; step < field::kCount; ++step) {
     const int before = (place - step + field::kCount) % field::kCount;
@@ -63,12 +63,12 @@ PanelControl RowLastField(const InputSequence& sequence, const CanFocus& canFocu
 PanelControl RowNext(const InputSequence& sequence, PanelControl from, const CanFocus& canFocus) {
   switch (from) {
     case PanelControl::kCustomer: return Focusable(PanelControl::kContract, canFocus);
-    case PanelControl::kContract: return RowFieldAfter(sequence, -1, canFocus);
+    case PanelControl::kContract: return FocusFieldAfter(sequence, -1, canFocus);
     case PanelControl::kSend: return FirstFocusable({PanelControl::kCustomer, PanelControl::kContract}, canFocus);
     default: break;
   }
   const std::optional<int> code = FieldOfControl(from);
-  return code ? RowFieldAfter(sequence, PlaceOf(sequence, *code), canFocus) : PanelControl::kNone;
+  return code ? FocusFieldAfter(sequence, PlaceOf(sequence, *code), canFocus) : PanelControl::kNone;
 }
 
 PanelControl RowPrevious(const InputSequence& sequence, PanelControl from, const CanFocus& canFocus) {
@@ -79,7 +79,7 @@ PanelControl RowPrevious(const InputSequence& sequence, PanelControl from, const
     default: break;
   }
   const std::optional<int> code = FieldOfControl(from);
-  return code ? RowFieldBefore(sequence, PlaceOf(sequence, *code), canFocus) : PanelControl::kNone;
+  return code ? FocusFieldBefore(sequence, PlaceOf(sequence, *code), canFocus) : PanelControl::kNone;
 }
 
 // Style 2's fixed chain.

@@ -139,19 +139,19 @@ std::vector<std::string> ClassicOpenCloseItems(const ShortcutKeys& keys, bool cl
   return TextsOf(ClassicOpenClose(keys, closeToday));
 }
 
-std::string ClassicBuySellCode(const ShortcutKeys& keys, std::string_view text) {
+std::string BuySellTextToCode(const ShortcutKeys& keys, std::string_view text) {
   return CodeOf(ClassicBuySell(keys), text);
 }
 
-std::string ClassicOpenCloseCode(const ShortcutKeys& keys, std::string_view text) {
+std::string OpenCloseTextToCode(const ShortcutKeys& keys, std::string_view text) {
   return CodeOf(ClassicOpenClose(keys, true), text);
 }
 
-std::string ClassicBuySellText(const ShortcutKeys& keys, std::string_view code) {
+std::string BuySellCodeToText(const ShortcutKeys& keys, std::string_view code) {
   return TextOf(ClassicBuySell(keys), code);
 }
 
-std::string ClassicOpenCloseText(const ShortcutKeys& keys, std::string_view code) {
+std::string OpenCloseCodeToText(const ShortcutKeys& keys, std::string_view code) {
   return TextOf(ClassicOpenClose(keys, true), code);
 }
 

@@ -72,19 +72,19 @@ void CTqClassicOrderView::LayoutTopToBottom() {
 }
 
 std::string CTqClassicOrderView::BuySellCode() const {
-  return ClassicBuySellCode(Keys(), ui::ToGbk(buySell_->currentText()));
+  return BuySellTextToCode(Keys(), ui::ToGbk(buySell_->currentText()));
 }
 
 std::string CTqClassicOrderView::OpenCloseCode() const {
-  return ClassicOpenCloseCode(Keys(), ui::ToGbk(openClose_->currentText()));
+  return OpenCloseTextToCode(Keys(), ui::ToGbk(openClose_->currentText()));
 }
 
 void CTqClassicOrderView::ShowBuySell(std::string_view code) {
-  buySell_->SetCurSel(IndexOfText(*buySell_, ClassicBuySellText(Keys(), code)));
+  buySell_->SetCurSel(IndexOfText(*buySell_, BuySellCodeToText(Keys(), code)));
 }
 
 void CTqClassicOrderView::ShowOpenClose(std::string_view code) {
-  openClose_->SetCurSel(IndexOfText(*openClose_, ClassicOpenCloseText(Keys(), code)));
+  openClose_->SetCurSel(IndexOfText(*openClose_, OpenCloseCodeToText(Keys(), code)));
 }
 
 // The combo holds 平今 from when it was filled.

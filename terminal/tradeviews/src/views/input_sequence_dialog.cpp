@@ -5,7 +5,7 @@
 
 namespace tradeviews {
 CTqOrderInputSequence::CTqOrderInputSequence(QWidget* parent, client::OrderSettings& settings)
-    : ui::BaseDialog(parent, 161, "下单输入顺序"),
+    : ui::CTQDialog(parent, 161, "下单输入顺序"),
       settings_(settings),
       rows_(InputSequenceOf(settings)),
       list_(new QListWidget(this)),
@@ -49,7 +49,7 @@ void CTqOrderInputSequence::StoreSequence() {
 }
 
 void CTqOrderInputSequence::resizeEvent(QResizeEvent* event) {
-  ui::BaseDialog::resizeEvent(event);
+  ui::CTQDialog::resizeEvent(event);
   list_->setGeometry(4, 4, 92, 128);
   up_->setGeometry(100, 4, 24, 42);
   down_->setGeometry(100, 72, 24, 43);

@@ -71,7 +71,7 @@ Cells CellsOfRow(const ui::GridModel& rows, ui::RowId id) {
 
 COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, AbandonableOptionRecord& record,
                                                        std::function<void(int, std::string_view)> output)
-    : ui::BaseDialog(parent, 182, "期权放弃执行申请"),
+    : ui::CTQDialog(parent, 182, "期权放弃执行申请"),
       record_(record),
       output_(std::move(output)),
       quantity_(new QLineEdit(this)) {

@@ -51,13 +51,13 @@ void CTqOrderHostPanel::resizeEvent(QResizeEvent* event) {
 CTqDockableOrder::CTqDockableOrder(QWidget* parent, const ui::ViewContext& context, int style)
     : QWidget(parent), style_(style), scroller_(new QScrollArea(this)), host_(new CTqOrderHostPanel(scroller_)) {
   ownServices_ = std::make_unique<EngineOrderServices>(*context.engine, *context.orders);
-  CreateView(*ownServices_, context);
+  CreateViewInPane(*ownServices_, context);
 }
 
 CTqDockableOrder::CTqDockableOrder(QWidget* parent, OrderPanelServices& services, const ui::ViewContext& context,
                                    int style)
     : QWidget(parent), style_(style), scroller_(new QScrollArea(this)), host_(new CTqOrderHostPanel(scroller_)) {
-  CreateView(services, context);
+  CreateViewInPane(services, context);
 }
 
 CTqDockableOrder::~CTqDockableOrder() {
@@ -65,7 +65,7 @@ CTqDockableOrder::~CTqDockableOrder() {
   delete scroller_;
 }
 
-void CTqDockableOrder::CreateView(OrderPanelServices& services, const ui::ViewContext& context) {
+void CTqDockableOrder::CreateViewInPane(OrderPanelServices& services, const ui::ViewContext& context) {
   setObjectName(ui::FromGbk("普通下单"));
   auto* settings = static_cast<client::OrderSettings*>(SettingsRecord(context.settings, "EntrustParamSetCommon"));
   const auto* varieties =

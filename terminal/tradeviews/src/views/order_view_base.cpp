@@ -120,7 +120,7 @@ bool CTqBasicOrderView::ShowHedgeBySettings() {
   return shown;
 }
 
-bool CTqBasicOrderView::MoveFocusTo(PanelControl control) {
+bool CTqBasicOrderView::FocusField(PanelControl control) {
   if (!CanFocus(control)) return false;
   Control(control)->setFocus(Qt::OtherFocusReason);
   return true;
@@ -131,11 +131,11 @@ void CTqBasicOrderView::FocusNextField(PanelControl from) {
     contract_->CompleteFromGrid();
     contract_->ShowDropDowns(static_cast<int>(gridctl::PanelState::kNone));
   }
-  MoveFocusTo(NextFocus(style_, Sequence(), from, [this](PanelControl control) { return CanFocus(control); }));
+  FocusField(NextFocus(style_, Sequence(), from, [this](PanelControl control) { return CanFocus(control); }));
 }
 
 void CTqBasicOrderView::FocusPreviousField(PanelControl from) {
-  MoveFocusTo(PreviousFocus(style_, Sequence(), from, [this](PanelControl control) { return CanFocus(control); }));
+  FocusField(PreviousFocus(style_, Sequence(), from, [this](PanelControl control) { return CanFocus(control); }));
 }
 
 bool CTqBasicOrderView::eventFilter(QObject* watched, QEvent* event) {
@@ -349,7 +349,7 @@ void CTqBasicOrderView::ResetAfterOrder() {
   }
 }
 
-void CTqBasicOrderView::FocusFieldAfterOrder(int position) { MoveFocusTo(FocusAfterOrder(position)); }
+void CTqBasicOrderView::FocusFieldAfterOrder(int position) { FocusField(FocusAfterOrder(position)); }
 
 void CTqBasicOrderView::ClearForm() {
   if (!customer_->isHidden()) customer_->SetCurSel(-1);

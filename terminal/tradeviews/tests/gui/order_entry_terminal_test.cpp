@@ -75,9 +75,9 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
 
   // The logged-in terminal with its market window; its order dock, null
   // when it did not come.
-  static CTqDockableOrder* OpenOrderDock(shell::Terminal& terminal) {
+  static CTqDockableOrder* OpenOrderDock(shell::CQuentaraApp& terminal) {
     if (!shell::testing::StartLoggedIn(terminal)) return nullptr;
-    shell::MainFrame* frame = terminal.Frame();
+    shell::CMainFrame* frame = terminal.Frame();
     if (!ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30))) {
       return nullptr;
     }
@@ -93,10 +93,10 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
 };
 
 TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndAndReachesTheTables) {
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   CTqDockableOrder* dock = OpenOrderDock(terminal);
   ASSERT_NE(dock, nullptr);
-  shell::MainFrame* frame = terminal.Frame();
+  shell::CMainFrame* frame = terminal.Frame();
   CTqBasicOrderView* view = dock->View();
   ASSERT_EQ(view->Style(), PanelStyle::kRow);
   EXPECT_EQ(frame->Receivers().Form(), static_cast<ui::OrderForm*>(view));
@@ -158,10 +158,10 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
 // 1366 x 768 at least the fields up to "确定". The contract edit shows the
 // longest option code whole, and the focus reaching "确定" moves nothing.
 TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   CTqDockableOrder* dock = OpenOrderDock(terminal);
   ASSERT_NE(dock, nullptr);
-  shell::MainFrame* frame = terminal.Frame();
+  shell::CMainFrame* frame = terminal.Frame();
   auto* view = static_cast<CTqRowOrderView*>(dock->View());
   const auto inSight = [&](const QWidget* control) {
     const QRect inDock(control->mapTo(dock, QPoint(0, 0)), control->size());
@@ -223,9 +223,9 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
 }
 
 TEST_F(OrderDockInTheTerminal, TheOtherStylesShowTheLiveAccount) {
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
-  shell::MainFrame* frame = terminal.Frame();
+  shell::CMainFrame* frame = terminal.Frame();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
   for (const int style : {2, 4}) {
     CTqDockableOrder dock(nullptr, frame->Views(), style);

@@ -57,7 +57,7 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     platform::WriteIniString(ini, "EntrustCommon", "SendOrderAffirmBox", "0");
     // Made once the session's folder and gateway are in place: the terminal
     // reads its settings as it is made.
-    terminal_ = std::make_unique<shell::Terminal>();
+    terminal_ = std::make_unique<shell::CQuentaraApp>();
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }, 30s));
@@ -144,8 +144,8 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     return {};
   }
 
-  std::unique_ptr<shell::Terminal> terminal_;
-  shell::MainFrame* frame_ = nullptr;
+  std::unique_ptr<shell::CQuentaraApp> terminal_;
+  shell::CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {

@@ -34,14 +34,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::MainFrame;
+using shell::CMainFrame;
 using tradeviews::CTQOtherQryBaseView;
 
 constexpr std::chrono::seconds kAnswerWait{30};
 
 // The view a dock of the frame shows.
 template <class View>
-View* ViewOf(MainFrame* frame, int barId) {
+View* ViewOf(CMainFrame* frame, int barId) {
   auto* host = dynamic_cast<shell::CTqDockableQuery*>(frame->BarContent(barId));
   return host == nullptr ? nullptr : dynamic_cast<View*>(host->View());
 }
@@ -74,7 +74,7 @@ bool WaitForRows(CTQOtherQryBaseView* view, int rows = 1) {
 }
 
 // The dock floated to a readable size for its picture, then docked again.
-void Screenshot(MainFrame* frame, int barId, std::string_view name) {
+void Screenshot(CMainFrame* frame, int barId, std::string_view name) {
   QDockWidget* dock = frame->Bar(barId);
   frame->ShowBar(barId, true);
   dock->setFloating(true);
@@ -141,14 +141,14 @@ class QueryFormsSession : public shell::testing::TerminalSession {
                              std::to_string(server_->Port()));
   }
 
-  MainFrame* Start(shell::Terminal& terminal) {
+  CMainFrame* Start(shell::CQuentaraApp& terminal) {
     if (!shell::testing::StartLoggedIn(terminal)) return nullptr;
-    MainFrame* frame = terminal.Frame();
+    CMainFrame* frame = terminal.Frame();
     if (!ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait)) return nullptr;
     return frame;
   }
 
-  static void Close(shell::Terminal& terminal) {
+  static void Close(shell::CQuentaraApp& terminal) {
     terminal.Frame()->RunCommand(shell::command::kTrayClose);
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   }
@@ -161,8 +161,8 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   ASSERT_TRUE(EditData("accounts.txt", "tradecode|10001|czce |21000101|Z001|0|\n",
                        "tradecode|10001|czce |21000101|Z001|0|\ntradecode|10001|czce |21000102|Z001|1|\n"));
   Restart();
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
 
   // About fills itself, once, at its creation.
@@ -281,8 +281,8 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
 }
 
 TEST_F(QueryFormsSession, AnAbandonIsConfirmedWithinTheLargestQuantity) {
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   auto* abandon = ViewOf<tradeviews::CTqOptionsExercise>(frame, shell::bar::kAbandonableOptions);
   ASSERT_NE(abandon, nullptr);
@@ -318,8 +318,8 @@ TEST_F(QueryFormsSession, AnAbandonIsConfirmedWithinTheLargestQuantity) {
 }
 
 TEST_F(QueryFormsSession, AnExerciseOrderIsSentAndCancelled) {
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   auto* orders = ViewOf<tradeviews::CTqOptionsExerciseOrders>(frame, shell::bar::kExerciseOrders);
@@ -376,8 +376,8 @@ TEST_F(QueryFormsSession, AnEmptyListOfAbandonableOptionsIsSaid) {
                 fs::copy_options::overwrite_existing);
   Restart();
   if (HasFatalFailure()) return;
-  shell::Terminal terminal;
-  MainFrame* frame = Start(terminal);
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   auto* abandon = ViewOf<tradeviews::CTqOptionsExercise>(frame, shell::bar::kAbandonableOptions);
   ASSERT_NE(abandon, nullptr);
@@ -390,10 +390,10 @@ TEST_F(QueryFormsSession, AnEmptyListOfAbandonableOptionsIsSaid) {
 // The manager logs in through the dialog with the management role; the
 // frame offers the manager's docks in its menu.
 TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
-  shell::Terminal terminal;
+  shell::CQuentaraApp terminal;
   shell::testing::AnswerLoginDialogs("90001", "999999", "管理角色");
-  ASSERT_TRUE(terminal.Start());
-  MainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(terminal.InitInstance());
+  CMainFrame* frame = terminal.Frame();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait));
   EXPECT_EQ(ui::ToGbk(frame->windowTitle()).rfind("机构监控管理终端[客户号：", 0), 0u);

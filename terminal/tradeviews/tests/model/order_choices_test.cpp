@@ -92,12 +92,12 @@ TEST(ClassicCombos, ItemsShowTheirDigitsAndMapBothWays) {
   EXPECT_EQ(ClassicBuySellItems(keys), (std::vector<std::string>{"1 买入", "3 卖出"}));
   EXPECT_EQ(ClassicOpenCloseItems(keys, true), (std::vector<std::string>{"1 开仓", "2 平仓", "3 平今"}));
   EXPECT_EQ(ClassicOpenCloseItems(keys, false), (std::vector<std::string>{"1 开仓", "2 平仓"}));
-  EXPECT_EQ(ClassicBuySellCode(keys, "3 卖出"), "1");
-  EXPECT_EQ(ClassicOpenCloseCode(keys, "3 平今"), "2");
-  EXPECT_EQ(ClassicOpenCloseCode(keys, "平今"), "");
-  EXPECT_EQ(ClassicBuySellText(keys, "0"), "1 买入");
-  EXPECT_EQ(ClassicOpenCloseText(keys, "1"), "2 平仓");
-  EXPECT_EQ(ClassicOpenCloseText(keys, "9"), "");
+  EXPECT_EQ(BuySellTextToCode(keys, "3 卖出"), "1");
+  EXPECT_EQ(OpenCloseTextToCode(keys, "3 平今"), "2");
+  EXPECT_EQ(OpenCloseTextToCode(keys, "平今"), "");
+  EXPECT_EQ(BuySellCodeToText(keys, "0"), "1 买入");
+  EXPECT_EQ(OpenCloseCodeToText(keys, "1"), "2 平仓");
+  EXPECT_EQ(OpenCloseCodeToText(keys, "9"), "");
 }
 
 }  // namespace

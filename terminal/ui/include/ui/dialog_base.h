@@ -41,10 +41,10 @@ class EnterMovesFocus : public QObject {
   bool enabled_ = true;
 };
 
-class BaseDialog : public QDialog {
+class CTQDialog : public QDialog {
  public:
   // `id` is the dialog's resource number, kept as a property "dialogId".
-  BaseDialog(QWidget* parent, int id, std::string_view caption);
+  CTQDialog(QWidget* parent, int id, std::string_view caption);
 
   void SetEnterMovesFocus(bool on) { enter_->SetEnabled(on); }
 
@@ -52,9 +52,9 @@ class BaseDialog : public QDialog {
   EnterMovesFocus* enter_;
 };
 
-class BasePage : public QWidget {
+class CTQPropertyPage : public QWidget {
  public:
-  explicit BasePage(QWidget* parent = nullptr);
+  explicit CTQPropertyPage(QWidget* parent = nullptr);
 
  private:
   EnterMovesFocus* enter_;

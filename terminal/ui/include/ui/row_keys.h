@@ -42,6 +42,6 @@ RowKey MakeExerciseRowKey(std::string_view account, std::string_view contractCod
 // The quote grids' key of a contract code or strike text, which the trade
 // rows use with their order number: h = h * 31 + c. Trades of one order
 // share their key.
-RowKey MakeCodeRowKey(std::string_view text);
+RowKey GetRowKey(std::string_view text);
 
 }  // namespace ui

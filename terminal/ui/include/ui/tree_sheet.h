@@ -14,7 +14,7 @@
 
 namespace ui {
 
-class TreeSheet : public BaseDialog {
+class TreeSheet : public CTQDialog {
  public:
   using PageFactory = std::function<QWidget*(QWidget* parent)>;
 

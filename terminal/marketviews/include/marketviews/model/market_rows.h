@@ -49,7 +49,7 @@ class MarketRows {
 
   // The group's contracts, one row each in the group's order, named as the
   // catalogue names them; the rows held before go.
-  void Fill(const quotes::ContractGroup& group, const ContractCatalogue& catalogue);
+  void SetContractGroup(const quotes::ContractGroup& group, const ContractCatalogue& catalogue);
   // A row of the contract, empty but for its code and name, at the end.
   void AddContractRow(std::string_view code, std::string_view name);
   // Shows the quote in its contract's row, if there is one; true when it

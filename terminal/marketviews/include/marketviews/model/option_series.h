@@ -66,7 +66,7 @@ class OptionMap {
   const OptionSeries* FirstSeries() const;
   // The first series of that name, searching every exchange; null for an
   // empty name or none.
-  const OptionSeries* FindSeries(std::string_view name) const;
+  const OptionSeries* FindSeriesContracts(std::string_view name) const;
   // The exchange a series belongs to.
   const OptionExchange* ExchangeOf(std::string_view seriesName) const;
 

@@ -63,7 +63,7 @@ class CQuentaraView final : public QTabWidget {
 
  private:
   // A window for each of the model's tabs.
-  void BuildTabs();
+  void SetupTabs();
   // Deletes every tab's window; the tabs' changes are not the user's.
   void RemoveTabs();
   // The view came to the front: its kind and its shown tab's group become

@@ -15,13 +15,13 @@
 
 namespace shell {
 
-class CheckInToCtpDialog : public ui::BaseDialog {
+class CTqCheckInToCTPDlg : public ui::CTQDialog {
  public:
   // The check box shows and sets the login settings' "AutoCheckIn", which
   // is written to the settings file when the dialog goes, however it
   // closed.
-  CheckInToCtpDialog(QWidget* parent, LoginArea& login, LoginSettings& settings);
-  ~CheckInToCtpDialog() override;
+  CTqCheckInToCTPDlg(QWidget* parent, LoginArea& login, LoginSettings& settings);
+  ~CTqCheckInToCTPDlg() override;
 
  private:
   void CheckIn();
@@ -33,10 +33,10 @@ class CheckInToCtpDialog : public ui::BaseDialog {
   QCheckBox* automatic_;
 };
 
-class ChangePasswordDialog : public ui::BaseDialog {
+class CTQChangePassword : public ui::CTQDialog {
  public:
   // Role 1 changes its one password (kind 0) without a kind list.
-  ChangePasswordDialog(QWidget* parent, int role);
+  CTQChangePassword(QWidget* parent, int role);
 
  private:
   void ShowRules();
@@ -47,9 +47,9 @@ class ChangePasswordDialog : public ui::BaseDialog {
   PasswordRules rules_;
   QLabel* kindLabel_;
   QComboBox* kinds_;
-  PasswordEdit* old_;
-  PasswordEdit* new_;
-  PasswordEdit* confirmation_;
+  CTQEditPassword* old_;
+  CTQEditPassword* new_;
+  CTQEditPassword* confirmation_;
   QLabel* rulesText_;
 };
 

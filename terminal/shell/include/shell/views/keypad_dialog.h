@@ -14,7 +14,7 @@ namespace shell {
 
 inline constexpr std::array<int, 10> kKeypadDigitIds{1079, 1063, 1068, 1069, 1071, 1072, 1073, 1075, 1076, 1077};
 
-class KeypadDialog : public ui::BaseDialog {
+class KeypadDialog : public ui::CTQDialog {
  public:
   KeypadDialog(QWidget* parent, QLineEdit* target);
 

@@ -18,14 +18,14 @@
 
 namespace shell {
 
-class LoginDialog : public ui::BaseDialog, public LoginPage {
+class CTQLoginDialog : public ui::CTQDialog, public LoginPage {
  public:
   // Opens the settings sheet of the mask on the parent.
   using SettingsOpener = std::function<void(QWidget* parent, const std::string& caption, int mask)>;
 
-  LoginDialog(QWidget* parent, ShellSettings& settings, client::ConfigRegistry& registry, LoginServices services,
-              SettingsOpener openSettings);
-  ~LoginDialog() override;
+  CTQLoginDialog(QWidget* parent, ShellSettings& settings, client::ConfigRegistry& registry, LoginServices services,
+                 SettingsOpener openSettings);
+  ~CTQLoginDialog() override;
 
   // The code drawn in the picture.
   const std::string& DrawnCode() const { return code_; }
@@ -53,7 +53,7 @@ class LoginDialog : public ui::BaseDialog, public LoginPage {
   SettingsOpener openSettings_;
   std::string code_;
   QLineEdit* customerNo_;
-  PasswordEdit* password_;
+  CTQEditPassword* password_;
   QComboBox* role_;
   QComboBox* codeKind_;
   QLineEdit* codeEdit_;

@@ -126,16 +126,16 @@ struct FrameContext {
   const ui::ViewFactories* factories = nullptr;
 };
 
-class MainFrame : public ui::DockingFrame {
+class CMainFrame : public ui::DockingFrame {
  public:
-  explicit MainFrame(FrameContext context);
-  ~MainFrame() override;
+  explicit CMainFrame(FrameContext context);
+  ~CMainFrame() override;
 
   // Status pane text (and its tip) by pane id.
   void SetPaneText(int paneId, const std::string& text, bool withTip);
   std::string PaneText(int paneId) const;
   std::string PaneTip(int paneId) const;
-  OutputPane* OutputList() const { return outputList_; }
+  COutputViewBar* OutputList() const { return outputList_; }
   // The market window and its tabs; null before the contracts are ready.
   QMdiSubWindow* MarketWindow() const { return marketWindow_; }
   QTabWidget* MarketTabs() const { return marketTabs_; }
@@ -213,7 +213,7 @@ class MainFrame : public ui::DockingFrame {
   FrameContext context_;
   ui::ViewReceivers receivers_;
   ui::StatusPanes* status_ = nullptr;
-  OutputPane* outputList_ = nullptr;
+  COutputViewBar* outputList_ = nullptr;
   QMdiSubWindow* marketWindow_ = nullptr;
   QTabWidget* marketTabs_ = nullptr;
   std::map<int, QAction*> commands_;

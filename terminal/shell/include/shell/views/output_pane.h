@@ -15,9 +15,9 @@
 
 namespace shell {
 
-class OutputPane : public QListView {
+class COutputViewBar : public QListView {
  public:
-  explicit OutputPane(QWidget* parent = nullptr, std::size_t capacity = kOutputPaneMax);
+  explicit COutputViewBar(QWidget* parent = nullptr, std::size_t capacity = kOutputPaneMax);
 
   // Adds the lines at the end, dropping the oldest beyond the capacity, and
   // scrolls to the newest.

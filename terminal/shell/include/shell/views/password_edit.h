@@ -9,9 +9,9 @@
 
 namespace shell {
 
-class PasswordEdit : public QWidget {
+class CTQEditPassword : public QWidget {
  public:
-  PasswordEdit(QWidget* parent, int id, std::size_t maxLength);
+  CTQEditPassword(QWidget* parent, int id, std::size_t maxLength);
 
   std::string Text() const;  // GBK
   void SetText(const std::string& text);

@@ -55,7 +55,7 @@ void ClearSettingsPages();
 
 // The page protocol: binds the page to its areas and shows them; unbinds
 // when the page goes.
-class SettingsPageBase : public ui::BasePage, public virtual client::SettingsPage {
+class SettingsPageBase : public ui::CTQPropertyPage, public virtual client::SettingsPage {
  public:
   SettingsPageBase(QWidget* parent, client::ConfigRegistry& registry, const char* objectName);
   ~SettingsPageBase() override;
@@ -71,9 +71,9 @@ class SettingsPageBase : public ui::BasePage, public virtual client::SettingsPag
 };
 
 // "常规": the order settings of section "EntrustCommon".
-class EntrustCommonPage : public SettingsPageBase, public RecordPage<client::OrderSettings> {
+class CTQEntrustParamSetCommon : public SettingsPageBase, public RecordPage<client::OrderSettings> {
  public:
-  EntrustCommonPage(QWidget* parent, client::ConfigRegistry& registry);
+  CTQEntrustParamSetCommon(QWidget* parent, client::ConfigRegistry& registry);
   void ShowRecord(const client::OrderSettings& record) override;
   void ReadRecord(client::OrderSettings& record) override;
 
@@ -88,9 +88,9 @@ class EntrustCommonPage : public SettingsPageBase, public RecordPage<client::Ord
 };
 
 // "高级": the order settings of section "EntrustAdv".
-class EntrustAdvancedPage : public SettingsPageBase, public RecordPage<client::OrderSettings> {
+class CTQEntrustParamSetAdvanced : public SettingsPageBase, public RecordPage<client::OrderSettings> {
  public:
-  EntrustAdvancedPage(QWidget* parent, client::ConfigRegistry& registry);
+  CTQEntrustParamSetAdvanced(QWidget* parent, client::ConfigRegistry& registry);
   void ShowRecord(const client::OrderSettings& record) override;
   void ReadRecord(client::OrderSettings& record) override;
 
@@ -110,9 +110,9 @@ class EntrustAdvancedPage : public SettingsPageBase, public RecordPage<client::O
 
 // "设置网关": the gateways the login dialog offers, added, changed, removed
 // and sorted by a header click.
-class TraderServerPage : public SettingsPageBase, public ServerListPage {
+class CTQTraderServerSet : public SettingsPageBase, public ServerListPage {
  public:
-  TraderServerPage(QWidget* parent, client::ConfigRegistry& registry);
+  CTQTraderServerSet(QWidget* parent, client::ConfigRegistry& registry);
 
   void AddServerRow(const std::vector<std::string>& cells) override;
   int ServerRowCount() const override;
@@ -126,7 +126,7 @@ class TraderServerPage : public SettingsPageBase, public ServerListPage {
   void InsertRowAt(const std::vector<std::string>& cells, int row);
   void OnAdd();
   void OnChange();
-  void OnDelete();
+  void DeleteSelectedRow();
   void OnRowChosen();
   void OnHeaderClick(int column);
 
@@ -138,9 +138,9 @@ class TraderServerPage : public SettingsPageBase, public ServerListPage {
 };
 
 // "设置代理服务器".
-class ProxyServerPage : public SettingsPageBase, public RecordPage<ProxySettings> {
+class CTQProxyServerSet : public SettingsPageBase, public RecordPage<ProxySettings> {
  public:
-  ProxyServerPage(QWidget* parent, client::ConfigRegistry& registry);
+  CTQProxyServerSet(QWidget* parent, client::ConfigRegistry& registry);
   void ShowRecord(const ProxySettings& record) override;
   void ReadRecord(ProxySettings& record) override;
 
@@ -159,9 +159,9 @@ class ProxyServerPage : public SettingsPageBase, public RecordPage<ProxySettings
 
 // The hot-key field: takes one key with its modifiers, shows it as "Ctrl+
 // Alt+H" and keeps the key's virtual-key code.
-class HotKeyField : public QLineEdit {
+class CKeyAssign : public QLineEdit {
  public:
-  explicit HotKeyField(QWidget* parent = nullptr);
+  explicit CKeyAssign(QWidget* parent = nullptr);
   int VirtualKey() const { return virtualKey_; }
 
  protected:
@@ -175,10 +175,10 @@ class HotKeyField : public QLineEdit {
 int VirtualKeyOfQtKey(int key);
 
 // "系统设置": the hide hot key and the alert sounds.
-class SysParamPage : public SettingsPageBase, public RecordPage<HotKeySettings>, public RecordPage<VoiceSettings> {
+class CTQSysSetSysParam : public SettingsPageBase, public RecordPage<HotKeySettings>, public RecordPage<VoiceSettings> {
  public:
-  SysParamPage(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context);
-  ~SysParamPage() override;
+  CTQSysSetSysParam(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context);
+  ~CTQSysSetSysParam() override;
   void ShowRecord(const HotKeySettings& record) override;
   void ReadRecord(HotKeySettings& record) override;
   void ShowRecord(const VoiceSettings& record) override;
@@ -195,7 +195,7 @@ class SysParamPage : public SettingsPageBase, public RecordPage<HotKeySettings>,
 
   SettingsPageContext context_;
   QCheckBox* useHotKey_;
-  HotKeyField* hotKey_;
+  CKeyAssign* hotKey_;
   std::array<QRadioButton*, 3> voice_{};
   ui::GridModel rows_;
   ui::CTQGridCtrl* grid_;
@@ -203,17 +203,17 @@ class SysParamPage : public SettingsPageBase, public RecordPage<HotKeySettings>,
 };
 
 // "品种参数设置": default lots, largest lots and price offsets per contract.
-class VarietyParamPage : public SettingsPageBase, public RecordPage<client::VarietyParamRows> {
+class CTQVarietyParamSet : public SettingsPageBase, public RecordPage<client::VarietyParamRows> {
  public:
-  VarietyParamPage(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context);
-  ~VarietyParamPage() override;
+  CTQVarietyParamSet(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context);
+  ~CTQVarietyParamSet() override;
   void ShowRecord(const client::VarietyParamRows& rows) override;
   void ReadRecord(client::VarietyParamRows& rows) override;
 
   ui::CTQGridCtrl* Grid() const { return grid_; }
 
  private:
-  class EditedGrid;
+  class CTQGridCtrlVarietyParam;
   void FillGrid();
   void OnExchangeChosen();
   void OnVarietyChosen();
@@ -232,10 +232,10 @@ class VarietyParamPage : public SettingsPageBase, public RecordPage<client::Vari
 };
 
 // "设置自选合约": contracts moved into and out of the user's groups at once.
-class WatchListPage : public SettingsPageBase, public quotes::CWatchCallback {
+class CTqOptionalContractDlg : public SettingsPageBase, public quotes::CWatchCallback {
  public:
-  WatchListPage(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context);
-  ~WatchListPage() override;
+  CTqOptionalContractDlg(QWidget* parent, client::ConfigRegistry& registry, const SettingsPageContext& context);
+  ~CTqOptionalContractDlg() override;
 
   QTableWidget* Unchosen() const { return left_; }
   QTableWidget* Chosen() const { return right_; }

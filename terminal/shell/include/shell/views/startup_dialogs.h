@@ -12,12 +12,12 @@
 
 namespace shell {
 
-class CustomerInfoDialog : public ui::BaseDialog {
+class CustomerInfoDialog : public ui::CTQDialog {
  public:
   CustomerInfoDialog(QWidget* parent, const CustomerInformation& texts);
 };
 
-class StatementDialog : public ui::BaseDialog {
+class StatementDialog : public ui::CTQDialog {
  public:
   StatementDialog(QWidget* parent, const std::vector<std::string>& lines);
 };

@@ -26,21 +26,21 @@
 
 namespace shell {
 
-class MainFrame;
+class CMainFrame;
 
 inline constexpr const char* kRegistryKey = "Tolvane\\Brennark\\Quentara";
 
 // "%d.%d.%04d%04d.1" of the program's version numbers.
 std::string ProgramVersionText(int major, int minor, int build, int revision);
 
-class Terminal : public StartupServices, public client::ShellServices {
+class CQuentaraApp : public StartupServices, public client::ShellServices {
  public:
-  Terminal();
-  ~Terminal() override;
+  CQuentaraApp();
+  ~CQuentaraApp() override;
 
   // Runs the start-up; true when the main frame runs.
-  bool Start();
-  MainFrame* Frame() const { return frame_; }
+  bool InitInstance();
+  CMainFrame* Frame() const { return frame_; }
   ShellSettings& Settings() { return settings_; }
   Lifecycle& Life() { return lifecycle_; }
   // Where the order panels hand in their orders.
@@ -57,7 +57,7 @@ class Terminal : public StartupServices, public client::ShellServices {
   bool InitialiseToolkit() override;
   bool OpenLog() override;
   void CloseLog() override;
-  bool ReadVersion(std::string& version) override;
+  bool ReadFileVersionText(std::string& version) override;
   void WriteLog(int type, const std::string& text) override;
   void StartOrderModule() override;
   void StopOrderModule() override;
@@ -68,7 +68,7 @@ class Terminal : public StartupServices, public client::ShellServices {
   void StopEngine() override;
   bool QueryQuoteServers(client::QuoteServerInfo& info, std::string& message) override;
   std::optional<client::QuoteServerRow> ChosenGateway() override;
-  void ShowCustomerInformation() override;
+  void ShowCustInformationDialog() override;
   bool ConfirmSettlementStatement() override;
   bool LoginQuoteGateway(const client::QuoteServerInfo& info, std::string& message) override;
   bool FirstLoginOfTheDay() override;
@@ -112,7 +112,7 @@ class Terminal : public StartupServices, public client::ShellServices {
   ShellOrderSettings orderSettings_;
   order_module::OrderSubmission orderSubmission_;
   Lifecycle lifecycle_;
-  MainFrame* frame_ = nullptr;
+  CMainFrame* frame_ = nullptr;
 };
 
 }  // namespace shell

@@ -9,13 +9,13 @@
 
 namespace shell {
 
-class UnlockPrompt : public ui::BaseDialog {
+class UnlockPrompt : public ui::CTQDialog {
  public:
   UnlockPrompt(QWidget* parent, std::string password);
 
  private:
   std::string password_;
-  PasswordEdit* edit_;
+  CTQEditPassword* edit_;
 };
 
 }  // namespace shell

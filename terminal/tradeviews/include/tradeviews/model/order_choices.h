@@ -85,11 +85,11 @@ std::uint32_t OpenCloseColour(std::string_view text);
 std::string ClassicItemText(int digit, std::string_view name);
 std::vector<std::string> ClassicBuySellItems(const ShortcutKeys& keys);
 std::vector<std::string> ClassicOpenCloseItems(const ShortcutKeys& keys, bool closeToday);
-// Item text to code ("" for any other text) and back ("" for any other
+// Style 4's item text to code ("" for any other text) and back ("" for any other
 // code).
-std::string ClassicBuySellCode(const ShortcutKeys& keys, std::string_view text);
-std::string ClassicOpenCloseCode(const ShortcutKeys& keys, std::string_view text);
-std::string ClassicBuySellText(const ShortcutKeys& keys, std::string_view code);
-std::string ClassicOpenCloseText(const ShortcutKeys& keys, std::string_view code);
+std::string BuySellTextToCode(const ShortcutKeys& keys, std::string_view text);
+std::string OpenCloseTextToCode(const ShortcutKeys& keys, std::string_view text);
+std::string BuySellCodeToText(const ShortcutKeys& keys, std::string_view code);
+std::string OpenCloseCodeToText(const ShortcutKeys& keys, std::string_view code);
 
 }  // namespace tradeviews

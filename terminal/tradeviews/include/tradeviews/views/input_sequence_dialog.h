@@ -12,7 +12,7 @@
 
 namespace tradeviews {
 
-class CTqOrderInputSequence : public ui::BaseDialog {
+class CTqOrderInputSequence : public ui::CTQDialog {
  public:
   // `settings` must outlive the dialog.
   CTqOrderInputSequence(QWidget* parent, client::OrderSettings& settings);

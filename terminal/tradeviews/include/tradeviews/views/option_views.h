@@ -23,7 +23,7 @@ namespace tradeviews {
 
 inline constexpr int kSubmitAbandonCommand = 12431;
 
-class COptionsExerciseConfirmDlg : public ui::BaseDialog {
+class COptionsExerciseConfirmDlg : public ui::CTQDialog {
  public:
   // Edits the record in place; after a successful application it holds the
   // values of the answer.

@@ -59,7 +59,7 @@ class CTqDockableOrder : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateView(OrderPanelServices& services, const ui::ViewContext& context);
+  void CreateViewInPane(OrderPanelServices& services, const ui::ViewContext& context);
 
   int style_;
   std::unique_ptr<OrderPanelServices> ownServices_;

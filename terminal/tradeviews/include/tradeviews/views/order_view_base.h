@@ -124,7 +124,7 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   // The volume labels of style 1 back to their first texts.
   virtual void ResetVolumeLabels() {}
 
-  bool MoveFocusTo(PanelControl control);
+  bool FocusField(PanelControl control);
   void FocusNextField(PanelControl from);
   void FocusPreviousField(PanelControl from);
   bool CanFocus(PanelControl control) const;

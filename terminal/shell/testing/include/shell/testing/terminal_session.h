@@ -29,18 +29,18 @@ void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_v
                         std::string_view role = {});
 // Runs the terminal's start-up with those answers armed; true when its main
 // window shows.
-bool StartLoggedIn(Terminal& terminal);
+bool StartLoggedIn(CQuentaraApp& terminal);
 // Ends every answer still armed.
 void DisarmAnswers();
 
 // The output pane's lines that hold the text.
-int CountOutputLines(const MainFrame& frame, std::string_view part);
+int CountOutputLines(const CMainFrame& frame, std::string_view part);
 // Hands in a limit buy of one lot of cu2701 at 80000, as the order panel
 // lists it; true when the submission took it.
-bool SubmitDemoOrder(Terminal& terminal);
+bool SubmitDemoOrder(CQuentaraApp& terminal);
 
-bool HasOutputLine(const MainFrame& frame, std::string_view part);
-bool WaitForOutputLine(const MainFrame& frame, std::string_view part,
+bool HasOutputLine(const CMainFrame& frame, std::string_view part);
+bool WaitForOutputLine(const CMainFrame& frame, std::string_view part,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // The regular files of a folder, by name: their bytes, to compare a
@@ -63,8 +63,8 @@ class LoggedInSession : public TerminalSession {
   void SetUp() override;
   void TearDown() override;
 
-  std::unique_ptr<Terminal> terminal_;
-  MainFrame* frame_ = nullptr;
+  std::unique_ptr<CQuentaraApp> terminal_;
+  CMainFrame* frame_ = nullptr;
 };
 
 }  // namespace shell::testing
