@@ -81,8 +81,9 @@ std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, cons
   const ContractCacheHead head = HeadFor(key, count);
   std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
   for (std::uint32_t index = 0; index < count; ++index) {
+    // Only what the reader takes back: a cache it would refuse is not written.
     const std::string_view line = AnswerLineAt(answer, index);
-    if (!Storable(line)) return std::nullopt;
+    if (!IsAnswerLine(line)) return std::nullopt;
     bytes.append(line);
     bytes.push_back(kLineEnd);
   }
