@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/checksum.h"
 
 namespace simbackend {
 namespace {
@@ -17,7 +18,6 @@ constexpr char kRecordSeparator = '\x1e';
 constexpr char kFieldSeparator = '|';
 constexpr char kChecksumSeparator = '\t';
 constexpr char kEscape = '%';
-constexpr std::size_t kChecksumDigits = 16;
 
 bool NeedsEscape(char c) {
   return c == kEscape || c == kFieldSeparator || c == kRecordSeparator || c == kChecksumSeparator || c == '\n' ||
@@ -60,22 +60,6 @@ bool Unescape(std::string_view text, std::string& field) {
     i += 2;
   }
   return true;
-}
-
-// FNV-1a: a changed or lost byte changes it.
-std::uint64_t Checksum(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-std::string ChecksumText(std::string_view body) {
-  char text[kChecksumDigits + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Checksum(body)));
-  return text;
 }
 
 bool ReadAll(int descriptor, std::string& bytes) {
@@ -124,7 +108,7 @@ std::string DayJournal::EncodeLine(const std::vector<JournalRecord>& records) {
       AppendEscaped(body, records[r][f]);
     }
   }
-  return body + kChecksumSeparator + ChecksumText(body) + '\n';
+  return body + kChecksumSeparator + platform::ChecksumText(body) + '\n';
 }
 
 bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& records) {
@@ -132,9 +116,9 @@ bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& r
   if (line.empty() || line.back() != '\n') return false;
   line.remove_suffix(1);
   const std::size_t separator = line.rfind(kChecksumSeparator);
-  if (separator == std::string_view::npos || line.size() - separator - 1 != kChecksumDigits) return false;
+  if (separator == std::string_view::npos || line.size() - separator - 1 != platform::kChecksumDigits) return false;
   const std::string_view body = line.substr(0, separator);
-  if (body.empty() || ChecksumText(body) != line.substr(separator + 1)) return false;
+  if (body.empty() || platform::ChecksumText(body) != line.substr(separator + 1)) return false;
   std::size_t start = 0;
   while (start <= body.size()) {
     const std::size_t end = std::min(body.find(kRecordSeparator, start), body.size());

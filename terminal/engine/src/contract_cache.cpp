@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "backend/field_text.h"
 #include "engine/answer_fields.h"
 #include "platform/atomic_file.h"
+#include "platform/checksum.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/little_endian.h"
@@ -21,8 +21,7 @@ namespace {
 constexpr char kLineEnd = '\n';
 constexpr char kSumMark = '#';
 constexpr char kFieldSeparator = '|';
-constexpr std::size_t kSumDigits = 16;
-constexpr std::size_t kSumLineSize = 1 + kSumDigits + 1;
+constexpr std::size_t kSumLineSize = 1 + platform::kChecksumDigits + 1;
 // The part of the head that names what the file was written for.
 constexpr std::size_t kKeySize = offsetof(ContractCacheHead, lineCount);
 
@@ -48,22 +47,9 @@ bool Storable(std::string_view line) {
          line.find('\0') == std::string_view::npos;
 }
 
-// FNV-1a over the head and the lines: a row damaged on the disk, one byte
-// or a whole line, no longer matches the sum written after the last line.
-std::uint64_t SumOf(std::string_view bytes) {
-  std::uint64_t sum = 0xcbf29ce484222325u;
-  for (const char byte : bytes) {
-    sum ^= static_cast<unsigned char>(byte);
-    sum *= 0x100000001b3u;
-  }
-  return sum;
-}
-
-std::string SumLine(std::string_view bytes) {
-  char digits[kSumDigits + 1];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(SumOf(bytes)));
-  return kSumMark + std::string(digits, kSumDigits) + kLineEnd;
-}
+// The sum over the head and the lines: a row damaged on the disk, one byte
+// or a whole line, no longer matches the line written after the last one.
+std::string SumLine(std::string_view bytes) { return kSumMark + platform::ChecksumText(bytes) + kLineEnd; }
 
 // An answer line is a line of separated fields, the status line as well.
 bool IsAnswerLine(std::string_view line) {
