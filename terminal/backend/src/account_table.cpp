@@ -115,6 +115,7 @@ const AccountRecord* AccountTable::FindAccountBySlot(int slot) const {
 }
 
 bool AccountTable::CopyAccountKey(std::string_view customerNo, AccountKey& key) const {
+  std::lock_guard lock(keysMutex_);
   const AccountRecord* record = FindAccountByCode(customerNo);
   key = record != nullptr ? record->key : AccountKey{};
   return record != nullptr;
@@ -122,6 +123,7 @@ bool AccountTable::CopyAccountKey(std::string_view customerNo, AccountKey& key) 
 
 void AccountTable::SetPassword(std::string_view customerNo, std::string_view password) {
   const std::string text(password);
+  std::lock_guard lock(keysMutex_);
   for (AccountRecord& record : records_) {
     if (customerNo == record.key.customerNo)
       CopyTextBounded(text.c_str(), record.key.password, sizeof record.key.password);
@@ -129,6 +131,7 @@ void AccountTable::SetPassword(std::string_view customerNo, std::string_view pas
 }
 
 bool AccountTable::CopyAccountKeyBySlot(int slot, AccountKey& key) const {
+  std::lock_guard lock(keysMutex_);
   const AccountRecord* record = FindAccountBySlot(slot);
   key = record != nullptr ? record->key : AccountKey{};
   return record != nullptr;
@@ -145,6 +148,7 @@ std::size_t AccountTable::GetAccountList(std::vector<AccountKey>& keys) const {
   const std::size_t first = management ? 1 : 0;
   const std::size_t end = management ? records_.size() : 1;
   std::size_t appended = 0;
+  std::lock_guard lock(keysMutex_);
   for (std::size_t index = first; index < end && index < records_.size(); ++index, ++appended) {
     keys.push_back(records_[index].key);
   }

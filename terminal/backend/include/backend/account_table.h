@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ inline constexpr std::size_t kAccountTextSize = 64;
 struct AccountKey {
   char customerNo[kAccountTextSize] = {};  // zero-terminated
   char password[kAccountTextSize] = {};    // zero-terminated
-  std::int32_t slot = 0;                   // connection slot 0..2
+  std::int32_t slot = 0;                   // connection slot 0..3
 };
 static_assert(sizeof(AccountKey) == 132);
 
@@ -86,6 +87,9 @@ class AccountTable {
   std::size_t IndexOf(std::string_view customerNo) const;
 
   std::deque<AccountRecord> records_;
+  // A password change rewrites the keys while the engine's and the order
+  // module's threads copy them: both go through this lock.
+  mutable std::mutex keysMutex_;
 };
 
 // The table of the running terminal.
