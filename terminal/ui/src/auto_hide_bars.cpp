@@ -300,7 +300,13 @@ void AutoHideBars::SlideBackWhenLeft() {
     return;
   }
   if (panel_->isAncestorOf(QApplication::focusWidget())) return;
-  if (panel_->rect().contains(panel_->mapFromGlobal(QCursor::pos())) || MouseOverStrips()) return;
+  if (panel_->rect().contains(panel_->mapFromGlobal(QCursor::pos()))) return;
+  // Only the strips' tabs tell when the mouse leaves them, not the rest of
+  // the strip: looked at again later.
+  if (MouseOverStrips()) {
+    leave_.start();
+    return;
+  }
   SlideBack();
 }
 

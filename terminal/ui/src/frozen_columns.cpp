@@ -44,7 +44,7 @@ FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count)
   setContextMenuPolicy(Qt::PreventContextMenu);
   viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
 
-  connect(header, &QHeaderView::sectionClicked, &grid, [this, header](int column) {
+  connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
     grid_.OnHeaderClicked(column, header->ClickModifiers() & Qt::ControlModifier);
   });
   // A frozen column widened here widens it in the grid, which saves it.

@@ -539,21 +539,19 @@ void CMainFrame::RunCommand(int id) {
 
 void CMainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
   // The desktop's opener runs on its own; whether it found a viewer is
-  // known only when it ends, and the window goes on meanwhile.
-  auto* opener = new QProcess(this);
-  const auto tell = [this, opener, failure] {
-    opener->deleteLater();
-    ui::ShowMessageBox(this, failure, kProgramTitle);
-  };
+  // known only when it ends, and the window goes on meanwhile. It is not
+  // the frame's child: a viewer still open when the frame goes keeps
+  // running, and its end then reaches nothing of the frame.
+  auto* opener = new QProcess;
+  const auto tell = [this, failure] { ui::ShowMessageBox(this, failure, kProgramTitle); };
+  QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
   QObject::connect(opener, &QProcess::errorOccurred, this, [opener, tell](QProcess::ProcessError error) {
-    if (error == QProcess::FailedToStart) tell();
+    if (error != QProcess::FailedToStart) return;
+    opener->deleteLater();
+    tell();
   });
-  QObject::connect(opener, &QProcess::finished, this, [opener, tell](int exitCode, QProcess::ExitStatus status) {
-    if (exitCode != 0 || status != QProcess::NormalExit) {
-      tell();
-    } else {
-      opener->deleteLater();
-    }
+  QObject::connect(opener, &QProcess::finished, this, [tell](int exitCode, QProcess::ExitStatus status) {
+    if (exitCode != 0 || status != QProcess::NormalExit) tell();
   });
   opener->start("xdg-open", {QFile::decodeName(path.c_str())});
 }

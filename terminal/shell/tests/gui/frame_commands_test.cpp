@@ -331,7 +331,9 @@ TEST_F(FrameCommandsSession, APinnedBarSlidesOutFromItsTabAndBackWhenTheMouseLea
     EXPECT_EQ(ui::ToGbk(strip->tabText(1)), "委托");
 
     // A click on a tab slides its bar out over the market window, at the
-    // frame's right.
+    // frame's right. The mouse is where a click puts it: the bar stays out
+    // however long the test waits.
+    QTest::mouseMove(strip, strip->tabRect(1).center());
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
     QFrame* panel = pinned.Panel();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->IsBarInFront(bar::kOrder) && panel->width() > 200; }));
