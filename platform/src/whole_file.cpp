@@ -137,16 +137,17 @@ void NoteFileFault(std::string_view text, Told told) {
   FileNoteListener listener;
   {
     std::lock_guard lock(noteMutex);
-    if (!notesTold.emplace(text).second && told == Told::kOnce) return;
+    if (told == Told::kOnce && !notesTold.emplace(text).second) return;
     listener = noteListener;
+    // Queued under the same lock that found no listener: one set meanwhile
+    // takes the queue with this note in it.
+    if (!listener && notesWaiting.size() < kNotesWaitingMax) notesWaiting.emplace_back(text);
   }
   if (listener) {
     listener(text);
-    return;
+  } else {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   }
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  std::lock_guard lock(noteMutex);
-  if (notesWaiting.size() < kNotesWaitingMax) notesWaiting.emplace_back(text);
 }
 
 }  // namespace platform
