@@ -190,6 +190,21 @@ TEST_F(LogNaming, FileBeyondTheRollOverSizeGoesOnInTheNextPart) {
   }
 }
 
+// A folder bound makes small parts only while it lasts.
+TEST_F(LogNaming, ABoundLiftedRestoresThePartSizeChosen) {
+  TestLog log;
+  log.SetRollOverSize(20000);
+  ASSERT_EQ(log.SetFolderLimit(8u << 20), 1);  // parts of 1 MB
+  ASSERT_EQ(log.SetFolderLimit(0), 1);
+  OpenWriter(log);
+  const std::string block(9000, 'b');
+  log.WriteLog(0, "%s", block.c_str());
+  log.WriteLog(0, "%s", block.c_str());
+  log.WriteLog(0, "next");
+  EXPECT_EQ(log.GetFileName(), PathOf("Q_20260305-000.wqz"));
+  log.CloseLogFile();
+}
+
 TEST_F(LogNaming, FilesOlderThanTheDaysToKeepAreDeleted) {
   SetNow(At(2026, 3, 31));
   const std::vector<std::string> old = {"Q_20260228.wqz", "Q_20260228-004.wqz", "Q_20251231.wqz"};
