@@ -23,10 +23,34 @@ TextEncoding TerminalEncoding() {
   return utf8 ? TextEncoding::kUtf8 : TextEncoding::kGbk;
 }
 
+namespace {
+
+// One converter for every line of the run (opening one per line costs more
+// than the line's conversion); none when the C library lacks GBK.
+class GbkToUtf8 {
+ public:
+  GbkToUtf8() : converter_(iconv_open("UTF-8", "GBK")) {}
+  ~GbkToUtf8() {
+    if (Opened()) iconv_close(converter_);
+  }
+  GbkToUtf8(const GbkToUtf8&) = delete;
+  GbkToUtf8& operator=(const GbkToUtf8&) = delete;
+
+  bool Opened() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Handle() const { return converter_; }
+
+ private:
+  iconv_t converter_;
+};
+
+}  // namespace
+
 std::string FromGbk(std::string_view text, TextEncoding encoding) {
   if (encoding == TextEncoding::kGbk) return std::string(text);
-  iconv_t converter = iconv_open("UTF-8", "GBK");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  thread_local const GbkToUtf8 gbkToUtf8;
+  if (!gbkToUtf8.Opened()) return std::string(text);
+  iconv_t converter = gbkToUtf8.Handle();
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);  // from the initial state, whatever the last line left
   std::string out;
   char buffer[256];
   char* in = const_cast<char*>(text.data());
@@ -42,7 +66,6 @@ std::string FromGbk(std::string_view text, TextEncoding encoding) {
     ++in;
     --inLeft;
   }
-  iconv_close(converter);
   return out;
 }
 

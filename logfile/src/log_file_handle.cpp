@@ -8,6 +8,21 @@
 #include <cerrno>
 
 namespace logfile {
+namespace {
+
+// Only what the file itself is to blame for counts against it; a failure of
+// the moment leaves a sound file as it is.
+OpenRefusal RefusalOfOpenError(int error) {
+  switch (error) {
+    case EISDIR: return OpenRefusal::kNotRegular;
+    case EACCES:
+    case EPERM:
+    case ELOOP: return OpenRefusal::kUnopenable;
+    default: return OpenRefusal::kFailed;
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<LogFileHandle> LogFileHandle::OpenForReading(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -20,13 +35,14 @@ std::unique_ptr<LogFileHandle> LogFileHandle::OpenForWriting(const std::string& 
   // a FIFO in the file's place must not hold the opener.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) {
-    refusal = errno == EISDIR ? OpenRefusal::kNotRegular : OpenRefusal::kUnopenable;
+    refusal = RefusalOfOpenError(errno);
     return nullptr;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool stated = ::fstat(fd, &info) == 0;
+  if (!stated || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    refusal = OpenRefusal::kNotRegular;
+    refusal = stated ? OpenRefusal::kNotRegular : OpenRefusal::kFailed;
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -18,7 +18,8 @@ enum class OpenRefusal {
   kNone,
   kHeld,        // another writer holds it
   kNotRegular,  // a folder, a FIFO, a device
-  kUnopenable,  // no permission, no such folder, a full table of files
+  kUnopenable,  // the file itself refuses: no permission, a loop of links
+  kFailed,      // a failure of the moment (no free handle, no memory), or no such folder
 };
 
 class LogFileHandle {

@@ -128,6 +128,7 @@ void CLog::ComputeFileName() {
 
 void CLog::SetRollOverSize(std::uint32_t bytes) {
   Scope scope(*this);
+  chosenRollOverSize_ = bytes;
   rollOverSize_ = bytes;
 }
 
@@ -155,7 +156,6 @@ int CLog::CheckFileNameFor(const CBNTime::Fields& today) {
     mode_ = kClosed;
     return 0;
   }
-  TidyFolder();
   return 1;
 }
 
@@ -169,7 +169,8 @@ int CLog::SetFolderLimit(std::uint64_t bytes) {
   folderLimit_ = bytes;
   constexpr std::uint64_t kSmallestPart = 64 * 1024;
   constexpr std::uint64_t kLargestPart = 2000000000;
-  if (bytes > 0) rollOverSize_ = static_cast<std::uint32_t>(std::clamp(bytes / 8, kSmallestPart, kLargestPart));
+  rollOverSize_ =
+      bytes > 0 ? static_cast<std::uint32_t>(std::clamp(bytes / 8, kSmallestPart, kLargestPart)) : chosenRollOverSize_;
   return 1;
 }
 

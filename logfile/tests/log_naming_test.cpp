@@ -1,7 +1,10 @@
 // File names, the switch to a new day or part, the clean-up of old files and
 // the viewer.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +190,21 @@ TEST_F(LogNaming, FileBeyondTheRollOverSizeGoesOnInTheNextPart) {
   }
 }
 
+// A folder bound makes small parts only while it lasts.
+TEST_F(LogNaming, ABoundLiftedRestoresThePartSizeChosen) {
+  TestLog log;
+  log.SetRollOverSize(20000);
+  ASSERT_EQ(log.SetFolderLimit(8u << 20), 1);  // parts of 1 MB
+  ASSERT_EQ(log.SetFolderLimit(0), 1);
+  OpenWriter(log);
+  const std::string block(9000, 'b');
+  log.WriteLog(0, "%s", block.c_str());
+  log.WriteLog(0, "%s", block.c_str());
+  log.WriteLog(0, "next");
+  EXPECT_EQ(log.GetFileName(), PathOf("Q_20260305-000.wqz"));
+  log.CloseLogFile();
+}
+
 TEST_F(LogNaming, FilesOlderThanTheDaysToKeepAreDeleted) {
   SetNow(At(2026, 3, 31));
   const std::vector<std::string> old = {"Q_20260228.wqz", "Q_20260228-004.wqz", "Q_20251231.wqz"};
@@ -337,6 +355,34 @@ TEST_F(LogNaming, AFileHeldByAnotherWriterIsNotSetAside) {
   EXPECT_EQ(second.OpenLogFile(""), 0);
   EXPECT_EQ(SetAsideOf(first.GetFileName()), "");
   first.CloseLogFile();
+}
+
+// A failure of the moment (here no free file handle) fails the open and
+// leaves the day's sound file where it is, whole.
+TEST_F(LogNaming, AFileThatCannotBeOpenedForAMomentIsNotSetAside) {
+  std::string path;
+  {
+    TestLog log;
+    OpenWriter(log);
+    log.WriteLog(0, "kept");
+    path = log.GetFileName();
+    log.CloseLogFile();
+  }
+  TestLog log;
+  ASSERT_EQ(log.SetFileMode(".\\Log", "Q_", ".wqz", 7, 30), 1);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  const int opened = log.OpenLogFile("");
+  for (const int fd : held) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(SetAsideOf(path), "");
+  EXPECT_EQ(TextsReadBack(path), (std::vector<std::string>{"启动日志。", "kept", "关闭日志。"}));
 }
 
 }  // namespace

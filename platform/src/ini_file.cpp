@@ -28,7 +28,7 @@ std::optional<std::string> ReadFileText(const std::string& path) {
   WholeFile file = ReadWholeFile(path);
   if (file.fault == FileFault::kMissing) return std::string();
   if (!file.Read()) {
-    NoteFileFault(FileFaultText(path, file.fault));
+    NoteFileFault(FileFaultText(path, file.fault, file.size));
     return std::nullopt;
   }
   return std::move(file.bytes);

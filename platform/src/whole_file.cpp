@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/clock.h"
@@ -25,14 +28,29 @@ constexpr std::size_t kNotesWaitingMax = 100;
 
 FileFault FaultOfOpenError(int error) { return error == ENOENT ? FileFault::kMissing : FileFault::kUnreadable; }
 
-bool ReadAll(int fd, std::string& bytes) {
+// Reads to the end, or stops with kTooLarge once past `maxBytes` (the file
+// may grow after its size was taken).
+FileFault ReadAll(int fd, std::string& bytes, std::size_t maxBytes) {
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    if (count == 0) return true;
+    if (count < 0) return FileFault::kUnreadable;
+    if (count == 0) return FileFault::kNone;
     bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > maxBytes) return FileFault::kTooLarge;
+  }
+}
+
+FileFault ReadRegularFile(int fd, const struct stat& info, std::size_t maxBytes, std::string& bytes) {
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return FileFault::kTooLarge;
+  try {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    return ReadAll(fd, bytes, maxBytes);
+  } catch (const std::bad_alloc&) {
+    return FileFault::kUnreadable;
+  } catch (const std::length_error&) {
+    return FileFault::kUnreadable;
   }
 }
 
@@ -46,7 +64,7 @@ std::string DamagedName(const std::string& path, int attempt) {
 
 }  // namespace
 
-WholeFile ReadWholeFile(const std::string& path) {
+WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   WholeFile file;
   // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -60,11 +78,12 @@ WholeFile ReadWholeFile(const std::string& path) {
   } else if (!S_ISREG(info.st_mode)) {
     file.fault = FileFault::kNotRegular;
   } else {
-    file.bytes.reserve(static_cast<std::size_t>(info.st_size));
-    if (!ReadAll(fd, file.bytes)) file.fault = FileFault::kUnreadable;
+    file.size = static_cast<std::uint64_t>(info.st_size);
+    file.fault = ReadRegularFile(fd, info, maxBytes, file.bytes);
+    if (file.fault == FileFault::kTooLarge) file.size = std::max<std::uint64_t>(file.size, file.bytes.size());
   }
   ::close(fd);
-  if (!file.Read()) file.bytes.clear();
+  if (!file.Read()) std::string().swap(file.bytes);
   return file;
 }
 
@@ -79,19 +98,20 @@ bool IsWriteProtected(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 
-std::string FileFaultText(const std::string& path, FileFault fault) {
+std::string FileFaultText(const std::string& path, FileFault fault, std::uint64_t size) {
   switch (fault) {
     case FileFault::kNone: return {};
     case FileFault::kMissing: return "文件 " + path + " 不存在。";
     case FileFault::kNotRegular: return "文件 " + path + " 不是普通文件（是文件夹或特殊文件），未使用。";
     case FileFault::kUnreadable: return "文件 " + path + " 无法读取（没有权限或读取出错）。";
+    case FileFault::kTooLarge: return "文件 " + path + " 过大（" + std::to_string(size) + " 字节），未读取。";
   }
   return {};
 }
 
 std::string ReadingFaultText(const std::string& path) {
-  const FileFault fault = ReadWholeFile(path).fault;
-  return fault == FileFault::kMissing ? std::string() : FileFaultText(path, fault);
+  const WholeFile file = ReadWholeFile(path);
+  return file.fault == FileFault::kMissing ? std::string() : FileFaultText(path, file.fault, file.size);
 }
 
 std::string SetAsideDamagedFile(const std::string& path) {
@@ -117,16 +137,17 @@ void NoteFileFault(std::string_view text, Told told) {
   FileNoteListener listener;
   {
     std::lock_guard lock(noteMutex);
-    if (!notesTold.emplace(text).second && told == Told::kOnce) return;
+    if (told == Told::kOnce && !notesTold.emplace(text).second) return;
     listener = noteListener;
+    // Queued under the same lock that found no listener: one set meanwhile
+    // takes the queue with this note in it.
+    if (!listener && notesWaiting.size() < kNotesWaitingMax) notesWaiting.emplace_back(text);
   }
   if (listener) {
     listener(text);
-    return;
+  } else {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   }
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  std::lock_guard lock(noteMutex);
-  if (notesWaiting.size() < kNotesWaitingMax) notesWaiting.emplace_back(text);
 }
 
 }  // namespace platform

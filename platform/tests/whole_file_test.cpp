@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <future>
 #include <string>
@@ -84,6 +85,31 @@ TEST(WholeFile, ANonRegularSettingsFileIsToldOnceAndNoWriteReplacesIt) {
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A sparse file of gigabytes costs nothing on disk: the reader refuses it by
+// its size, without reading or reserving it, and the note names file and size.
+TEST(WholeFile, AFilePastTheBoundIsRefusedUnread) {
+  const platform_testing::TemporaryFolder folder("whole");
+  const std::string path = folder.PathOf("huge.ini");
+  std::ofstream(path) << "[A]\nkey=value\n";
+  EXPECT_EQ(platform::ReadWholeFile(path, 14).fault, FileFault::kNone);  // exactly the bound
+
+  const platform::WholeFile small = platform::ReadWholeFile(path, 13);
+  EXPECT_EQ(small.fault, FileFault::kTooLarge);
+  EXPECT_TRUE(small.bytes.empty());
+
+  const std::uint64_t hugeSize = std::uint64_t{8} << 30;
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(hugeSize)), 0);
+  platform::WholeFile huge;
+  ASSERT_NO_THROW(huge = platform::ReadWholeFile(path));
+  EXPECT_EQ(huge.fault, FileFault::kTooLarge);
+  EXPECT_EQ(huge.size, hugeSize);
+  EXPECT_TRUE(huge.bytes.empty());
+  const std::string text = platform::FileFaultText(path, huge.fault, huge.size);
+  EXPECT_NE(text.find(path), std::string::npos);
+  EXPECT_NE(text.find(std::to_string(hugeSize)), std::string::npos);
+  EXPECT_EQ(platform::ReadIniString(path, "A", "key", "default"), "default");
 }
 
 TEST(WholeFile, ADamagedFileIsSetAsideUnderANameThatSaysSo) {

@@ -11,6 +11,9 @@
 namespace gatelin {
 namespace {
 
+// The settings hold a few dozen short records.
+constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
+
 std::optional<int> ParseNumber(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -53,9 +56,10 @@ std::uint32_t PolicyMask(int id) {
 
 GatelinSettings LoadGatelinSettings(const std::string& path) {
   GatelinSettings settings;
-  const platform::WholeFile file = platform::ReadWholeFile(path);
+  const platform::WholeFile file = platform::ReadWholeFile(path, kMaxSettingsFileBytes);
   if (!file.Read()) {
-    if (file.fault != platform::FileFault::kMissing) platform::NoteFileFault(platform::FileFaultText(path, file.fault));
+    if (file.fault != platform::FileFault::kMissing)
+      platform::NoteFileFault(platform::FileFaultText(path, file.fault, file.size));
     return settings;
   }
   const std::string_view text = file.bytes;

@@ -227,7 +227,11 @@ class QUILLMERE_API CLog {
   // Head saves of this object: every tenth unforced save writes.
   unsigned headSaveCount_ = 0;
   bool lastSaveWrote_ = false;
-  std::uint32_t rollOverSize_ = 2000000000;
+  static constexpr std::uint32_t kDefaultRollOverSize = 2000000000;
+  // The size SetRollOverSize chose, and the one in force: a folder bound
+  // makes smaller parts while it lasts.
+  std::uint32_t chosenRollOverSize_ = kDefaultRollOverSize;
+  std::uint32_t rollOverSize_ = kDefaultRollOverSize;
   std::uint64_t folderLimit_ = 0;
   // Records not yet written (held, or the one being written), from the file
   // offset heldStart_ on, and the head's counts before the first of them.

@@ -4,6 +4,8 @@
 // set aside under a name that says so rather than overwritten.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,17 +17,23 @@ enum class FileFault {
   kMissing,
   kNotRegular,  // a folder, a FIFO, a device
   kUnreadable,  // no permission, or a read that failed part-way
+  kTooLarge,    // past the reader's bound: never read, whatever its size
 };
 
 struct WholeFile {
   FileFault fault = FileFault::kNone;
-  std::string bytes;  // empty unless the file was read whole
+  std::string bytes;       // empty unless the file was read whole
+  std::uint64_t size = 0;  // the size found, told with kTooLarge
 
   bool Read() const { return fault == FileFault::kNone; }
 };
 
-// The whole file, or why not. Never blocks on a special file.
-WholeFile ReadWholeFile(const std::string& path);
+// A settings file is kilobytes; a bigger one is not the program's.
+inline constexpr std::size_t kSettingsFileMaxBytes = 64u << 20;
+
+// The whole file, or why not. Never blocks on a special file; a file of
+// more than `maxBytes` (a sparse one too) is refused before it is read.
+WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes = kSettingsFileMaxBytes);
 
 // Whether the path is one the program may open to read or write: a regular
 // file, or nothing yet.
@@ -36,8 +44,9 @@ FileFault OpenableFault(const std::string& path);
 // the file's permissions).
 bool IsWriteProtected(const std::string& path);
 
-// "文件 <path> <what is wrong>" for the user; "" for kNone.
-std::string FileFaultText(const std::string& path, FileFault fault);
+// "文件 <path> <what is wrong>" for the user; "" for kNone. `size` is the
+// file's, told with kTooLarge.
+std::string FileFaultText(const std::string& path, FileFault fault, std::uint64_t size = 0);
 
 // FileFaultText of what keeps the file from being read whole; "" for a file
 // that reads, or is missing.

@@ -137,6 +137,13 @@ bool AccountTable::CopyAccountKeyBySlot(int slot, AccountKey& key) const {
   return record != nullptr;
 }
 
+bool AccountTable::CopyAccountKeyAt(std::size_t index, AccountKey& key) const {
+  std::lock_guard lock(keysMutex_);
+  const bool found = index < records_.size();
+  key = found ? records_[index].key : AccountKey{};
+  return found;
+}
+
 std::string_view AccountTable::GetFirstAccountCode() const {
   const AccountRecord* record = FindAccountBySlot(0);
   return record != nullptr ? TextIn(record->key.customerNo, kAccountTextSize) : std::string_view();

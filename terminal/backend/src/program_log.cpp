@@ -178,9 +178,9 @@ bool ProgramLog::Open() {
       platform::ReadIniInt(kSettingsFile, kSettingsSection, "FolderLimitMB", kDefaultFolderLimitMegabytes);
   quotePushes_.SetPerSecond(
       platform::ReadIniInt(kSettingsFile, kSettingsSection, "QuoteLinesPerSecond", kDefaultQuoteLinesPerSecond));
+  const std::uint64_t limitBytes = limitMegabytes > 0 ? static_cast<std::uint64_t>(limitMegabytes) << 20 : 0;
   if (log_.SetFileMode(kLogFolder, prefix.c_str(), kLogExtension, kYearMonthDay, kDaysToKeep) != 1 ||
-      log_.SetFolderLimit(static_cast<std::uint64_t>(std::max(limitMegabytes, 1)) << 20) != 1 ||
-      log_.OpenLogFile("") != 1) {
+      log_.SetFolderLimit(limitBytes) != 1 || log_.OpenLogFile("") != 1) {
     return false;
   }
   log_.HoldWrites(kHeldBytes, [this] { flushWanted_.Set(); });

@@ -72,11 +72,14 @@ TEST(AccountTable, KeysAreFoundByCodeAndSlotAndZeroedWhenAbsent) {
   EXPECT_EQ(key.slot, 1);
   EXPECT_TRUE(table.CopyAccountKeyBySlot(1, key));
   EXPECT_STREQ(key.customerNo, "c01");
+  EXPECT_TRUE(table.CopyAccountKeyAt(0, key));
+  EXPECT_STREQ(key.password, "secret");
 
   EXPECT_FALSE(table.CopyAccountKey("C01", key));  // case matters
   const AccountKey zero{};
   EXPECT_EQ(std::memcmp(&key, &zero, sizeof key), 0);
   EXPECT_FALSE(table.CopyAccountKeyBySlot(0, key));
+  EXPECT_FALSE(table.CopyAccountKeyAt(1, key));
   EXPECT_EQ(table.FindAccountByCode("c0"), nullptr);
   EXPECT_EQ(table.GetFirstAccountCode(), "");
 }

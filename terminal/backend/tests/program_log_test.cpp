@@ -260,6 +260,28 @@ TEST_F(ProgramLogTest, AQuoteFloodKeepsTheLogFolderWithinItsBound) {
   EXPECT_TRUE(std::filesystem::exists(current));
 }
 
+// A bound of 0 or less is none: every line of the flood is kept.
+TEST_F(ProgramLogTest, AFolderLimitOfZeroOrLessBoundsNothing) {
+  const std::string settings = folder_ + "/Config/SysParam.ini";
+  std::filesystem::create_directories(folder_ + "/Config");
+  platform::WriteIniString(settings, "Log", "QuoteLinesPerSecond", "100000000");
+  for (const char* limit : {"0", "-5"}) {
+    SCOPED_TRACE(limit);
+    std::filesystem::remove_all(folder_ + "/Log");
+    platform::WriteIniString(settings, "Log", "FolderLimitMB", limit);
+    ProgramLog log;
+    ASSERT_TRUE(log.Open());
+    const std::string quote(120, 'q');
+    for (int i = 0; i < 20000; ++i) log.WriteLine(kLogCommunication, "R|sim|0|15001|sfe|cu2701|" + quote);
+    log.Close();
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Log")) {
+      if (entry.path().extension() == ".wqz") total += entry.file_size();
+    }
+    EXPECT_GT(total, 20000u * quote.size());
+  }
+}
+
 // Past the rate, quote pushes are counted rather than logged; orders,
 // fills and requests are always logged whole.
 TEST_F(ProgramLogTest, QuotePushesPastTheRateAreCountedAndOrdersAlwaysLogged) {

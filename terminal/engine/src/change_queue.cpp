@@ -102,9 +102,6 @@ void RefreshHeldRow(TableChangeRecord& record, const EngineTable& table, const R
   }
 }
 
-// The portal library's state of a connection that is up.
-constexpr int kConnectedState = 1;
-
 }  // namespace
 
 void COperationEngineBase::RaiseChange(const TableChangeRecord& record, bool deliverAtOnce) {
@@ -134,7 +131,7 @@ void COperationEngineBase::QueueConnectionState(int state, int connection, int f
   if (last) {
     const TableChangeRecord waiting = *TableChangeRecord::FromBytes(queue.GetValue(*last));
     if (waiting.ConnectionStateValue() == state && waiting.ConnectionFlag() == flag) return;
-    if (waiting.ConnectionStateValue() != kConnectedState && state != kConnectedState) {
+    if (waiting.ConnectionStateValue() != connection_state::kConnected && state != connection_state::kConnected) {
       platform::StoreLittleEndian(queue.GetDataPtr(*last) + TableChangeRecord::kConnectionStateOffset,
                                   static_cast<std::uint32_t>(state));
       return;

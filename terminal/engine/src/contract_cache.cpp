@@ -107,10 +107,7 @@ std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, co
 }
 
 std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxContractCacheFileSize) return std::nullopt;
-  const platform::WholeFile file = platform::ReadWholeFile(path);
+  const platform::WholeFile file = platform::ReadWholeFile(path, kMaxContractCacheFileSize);
   if (!file.Read()) return std::nullopt;
   return DecodeContractCache(file.bytes, key);
 }

@@ -215,7 +215,10 @@ bool COperationEngine::DownloadAccounts(DownloadKind kind) {
   if (accounts == nullptr) return true;
   const std::size_t first = loginType_.load() == backend::kManagementLogin ? 1 : 0;
   for (std::size_t index = first; index < accounts->Count(); ++index) {
-    if (!DownloadAccount(accounts->At(index).key, kind)) return false;
+    // A copy taken under the table's lock: a password change on the GUI
+    // thread rewrites the record while the requests are built here.
+    AccountKey key;
+    if (!accounts->CopyAccountKeyAt(index, key) || !DownloadAccount(key, kind)) return false;
   }
   return true;
 }

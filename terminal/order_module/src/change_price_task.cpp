@@ -47,12 +47,7 @@ class ChangePriceOrderTask final : public OrderTask {
 
   bool Confirmed(TaskContext& context) {
     if (!confirm_) return true;
-    const std::string question = platform::Format(
-        "　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s %s\n　　价格：%s\n　　数量：%s",
-        ExchangeNameOf(order_).c_str(), Str(order_.seat).c_str(), Str(order_.tradeCode).c_str(),
-        Str(order_.contractCode).c_str(), client::HedgeText(engine::Text(order_.hedge)),
-        client::BuySellText(engine::Text(order_.buySell)), client::OpenCloseText(engine::Text(order_.openClose)),
-        Str(order_.price).c_str(), Str(order_.lots).c_str());
+    const std::string question = OrderQuestionLines(order_);
     if (context.Ask(question)) return true;
     messages_.Add(kCancelledByUserText);
     progress_.Fail(kModuleFailureCode);

@@ -12,20 +12,8 @@
 namespace order_module {
 namespace {
 
-// "　客户号：...\n ... 　　数量：..." of one order of the confirmation.
-std::string OrderLines(const OrderRecord& order, const char* operation, const std::string& price,
-                       const std::string& lots) {
-  return platform::Format(
-      "　客户号：%s\n　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s "
-      "%s\n　　价格：%s\n　　数量：%s",
-      Str(order.customerNo).c_str(), ExchangeNameOf(order).c_str(), Str(order.seat).c_str(),
-      Str(order.tradeCode).c_str(), Str(order.contractCode).c_str(), client::HedgeText(engine::Text(order.hedge)),
-      client::BuySellText(engine::Text(order.buySell)), operation, price.c_str(), lots.c_str());
-}
-
-std::string OrderLines(const OrderRecord& order) {
-  return OrderLines(order, client::OpenCloseText(engine::Text(order.openClose)), Str(order.price), Str(order.lots));
-}
+// The line that opens each order of the confirmation.
+std::string CustomerLine(const OrderRecord& order) { return "　客户号：" + Str(order.customerNo) + "\n"; }
 
 // Pieces that would go out alike but for their lots count as one order.
 bool SameOrderBesidesLots(const OrderRecord& a, const OrderRecord& b) {
@@ -217,13 +205,13 @@ bool ClosePart::ConfirmCloseOrders(TaskContext& context, TaskMessages& messages)
         SetLots(*same, Lots(*same) + Lots(piece.order));
       }
     }
-    for (const OrderRecord& order : merged) question += "\n\n" + OrderLines(order);
+    for (const OrderRecord& order : merged) question += "\n\n" + CustomerLine(order) + OrderQuestionLines(order);
   } else if (!(opening_ && oneKeyMode_ == kCloseOrNothing && Lots(order_) == 0)) {
-    question = OrderLines(order_);
+    question = CustomerLine(order_) + OrderQuestionLines(order_);
   }
   if (opening_) {
     if (!question.empty()) question += "\n\n";
-    question += OrderLines(order_, "开仓", opening_->price, opening_->lots);
+    question += CustomerLine(order_) + OrderQuestionLines(order_, "开仓", opening_->price, opening_->lots);
   }
   if (context.Ask(question)) return true;
   messages.Add(kCancelledByUserText);

@@ -76,14 +76,7 @@ class ProfitLossOrderTask final : public OrderTask {
         task_.priceMode == "1"
             ? platform::Format("\n\n止损价差：%s\n止盈价差：%s", task_.stopLoss.c_str(), task_.takeProfit.c_str())
             : platform::Format("\n\n   止损价：%s\n   止盈价：%s\n", task_.stopLoss.c_str(), task_.takeProfit.c_str());
-    return platform::Format(
-               "　交易所：%s\n　席位号：%s\n交易编码：%s\n　　合约：%s\n　　操作：%s  %s  "
-               "%s\n　　价格：%s\n　　数量：%s",
-               ExchangeNameOf(order).c_str(), Str(order.seat).c_str(), Str(order.tradeCode).c_str(),
-               Str(order.contractCode).c_str(), client::HedgeText(engine::Text(order.hedge)),
-               client::BuySellText(engine::Text(order.buySell)), client::OpenCloseText(engine::Text(order.openClose)),
-               Str(order.price).c_str(), Str(order.lots).c_str()) +
-           stops +
+    return OrderQuestionLines(order, "  ") + stops +
            platform::Format("\n浮动止损：%s\n平仓方式：%s\n触发次数：%s", task_.floatingStopLoss.c_str(),
                             closeMethod.c_str(), task_.triggerCount.c_str());
   }

@@ -85,6 +85,21 @@ std::string ExchangeNameOf(const OrderRecord& order) {
   return name;
 }
 
+std::string OrderQuestionLines(const OrderRecord& order, std::string_view gap) {
+  return OrderQuestionLines(order, client::OpenCloseText(engine::Text(order.openClose)), Str(order.price),
+                            Str(order.lots), gap);
+}
+
+std::string OrderQuestionLines(const OrderRecord& order, std::string_view openClose, std::string_view price,
+                               std::string_view lots, std::string_view gap) {
+  std::string lines = "　交易所：" + ExchangeNameOf(order) + "\n　席位号：" + Str(order.seat) + "\n交易编码：" +
+                      Str(order.tradeCode) + "\n　　合约：" + Str(order.contractCode) + "\n　　操作：" +
+                      client::HedgeText(engine::Text(order.hedge)) + "  " +
+                      client::BuySellText(engine::Text(order.buySell));
+  lines.append(gap).append(openClose).append("\n　　价格：").append(price).append("\n　　数量：").append(lots);
+  return lines;
+}
+
 int Lots(const OrderRecord& order) { return engine::ReadInt(order.lots); }
 void SetLots(OrderRecord& order, int lots) { engine::SetInt(order.lots, lots); }
 

@@ -40,6 +40,14 @@ double LeadingNumber(std::string_view text);
 // rather than "D"); the id itself when the engine knows no name for it.
 std::string ExchangeNameOf(const OrderRecord& order);
 
+// The order's lines of a question, "　交易所：" to "　　数量：". The
+// operation line names hedge and direction, then, after `gap`, the
+// open/close text; the first form shows the order's own open/close, price
+// and lots.
+std::string OrderQuestionLines(const OrderRecord& order, std::string_view gap = " ");
+std::string OrderQuestionLines(const OrderRecord& order, std::string_view openClose, std::string_view price,
+                               std::string_view lots, std::string_view gap = " ");
+
 int Lots(const OrderRecord& order);
 void SetLots(OrderRecord& order, int lots);
 

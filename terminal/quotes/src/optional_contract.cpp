@@ -86,7 +86,7 @@ void CtbOptionalContract::Load(const std::string& folder, const GroupTables& tab
 void CtbOptionalContract::ReadFile() {
   onDisk_ = {};
   saveRefused_ = false;
-  const platform::WholeFile file = platform::ReadWholeFile(filePath_);
+  const platform::WholeFile file = platform::ReadWholeFile(filePath_, kMaxGroupsFileBytes);
   if (file.fault == platform::FileFault::kMissing) return;
   StoredGroups stored;
   stored.damaged = true;
@@ -129,10 +129,12 @@ void CtbOptionalContract::Save(Merged merged) {
   if (filePath_.empty() || saveRefused_) return;
   platform::InstanceLock lock;
   lock.Acquire(filePath_ + ".lock");
-  const platform::WholeFile file = platform::ReadWholeFile(filePath_);
+  const platform::WholeFile file = platform::ReadWholeFile(filePath_, kMaxGroupsFileBytes);
   bool changed = false;
-  if (file.Read()) {
-    const StoredGroups current = DecodeGroupsFile(BytesOf(file.bytes));
+  if (file.Read() || file.fault == platform::FileFault::kTooLarge) {
+    StoredGroups current;
+    current.damaged = true;
+    if (file.Read()) current = DecodeGroupsFile(BytesOf(file.bytes));
     if (current.damaged) {
       KeepDamagedFile();
       if (saveRefused_) return;

@@ -124,7 +124,8 @@ bool RegistryStore::SetString(std::string_view section, std::string_view name, s
 int ImportRegistryFile(const std::string& path, RegistryStore& store) {
   const platform::WholeFile file = platform::ReadWholeFile(path);
   if (!file.Read()) {
-    if (file.fault != platform::FileFault::kMissing) platform::NoteFileFault(platform::FileFaultText(path, file.fault));
+    if (file.fault != platform::FileFault::kMissing)
+      platform::NoteFileFault(platform::FileFaultText(path, file.fault, file.size));
     return -1;
   }
   std::istringstream lines(Narrow(file.bytes));

@@ -68,6 +68,7 @@ class AccountTable {
   // The key of the account; false with a zeroed key when there is none.
   bool CopyAccountKey(std::string_view customerNo, AccountKey& key) const;
   bool CopyAccountKeyBySlot(int slot, AccountKey& key) const;
+  bool CopyAccountKeyAt(std::size_t index, AccountKey& key) const;
   // Stores a changed log-in password in every record of the customer
   // number (cut to its field), so that later requests and log-ins carry it.
   void SetPassword(std::string_view customerNo, std::string_view password);

@@ -87,7 +87,8 @@ class ProgramLog {
   // Picks the instance prefix and opens today's file in ".\Log" of the
   // program folder (extension ".wqz", date in the name, 30 days kept), the
   // folder bounded by "FolderLimitMB" of section "Log" of
-  // "\Config\SysParam.ini" (1024 by default; the oldest parts go first),
+  // "\Config\SysParam.ini" (1024 by default; the oldest parts go first;
+  // 0 or less bounds nothing),
   // quote pushes logged whole up to "QuoteLinesPerSecond" (200) a second.
   bool Open();
   // Writes what is held and closes the file.

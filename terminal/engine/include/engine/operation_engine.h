@@ -29,13 +29,6 @@
 
 namespace engine {
 
-// Connection states as the portal library reports them.
-namespace connection_state {
-inline constexpr int kDisconnected = 0;
-inline constexpr int kConnected = 1;
-// 2 and 3: reconnecting.
-}  // namespace connection_state
-
 enum class EngineState : int {
   kReady = 0,
   kReconnectDownload = 1,  // a reconnect download is pending or running

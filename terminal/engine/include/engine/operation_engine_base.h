@@ -41,6 +41,13 @@
 
 namespace engine {
 
+// Connection states as the portal library reports them.
+namespace connection_state {
+inline constexpr int kDisconnected = 0;
+inline constexpr int kConnected = 1;
+// 2 and 3: reconnecting.
+}  // namespace connection_state
+
 class OrderIndex;
 class PositionBook;
 class RowIndex;
