@@ -275,6 +275,13 @@ TEST_F(OptionBoard, InANarrowDockTheStrikeColumnStaysInView) {
     EXPECT_LE(strike.right(), grid.viewport()->width()) << width;
   }
   ui::testing::SaveScreenshot(board_, "option_board_narrow");
+
+  // Where the user scrolled to stays while only the height changes.
+  grid.horizontalScrollBar()->setValue(0);
+  const int height = grid.height();
+  bar->resize(bar->width(), 420);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.height() != height; }));
+  EXPECT_EQ(grid.horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(OptionBoard, HidingTheDetailGivesTheGridTheWidthLessTheToggle) {
