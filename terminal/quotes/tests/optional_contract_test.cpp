@@ -129,6 +129,15 @@ class ContractGroups : public ::testing::Test {
     const ContractGroupList* list = groups.Groups(kind);
     return list->groups.at(static_cast<std::size_t>(list->Find(name)));
   }
+  // The codes of the futures' "自选" as the next load reads them, sorted.
+  Strings SavedOptionalCodes() const {
+    quotes::CtbOptionalContract next;
+    next.Load(Folder(), Tables(1));
+    const ContractGroupList* list = next.Groups(kFutures);
+    Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  }
   // A named quote for each of the contracts.
   void QuoteAll(const Strings& codes) {
     for (const std::string& code : codes) ASSERT_TRUE(groups.ApplyQuote(Quote(MakeContractKey("S", code), "铜", 1)));
@@ -314,12 +323,7 @@ TEST_F(ContractGroups, TwoTerminalsInOneFolderKeepEachOthersChanges) {
   groups.StopWatching();
   other.StopWatching();
 
-  quotes::CtbOptionalContract next;
-  next.Load(Folder(), Tables(1));
-  const ContractGroupList* list = next.Groups(kFutures);
-  Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
-  std::sort(codes.begin(), codes.end());
-  EXPECT_EQ(codes, (Strings{"cu2703", "cu2705", "cu2706"}));
+  EXPECT_EQ(SavedOptionalCodes(), (Strings{"cu2703", "cu2705", "cu2706"}));
   // The first terminal shows the other's addition once it saved.
   EXPECT_EQ(KeyCodes(Group(kFutures, "自选")).size(), 3u);
 }
@@ -363,12 +367,7 @@ TEST_F(ContractGroups, WatchersHearOfAMergedChangeAfterTheLockIsLetGo) {
   EXPECT_EQ(saving.added, 1);
   groups.UnregisterGroupWatch(&saving);
 
-  quotes::CtbOptionalContract next;
-  next.Load(Folder(), Tables(1));
-  const ContractGroupList* list = next.Groups(kFutures);
-  Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
-  std::sort(codes.begin(), codes.end());
-  EXPECT_EQ(codes, (Strings{"cu2705", "cu2706", "cu2707"}));
+  EXPECT_EQ(SavedOptionalCodes(), (Strings{"cu2705", "cu2706", "cu2707"}));
 }
 
 TEST_F(ContractGroups, AHiddenGroupNeverBecomesCurrent) {
