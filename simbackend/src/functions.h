@@ -21,7 +21,8 @@
 //        X the exchange id): 5 the number of known contracts subscribed; the
 //        connection then receives their full quotes and, with every step of
 //        the market, their updates (quote_feed.h). Unknown contracts are left
-//        out; a new subscription replaces the set.
+//        out; a new subscription replaces the set. At most
+//        kMaxSubscribedContracts entries.
 //   5006 deposits and withdrawals of the account dated from parameter 5 to 6,
 //        direction parameter 9 ("0" withdrawals, "1" deposits, empty both):
 //        5 rows; rows "A|addr|seq|date|serial|withdrawal|deposit|summary|
@@ -326,7 +327,7 @@
 //        data, else the underlying futures contract's last price),
 //        9 guarantee numerator, 10 guarantee denominator, 11 a fourth value.
 //   5128 last prices of the contracts listed in parameter 5 ("X,code;" each,
-//        X the exchange id), at most kMaxSubscribedContracts: 5 the prices
+//        X the exchange id), at most kMaxPricedContracts: 5 the prices
 //        in list order, separated by ";", empty for an unknown contract.
 #pragma once
 
@@ -374,7 +375,11 @@ class Functions {
   // `connection`, whose session a login or logout changes.
   Answer Handle(const Request& request, Session& session, std::uint64_t connection);
 
-  static constexpr std::size_t kMaxSubscribedContracts = 100;
+  // A last-price query's bound is the system's own; a subscription takes as
+  // many contracts as the terminal's quote table holds (the market window's
+  // rows and an option series together).
+  static constexpr std::size_t kMaxPricedContracts = 100;
+  static constexpr std::size_t kMaxSubscribedContracts = 512;
 
  private:
   using Handler = Answer (Functions::*)(const Request&, Session&);

@@ -47,8 +47,8 @@ Answer Functions::LastPriceQuery(const Request& request, Session&) {
   std::string bad;
   if (!ParseSubscription(Parameter(request, kPriceListParameter), entries, bad))
     return Refusal(request, kMalformedRequest, "合约列表格式错误：" + bad);
-  if (entries.size() > kMaxSubscribedContracts)
-    return Refusal(request, kBadParameter, "一次查询的合约不能超过" + std::to_string(kMaxSubscribedContracts) + "个！");
+  if (entries.size() > kMaxPricedContracts)
+    return Refusal(request, kBadParameter, "一次查询的合约不能超过" + std::to_string(kMaxPricedContracts) + "个！");
   // An item in the order of the list; empty for a contract the back end does not list.
   std::string prices;
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -3,6 +3,7 @@
 // what is pushed to them. None of them costs the others anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,7 +134,8 @@ TEST(ConnectionCapTest, AConnectionBeyondTheCapIsClosedAndOneThatEndsMakesRoom) 
 }
 
 // Quote connections subscribed to as many contracts of the demo data as a
-// subscription takes, stepped by the test.
+// subscription takes (all of them, or the first kMaxSubscribedContracts),
+// stepped by the test.
 class SlowClientTest : public ServerFixture {
  protected:
   void SetUp() override {
@@ -142,18 +144,19 @@ class SlowClientTest : public ServerFixture {
     simbackend::ServerOptions options;
     options.quoteInterval = 0ms;
     StartServer(options);
+    subscribed_ = std::min(data_.contracts.size(), simbackend::Functions::kMaxSubscribedContracts);
   }
 
   // Subscribes; the full quotes that follow stay unread.
   void SubscribeAll(RawClient& client) {
     ASSERT_EQ(Field(client.Call(QuoteLoginText(1, "quote", "quote123")), 4), "Y");
     std::string contracts;
-    for (std::size_t i = 0; i < kSubscribed; ++i) {
+    for (std::size_t i = 0; i < subscribed_; ++i) {
       const simbackend::Contract& contract = data_.contracts.at(i);
       contracts += data_.exchanges[contract.exchange].id + "," + contract.code + ";";
     }
     const std::string answer = client.Call(RequestText(2, 5450, "10001", "111111", {contracts, "-1", "3", "1"}));
-    ASSERT_EQ(Field(answer, 5), std::to_string(kSubscribed)) << answer;
+    ASSERT_EQ(Field(answer, 5), std::to_string(subscribed_)) << answer;
   }
 
   // The lines of the next push, which must come.
@@ -167,8 +170,8 @@ class SlowClientTest : public ServerFixture {
     return lines;
   }
 
-  static constexpr std::size_t kSubscribed = simbackend::Functions::kMaxSubscribedContracts;
   simbackend::BackendData data_;
+  std::size_t subscribed_ = 0;
 };
 
 TEST_F(SlowClientTest, ASubscriberThatStopsReadingGetsTheLatestQuotesAndNobodyWaitsForIt) {
@@ -176,7 +179,7 @@ TEST_F(SlowClientTest, ASubscriberThatStopsReadingGetsTheLatestQuotesAndNobodyWa
   SubscribeAll(slow);
   RawClient fast(server_->Port());
   SubscribeAll(fast);
-  ASSERT_EQ(NextPush(fast).size(), kSubscribed);
+  ASSERT_EQ(NextPush(fast).size(), subscribed_);
 
   // Far more than the sockets between the back end and the slow client hold.
   constexpr int kSteps = 600;
@@ -184,7 +187,7 @@ TEST_F(SlowClientTest, ASubscriberThatStopsReadingGetsTheLatestQuotesAndNobodyWa
   for (int step = 0; step < kSteps; ++step) {
     ASSERT_EQ(server_->AdvanceQuotes(), 2u) << "step " << step;
     latest = NextPush(fast);
-    ASSERT_EQ(latest.size(), kSubscribed) << "step " << step;
+    ASSERT_EQ(latest.size(), subscribed_) << "step " << step;
   }
   EXPECT_EQ(server_->ConnectionCount(), 2u) << "a slow subscriber is not dropped";
 

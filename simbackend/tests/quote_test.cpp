@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data_folder.h"
+#include "functions.h"
 #include "portal/frame.h"
 #include "pushed_quote.h"
 #include "server_fixture.h"
@@ -144,6 +145,48 @@ TEST_F(QuoteTest, ASubscriptionSendsFullQuotesAndEachStepUpdatesWithinTheLimits)
   EXPECT_EQ(Field(copper, 7), "cu2702");
   EXPECT_EQ(Field(copper, 8), "铜2702");
   EXPECT_EQ(std::to_string(volumes[0]), Field(copper, 14));
+}
+
+// A subscription takes as many entries as the terminal's quote table holds;
+// the last-price query keeps its bound of a hundred.
+TEST_F(QuoteTest, ASubscriptionTakesHundredsOfContractsTheLastPriceQueryAHundred) {
+  const std::size_t known = data_.contracts.size();
+  ASSERT_GT(known, simbackend::Functions::kMaxPricedContracts);
+  const auto entries = [&](std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+      list += i < known ? data_.exchanges[data_.contracts[i].exchange].id + "," + data_.contracts[i].code + ";"
+                        : "S,zz" + std::to_string(i) + ";";
+    return list;
+  };
+  auto client = QuoteConnection();
+  const std::string answer = client->Call(SubscriptionText(2, entries(300)));
+  ASSERT_EQ(Field(answer, 4), "Y") << answer;
+  EXPECT_EQ(Field(answer, 5), std::to_string(known));
+  const std::vector<PushedQuote> full = NextQuotes(*client);
+  ASSERT_EQ(full.size(), known);
+  EXPECT_EQ(full.back().contract, data_.contracts[known - 1].code);
+  EXPECT_EQ(server_->AdvanceQuotes(), 1u);
+  EXPECT_FALSE(NextPush(*client).empty());
+
+  constexpr std::size_t kSubscribed = simbackend::Functions::kMaxSubscribedContracts;
+  constexpr std::size_t kPriced = simbackend::Functions::kMaxPricedContracts;
+  const struct {
+    int function;
+    std::size_t entries;
+    bool accepted;
+  } kCases[] = {
+      {5450, kSubscribed, true}, {5450, kSubscribed + 1, false}, {5128, kPriced, true}, {5128, kPriced + 1, false}};
+  int sequence = 3;
+  for (const auto& bound : kCases) {
+    SCOPED_TRACE(std::to_string(bound.function) + " of " + std::to_string(bound.entries));
+    const std::string reply = client->Call(
+        RequestText(sequence++, bound.function, "10001", "111111", {entries(bound.entries), "-1", "3", "1"}));
+    EXPECT_EQ(Field(reply, 4), bound.accepted ? "Y" : "N") << reply;
+    if (!bound.accepted) {
+      EXPECT_EQ(Field(reply, 5), "2002");
+    }
+  }
 }
 
 TEST_F(QuoteTest, TheQuoteQueryAnswersInTheLayoutOfThePushWithoutBasePrice) {

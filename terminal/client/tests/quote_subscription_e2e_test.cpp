@@ -28,6 +28,7 @@
 #include "quotes/optional_contract.h"
 #include "quotes/quote_object.h"
 #include "quotes/watch_callback.h"
+#include "simbackend/backend_data.h"
 
 namespace {
 
@@ -170,6 +171,30 @@ TEST_F(QuoteSubscriptionEndToEnd, ThreeSubscribedContractsReceiveTheirQuotes) {
   const std::vector<std::string> texts = SubscribedTexts();
   ASSERT_FALSE(texts.empty());
   for (const std::string& text : texts) EXPECT_EQ(text, "S,cu2701;D,m2701;Z,SR701;");
+}
+
+// A table of more than a hundred contracts (a full market window and an
+// option series) goes out as one subscription the back end accepts, and
+// every row is quoted.
+TEST_F(QuoteSubscriptionEndToEnd, ASubscriptionOfHundredsOfContractsIsAcceptedAndQuoted) {
+  simbackend::BackendData data;
+  std::string error;
+  ASSERT_TRUE(simbackend::LoadBackendData(simbackend::DefaultDataFolder(), data, error)) << error;
+  ASSERT_GT(data.contracts.size(), 100u);
+  ASSERT_LE(data.contracts.size(), client::SubscriptionList::kMaxEntries);
+  ASSERT_NO_FATAL_FAILURE(LogInWithQuotes());
+  backend::CxDataSet keys;
+  std::vector<std::string> codes;
+  for (const simbackend::Contract& contract : data.contracts) {
+    quotes::AppendContractKey(keys, quotes::MakeContractKey(data.exchanges[contract.exchange].id, contract.code));
+    codes.push_back(contract.code);
+  }
+  quoteTable.AddQuoteRefs(keys.View());
+
+  ASSERT_TRUE(PumpUntil([&] { return listener.Heard(codes, 1) && !subscriptions.Busy(); }))
+      << listener.counts.size() << " of " << codes.size() << " contracts quoted";
+  EXPECT_TRUE(shell.OutputLines().empty()) << shell.OutputLines()[0].text;
+  EXPECT_FALSE(RequestsOf(protocol::function_no::kSubscribeQuotation).empty());
 }
 
 // The terminal's own quote object, as the price look-ups read it.

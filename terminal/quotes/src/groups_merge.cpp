@@ -44,8 +44,11 @@ bool MergeOthersChanges(const StoredGroupList& base, const StoredGroupList& thei
     if (index >= 0 && !ours.groups[static_cast<std::size_t>(index)].built) {
       changed |= ApplyChanges(before ? before->keys : std::vector<ContractKey>{}, their.keys,
                               ours.groups[static_cast<std::size_t>(index)]);
-    } else if (index < 0 && before == nullptr && !ours.IsFull()) {
+    } else if (index < 0 && before == nullptr) {
       // Made by the other; one this terminal removed since stays removed.
+      // A full list grows, as for a group made here: the save would drop
+      // a group left out.
+      if (ours.IsFull()) ours.capacity += ContractGroupList::kGrowth;
       ours.groups.push_back(their);
       changed = true;
     }

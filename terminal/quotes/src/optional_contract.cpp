@@ -110,7 +110,9 @@ void CtbOptionalContract::ReadFile() {
 
 // A file not read whole holds groups the user may want back: it is set
 // aside whole, and never overwritten when that fails.
-void CtbOptionalContract::KeepDamagedFile() {
+void CtbOptionalContract::KeepDamagedFile() { TellFileFault(SetDamagedFileAside()); }
+
+std::string CtbOptionalContract::SetDamagedFileAside() {
   const std::string aside = platform::SetAsideDamagedFile(filePath_);
   saveRefused_ = aside.empty();
   const std::string note =
@@ -118,43 +120,61 @@ void CtbOptionalContract::KeepDamagedFile() {
           ? "合约组文件 " + filePath_ + " 未能完整读取，也无法另存；本次运行不保存合约组，以免覆盖它。"
           : "合约组文件 " + filePath_ + " 未能完整读取，原文件已保留为 " + aside + "；只读取了其中完整的合约组。";
   LogNote(note);
-  platform::NoteFileFault(note, platform::Told::kEachTime);
+  return note;
+}
+
+void CtbOptionalContract::TellFileFault(const std::string& note) {
+  if (!note.empty()) platform::NoteFileFault(note, platform::Told::kEachTime);
+}
+
+// The lock is let go before the watchers and the quote window hear of what
+// was merged: a watcher may save again, and no lock is held across the GUI
+// or a send.
+void CtbOptionalContract::Save(Merged merged) {
+  const SaveOutcome outcome = MergeAndWrite();
+  TellFileFault(outcome.note);
+  if (merged != Merged::kShown) return;
+  bool changed = false;
+  for (int kind = 0; kind < kGroupKinds; ++kind) {
+    if (!outcome.merged[static_cast<std::size_t>(kind)]) continue;
+    changed = true;
+    NotifyGroupWatchers(kContractsAddedEvent, kind, List(kind));
+  }
+  if (changed) SyncQuoteWindow(WindowChange::kReplaced);
 }
 
 // Under the lock file beside the groups file, so that another terminal of
 // the program folder reads and writes it before or after, never between:
 // what it wrote since this one last read or wrote the file is merged in
 // first.
-void CtbOptionalContract::Save(Merged merged) {
-  if (filePath_.empty() || saveRefused_) return;
+CtbOptionalContract::SaveOutcome CtbOptionalContract::MergeAndWrite() {
+  SaveOutcome outcome;
+  if (filePath_.empty() || saveRefused_) return outcome;
   platform::InstanceLock lock;
-  lock.Acquire(filePath_ + ".lock");
+  const std::string lockPath = filePath_ + ".lock";
+  if (!lock.Acquire(lockPath)) LogNote("无法建立合约组文件的锁文件 " + lockPath + "；本次保存不与其他终端互斥。");
   const platform::WholeFile file = platform::ReadWholeFile(filePath_, kMaxGroupsFileBytes);
-  bool changed = false;
   if (file.Read() || file.fault == platform::FileFault::kTooLarge) {
     StoredGroups current;
     current.damaged = true;
     if (file.Read()) current = DecodeGroupsFile(BytesOf(file.bytes));
     if (current.damaged) {
-      KeepDamagedFile();
-      if (saveRefused_) return;
+      outcome.note = SetDamagedFileAside();
+      if (saveRefused_) return outcome;
     } else {
       for (std::size_t kind = 0; kind < lists_.size(); ++kind) {
-        if (lists_[kind] && MergeOthersChanges(onDisk_.lists[kind], current.lists[kind], *lists_[kind])) {
-          changed = true;
-          if (merged == Merged::kShown)
-            NotifyGroupWatchers(kContractsAddedEvent, static_cast<int>(kind), &*lists_[kind]);
-        }
+        outcome.merged[kind] =
+            lists_[kind] && MergeOthersChanges(onDisk_.lists[kind], current.lists[kind], *lists_[kind]);
       }
     }
   }
-  if (changed && merged == Merged::kShown) SyncQuoteWindow(WindowChange::kReplaced);
   const std::string bytes = EncodeGroupsFile(currentKind_, lists_);
   if (platform::WriteFileAtomically(filePath_, bytes)) {
     onDisk_ = DecodeGroupsFile(BytesOf(bytes));
   } else {
     LogNote("保存合约组文件失败：" + filePath_);
   }
+  return outcome;
 }
 
 void CtbOptionalContract::StartWatching() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "quotes/groups_merge.h"
 
 namespace {
 
@@ -188,6 +189,29 @@ TEST(GroupsFile, TextsWithoutTheirTerminatorAreCutToFit) {
   const quotes::ContractKey& key = stored.lists[0].groups[0].keys.at(0);
   EXPECT_EQ(key.Exchange(), "S");
   EXPECT_EQ(key.Code(), std::string(31, 'a'));
+}
+
+// A group another terminal made joins a full list, which grows for it: the
+// next save keeps it.
+TEST(GroupsMerge, AFullListGrowsForAGroupAnotherTerminalMade) {
+  ContractGroupList ours;
+  for (int i = 0; i < ours.capacity; ++i) ours.groups.push_back(Group("g" + std::to_string(i), {"cu2701"}));
+  ASSERT_TRUE(ours.IsFull());
+  quotes::StoredGroupList base;
+  base.groups = ours.groups;
+  quotes::StoredGroupList theirs = base;
+  theirs.groups.push_back(Group("新组", {"al2701"}));
+
+  ASSERT_TRUE(quotes::MergeOthersChanges(base, theirs, ours));
+  ASSERT_EQ(ours.Find("新组"), ContractGroupList::kLoadCapacity);
+  EXPECT_EQ(Codes(ours.groups.back()), std::vector<std::string>{"al2701"});
+  EXPECT_EQ(ours.capacity, ContractGroupList::kLoadCapacity + ContractGroupList::kGrowth);
+
+  Lists lists;
+  lists[0] = ours;
+  const StoredGroups stored = DecodeGroupsFile(Bytes(EncodeGroupsFile(0, lists)));
+  ASSERT_FALSE(stored.damaged);
+  EXPECT_EQ(stored.lists[0].groups.back().name, "新组");
 }
 
 }  // namespace

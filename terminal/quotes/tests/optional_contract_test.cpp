@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/instance_lock.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/whole_file.h"
 #include "quote_test_support.h"
@@ -127,6 +128,15 @@ class ContractGroups : public ::testing::Test {
   const ContractGroup& Group(int kind, std::string_view name) const {
     const ContractGroupList* list = groups.Groups(kind);
     return list->groups.at(static_cast<std::size_t>(list->Find(name)));
+  }
+  // The codes of the futures' "自选" as the next load reads them, sorted.
+  Strings SavedOptionalCodes() const {
+    quotes::CtbOptionalContract next;
+    next.Load(Folder(), Tables(1));
+    const ContractGroupList* list = next.Groups(kFutures);
+    Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
+    std::sort(codes.begin(), codes.end());
+    return codes;
   }
   // A named quote for each of the contracts.
   void QuoteAll(const Strings& codes) {
@@ -313,14 +323,51 @@ TEST_F(ContractGroups, TwoTerminalsInOneFolderKeepEachOthersChanges) {
   groups.StopWatching();
   other.StopWatching();
 
-  quotes::CtbOptionalContract next;
-  next.Load(Folder(), Tables(1));
-  const ContractGroupList* list = next.Groups(kFutures);
-  Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
-  std::sort(codes.begin(), codes.end());
-  EXPECT_EQ(codes, (Strings{"cu2703", "cu2705", "cu2706"}));
+  EXPECT_EQ(SavedOptionalCodes(), (Strings{"cu2703", "cu2705", "cu2706"}));
   // The first terminal shows the other's addition once it saved.
   EXPECT_EQ(KeyCodes(Group(kFutures, "自选")).size(), 3u);
+}
+
+// Told of another terminal's addition, merged in as its own terminal saves,
+// a watcher finds the groups file's lock free and saves again itself.
+class SavingWatcher : public quotes::CWatchCallback {
+ public:
+  explicit SavingWatcher(quotes::CtbOptionalContract& groups) : groups_(groups) {}
+  bool OnGroupChanged(int event, int kind, const ContractGroupList* list) override {
+    if (event != quotes::kContractsAddedEvent || kind != kFutures || told) return true;
+    const Strings codes = KeyCodes(list->groups.at(static_cast<std::size_t>(list->Find("自选"))));
+    if (std::find(codes.begin(), codes.end(), "cu2706") == codes.end()) return true;
+    told = true;
+    platform::InstanceLock probe;
+    lockFree = probe.TryAcquire(groups_.FilePath() + ".lock");
+    probe.Release();
+    std::string error;
+    if (lockFree) added = groups_.AddContracts(Record("自选", {"cu2707"}), error, kFutures);
+    return true;
+  }
+  bool told = false;
+  bool lockFree = false;
+  int added = 0;
+
+ private:
+  quotes::CtbOptionalContract& groups_;
+};
+
+TEST_F(ContractGroups, WatchersHearOfAMergedChangeAfterTheLockIsLetGo) {
+  Watch(1);
+  SavingWatcher saving(groups);
+  groups.RegisterGroupWatch(&saving);
+  quotes::CtbOptionalContract other;
+  other.Load(Folder(), Tables(1));
+  ASSERT_EQ(other.AddContracts(Record("自选", {"cu2706"}), error, kFutures), 1) << error;
+
+  ASSERT_EQ(groups.AddContracts(Record("自选", {"cu2705"}), error, kFutures), 1) << error;
+  ASSERT_TRUE(saving.told);
+  EXPECT_TRUE(saving.lockFree);
+  EXPECT_EQ(saving.added, 1);
+  groups.UnregisterGroupWatch(&saving);
+
+  EXPECT_EQ(SavedOptionalCodes(), (Strings{"cu2705", "cu2706", "cu2707"}));
 }
 
 TEST_F(ContractGroups, AHiddenGroupNeverBecomesCurrent) {

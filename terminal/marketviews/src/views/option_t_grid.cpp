@@ -108,7 +108,8 @@ void CTMarketOptionGridCtrl::CentreOnStrikeColumn() {
 
 void CTMarketOptionGridCtrl::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  CentreOnStrikeColumn();
+  // A height-only resize keeps where the user scrolled to.
+  if (event->size().width() != event->oldSize().width()) CentreOnStrikeColumn();
 }
 
 }  // namespace marketviews

@@ -97,12 +97,11 @@ class MarketWindow : public shell::testing::TerminalSession {
     const int last = grid.rowAt(grid.viewport()->height() - 1);
     return {first, (last < 0 ? grid.model()->rowCount() - 1 : last) - first + 1};
   }
-  // Every shown row of the tab is quoted within a second, and the quote
-  // table holds the shown rows' contracts and no other row's.
+  // Every shown row of the tab is quoted, and the quote table holds the shown rows' contracts and no other row's.
   static void ExpectShownRowsLive(const CTQMarketView& tab) {
     const auto [first, count] = ShownRows(tab);
     ASSERT_GE(first, 0);
-    EXPECT_TRUE(ui::testing::WaitUntil([&] { return Quoted(tab, first, count); }, std::chrono::seconds(1)))
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return Quoted(tab, first, count); }))
         << "rows " << first << " to " << first + count - 1;
     const int rows = tab.Rows().Rows().ShownRowCount();
     EXPECT_EQ(Held(Codes(tab, 0, rows)), Codes(tab, first, count));

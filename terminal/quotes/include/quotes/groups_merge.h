@@ -13,7 +13,8 @@ namespace quotes {
 // last read or wrote it) to `theirs` (the file as it is now), group by
 // group of the user's (not built) groups, matched by name: keys the other
 // added go first in the group, keys it removed go, and a group it made is
-// added while the list has room. True when `ours` changed.
+// added (a full list grows by ContractGroupList::kGrowth). True when `ours`
+// changed.
 bool MergeOthersChanges(const StoredGroupList& base, const StoredGroupList& theirs, ContractGroupList& ours);
 
 }  // namespace quotes

@@ -107,8 +107,18 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   // merged in as the file is saved, changed: not while the groups are let go.
   enum class Merged { kShown, kKept };
   void Save(Merged merged);
+  // What a save merged in (per kind) and the note of a damaged file it set
+  // aside, told once the lock is let go.
+  struct SaveOutcome {
+    std::array<bool, kGroupKinds> merged{};
+    std::string note;
+  };
+  SaveOutcome MergeAndWrite();
   void ReadFile();
   void KeepDamagedFile();
+  // Sets the damaged groups file aside and logs it; the note for the user.
+  std::string SetDamagedFileAside();
+  static void TellFileFault(const std::string& note);
 
   // The contracts a grid shows of one group.
   struct ShownContracts {

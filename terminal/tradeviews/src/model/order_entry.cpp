@@ -123,7 +123,8 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   if (price.empty()) {
     messages += "委托价格不能为空!\n";
   } else if (!client::IsPlainDecimal(price)) {
-    // "60." or "1e3" would reach the back end, which refuses it.
+    // A point without digits on both sides ("60.", ".5") would reach the
+    // back end, which refuses it.
     messages += "委托价格：" + std::string(price) + "不合法!\n";
   } else if (!services.PriceOnTick(contract, price)) {
     messages += "委托价格不符合最小变动价位!\n";

@@ -262,8 +262,7 @@ int CTqRowOrderView::ControlWidth(PanelControl control) const {
   switch (control) {
     case C::kCustomer: return WidthFor(*customer_, QStringLiteral("99999999"), kComboPadding, 96);
     case C::kContract:
-      return std::max(WidthFor(*contract_, LongestCode(contracts_), kEditPadding, 80),
-                      WidthFor(*contract_, QString::fromLatin1(kLongOptionCode), kEditPadding, 80));
+      return std::max(longestCodeWidth_, WidthFor(*contract_, QString::fromLatin1(kLongOptionCode), kEditPadding, 80));
     case C::kBuySell: return WidthFor(*buySell_, ui::FromGbk(kBuyText), kEditPadding, 44);
     case C::kOpenClose: return WidthFor(*openClose_, ui::FromGbk(kOpenText), kEditPadding, 44);
     case C::kVolume: return WidthFor(*volume_, QStringLiteral("99999"), kEditPadding, 54);
@@ -330,7 +329,8 @@ void CTqRowOrderView::resizeEvent(QResizeEvent* event) {
 
 void CTqRowOrderView::ReloadContracts() {
   CTqBasicOrderView::ReloadContracts();
-  // The contract edit follows the longest code.
+  // The contract edit follows the longest code, measured once per list.
+  longestCodeWidth_ = WidthFor(*contract_, LongestCode(contracts_), kEditPadding, 80);
   LayoutLeftToRight();
 }
 

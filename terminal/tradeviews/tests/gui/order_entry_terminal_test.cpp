@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 
 #include "engine/query_facade.h"
@@ -168,6 +169,8 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
     return control->isVisible() && dock->rect().contains(inDock) && frame->rect().contains(inFrame);
   };
+  const C kControls[] = {C::kContract,  C::kBuySell,       C::kVolume,       C::kPrice, C::kOpenClose,
+                         C::kPriceType, C::kDealAttribute, C::kTriggerPrice, C::kSend};
   const struct {
     QSize screen;
     bool whole;  // else up to "确定"
@@ -178,12 +181,13 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     SCOPED_TRACE(screen.shot);
     frame->resize(screen.screen);
     frame->FinishDefaultLayout();
-    QTest::qWait(50);
+    const auto laidOut = [&] {
+      return frame->IsBarInFront(kOrderDockBarId) &&
+             std::all_of(std::begin(kControls), std::end(kControls), [&](C c) { return inSight(view->Control(c)); });
+    };
+    ui::testing::WaitUntil(laidOut);
     ASSERT_TRUE(frame->IsBarInFront(kOrderDockBarId));
-    for (const C control : {C::kContract, C::kBuySell, C::kVolume, C::kPrice, C::kOpenClose, C::kPriceType,
-                            C::kDealAttribute, C::kTriggerPrice, C::kSend}) {
-      EXPECT_TRUE(inSight(view->Control(control))) << static_cast<int>(control);
-    }
+    for (const C control : kControls) EXPECT_TRUE(inSight(view->Control(control))) << static_cast<int>(control);
     std::vector<std::string> labels;
     for (QLabel* label : view->findChildren<QLabel*>()) {
       if (!label->isVisible()) continue;

@@ -78,13 +78,15 @@ void Screenshot(CMainFrame* frame, int barId, std::string_view name) {
   QDockWidget* dock = frame->Bar(barId);
   frame->ShowBar(barId, true);
   dock->setFloating(true);
-  dock->resize(1150, 340);
-  QTest::qWait(50);
+  const QSize size(1150, 340);
+  dock->resize(size);
   // The view fills the dock's own client area.
   auto* host = dynamic_cast<shell::CTqDockableQuery*>(frame->BarContent(barId));
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(dock->widget(), host);
   ASSERT_NE(host->View(), nullptr);
+  ui::testing::WaitUntil([&] { return dock->size() == size && host->View()->geometry() == host->rect(); });
+  EXPECT_EQ(dock->size(), size);
   EXPECT_EQ(host->View()->geometry(), host->rect());
   EXPECT_FALSE(ui::testing::SaveScreenshot(dock, name).empty());
   dock->setFloating(false);

@@ -4,7 +4,7 @@
 // The owner learns of the left button pressed on a cell and of the rows
 // shown after a scroll or a resize; the grid centres its view on the row at
 // the money on request, and keeps the strike column in the middle of its
-// width when it is resized.
+// width when its width changes.
 #pragma once
 
 #include <QTableView>

@@ -36,6 +36,8 @@ std::string MoneyRounded(std::string_view text);
 // The integer value of a text as the C library reads it (blanks, a sign,
 // digits); 0 when there is none or it does not fit.
 long long IntegerOf(std::string_view text);
+// Whether a typed price or lot count is a plain decimal ("60." and ".5" are
+// not): see client::IsPlainDecimal.
 using client::IsPlainDecimal;
 // Red above 0, green below 0, black at 0.
 std::uint32_t SignColour(double value);

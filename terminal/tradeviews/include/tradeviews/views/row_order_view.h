@@ -74,6 +74,9 @@ class CTqRowOrderView : public CTqBasicOrderView {
   std::string lastPrice_;
   // The width of the row laid out in one line.
   int rowWidth_ = 0;
+  // The contract edit's width for the longest code of the contract list,
+  // taken when the list is reloaded: a layout does not scan the list.
+  int longestCodeWidth_ = 0;
 };
 
 }  // namespace tradeviews
