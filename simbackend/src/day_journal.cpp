@@ -190,16 +190,18 @@ DayJournal::DayJournal(int descriptor, bool sync, Log log)
 
 DayJournal::~DayJournal() { ::close(descriptor_); }
 
-void DayJournal::Append(const std::vector<JournalRecord>& records) {
-  if (records.empty()) return;
+bool DayJournal::Append(const std::vector<JournalRecord>& records) {
+  if (records.empty()) return true;
   const std::string line = EncodeLine(records);
   std::lock_guard lock(mutex_);
   const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (WriteAll(descriptor_, line) && (!sync_ || ::fdatasync(descriptor_) == 0)) return;
+  if (WriteAll(descriptor_, line) && (!sync_ || ::fdatasync(descriptor_) == 0)) return true;
   const int failure = errno;
   // A part of the line written would glue the next line to it.
   if (before >= 0 && ::ftruncate(descriptor_, before) == 0) ::lseek(descriptor_, before, SEEK_SET);
   if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
+  ++failures_;
+  return false;
 }
 
 }  // namespace simbackend

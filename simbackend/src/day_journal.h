@@ -15,6 +15,8 @@
 // afresh from the data folder.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,9 +52,13 @@ class DayJournal {
   DayJournal(const DayJournal&) = delete;
   DayJournal& operator=(const DayJournal&) = delete;
 
-  // Appends the records as one change set; nothing for none. A write that
-  // fails is logged: the change then lives in memory only. Thread-safe.
-  void Append(const std::vector<JournalRecord>& records);
+  // Appends the records as one change set; nothing for none. False when
+  // the line could not be written (or synced): nothing of it stays in the
+  // file, the failure is logged and counted, and the caller keeps the change
+  // to write again. Thread-safe.
+  bool Append(const std::vector<JournalRecord>& records);
+  // How many change sets could not be written since the journal was opened.
+  std::uint64_t Failures() const { return failures_; }
 
   static std::string FileName(const std::string& tradingDay);
 
@@ -68,6 +74,7 @@ class DayJournal {
   const int descriptor_;
   const bool sync_;
   const Log log_;
+  std::atomic<std::uint64_t> failures_ = 0;
 };
 
 }  // namespace simbackend

@@ -199,8 +199,10 @@ class TradingFloor {
  private:
   // Writes what changed of the day since it last wrote to the journal, if
   // one keeps it; called under the lock at the end of every operation that
-  // changes the day and before each push, so nothing is told before it is kept.
-  void KeepLocked() const;
+  // changes the day and before each push, so nothing is told before it is
+  // kept. False when the journal could not be written: what changed is
+  // written with the next change.
+  bool KeepLocked() const;
   class KeepOnExit {
    public:
     explicit KeepOnExit(const TradingFloor& floor) : floor_(floor) {}

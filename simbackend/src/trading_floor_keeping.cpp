@@ -8,19 +8,23 @@
 namespace simbackend {
 namespace {
 
-// The things of one kind whose records differ from what the journal holds,
-// which then holds them.
+// The records of the things of one kind that differ from what the journal
+// holds.
 template <typename Thing>
-void KeepChanged(const char* kind, const std::vector<Thing>& now, std::vector<Thing>& kept,
+void NoteChanged(const char* kind, const std::vector<Thing>& now, const std::vector<Thing>& kept,
                  std::vector<JournalRecord>& records) {
-  for (std::size_t place = 0; place < now.size(); ++place) {
-    if (place < kept.size() && now[place] == kept[place]) continue;
-    records.push_back(PlacedRecord(kind, place, now[place]));
-    if (place < kept.size())
-      kept[place] = now[place];
-    else
+  for (std::size_t place = 0; place < now.size(); ++place)
+    if (place >= kept.size() || !(now[place] == kept[place])) records.push_back(PlacedRecord(kind, place, now[place]));
+}
+
+// What the journal holds once the records of NoteChanged are written.
+template <typename Thing>
+void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
+  for (std::size_t place = 0; place < now.size(); ++place)
+    if (place >= kept.size())
       kept.push_back(now[place]);
-  }
+    else if (!(now[place] == kept[place]))
+      kept[place] = now[place];
 }
 
 // Puts the thing at its place: over the one there, or after the last.
@@ -53,26 +57,33 @@ std::vector<std::int64_t> TradingFloor::NumbersLocked() const {
   return {lastDealNumber_, lastApplicationNumber_, lastProfitLossNumber_, lastConditionNumber_, lastQuestionNumber_};
 }
 
-void TradingFloor::KeepLocked() const {
-  if (journal_ == nullptr) return;
+bool TradingFloor::KeepLocked() const {
+  if (journal_ == nullptr) return true;
   std::vector<JournalRecord> records;
   // Orders first: a trade, application or standing order names its order,
   // which the replay finds in its place.
-  KeepChanged(kOrderRecord, business_.orders, kept_.orders, records);
-  KeepChanged(kTradeRecord, business_.trades, kept_.trades, records);
-  KeepChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
-  KeepChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
-  KeepChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
-  if (std::vector<std::int64_t> numbers = NumbersLocked(); numbers != keptNumbers_) {
+  NoteChanged(kOrderRecord, business_.orders, kept_.orders, records);
+  NoteChanged(kTradeRecord, business_.trades, kept_.trades, records);
+  NoteChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
+  NoteChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
+  NoteChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
+  std::vector<std::int64_t> numbers = NumbersLocked();
+  if (numbers != keptNumbers_) {
     JournalRecord record{kNumbersRecord};
     for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
     records.push_back(std::move(record));
-    keptNumbers_ = std::move(numbers);
   }
-  for (auto& [customer, sequence] : requestsToKeep_)
-    records.push_back({kRequestRecord, std::move(customer), std::move(sequence)});
+  for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
+  // Unwritten, the changes stay to be written with the next ones.
+  if (!journal_->Append(records)) return false;
+  TakeOn(business_.orders, kept_.orders);
+  TakeOn(business_.trades, kept_.trades);
+  TakeOn(business_.exercises, kept_.exercises);
+  TakeOn(business_.profitLossOrders, kept_.profitLossOrders);
+  TakeOn(business_.conditionOrders, kept_.conditionOrders);
+  keptNumbers_ = std::move(numbers);
   requestsToKeep_.clear();
-  journal_->Append(records);
+  return true;
 }
 
 void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {

@@ -5,6 +5,8 @@
 // skipped with a message and the rest kept.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -228,6 +230,49 @@ TEST_F(KeptDayTest, ACutOrDamagedLastChangeIsSkippedWithAMessageAndTheRestKept) 
     ASSERT_NO_FATAL_FAILURE(Restart());
     EXPECT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 5), "2004");
   }
+}
+
+// Files of this process cannot grow past their size while it lives, as on
+// a full disk.
+class FilesFull {
+ public:
+  explicit FilesFull(std::uintmax_t size) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit full = before_;
+    full.rlim_cur = static_cast<rlim_t>(size);
+    ::setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~FilesFull() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+  FilesFull(const FilesFull&) = delete;
+  FilesFull& operator=(const FilesFull&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+// A change the journal cannot take is refused, not answered as done, and
+// the book stays as the journal has it; what it left unwritten of the day
+// is written with the next change, so nothing is lost at a restart.
+TEST_F(KeptDayTest, AChangeTheJournalCannotWriteIsRefusedAndWrittenWithTheNextOne) {
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string path = folder_.Path() + "/" + kJournal;
+  std::string refusedOrder;
+  {
+    const FilesFull full(std::filesystem::file_size(path));
+    refusedOrder = Call(5011, OrderParameters({"D", "m2705", "0", "0", "1", far}));
+    EXPECT_EQ(Field(refusedOrder, 5), "9005") << refusedOrder;
+    const std::string password = Call(5013, {"abc123", "1"});
+    EXPECT_EQ(Field(password, 5), "9005") << password;
+  }
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("cannot write the journal")));
+  const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::map<int, Download> before = Downloads();
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(Downloads(), before);
+  // The password is the one the journal holds.
+  EXPECT_EQ(Field(RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, "abc123")), 5), "1002");
+  EXPECT_NE(Placed({"D", "m2705", "0", "0", "1", far}), next);
 }
 
 TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {
