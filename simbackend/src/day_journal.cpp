@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/checksum.h"
 
@@ -146,7 +148,7 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
     error = "cannot open the journal " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, sync, log));
+  std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, path, sync, log));
   std::string bytes;
   if (!ReadAll(descriptor, bytes)) {
     error = "cannot read the journal " + path + ": " + std::strerror(errno);
@@ -185,15 +187,19 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
   return journal;
 }
 
-DayJournal::DayJournal(int descriptor, bool sync, Log log)
-    : descriptor_(descriptor), sync_(sync), log_(std::move(log)) {}
+DayJournal::DayJournal(int descriptor, std::string path, bool sync, Log log)
+    : descriptor_(descriptor), path_(std::move(path)), sync_(sync), log_(std::move(log)) {}
 
 DayJournal::~DayJournal() { ::close(descriptor_); }
 
 bool DayJournal::Append(const std::vector<JournalRecord>& records) {
+  std::lock_guard lock(mutex_);
+  return AppendLocked(records);
+}
+
+bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records) {
   if (records.empty()) return true;
   const std::string line = EncodeLine(records);
-  std::lock_guard lock(mutex_);
   const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
   if (WriteAll(descriptor_, line) && (!sync_ || ::fdatasync(descriptor_) == 0)) return true;
   const int failure = errno;
@@ -202,6 +208,30 @@ bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
   ++failures_;
   return false;
+}
+
+bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string& error) {
+  std::lock_guard lock(mutex_);
+  std::string aside = path_ + ".damaged";
+  for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy) aside = path_ + ".damaged-" + std::to_string(copy);
+  if (::rename(path_.c_str(), aside.c_str()) != 0) {
+    error = "cannot set the journal " + path_ + " aside: " + std::strerror(errno);
+    return false;
+  }
+  const int fresh = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fresh < 0) {
+    error = "cannot open a fresh journal " + path_ + ": " + std::strerror(errno);
+    ::rename(aside.c_str(), path_.c_str());
+    return false;
+  }
+  ::close(descriptor_);
+  descriptor_ = fresh;
+  if (log_) log_("simbackend: the journal is set aside as " + aside + "; a fresh one is begun");
+  if (!AppendLocked(carried)) {
+    error = "cannot write the fresh journal " + path_;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace simbackend

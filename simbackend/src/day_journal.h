@@ -60,6 +60,11 @@ class DayJournal {
   // How many change sets could not be written since the journal was opened.
   std::uint64_t Failures() const { return failures_; }
 
+  // Sets the file aside under a name that says it is damaged and goes on in
+  // a fresh one whose first change set is `carried`. False, with the reason
+  // in `error`, when it cannot: the journal then goes on in the old file.
+  bool SetAside(const std::vector<JournalRecord>& carried, std::string& error);
+
   static std::string FileName(const std::string& tradingDay);
 
   // The line of a change set, its line break included, and back; false for
@@ -68,10 +73,12 @@ class DayJournal {
   static bool DecodeLine(std::string_view line, std::vector<JournalRecord>& records);
 
  private:
-  DayJournal(int descriptor, bool sync, Log log);
+  DayJournal(int descriptor, std::string path, bool sync, Log log);
+  bool AppendLocked(const std::vector<JournalRecord>& records);
 
   std::mutex mutex_;  // guards the writes to descriptor_
-  const int descriptor_;
+  int descriptor_;
+  const std::string path_;
   const bool sync_;
   const Log log_;
   std::atomic<std::uint64_t> failures_ = 0;

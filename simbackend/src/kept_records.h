@@ -25,6 +25,9 @@ inline constexpr const char* kApplicationRecord = "application";
 inline constexpr const char* kProfitLossRecord = "profitloss";
 inline constexpr const char* kConditionRecord = "condition";
 inline constexpr const char* kNumbersRecord = "numbers";
+// The highest order number a customer was given: its next order's number
+// is above it, whatever of the day the journal keeps.
+inline constexpr const char* kOrderNumberRecord = "ordernumber";
 inline constexpr const char* kRequestRecord = "request";
 inline constexpr const char* kPasswordRecord = "password";
 inline constexpr const char* kStatusRecord = "status";

@@ -29,15 +29,25 @@ void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
 
 // Puts the thing at its place: over the one there, or after the last.
 template <typename Thing>
-bool PlaceRead(const JournalRecord& record, std::vector<Thing>& things) {
-  std::size_t place = 0;
-  Thing thing;
-  if (!ReadPlaced(record, place, thing) || place > things.size()) return false;
+bool Place(std::size_t place, Thing thing, std::vector<Thing>& things) {
+  if (place > things.size()) return false;
   if (place == things.size())
     things.push_back(std::move(thing));
   else
     things[place] = std::move(thing);
   return true;
+}
+
+template <typename Thing>
+bool PlaceRead(const JournalRecord& record, std::vector<Thing>& things) {
+  std::size_t place = 0;
+  Thing thing;
+  return ReadPlaced(record, place, thing) && Place(place, std::move(thing), things);
+}
+
+bool IsTradingFloorRecord(const std::string& kind) {
+  return kind == kOrderRecord || kind == kTradeRecord || kind == kApplicationRecord || kind == kProfitLossRecord ||
+         kind == kConditionRecord || kind == kNumbersRecord || kind == kRequestRecord || kind == kOrderNumberRecord;
 }
 
 bool IsOrder(const DayBusiness& business, std::size_t order) { return order < business.orders.size(); }
@@ -95,14 +105,15 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   std::lock_guard lock(mutex_);
   ReplayRecords(
       records, [this](const JournalRecord& record) { return Replay(record); }, log, "the trading day");
+  journal_ = &journal;
   if (!ReferencesHold()) {
     // Only a damaged journal gets here: the data folder's day is sound, and
     // the numbers given out stay given.
     if (log) log("simbackend: the journal's day does not hold together; the day starts again from the data folder");
     business_ = OpeningBusiness(data_);
     requestCounts_.clear();
+    SetAsideLocked(journal, records, log);
   }
-  journal_ = &journal;
   kept_ = business_;
   keptNumbers_ = NumbersLocked();
   replayedDays_.clear();
@@ -117,10 +128,43 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   UpdateWaitedFor();
 }
 
+void TradingFloor::SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records,
+                                  const DayJournal::Log& log) {
+  // The fresh journal begins with what the other keepers hold and the
+  // numbers given out.
+  std::vector<JournalRecord> carried;
+  for (const JournalRecord& record : records)
+    if (!record.empty() && !IsTradingFloorRecord(record[0])) carried.push_back(record);
+  for (const auto& [customer, number] : orderNumbersGiven_)
+    carried.push_back({kOrderNumberRecord, customer, std::to_string(number)});
+  JournalRecord numbers{kNumbersRecord};
+  for (const std::int64_t number : NumbersLocked()) numbers.push_back(std::to_string(number));
+  carried.push_back(std::move(numbers));
+  std::string error;
+  if (!journal.SetAside(carried, error) && log) log("simbackend: " + error);
+}
+
+void TradingFloor::NoteOrderNumber(const std::string& customer, std::int64_t number) {
+  std::int64_t& given = orderNumbersGiven_[customer];
+  given = std::max(given, number);
+}
+
 bool TradingFloor::Replay(const JournalRecord& record) {
   if (record.empty()) return false;
   const std::string& kind = record[0];
-  if (kind == kOrderRecord) return PlaceRead(record, business_.orders);
+  if (kind == kOrderRecord) {
+    std::size_t place = 0;
+    BookOrder order;
+    if (!ReadPlaced(record, place, order)) return false;
+    NoteOrderNumber(order.order.customer, order.order.number);
+    return Place(place, std::move(order), business_.orders);
+  }
+  if (kind == kOrderNumberRecord) {
+    std::int64_t number = 0;
+    if (record.size() != 3 || !ReadNumber(record[2], number)) return false;
+    NoteOrderNumber(record[1], number);
+    return true;
+  }
   if (kind == kTradeRecord) return PlaceRead(record, business_.trades);
   if (kind == kApplicationRecord) return PlaceRead(record, business_.exercises);
   if (kind == kProfitLossRecord) return PlaceRead(record, business_.profitLossOrders);

@@ -232,6 +232,38 @@ TEST_F(KeptDayTest, ACutOrDamagedLastChangeIsSkippedWithAMessageAndTheRestKept) 
   }
 }
 
+// A line in the middle damaged (an order's every record), so that what the
+// journal holds after it does not fit: the journal is set aside with a
+// message, the day starts again from the data folder, and no order number
+// is given out twice, then or after another restart.
+TEST_F(KeptDayTest, ADayThatDoesNotHoldTogetherIsSetAsideAndGivesNoNumberTwice) {
+  const std::string path = folder_.Path() + "/" + kJournal;
+  const auto size = std::filesystem::file_size(path);
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  Placed({"D", "m2705", "0", "0", "1", far});
+  const auto grown = std::filesystem::file_size(path);
+  const std::string filled = Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)});
+  demo_.reset();
+  server_.reset();
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (std::size_t at = size; at < grown; at = bytes.find('\n', at) + 1) bytes[at] = '#';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("does not hold together")));
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(".damaged")));
+  EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+  const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
+  EXPECT_GT(std::stoll(next), std::stoll(filled));
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
+  EXPECT_GT(std::stoll(Placed({"D", "m2705", "0", "0", "1", far})), std::stoll(next));
+}
+
 // Files of this process cannot grow past their size while it lives, as on
 // a full disk.
 class FilesFull {
