@@ -8,8 +8,13 @@
 // that tells of it goes out (and, when asked, synced to the disk), and
 // replayed whole or not at all. A line ends with a checksum of itself: a line
 // that was cut by a kill within its write, or damaged, is skipped with a
-// message and the rest kept; a cut last line is cut off the file, so that the
-// next change set starts a line of its own.
+// message; a cut last line is cut off the file, so that the next change set
+// starts a line of its own. A cut or damaged last line costs only its change.
+// Records name the places of what they change, so after a damaged line in the
+// middle the later ones may not fit: replay is no longer exact, and when the
+// day then does not hold together the file is set aside as damaged and the
+// day starts again from the data folder, the numbers given out never given
+// again.
 //
 // One file a trading day, "day-YYYYMMDD.journal"; without it the day starts
 // afresh from the data folder.
