@@ -1,6 +1,7 @@
 #include "day_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,14 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
+// Two back ends on one folder would write over each other's lines.
+bool Hold(int descriptor, const std::string& path, std::string& error) {
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+  error = errno == EWOULDBLOCK ? "the journal " + path + " is in use by another back end"
+                               : "cannot lock the journal " + path + ": " + std::strerror(errno);
+  return false;
+}
+
 }  // namespace
 
 void ReplayRecords(const std::vector<JournalRecord>& records, const std::function<bool(const JournalRecord&)>& replay,
@@ -149,6 +158,7 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
     return nullptr;
   }
   std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, path, sync, log));
+  if (!Hold(descriptor, path, error)) return nullptr;
   std::string bytes;
   if (!ReadAll(descriptor, bytes)) {
     error = "cannot read the journal " + path + ": " + std::strerror(errno);
@@ -221,6 +231,11 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
   const int fresh = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fresh < 0) {
     error = "cannot open a fresh journal " + path_ + ": " + std::strerror(errno);
+    ::rename(aside.c_str(), path_.c_str());
+    return false;
+  }
+  if (!Hold(fresh, path_, error)) {
+    ::close(fresh);
     ::rename(aside.c_str(), path_.c_str());
     return false;
   }

@@ -36,7 +36,7 @@ class KeptDayTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Start());
   }
 
-  void Start() {
+  simbackend::ServerOptions Options() {
     simbackend::ServerOptions options;
     options.dataFolder = folder_.Path();
     options.journalFolder = folder_.Path();
@@ -45,8 +45,12 @@ class KeptDayTest : public ::testing::Test {
       std::lock_guard lock(logMutex_);
       log_.push_back(line);
     };
+    return options;
+  }
+
+  void Start() {
     std::string error;
-    server_ = simbackend::Server::Start(std::move(options), error);
+    server_ = simbackend::Server::Start(Options(), error);
     ASSERT_NE(server_, nullptr) << error;
     demo_ = std::make_unique<RawClient>(server_->Port());
     ASSERT_EQ(Field(demo_->Call(TradingLoginText(1, kDemo, password_)), 4), "Y");
@@ -262,6 +266,13 @@ TEST_F(KeptDayTest, ADayThatDoesNotHoldTogetherIsSetAsideAndGivesNoNumberTwice) 
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
   EXPECT_GT(std::stoll(Placed({"D", "m2705", "0", "0", "1", far})), std::stoll(next));
+}
+
+TEST_F(KeptDayTest, ASecondBackEndOnTheFolderDoesNotStartAndNamesTheJournalInUse) {
+  std::string error;
+  EXPECT_EQ(simbackend::Server::Start(Options(), error), nullptr);
+  EXPECT_THAT(error, ::testing::HasSubstr(std::string(kJournal) + " is in use"));
+  EXPECT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
 }
 
 // Files of this process cannot grow past their size while it lives, as on
