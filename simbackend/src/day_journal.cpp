@@ -98,6 +98,17 @@ bool Hold(int descriptor, const std::string& path, std::string& error) {
   return false;
 }
 
+// A file just created (or renamed) is found after a crash only once its
+// folder's entry reaches the disk.
+bool SyncFolderOf(const std::string& path, std::string& error) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+  if (!synced) error = "cannot sync the folder " + folder + ": " + std::strerror(errno);
+  if (descriptor >= 0) ::close(descriptor);
+  return synced;
+}
+
 }  // namespace
 
 void ReplayRecords(const std::vector<JournalRecord>& records, const std::function<bool(const JournalRecord&)>& replay,
@@ -152,13 +163,14 @@ bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& r
 std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const std::string& tradingDay, bool sync,
                                              const Log& log, std::vector<JournalRecord>& records, std::string& error) {
   const std::string path = folder + "/" + FileName(tradingDay);
+  const bool created = ::access(path.c_str(), F_OK) != 0;
   const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (descriptor < 0) {
     error = "cannot open the journal " + path + ": " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, path, sync, log));
-  if (!Hold(descriptor, path, error)) return nullptr;
+  if (!Hold(descriptor, path, error) || (created && !SyncFolderOf(path, error))) return nullptr;
   std::string bytes;
   if (!ReadAll(descriptor, bytes)) {
     error = "cannot read the journal " + path + ": " + std::strerror(errno);
@@ -246,7 +258,7 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
     error = "cannot write the fresh journal " + path_;
     return false;
   }
-  return true;
+  return SyncFolderOf(path_, error);
 }
 
 }  // namespace simbackend
