@@ -216,19 +216,25 @@ DayJournal::~DayJournal() { ::close(descriptor_); }
 
 bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   std::lock_guard lock(mutex_);
-  return AppendLocked(records);
+  if (AppendLocked(records, sync_)) return true;
+  ++failures_;
+  return false;
 }
 
-bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records) {
+void DayJournal::AppendUnsynced(const std::vector<JournalRecord>& records) {
+  std::lock_guard lock(mutex_);
+  AppendLocked(records, false);
+}
+
+bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool sync) {
   if (records.empty()) return true;
   const std::string line = EncodeLine(records);
   const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (WriteAll(descriptor_, line) && (!sync_ || ::fdatasync(descriptor_) == 0)) return true;
+  if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) return true;
   const int failure = errno;
   // A part of the line written would glue the next line to it.
   if (before >= 0 && ::ftruncate(descriptor_, before) == 0) ::lseek(descriptor_, before, SEEK_SET);
   if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
-  ++failures_;
   return false;
 }
 
@@ -254,7 +260,7 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
   ::close(descriptor_);
   descriptor_ = fresh;
   if (log_) log_("simbackend: the journal is set aside as " + aside + "; a fresh one is begun");
-  if (!AppendLocked(carried)) {
+  if (!AppendLocked(carried, sync_)) {
     error = "cannot write the fresh journal " + path_;
     return false;
   }

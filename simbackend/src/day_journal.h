@@ -62,6 +62,10 @@ class DayJournal {
   // file, the failure is logged and counted, and the caller keeps the change
   // to write again. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
+  // Appends records that only help a restart go on as before (the market's
+  // prices), never synced: one lost costs only its resume. A failure is
+  // logged, not counted in Failures.
+  void AppendUnsynced(const std::vector<JournalRecord>& records);
   // How many change sets could not be written since the journal was opened.
   std::uint64_t Failures() const { return failures_; }
 
@@ -79,7 +83,7 @@ class DayJournal {
 
  private:
   DayJournal(int descriptor, std::string path, bool sync, Log log);
-  bool AppendLocked(const std::vector<JournalRecord>& records);
+  bool AppendLocked(const std::vector<JournalRecord>& records, bool sync);
 
   std::mutex mutex_;  // guards the writes to descriptor_
   int descriptor_;

@@ -115,7 +115,7 @@ class Server::Impl {
     if (!journal_ || moved.empty()) return;
     std::vector<std::pair<std::size_t, Quote>> quotes;
     for (const std::size_t contract : moved) quotes.emplace_back(contract, feed_->QuoteOf(contract));
-    journal_->Append({QuotesRecord(quotes)});
+    journal_->AppendUnsynced({QuotesRecord(quotes)});
   }
 
   void Stop() {
