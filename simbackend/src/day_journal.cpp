@@ -161,7 +161,8 @@ bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& r
 }
 
 std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const std::string& tradingDay, bool sync,
-                                             const Log& log, std::vector<JournalRecord>& records, std::string& error) {
+                                             const Log& log, const Take& takes, std::vector<JournalRecord>& records,
+                                             std::string& error) {
   const std::string path = folder + "/" + FileName(tradingDay);
   const bool created = ::access(path.c_str(), F_OK) != 0;
   const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -195,11 +196,12 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
       break;
     }
     std::vector<JournalRecord> changeSet;
-    if (DecodeLine(std::string_view(bytes).substr(start, end + 1 - start), changeSet))
-      records.insert(records.end(), std::make_move_iterator(changeSet.begin()),
-                     std::make_move_iterator(changeSet.end()));
-    else
+    if (DecodeLine(std::string_view(bytes).substr(start, end + 1 - start), changeSet)) {
+      for (JournalRecord& record : changeSet)
+        if (!takes || !takes(record)) records.push_back(std::move(record));
+    } else {
       say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged, skipped");
+    }
     start = end + 1;
   }
   if (::lseek(descriptor, 0, SEEK_END) < 0) {

@@ -47,12 +47,15 @@ class DayJournal {
   using Log = std::function<void(const std::string&)>;
 
   // Opens, or creates, the journal of `tradingDay` in `folder`; `records`
-  // receives the records of its sound lines, oldest first, and `log` a line
-  // for each line skipped. `sync`: every change set reaches the disk before
-  // Append returns, not only the system. Null, with the reason in `error`,
-  // when the file cannot be opened or read.
+  // receives the records of its sound lines, oldest first, but those that
+  // `takes` takes as it reads (a caller that keeps only the latest of a
+  // kind), and `log` a line for each line skipped. `sync`: every change set
+  // reaches the disk before Append returns, not only the system. Null, with
+  // the reason in `error`, when the file cannot be opened or read.
+  using Take = std::function<bool(const JournalRecord&)>;
   static std::unique_ptr<DayJournal> Open(const std::string& folder, const std::string& tradingDay, bool sync,
-                                          const Log& log, std::vector<JournalRecord>& records, std::string& error);
+                                          const Log& log, const Take& takes, std::vector<JournalRecord>& records,
+                                          std::string& error);
   ~DayJournal();
   DayJournal(const DayJournal&) = delete;
   DayJournal& operator=(const DayJournal&) = delete;

@@ -77,9 +77,21 @@ class Server::Impl {
     if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
     if (!LoadBackendData(options_.dataFolder, data_, error) || !listener_.Open(options_.port, error)) return false;
     std::vector<JournalRecord> kept;
+    // The prices of a day of market steps: only the latest of each contract.
+    std::map<std::size_t, Quote> quotes;
+    std::size_t unread = 0;
+    const auto takeQuotes = [&](const JournalRecord& record) {
+      if (record.empty() || record[0] != kQuotesRecord) return false;
+      if (!TakeQuotes(record, data_.contracts.size(), quotes)) ++unread;
+      return true;
+    };
     if (!options_.journalFolder.empty()) {
-      journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, kept, error);
+      journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, takeQuotes,
+                                  kept, error);
       if (!journal_) return false;
+      // They stand among the records kept as one, which a fresh journal carries.
+      if (!quotes.empty())
+        kept.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
     }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
@@ -88,8 +100,7 @@ class Server::Impl {
                      Push(customer, faults_.Garble(lines));
                    });
     if (journal_) {
-      std::size_t unread = 0;
-      feed_->Resume(KeptQuotes(kept, data_.contracts.size(), unread));
+      feed_->Resume(quotes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
       accounts_->KeepIn(*journal_, kept, options_.log);

@@ -318,6 +318,27 @@ TEST_F(KeptDayTest, AChangeTheJournalCannotWriteIsRefusedAndWrittenWithTheNextOn
   EXPECT_NE(Placed({"D", "m2705", "0", "0", "1", far}), next);
 }
 
+// What the caller takes as the journal is read (the prices of every market
+// step) is not held among the records.
+TEST(DayJournalOpen, RecordsTheCallerTakesAreNotHeld) {
+  DataFolder folder;
+  std::ofstream(folder.Path() + "/" + kJournal, std::ios::binary)
+      << simbackend::DayJournal::EncodeLine({{"quotes", "1"}, {"order", "a"}})
+      << simbackend::DayJournal::EncodeLine({{"quotes", "2"}});
+  std::vector<std::string> taken;
+  const auto takes = [&](const simbackend::JournalRecord& record) {
+    if (record[0] != "quotes") return false;
+    taken.push_back(record[1]);
+    return true;
+  };
+  std::vector<simbackend::JournalRecord> records;
+  std::string error;
+  const auto journal = simbackend::DayJournal::Open(folder.Path(), "20261210", false, {}, takes, records, error);
+  ASSERT_NE(journal, nullptr) << error;
+  EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(records, (std::vector<simbackend::JournalRecord>{{"order", "a"}}));
+}
+
 TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {
   const std::vector<simbackend::JournalRecord> records = {
       {"order", "0", "a|b", "%41", "\n\r\t\x1e", ""}, {"trade"}, {"\xd6\xd0|\x7c", "1.25"}};
