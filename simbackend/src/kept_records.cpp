@@ -239,7 +239,7 @@ JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quo
 
 bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& kept) {
   constexpr std::size_t kFieldsPerQuote = 7;
-  if ((record.size() - 1) % kFieldsPerQuote != 0) return false;
+  if (record.empty() || (record.size() - 1) % kFieldsPerQuote != 0) return false;
   std::map<std::size_t, Quote> read;
   for (std::size_t first = 1; first < record.size(); first += kFieldsPerQuote) {
     const JournalRecord one(record.begin() + static_cast<std::ptrdiff_t>(first),
