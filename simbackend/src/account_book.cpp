@@ -25,8 +25,8 @@ bool AccountBook::HasPassword(const std::string& customer, PasswordKind kind, co
 
 void AccountBook::SetPassword(const std::string& customer, PasswordKind kind, std::string password) {
   std::lock_guard lock(mutex_);
-  Keep({kPasswordRecord, customer, std::to_string(static_cast<int>(kind)), password});
-  passwords_[{customer, kind}] = std::move(password);
+  if (Keep({kPasswordRecord, customer, std::to_string(static_cast<int>(kind)), password}))
+    passwords_[{customer, kind}] = std::move(password);
 }
 
 bool AccountBook::StatementConfirmed(const std::string& customer, const std::string& tradingDay) const {
@@ -36,7 +36,8 @@ bool AccountBook::StatementConfirmed(const std::string& customer, const std::str
 
 void AccountBook::ConfirmStatement(const std::string& customer, const std::string& tradingDay) {
   std::lock_guard lock(mutex_);
-  if (confirmedStatements_.insert({customer, tradingDay}).second) Keep({kConfirmedRecord, customer, tradingDay});
+  if (!confirmedStatements_.contains({customer, tradingDay}) && Keep({kConfirmedRecord, customer, tradingDay}))
+    confirmedStatements_.insert({customer, tradingDay});
 }
 
 std::string AccountBook::Status(const std::string& customer) const {
@@ -47,16 +48,16 @@ std::string AccountBook::Status(const std::string& customer) const {
 
 void AccountBook::SetStatus(const std::string& customer, std::string status) {
   std::lock_guard lock(mutex_);
-  Keep({kStatusRecord, customer, status});
-  statuses_[customer] = std::move(status);
+  if (Keep({kStatusRecord, customer, status})) statuses_[customer] = std::move(status);
 }
 
 std::string AccountBook::AddMoneyEntry(MoneyEntry entry) {
   std::lock_guard lock(mutex_);
   entry.serial = std::to_string(++lastSerial_);
   money_.push_back({std::move(entry), false});
-  KeepMoney(money_.size() - 1);
-  return money_.back().entry.serial;
+  if (KeepMoney(money_.size() - 1)) return money_.back().entry.serial;
+  money_.pop_back();
+  return {};
 }
 
 AccountBook::ReviewResult AccountBook::Review(const std::string& serial, const std::vector<std::string>& customers) {
@@ -68,7 +69,7 @@ AccountBook::ReviewResult AccountBook::Review(const std::string& serial, const s
   if (found == money_.end()) return ReviewResult::kUnknown;
   if (found->reviewed) return ReviewResult::kAlreadyReviewed;
   found->reviewed = true;
-  KeepMoney(static_cast<std::size_t>(found - money_.begin()));
+  if (!KeepMoney(static_cast<std::size_t>(found - money_.begin()))) found->reviewed = false;
   return ReviewResult::kReviewed;
 }
 
@@ -87,7 +88,8 @@ std::vector<MoneyEntry> AccountBook::MoneyHistory(const std::string& customer, c
 
 LoginRecord AccountBook::ReplaceLastLogin(const std::string& customer, LoginRecord current) {
   std::lock_guard lock(mutex_);
-  Keep({kLoginRecord, customer, current.address, current.date, current.time, current.channel});
+  if (!Keep({kLoginRecord, customer, current.address, current.date, current.time, current.channel}))
+    return lastLogins_[customer];
   return std::exchange(lastLogins_[customer], std::move(current));
 }
 
@@ -140,12 +142,10 @@ bool AccountBook::Replay(const JournalRecord& record) {
   return true;  // another keeper's record
 }
 
-void AccountBook::Keep(JournalRecord record) {
-  if (journal_ != nullptr) journal_->Append({std::move(record)});
-}
+bool AccountBook::Keep(JournalRecord record) { return journal_ == nullptr || journal_->Append({std::move(record)}); }
 
-void AccountBook::KeepMoney(std::size_t place) {
-  if (journal_ != nullptr) journal_->Append({MoneyEntryRecord(place, money_[place].entry, money_[place].reviewed)});
+bool AccountBook::KeepMoney(std::size_t place) {
+  return Keep(MoneyEntryRecord(place, money_[place].entry, money_[place].reviewed));
 }
 
 }  // namespace simbackend

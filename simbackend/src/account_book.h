@@ -58,7 +58,8 @@ class AccountBook {
   void SetStatus(const std::string& customer, std::string status);
 
   // Enters a deposit or withdrawal that counts once reviewed; its serial
-  // number (the entry's own is replaced).
+  // number (the entry's own is replaced); empty when the journal could not
+  // keep it, and the entry is not entered.
   std::string AddMoneyEntry(MoneyEntry entry);
   enum class ReviewResult { kReviewed, kUnknown, kAlreadyReviewed };
   // Reviews the entry with that serial number when it belongs to one of `customers`.
@@ -76,8 +77,9 @@ class AccountBook {
 
   bool Replay(const JournalRecord& record);
   // Writes the record to the journal, if one keeps the book; under the lock.
-  void Keep(JournalRecord record);
-  void KeepMoney(std::size_t place);
+  // False when it could not be written: the caller leaves the book as it was.
+  bool Keep(JournalRecord record);
+  bool KeepMoney(std::size_t place);
 
   mutable std::mutex mutex_;                     // guards everything below
   std::map<std::string, std::string> statuses_;  // by customer

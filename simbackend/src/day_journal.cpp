@@ -1,13 +1,16 @@
 #include "day_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/checksum.h"
 
@@ -87,6 +90,25 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
+// Two back ends on one folder would write over each other's lines.
+bool Hold(int descriptor, const std::string& path, std::string& error) {
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+  error = errno == EWOULDBLOCK ? "the journal " + path + " is in use by another back end"
+                               : "cannot lock the journal " + path + ": " + std::strerror(errno);
+  return false;
+}
+
+// A file just created (or renamed) is found after a crash only once its
+// folder's entry reaches the disk.
+bool SyncFolderOf(const std::string& path, std::string& error) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+  if (!synced) error = "cannot sync the folder " + folder + ": " + std::strerror(errno);
+  if (descriptor >= 0) ::close(descriptor);
+  return synced;
+}
+
 }  // namespace
 
 void ReplayRecords(const std::vector<JournalRecord>& records, const std::function<bool(const JournalRecord&)>& replay,
@@ -139,14 +161,17 @@ bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& r
 }
 
 std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const std::string& tradingDay, bool sync,
-                                             const Log& log, std::vector<JournalRecord>& records, std::string& error) {
+                                             const Log& log, const Take& takes, std::vector<JournalRecord>& records,
+                                             std::string& error) {
   const std::string path = folder + "/" + FileName(tradingDay);
+  const bool created = ::access(path.c_str(), F_OK) != 0;
   const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (descriptor < 0) {
     error = "cannot open the journal " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, sync, log));
+  std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, path, sync, log));
+  if (!Hold(descriptor, path, error) || (created && !SyncFolderOf(path, error))) return nullptr;
   std::string bytes;
   if (!ReadAll(descriptor, bytes)) {
     error = "cannot read the journal " + path + ": " + std::strerror(errno);
@@ -171,11 +196,12 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
       break;
     }
     std::vector<JournalRecord> changeSet;
-    if (DecodeLine(std::string_view(bytes).substr(start, end + 1 - start), changeSet))
-      records.insert(records.end(), std::make_move_iterator(changeSet.begin()),
-                     std::make_move_iterator(changeSet.end()));
-    else
+    if (DecodeLine(std::string_view(bytes).substr(start, end + 1 - start), changeSet)) {
+      for (JournalRecord& record : changeSet)
+        if (!takes || !takes(record)) records.push_back(std::move(record));
+    } else {
       say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged, skipped");
+    }
     start = end + 1;
   }
   if (::lseek(descriptor, 0, SEEK_END) < 0) {
@@ -185,21 +211,62 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
   return journal;
 }
 
-DayJournal::DayJournal(int descriptor, bool sync, Log log)
-    : descriptor_(descriptor), sync_(sync), log_(std::move(log)) {}
+DayJournal::DayJournal(int descriptor, std::string path, bool sync, Log log)
+    : descriptor_(descriptor), path_(std::move(path)), sync_(sync), log_(std::move(log)) {}
 
 DayJournal::~DayJournal() { ::close(descriptor_); }
 
-void DayJournal::Append(const std::vector<JournalRecord>& records) {
-  if (records.empty()) return;
-  const std::string line = EncodeLine(records);
+bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   std::lock_guard lock(mutex_);
+  if (AppendLocked(records, sync_)) return true;
+  ++failures_;
+  return false;
+}
+
+void DayJournal::AppendUnsynced(const std::vector<JournalRecord>& records) {
+  std::lock_guard lock(mutex_);
+  AppendLocked(records, false);
+}
+
+bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool sync) {
+  if (records.empty()) return true;
+  const std::string line = EncodeLine(records);
   const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (WriteAll(descriptor_, line) && (!sync_ || ::fdatasync(descriptor_) == 0)) return;
+  if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) return true;
   const int failure = errno;
   // A part of the line written would glue the next line to it.
   if (before >= 0 && ::ftruncate(descriptor_, before) == 0) ::lseek(descriptor_, before, SEEK_SET);
   if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
+  return false;
+}
+
+bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string& error) {
+  std::lock_guard lock(mutex_);
+  std::string aside = path_ + ".damaged";
+  for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy) aside = path_ + ".damaged-" + std::to_string(copy);
+  if (::rename(path_.c_str(), aside.c_str()) != 0) {
+    error = "cannot set the journal " + path_ + " aside: " + std::strerror(errno);
+    return false;
+  }
+  const int fresh = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fresh < 0) {
+    error = "cannot open a fresh journal " + path_ + ": " + std::strerror(errno);
+    ::rename(aside.c_str(), path_.c_str());
+    return false;
+  }
+  if (!Hold(fresh, path_, error)) {
+    ::close(fresh);
+    ::rename(aside.c_str(), path_.c_str());
+    return false;
+  }
+  ::close(descriptor_);
+  descriptor_ = fresh;
+  if (log_) log_("simbackend: the journal is set aside as " + aside + "; a fresh one is begun");
+  if (!AppendLocked(carried, sync_)) {
+    error = "cannot write the fresh journal " + path_;
+    return false;
+  }
+  return SyncFolderOf(path_, error);
 }
 
 }  // namespace simbackend

@@ -8,13 +8,20 @@
 // that tells of it goes out (and, when asked, synced to the disk), and
 // replayed whole or not at all. A line ends with a checksum of itself: a line
 // that was cut by a kill within its write, or damaged, is skipped with a
-// message and the rest kept; a cut last line is cut off the file, so that the
-// next change set starts a line of its own.
+// message; a cut last line is cut off the file, so that the next change set
+// starts a line of its own. A cut or damaged last line costs only its change.
+// Records name the places of what they change, so after a damaged line in the
+// middle the later ones may not fit: replay is no longer exact, and when the
+// day then does not hold together the file is set aside as damaged and the
+// day starts again from the data folder, the numbers given out never given
+// again.
 //
 // One file a trading day, "day-YYYYMMDD.journal"; without it the day starts
 // afresh from the data folder.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,19 +47,35 @@ class DayJournal {
   using Log = std::function<void(const std::string&)>;
 
   // Opens, or creates, the journal of `tradingDay` in `folder`; `records`
-  // receives the records of its sound lines, oldest first, and `log` a line
-  // for each line skipped. `sync`: every change set reaches the disk before
-  // Append returns, not only the system. Null, with the reason in `error`,
-  // when the file cannot be opened or read.
+  // receives the records of its sound lines, oldest first, but those that
+  // `takes` takes as it reads (a caller that keeps only the latest of a
+  // kind), and `log` a line for each line skipped. `sync`: every change set
+  // reaches the disk before Append returns, not only the system. Null, with
+  // the reason in `error`, when the file cannot be opened or read.
+  using Take = std::function<bool(const JournalRecord&)>;
   static std::unique_ptr<DayJournal> Open(const std::string& folder, const std::string& tradingDay, bool sync,
-                                          const Log& log, std::vector<JournalRecord>& records, std::string& error);
+                                          const Log& log, const Take& takes, std::vector<JournalRecord>& records,
+                                          std::string& error);
   ~DayJournal();
   DayJournal(const DayJournal&) = delete;
   DayJournal& operator=(const DayJournal&) = delete;
 
-  // Appends the records as one change set; nothing for none. A write that
-  // fails is logged: the change then lives in memory only. Thread-safe.
-  void Append(const std::vector<JournalRecord>& records);
+  // Appends the records as one change set; nothing for none. False when
+  // the line could not be written (or synced): nothing of it stays in the
+  // file, the failure is logged and counted, and the caller keeps the change
+  // to write again. Thread-safe.
+  bool Append(const std::vector<JournalRecord>& records);
+  // Appends records that only help a restart go on as before (the market's
+  // prices), never synced: one lost costs only its resume. A failure is
+  // logged, not counted in Failures.
+  void AppendUnsynced(const std::vector<JournalRecord>& records);
+  // How many change sets could not be written since the journal was opened.
+  std::uint64_t Failures() const { return failures_; }
+
+  // Sets the file aside under a name that says it is damaged and goes on in
+  // a fresh one whose first change set is `carried`. False, with the reason
+  // in `error`, when it cannot: the journal then goes on in the old file.
+  bool SetAside(const std::vector<JournalRecord>& carried, std::string& error);
 
   static std::string FileName(const std::string& tradingDay);
 
@@ -62,12 +85,15 @@ class DayJournal {
   static bool DecodeLine(std::string_view line, std::vector<JournalRecord>& records);
 
  private:
-  DayJournal(int descriptor, bool sync, Log log);
+  DayJournal(int descriptor, std::string path, bool sync, Log log);
+  bool AppendLocked(const std::vector<JournalRecord>& records, bool sync);
 
   std::mutex mutex_;  // guards the writes to descriptor_
-  const int descriptor_;
+  int descriptor_;
+  const std::string path_;
   const bool sync_;
   const Log log_;
+  std::atomic<std::uint64_t> failures_ = 0;
 };
 
 }  // namespace simbackend

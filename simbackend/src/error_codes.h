@@ -28,6 +28,7 @@ enum ErrorCode : int {
   kNotLoggedIn = 9002,
   kMalformedRequest = 9003,
   kNoMoreRows = 9004,
+  kNotKept = 9005,  // the back end could not write the request's change to its journal
 };
 
 // A request refused: its code and the text the terminal shows.

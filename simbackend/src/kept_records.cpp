@@ -237,32 +237,23 @@ JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quo
   return record;
 }
 
-std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& records, std::size_t contracts,
-                                        std::size_t& unread) {
+bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& kept) {
   constexpr std::size_t kFieldsPerQuote = 7;
-  std::map<std::size_t, Quote> kept;
-  for (const JournalRecord& record : records) {
-    if (record.empty() || record[0] != kQuotesRecord) continue;
-    std::map<std::size_t, Quote> read;
-    bool sound = (record.size() - 1) % kFieldsPerQuote == 0;
-    for (std::size_t first = 1; sound && first < record.size(); first += kFieldsPerQuote) {
-      const JournalRecord one(record.begin() + static_cast<std::ptrdiff_t>(first),
-                              record.begin() + static_cast<std::ptrdiff_t>(first + kFieldsPerQuote));
-      FieldReader reader(one, 0);
-      std::size_t contract = 0;
-      Quote quote;  // its opening figures unread
-      reader(contract);
-      Visit(reader, quote);
-      sound = reader.Done() && contract < contracts;
-      if (sound) read[contract] = quote;
-    }
-    if (!sound) {
-      ++unread;
-      continue;
-    }
-    for (auto& [contract, quote] : read) kept[contract] = quote;
+  if (record.empty() || (record.size() - 1) % kFieldsPerQuote != 0) return false;
+  std::map<std::size_t, Quote> read;
+  for (std::size_t first = 1; first < record.size(); first += kFieldsPerQuote) {
+    const JournalRecord one(record.begin() + static_cast<std::ptrdiff_t>(first),
+                            record.begin() + static_cast<std::ptrdiff_t>(first + kFieldsPerQuote));
+    FieldReader reader(one, 0);
+    std::size_t contract = 0;
+    Quote quote;  // its opening figures unread
+    reader(contract);
+    Visit(reader, quote);
+    if (!reader.Done() || contract >= contracts) return false;
+    read[contract] = quote;
   }
-  return kept;
+  for (auto& [contract, quote] : read) kept[contract] = quote;
+  return true;
 }
 
 bool ReadNumber(const std::string& field, std::int64_t& number) {

@@ -25,6 +25,9 @@ inline constexpr const char* kApplicationRecord = "application";
 inline constexpr const char* kProfitLossRecord = "profitloss";
 inline constexpr const char* kConditionRecord = "condition";
 inline constexpr const char* kNumbersRecord = "numbers";
+// The highest order number a customer was given: its next order's number
+// is above it, whatever of the day the journal keeps.
+inline constexpr const char* kOrderNumberRecord = "ordernumber";
 inline constexpr const char* kRequestRecord = "request";
 inline constexpr const char* kPasswordRecord = "password";
 inline constexpr const char* kStatusRecord = "status";
@@ -54,12 +57,11 @@ bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entr
 // The quotes of the contracts (indexes into the data's contracts) as a
 // market step left them.
 JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quotes);
-// The latest quote of each contract that the records of that kind hold, of
-// the figures that trading moves (last, high, low, volume, turnover, open
-// interest), those of `contracts` contracts only; a record that cannot be
-// read is counted in `unread`.
-std::map<std::size_t, Quote> KeptQuotes(const std::vector<JournalRecord>& records, std::size_t contracts,
-                                        std::size_t& unread);
+// Takes the quotes of a record of that kind over those `kept` holds, of the
+// figures that trading moves (last, high, low, volume, turnover, open
+// interest), of `contracts` contracts only; false, taking none, for a record
+// that cannot be read.
+bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& kept);
 
 // A whole number of a field; false for anything else.
 bool ReadNumber(const std::string& field, std::int64_t& number);

@@ -77,9 +77,21 @@ class Server::Impl {
     if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
     if (!LoadBackendData(options_.dataFolder, data_, error) || !listener_.Open(options_.port, error)) return false;
     std::vector<JournalRecord> kept;
+    // The prices of a day of market steps: only the latest of each contract.
+    std::map<std::size_t, Quote> quotes;
+    std::size_t unread = 0;
+    const auto takeQuotes = [&](const JournalRecord& record) {
+      if (record.empty() || record[0] != kQuotesRecord) return false;
+      if (!TakeQuotes(record, data_.contracts.size(), quotes)) ++unread;
+      return true;
+    };
     if (!options_.journalFolder.empty()) {
-      journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, kept, error);
+      journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, takeQuotes,
+                                  kept, error);
       if (!journal_) return false;
+      // They stand among the records kept as one, which a fresh journal carries.
+      if (!quotes.empty())
+        kept.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
     }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
@@ -88,8 +100,7 @@ class Server::Impl {
                      Push(customer, faults_.Garble(lines));
                    });
     if (journal_) {
-      std::size_t unread = 0;
-      feed_->Resume(KeptQuotes(kept, data_.contracts.size(), unread));
+      feed_->Resume(quotes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
       accounts_->KeepIn(*journal_, kept, options_.log);
@@ -115,7 +126,7 @@ class Server::Impl {
     if (!journal_ || moved.empty()) return;
     std::vector<std::pair<std::size_t, Quote>> quotes;
     for (const std::size_t contract : moved) quotes.emplace_back(contract, feed_->QuoteOf(contract));
-    journal_->Append({QuotesRecord(quotes)});
+    journal_->AppendUnsynced({QuotesRecord(quotes)});
   }
 
   void Stop() {
@@ -307,7 +318,17 @@ class Server::Impl {
       return OneLine(std::move(*row));
     }
     const Session before = session;
+    const std::uint64_t unwritten = journal_ ? journal_->Failures() : 0;
     Answer answer = functions_->Handle(*request, session, connection.Id());
+    // A change the journal does not hold would be lost with a kill: not
+    // answered as done. What it set going goes on (an order entered goes to
+    // the exchange), to be written with the next change.
+    if (journal_ && journal_->Failures() != unwritten) {
+      session = before;
+      Answer refused = Refusal(*request, kNotKept, "后台无法记录本次变更，请查询后再试！");
+      refused.then = std::move(answer.then);
+      return refused;
+    }
     if (session.kind != before.kind || session.customer != before.customer)
       Log("connection " + std::to_string(connection.Id()) + ": " +
           (session.kind == SessionKind::kNone

@@ -67,9 +67,10 @@ void Append(std::vector<std::string>& lines, std::vector<std::string> more) {
   lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-}  // namespace
-
+// The risk degree (margin over equity) as the statement shows it: "75.05%".
 std::string RiskText(double ratio) { return platform::Format("%.2f%%", ratio * 100); }
+
+}  // namespace
 
 std::string RiskFractionText(double ratio) {
   // The statement's rounded hundredths of a per cent, written as a fraction.

@@ -29,10 +29,9 @@ struct StatementBook {
 
 std::vector<std::string> StatementLines(StatementPeriod period, const StatementBook& book);
 
-// The risk degree (margin over equity) as the statement shows it: "75.05%".
-std::string RiskText(double ratio);
-// The same degree as the fraction that the login answer gives ("0.7505"):
-// the terminal shows it times 100 with two decimals, as the statement reads.
+// The risk degree (margin over equity) as the fraction that the login answer
+// gives ("0.7505"): the terminal shows it times 100 with two decimals, as the
+// statement reads it ("75.05%").
 std::string RiskFractionText(double ratio);
 
 }  // namespace simbackend

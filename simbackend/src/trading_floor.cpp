@@ -117,7 +117,8 @@ std::optional<Refused> TradingFloor::EnterLocked(BookOrder order, std::size_t& i
   }
   if (std::optional<Refused> refusal = CheckOrder(order)) return refusal;
 
-  std::int64_t lastNumber = 0;
+  const auto given = orderNumbersGiven_.find(o.customer);
+  std::int64_t lastNumber = given == orderNumbersGiven_.end() ? 0 : given->second;
   for (const BookOrder& other : business_.orders)
     if (other.order.customer == o.customer) lastNumber = std::max(lastNumber, other.order.number);
   o.number = lastNumber + 1;

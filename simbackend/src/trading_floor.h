@@ -199,8 +199,10 @@ class TradingFloor {
  private:
   // Writes what changed of the day since it last wrote to the journal, if
   // one keeps it; called under the lock at the end of every operation that
-  // changes the day and before each push, so nothing is told before it is kept.
-  void KeepLocked() const;
+  // changes the day and before each push, so nothing is told before it is
+  // kept. False when the journal could not be written: what changed is
+  // written with the next change.
+  bool KeepLocked() const;
   class KeepOnExit {
    public:
     explicit KeepOnExit(const TradingFloor& floor) : floor_(floor) {}
@@ -213,6 +215,10 @@ class TradingFloor {
   };
   // Replays one record of the journal; false when it does not fit the day.
   bool Replay(const JournalRecord& record);
+  void NoteOrderNumber(const std::string& customer, std::int64_t number);
+  // Sets the journal whose day does not hold together aside, going on in a
+  // fresh one that holds the other keepers' records and the numbers given.
+  void SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
   // Whether every order, trade and standing order that one names is there.
   bool ReferencesHold() const;
   // The last deal, application, profit/loss, condition and question numbers.
@@ -285,6 +291,9 @@ class TradingFloor {
     std::map<std::size_t, double> pricesTaken;
   };
   mutable std::map<std::string, ReplayedDay> replayedDays_;
+  // The highest order number the journal tells of, by customer, also of
+  // records that did not fit: new numbers go on above it.
+  std::map<std::string, std::int64_t> orderNumbersGiven_;
   // Order requests by customer and request sequence number.
   std::map<std::pair<std::string, std::string>, std::size_t> requestCounts_;
   // What the journal holds: the business, the last numbers given out, and

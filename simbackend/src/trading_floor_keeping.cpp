@@ -8,32 +8,46 @@
 namespace simbackend {
 namespace {
 
-// The things of one kind whose records differ from what the journal holds,
-// which then holds them.
+// The records of the things of one kind that differ from what the journal
+// holds.
 template <typename Thing>
-void KeepChanged(const char* kind, const std::vector<Thing>& now, std::vector<Thing>& kept,
+void NoteChanged(const char* kind, const std::vector<Thing>& now, const std::vector<Thing>& kept,
                  std::vector<JournalRecord>& records) {
-  for (std::size_t place = 0; place < now.size(); ++place) {
-    if (place < kept.size() && now[place] == kept[place]) continue;
-    records.push_back(PlacedRecord(kind, place, now[place]));
-    if (place < kept.size())
-      kept[place] = now[place];
-    else
+  for (std::size_t place = 0; place < now.size(); ++place)
+    if (place >= kept.size() || !(now[place] == kept[place])) records.push_back(PlacedRecord(kind, place, now[place]));
+}
+
+// What the journal holds once the records of NoteChanged are written.
+template <typename Thing>
+void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
+  for (std::size_t place = 0; place < now.size(); ++place)
+    if (place >= kept.size())
       kept.push_back(now[place]);
-  }
+    else if (!(now[place] == kept[place]))
+      kept[place] = now[place];
 }
 
 // Puts the thing at its place: over the one there, or after the last.
 template <typename Thing>
-bool PlaceRead(const JournalRecord& record, std::vector<Thing>& things) {
-  std::size_t place = 0;
-  Thing thing;
-  if (!ReadPlaced(record, place, thing) || place > things.size()) return false;
+bool Place(std::size_t place, Thing thing, std::vector<Thing>& things) {
+  if (place > things.size()) return false;
   if (place == things.size())
     things.push_back(std::move(thing));
   else
     things[place] = std::move(thing);
   return true;
+}
+
+template <typename Thing>
+bool PlaceRead(const JournalRecord& record, std::vector<Thing>& things) {
+  std::size_t place = 0;
+  Thing thing;
+  return ReadPlaced(record, place, thing) && Place(place, std::move(thing), things);
+}
+
+bool IsTradingFloorRecord(const std::string& kind) {
+  return kind == kOrderRecord || kind == kTradeRecord || kind == kApplicationRecord || kind == kProfitLossRecord ||
+         kind == kConditionRecord || kind == kNumbersRecord || kind == kRequestRecord || kind == kOrderNumberRecord;
 }
 
 bool IsOrder(const DayBusiness& business, std::size_t order) { return order < business.orders.size(); }
@@ -53,26 +67,33 @@ std::vector<std::int64_t> TradingFloor::NumbersLocked() const {
   return {lastDealNumber_, lastApplicationNumber_, lastProfitLossNumber_, lastConditionNumber_, lastQuestionNumber_};
 }
 
-void TradingFloor::KeepLocked() const {
-  if (journal_ == nullptr) return;
+bool TradingFloor::KeepLocked() const {
+  if (journal_ == nullptr) return true;
   std::vector<JournalRecord> records;
   // Orders first: a trade, application or standing order names its order,
   // which the replay finds in its place.
-  KeepChanged(kOrderRecord, business_.orders, kept_.orders, records);
-  KeepChanged(kTradeRecord, business_.trades, kept_.trades, records);
-  KeepChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
-  KeepChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
-  KeepChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
-  if (std::vector<std::int64_t> numbers = NumbersLocked(); numbers != keptNumbers_) {
+  NoteChanged(kOrderRecord, business_.orders, kept_.orders, records);
+  NoteChanged(kTradeRecord, business_.trades, kept_.trades, records);
+  NoteChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
+  NoteChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
+  NoteChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
+  std::vector<std::int64_t> numbers = NumbersLocked();
+  if (numbers != keptNumbers_) {
     JournalRecord record{kNumbersRecord};
     for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
     records.push_back(std::move(record));
-    keptNumbers_ = std::move(numbers);
   }
-  for (auto& [customer, sequence] : requestsToKeep_)
-    records.push_back({kRequestRecord, std::move(customer), std::move(sequence)});
+  for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
+  // Unwritten, the changes stay to be written with the next ones.
+  if (!journal_->Append(records)) return false;
+  TakeOn(business_.orders, kept_.orders);
+  TakeOn(business_.trades, kept_.trades);
+  TakeOn(business_.exercises, kept_.exercises);
+  TakeOn(business_.profitLossOrders, kept_.profitLossOrders);
+  TakeOn(business_.conditionOrders, kept_.conditionOrders);
+  keptNumbers_ = std::move(numbers);
   requestsToKeep_.clear();
-  journal_->Append(records);
+  return true;
 }
 
 void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {
@@ -84,14 +105,15 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   std::lock_guard lock(mutex_);
   ReplayRecords(
       records, [this](const JournalRecord& record) { return Replay(record); }, log, "the trading day");
+  journal_ = &journal;
   if (!ReferencesHold()) {
     // Only a damaged journal gets here: the data folder's day is sound, and
     // the numbers given out stay given.
     if (log) log("simbackend: the journal's day does not hold together; the day starts again from the data folder");
     business_ = OpeningBusiness(data_);
     requestCounts_.clear();
+    SetAsideLocked(journal, records, log);
   }
-  journal_ = &journal;
   kept_ = business_;
   keptNumbers_ = NumbersLocked();
   replayedDays_.clear();
@@ -106,10 +128,43 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   UpdateWaitedFor();
 }
 
+void TradingFloor::SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records,
+                                  const DayJournal::Log& log) {
+  // The fresh journal begins with what the other keepers hold and the
+  // numbers given out.
+  std::vector<JournalRecord> carried;
+  for (const JournalRecord& record : records)
+    if (!record.empty() && !IsTradingFloorRecord(record[0])) carried.push_back(record);
+  for (const auto& [customer, number] : orderNumbersGiven_)
+    carried.push_back({kOrderNumberRecord, customer, std::to_string(number)});
+  JournalRecord numbers{kNumbersRecord};
+  for (const std::int64_t number : NumbersLocked()) numbers.push_back(std::to_string(number));
+  carried.push_back(std::move(numbers));
+  std::string error;
+  if (!journal.SetAside(carried, error) && log) log("simbackend: " + error);
+}
+
+void TradingFloor::NoteOrderNumber(const std::string& customer, std::int64_t number) {
+  std::int64_t& given = orderNumbersGiven_[customer];
+  given = std::max(given, number);
+}
+
 bool TradingFloor::Replay(const JournalRecord& record) {
   if (record.empty()) return false;
   const std::string& kind = record[0];
-  if (kind == kOrderRecord) return PlaceRead(record, business_.orders);
+  if (kind == kOrderRecord) {
+    std::size_t place = 0;
+    BookOrder order;
+    if (!ReadPlaced(record, place, order)) return false;
+    NoteOrderNumber(order.order.customer, order.order.number);
+    return Place(place, std::move(order), business_.orders);
+  }
+  if (kind == kOrderNumberRecord) {
+    std::int64_t number = 0;
+    if (record.size() != 3 || !ReadNumber(record[2], number)) return false;
+    NoteOrderNumber(record[1], number);
+    return true;
+  }
   if (kind == kTradeRecord) return PlaceRead(record, business_.trades);
   if (kind == kApplicationRecord) return PlaceRead(record, business_.exercises);
   if (kind == kProfitLossRecord) return PlaceRead(record, business_.profitLossOrders);

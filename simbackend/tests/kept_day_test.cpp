@@ -5,6 +5,8 @@
 // skipped with a message and the rest kept.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +36,7 @@ class KeptDayTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Start());
   }
 
-  void Start() {
+  simbackend::ServerOptions Options() {
     simbackend::ServerOptions options;
     options.dataFolder = folder_.Path();
     options.journalFolder = folder_.Path();
@@ -43,8 +45,12 @@ class KeptDayTest : public ::testing::Test {
       std::lock_guard lock(logMutex_);
       log_.push_back(line);
     };
+    return options;
+  }
+
+  void Start() {
     std::string error;
-    server_ = simbackend::Server::Start(std::move(options), error);
+    server_ = simbackend::Server::Start(Options(), error);
     ASSERT_NE(server_, nullptr) << error;
     demo_ = std::make_unique<RawClient>(server_->Port());
     ASSERT_EQ(Field(demo_->Call(TradingLoginText(1, kDemo, password_)), 4), "Y");
@@ -228,6 +234,109 @@ TEST_F(KeptDayTest, ACutOrDamagedLastChangeIsSkippedWithAMessageAndTheRestKept) 
     ASSERT_NO_FATAL_FAILURE(Restart());
     EXPECT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 5), "2004");
   }
+}
+
+// A line in the middle damaged (an order's every record), so that what the
+// journal holds after it does not fit: the journal is set aside with a
+// message, the day starts again from the data folder, and no order number
+// is given out twice, then or after another restart.
+TEST_F(KeptDayTest, ADayThatDoesNotHoldTogetherIsSetAsideAndGivesNoNumberTwice) {
+  const std::string path = folder_.Path() + "/" + kJournal;
+  const auto size = std::filesystem::file_size(path);
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  Placed({"D", "m2705", "0", "0", "1", far});
+  const auto grown = std::filesystem::file_size(path);
+  const std::string filled = Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)});
+  demo_.reset();
+  server_.reset();
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (std::size_t at = size; at < grown; at = bytes.find('\n', at) + 1) bytes[at] = '#';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("does not hold together")));
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(".damaged")));
+  EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+  const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
+  EXPECT_GT(std::stoll(next), std::stoll(filled));
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
+  EXPECT_GT(std::stoll(Placed({"D", "m2705", "0", "0", "1", far})), std::stoll(next));
+}
+
+TEST_F(KeptDayTest, ASecondBackEndOnTheFolderDoesNotStartAndNamesTheJournalInUse) {
+  std::string error;
+  EXPECT_EQ(simbackend::Server::Start(Options(), error), nullptr);
+  EXPECT_THAT(error, ::testing::HasSubstr(std::string(kJournal) + " is in use"));
+  EXPECT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
+}
+
+// Files of this process cannot grow past their size while it lives, as on
+// a full disk.
+class FilesFull {
+ public:
+  explicit FilesFull(std::uintmax_t size) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit full = before_;
+    full.rlim_cur = static_cast<rlim_t>(size);
+    ::setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~FilesFull() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+  FilesFull(const FilesFull&) = delete;
+  FilesFull& operator=(const FilesFull&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+// A change the journal cannot take is refused, not answered as done, and
+// the book stays as the journal has it; what it left unwritten of the day
+// is written with the next change, so nothing is lost at a restart.
+TEST_F(KeptDayTest, AChangeTheJournalCannotWriteIsRefusedAndWrittenWithTheNextOne) {
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string path = folder_.Path() + "/" + kJournal;
+  std::string refusedOrder;
+  {
+    const FilesFull full(std::filesystem::file_size(path));
+    refusedOrder = Call(5011, OrderParameters({"D", "m2705", "0", "0", "1", far}));
+    EXPECT_EQ(Field(refusedOrder, 5), "9005") << refusedOrder;
+    const std::string password = Call(5013, {"abc123", "1"});
+    EXPECT_EQ(Field(password, 5), "9005") << password;
+  }
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("cannot write the journal")));
+  const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::map<int, Download> before = Downloads();
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(Downloads(), before);
+  // The password is the one the journal holds.
+  EXPECT_EQ(Field(RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, "abc123")), 5), "1002");
+  EXPECT_NE(Placed({"D", "m2705", "0", "0", "1", far}), next);
+}
+
+// What the caller takes as the journal is read (the prices of every market
+// step) is not held among the records.
+TEST(DayJournalOpen, RecordsTheCallerTakesAreNotHeld) {
+  DataFolder folder;
+  std::ofstream(folder.Path() + "/" + kJournal, std::ios::binary)
+      << simbackend::DayJournal::EncodeLine({{"quotes", "1"}, {"order", "a"}})
+      << simbackend::DayJournal::EncodeLine({{"quotes", "2"}});
+  std::vector<std::string> taken;
+  const auto takes = [&](const simbackend::JournalRecord& record) {
+    if (record[0] != "quotes") return false;
+    taken.push_back(record[1]);
+    return true;
+  };
+  std::vector<simbackend::JournalRecord> records;
+  std::string error;
+  const auto journal = simbackend::DayJournal::Open(folder.Path(), "20261210", false, {}, takes, records, error);
+  ASSERT_NE(journal, nullptr) << error;
+  EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(records, (std::vector<simbackend::JournalRecord>{{"order", "a"}}));
 }
 
 TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {

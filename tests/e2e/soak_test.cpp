@@ -275,8 +275,10 @@ class Soak : public ::testing::Test {
     ASSERT_NE(server_, nullptr) << error;
   }
 
-  // Kills the back end at once, with whatever it held unanswered, and starts
-  // it again on the same port and day, as it was told to behave.
+  // Stops the back end, dropping whatever it held unanswered, and starts it
+  // again on the same port and day, as it was told to behave. The stop is
+  // orderly (its threads end, its connections close), but it writes nothing
+  // more to the journal, so the day it keeps is the one a kill would leave.
   void RestartBackEnd(std::uint64_t seed) {
     const std::uint16_t port = server_->Port();
     AddFaults(server_->Faults());
