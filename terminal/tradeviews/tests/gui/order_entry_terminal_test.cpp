@@ -167,7 +167,9 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
   const auto inSight = [&](const QWidget* control) {
     const QRect inDock(control->mapTo(dock, QPoint(0, 0)), control->size());
     const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
-    return control->isVisible() && dock->rect().contains(inDock) && frame->rect().contains(inFrame);
+    // Not clipped by the row's scroll area either: the whole control shows.
+    return control->isVisible() && dock->rect().contains(inDock) && frame->rect().contains(inFrame) &&
+           control->visibleRegion().boundingRect() == control->rect();
   };
   const C kControls[] = {C::kContract,  C::kBuySell,       C::kVolume,       C::kPrice, C::kOpenClose,
                          C::kPriceType, C::kDealAttribute, C::kTriggerPrice, C::kSend};
@@ -220,7 +222,10 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     Type("m2703-P-2950");
     for (int i = 0; i < 10 && !view->Control(C::kSend)->hasFocus(); ++i) Key(Qt::Key_Tab);
     ASSERT_TRUE(HasFocus(view, C::kSend));
+    // Once the layout has settled, both show.
+    ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(inSight(contract));
+    EXPECT_TRUE(inSight(view->Control(C::kSend)));
     ui::testing::SaveScreenshot(frame, screen.shot);
   }
   frame->CloseFromTray();
