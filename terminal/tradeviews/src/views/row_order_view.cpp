@@ -22,6 +22,9 @@ constexpr int kLabelHeight = 16;
 constexpr int kInputTop = 22;
 constexpr int kInputHeight = 26;
 constexpr int kLineHeight = kInputTop + kInputHeight + 6;
+// The two volume labels of a column stand at the caption's and the input's
+// tops, the upper ending where the lower begins.
+constexpr int kVolumeLabelHeight = kInputTop - kLabelTop;
 // The edit's frame and text margins, and a combo's arrow besides.
 constexpr int kEditPadding = 12;
 constexpr int kComboPadding = 32;
@@ -61,8 +64,10 @@ class RowPlacer {
   explicit RowPlacer(int available) : available_(available > 0 ? available : std::numeric_limits<int>::max()) {}
 
   // The left of a piece `width` wide followed by `gap` (with `lead` before
-  // it); the row moves on past both.
-  int Place(int width, int gap, int lead = 0) {
+  // it), and the top of the line it goes on: read together, so that a piece
+  // that starts a new line is never drawn on the line above. The row moves
+  // on past both.
+  QPoint Place(int width, int gap, int lead = 0) {
     if (x_ > kStart && x_ + lead + width > available_) {
       x_ = kStart;
       top_ += kLineHeight;
@@ -71,13 +76,13 @@ class RowPlacer {
     x_ = left + width + gap;
     oneLine_ += lead + width + gap;
     widest_ = std::max(widest_, lead + width);
-    return left;
+    return {left, top_};
   }
   void Skip(int gap) {
     x_ += gap;
     oneLine_ += gap;
   }
-  int Top() const { return top_; }
+  int Height() const { return top_ + kLineHeight; }
   int WidestPiece() const { return widest_; }
   // The right end of the row had it been laid in one line.
   int WidthInOneLine() const { return kStart + oneLine_; }
@@ -290,19 +295,21 @@ void CTqRowOrderView::LayoutLeftToRight() {
     const int width = ControlWidth(control) + 4;
     // The customer combo keeps 5 pixels to the contract; the spins of the
     // lots and prices stand in their gaps.
-    const int x = row.Place(width, control == C::kCustomer ? 5 : RowGapAfter(control));
-    labels.at(control)->setGeometry(x, row.Top() + kLabelTop, width, kLabelHeight);
-    Control(control)->setGeometry(x, row.Top() + kInputTop, width, kInputHeight);
+    const QPoint at = row.Place(width, control == C::kCustomer ? 5 : RowGapAfter(control));
+    labels.at(control)->setGeometry(at.x(), at.y() + kLabelTop, width, kLabelHeight);
+    Control(control)->setGeometry(at.x(), at.y() + kInputTop, width, kInputHeight);
   }
   if (ShowHedgeBySettings()) {
     const int width = WidthFor(*hedge_, hedge_->text(), 24, 48);
-    hedge_->setGeometry(row.Place(width, 9, 2), row.Top() + kInputTop, width, kInputHeight);
+    const QPoint at = row.Place(width, 9, 2);
+    hedge_->setGeometry(at.x(), at.y() + kInputTop, width, kInputHeight);
   } else {
     row.Skip(15);
   }
   for (QPushButton* button : {send_, sequence_, clear_}) {
     const int width = WidthFor(*button, button->text(), kButtonPadding, 48);
-    button->setGeometry(row.Place(width, 7), row.Top() + kInputTop, width, kInputHeight);
+    const QPoint at = row.Place(width, 7);
+    button->setGeometry(at.x(), at.y() + kInputTop, width, kInputHeight);
   }
   // Two columns of two: what may be closed above what may be closed today,
   // what may be opened above the funds.
@@ -311,12 +318,12 @@ void CTqRowOrderView::LayoutLeftToRight() {
     QLabel* top = volumeLabels_[static_cast<std::size_t>(2 * column)];
     QLabel* bottom = volumeLabels_[static_cast<std::size_t>(2 * column + 1)];
     const int width = WidthFor(*top, ui::FromGbk(column == 0 ? widest.closable : widest.usable), 8, 0);
-    const int x = row.Place(width, 0);
-    top->setGeometry(x, row.Top() + kLabelTop, width, kLabelHeight + 4);
-    bottom->setGeometry(x, row.Top() + kInputTop, width, kLabelHeight + 4);
+    const QPoint at = row.Place(width, 0);
+    top->setGeometry(at.x(), at.y() + kLabelTop, width, kVolumeLabelHeight);
+    bottom->setGeometry(at.x(), at.y() + kInputTop, width, kVolumeLabelHeight);
   }
   rowWidth_ = row.WidthInOneLine() + 4;
-  setMinimumSize(row.WidestPiece() + 8, row.Top() + kLineHeight);
+  setMinimumSize(row.WidestPiece() + 8, row.Height());
   update();
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "../support/fake_order_services.h"
+#include "../support/row_layout_checks.h"
 #include "client/settings_registry.h"
 #include "platform/files.h"
 #include "tradeviews/views/classic_order_view.h"
@@ -154,6 +155,28 @@ TEST_F(OrderPanels, TheRowStyleTakesALimitOrderFromTheKeyboardAlone) {
   EXPECT_EQ(services_.submitted[0], (Texts{"", "", "", "A", "cu2105", "1", "1", "0", "2", "71230", "T10001", "SA", "0",
                                            "0", "", "0", "10001"}));
   EXPECT_EQ(services_.logged, Texts{"操作：普通下单。"});
+}
+
+// However narrow or wide the view, the row carries on in lines below with
+// no control over another, and "确定" takes the click at its centre; with
+// and without the customer and the hedge box, which move the rest along.
+TEST_F(OrderPanels, TheRowLaysNoControlOverAnotherAtAnyWidth) {
+  for (const bool multiAccount : {false, true}) {
+    for (const std::uint8_t showHedge : {0, 1}) {
+      SCOPED_TRACE(std::string("multi-account ") + (multiAccount ? "1" : "0") + ", hedge " + (showHedge ? "1" : "0"));
+      context_.role = multiAccount ? 1 : 0;
+      settings_.ShowHedge = showHedge;
+      if (multiAccount) services_.customers = {"10001", "10002"};
+      CTqBasicOrderView* view = Open(1);
+      const QWidget* send = view->Control(C::kSend);
+      for (int width = 40; width <= 1400; ++width) {
+        view->resize(width, view->height());
+        const std::vector<std::string> overlaps = testing::OverlappingControls(*view);
+        ASSERT_TRUE(overlaps.empty()) << "at " << view->width() << " wide: " << overlaps.front();
+        ASSERT_TRUE(testing::ReachedAtItsCentre(*view, *send)) << "at " << view->width() << " wide";
+      }
+    }
+  }
 }
 
 TEST_F(OrderPanels, StylesTwoAndFourBuildTheSameFieldsAsTheRowForTheSameInput) {
