@@ -143,7 +143,20 @@ void DockingFrame::SizeOwnGroups() {
     if (!spec.ownGroup || first == nullptr || first == &spec) continue;
     const Qt::Orientation along = OwnGroupSplit(spec.side);
     const auto extent = [&](const BarLayout& bar) { return along == Qt::Vertical ? bar.height : bar.width; };
-    resizeDocks({bars_.at(first->id), bars_.at(spec.id)}, {extent(*first), extent(spec)}, along);
+    QDockWidget* firstDock = bars_.at(first->id);
+    QDockWidget* groupDock = bars_.at(spec.id);
+    const auto extentNow = [&](const QWidget* dock) { return along == Qt::Vertical ? dock->height() : dock->width(); };
+    // The first bar (the order form) keeps its own size where the side has
+    // room for it and as much again for the group; shared in proportion,
+    // it would be cut short on a smaller screen. Before the frame is laid
+    // out there is no room to measure: the sizes stand in proportion.
+    const int room = extentNow(firstDock) + extentNow(groupDock);
+    const int firstExtent = room >= 2 * extent(*first) ? extent(*first) : 0;
+    if (firstExtent > 0 && isVisible()) {
+      resizeDocks({firstDock, groupDock}, {firstExtent, room - firstExtent}, along);
+    } else {
+      resizeDocks({firstDock, groupDock}, {extent(*first), extent(spec)}, along);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../support/row_layout_checks.h"
 #include "engine/query_facade.h"
 #include "platform/ini_file.h"
 #include "shell/testing/terminal_session.h"
@@ -157,7 +158,8 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
 // The default layout on the screens traders use: at 1920 x 1080 the whole
 // row is in sight, every field, both buttons and the volume labels; at
 // 1366 x 768 at least the fields up to "确定". The contract edit shows the
-// longest option code whole, and the focus reaching "确定" moves nothing.
+// longest option code whole, no control lies over another, and the focus
+// reaching "确定" moves nothing.
 TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
   shell::CQuentaraApp terminal;
   CTqDockableOrder* dock = OpenOrderDock(terminal);
@@ -170,6 +172,13 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     // Not clipped by the row's scroll area either: the whole control shows.
     return control->isVisible() && dock->rect().contains(inDock) && frame->rect().contains(inFrame) &&
            control->visibleRegion().boundingRect() == control->rect();
+  };
+  // No control of the row over another, and "确定" the one a click at its
+  // centre reaches.
+  const auto expectNoOverlaps = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const std::string& overlap : testing::OverlappingControls(*view)) ADD_FAILURE() << overlap;
+    EXPECT_TRUE(testing::ReachedAtItsCentre(*view, *view->Control(C::kSend)));
   };
   const C kControls[] = {C::kContract,  C::kBuySell,       C::kVolume,       C::kPrice, C::kOpenClose,
                          C::kPriceType, C::kDealAttribute, C::kTriggerPrice, C::kSend};
@@ -190,6 +199,7 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     ui::testing::WaitUntil(laidOut);
     ASSERT_TRUE(frame->IsBarInFront(kOrderDockBarId));
     for (const C control : kControls) EXPECT_TRUE(inSight(view->Control(control))) << static_cast<int>(control);
+    expectNoOverlaps("after the layout");
     std::vector<std::string> labels;
     for (QLabel* label : view->findChildren<QLabel*>()) {
       if (!label->isVisible()) continue;
@@ -226,6 +236,7 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(inSight(contract));
     EXPECT_TRUE(inSight(view->Control(C::kSend)));
+    expectNoOverlaps("after typing the contract and tabbing to the send button");
     ui::testing::SaveScreenshot(frame, screen.shot);
   }
   frame->CloseFromTray();
