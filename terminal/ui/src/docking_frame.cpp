@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
-#include <utility>
 
 #include "ui/auto_hide_bars.h"
 #include "ui/bar_title.h"
@@ -136,7 +135,6 @@ void DockingFrame::FinishDefaultLayout() {
   resizeDocks(across, widths, Qt::Horizontal);
   resizeDocks(down, heights, Qt::Vertical);
   SizeOwnGroups();
-  groupsToSizeOnShow_ = !isVisible();
 }
 
 void DockingFrame::SizeOwnGroups() {
@@ -287,7 +285,6 @@ void DockingFrame::showEvent(QShowEvent* event) {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (std::exchange(groupsToSizeOnShow_, false)) SizeOwnGroups();
         activateWindow();
         // Shown again, a bar's window is mapped as the frame's own (the
         // desktop keeps it above the frame) now that the frame's is up.
@@ -373,7 +370,6 @@ bool DockingFrame::LoadLayout(const std::string& layout) {
   if (!Decode(layout.substr(0, mark), state)) return false;
   for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
   if (!restoreState(state, kLayoutVersion)) return false;
-  groupsToSizeOnShow_ = false;
   autoHide_->HideEmptyStrips();
   if (mark == std::string::npos) return true;
   // The pinned bars were saved hidden in their places: pinned again there.

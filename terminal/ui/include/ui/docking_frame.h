@@ -138,9 +138,6 @@ class DockingFrame : public QMainWindow {
   std::map<int, QMdiSubWindow*> documentBars_;
   QWidget* documentTabs_ = nullptr;
   bool shownBefore_ = false;
-  // The default layout came before the frame was laid out: its groups of
-  // their own are sized again once it is, unless a saved layout came since.
-  bool groupsToSizeOnShow_ = false;
   // How the frame was shown when HideWithBars hid it.
   Qt::WindowStates stateBeforeHiding_;
   std::vector<QPointer<QWidget>> windowsBeforeHiding_;
