@@ -23,8 +23,6 @@ constexpr int kHoverMilliseconds = 300;
 constexpr int kLeaveMilliseconds = 400;
 constexpr int kSmallestExtent = 120;
 
-bool Across(DockSide side) { return side == DockSide::kLeft || side == DockSide::kRight; }
-
 Qt::ToolBarArea ToolBarAreaOf(DockSide side) {
   switch (side) {
     case DockSide::kLeft: return Qt::LeftToolBarArea;
@@ -166,7 +164,8 @@ void AutoHideBars::Pin(int id, QDockWidget& dock, DockSide side) {
   QWidget* content = dock.widget();
   // A dock of a frame not yet shown (a layout loaded at start) has no size
   // of its own yet: it slides out at a share of the room instead.
-  const int extent = frame_.isVisible() ? std::max(Across(side) ? dock.width() : dock.height(), kSmallestExtent) : 0;
+  const int extent =
+      frame_.isVisible() ? std::max(SizedByWidth(side) ? dock.width() : dock.height(), kSmallestExtent) : 0;
   pinned_.push_back({id, &dock, side, content, extent});
   pages_->addWidget(content);
   dock.setProperty(kPinnedProperty, true);
@@ -214,7 +213,7 @@ QRect AutoHideBars::OpenRect(const Pinned& bar) const {
       area = area.united(dock->geometry());
     }
   }
-  const int room = Across(bar.side) ? area.width() : area.height();
+  const int room = SizedByWidth(bar.side) ? area.width() : area.height();
   const int extent = std::min(bar.extent > 0 ? bar.extent : room / 3, room * 2 / 3);
   switch (bar.side) {
     case DockSide::kLeft: return {area.left(), area.top(), extent, area.height()};

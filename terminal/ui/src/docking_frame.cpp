@@ -46,9 +46,7 @@ bool Decode(const std::string& text, QByteArray& bytes) {
 }
 
 // How a group of its own splits a side with the bars already there.
-Qt::Orientation OwnGroupSplit(DockSide side) {
-  return side == DockSide::kLeft || side == DockSide::kRight ? Qt::Vertical : Qt::Horizontal;
-}
+Qt::Orientation OwnGroupSplit(DockSide side) { return SizedByWidth(side) ? Qt::Vertical : Qt::Horizontal; }
 
 QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0')); }
 
@@ -120,7 +118,7 @@ void DockingFrame::FinishDefaultLayout() {
     if (first == nullptr) continue;
     QDockWidget* dock = bars_.at(first->id);
     dock->raise();
-    if (side == DockSide::kLeft || side == DockSide::kRight) {
+    if (SizedByWidth(side)) {
       across.push_back(dock);
       // A third of the frame, or what the bar's content asks for to be seen
       // in one line (the order row) up to two fifths: the centre's quotes

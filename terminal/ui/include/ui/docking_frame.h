@@ -26,6 +26,9 @@ namespace ui {
 class AutoHideBars;
 
 enum class DockSide { kLeft, kRight, kTop, kBottom };
+// A bar on the left or the right is sized by its width, one on the top or
+// the bottom by its height.
+inline bool SizedByWidth(DockSide side) { return side == DockSide::kLeft || side == DockSide::kRight; }
 
 struct BarLayout {
   int id = 0;
