@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "contract_rows_support.h"
 #include "grid_test_support.h"
@@ -125,6 +128,52 @@ TEST_F(CTqContractEditTest, WithTheCursorAwayNoPanelOpens) {
   EXPECT_FALSE(edit->ContractPanel()->isVisible());
   EXPECT_TRUE(edit->ShowDropDowns(1));
   EXPECT_FALSE(edit->VarietyPanel()->isVisible());
+}
+
+// The panels never stay over the controls the user turns to: they close
+// when the focus leaves the edit, on Esc, and when the mouse moves away
+// from both the edit and the panel; moves near the edit or over the panel
+// keep them.
+TEST_F(CTqContractEditTest, ThePanelsCloseOnLeavingOnEscAndWhenTheMouseMovesAway) {
+  auto* other = new QLineEdit(&owner);
+  other->setGeometry(200, 20, 80, 22);
+  other->show();
+  const auto moveTo = [&](QPoint inOwner) { Mouse(QTest::MouseMove, &owner, owner.mapToGlobal(inOwner)); };
+  const struct {
+    const char* way;
+    std::function<void()> act;
+    bool closes;
+  } ways[] = {
+      {"the focus moves on", [&] { other->setFocus(Qt::TabFocusReason); }, true},
+      {"Esc", [&] { QTest::keyClick(edit, Qt::Key_Escape); }, true},
+      {"the mouse moves away",
+       [&] {
+         moveTo({250, 185});
+       },
+       true},
+      {"the mouse moves over the edit", [&] { moveTo(edit->geometry().center()); }, false},
+      {"the mouse moves over the panel beside the edit",
+       [&] { moveTo(owner.mapFromGlobal(edit->ContractPanel()->geometry().bottomRight() - QPoint(2, 2))); }, false},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    QApplication::setActiveWindow(&owner);
+    edit->setFocus();
+    CursorNearEdit();
+    edit->clear();
+    Type("cu");
+    ASSERT_EQ(edit->State(), PanelState::kContract);
+    way.act();
+    EXPECT_EQ(edit->State(), way.closes ? PanelState::kNone : PanelState::kContract);
+    EXPECT_EQ(edit->ContractPanel()->isVisible(), !way.closes);
+    EXPECT_EQ(Text(), "cu");
+  }
+  // Esc with no panel open is the window's, not the edit's.
+  edit->setFocus();
+  edit->ShowDropDowns(0);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(edit, &escape);
+  EXPECT_FALSE(escape.isAccepted());
 }
 
 TEST_F(CTqContractEditTest, CompletionTakesTheSelectedCodeInItsOwnCase) {

@@ -1,9 +1,10 @@
 #include "gridctl/views/contract_edit.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -41,6 +42,8 @@ bool MovesCaret(const QKeyEvent& event) {
 
 CPanelGrid::CPanelGrid(CTqContractEdit* edit, CxGrid* grid) : QWidget(edit, kPanelFlags), edit_(edit), grid_(grid) {
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // The keys stay with the edit, which walks the list for them.
+  grid_->setFocusPolicy(Qt::NoFocus);
   resize(178, 110);
 }
 
@@ -71,6 +74,7 @@ CPanelGridVariety::CPanelGridVariety(CTqContractEdit* edit)
 CTqContractEdit::CTqContractEdit(QWidget* parent) : QLineEdit(parent) {}
 
 CTqContractEdit::~CTqContractEdit() {
+  WatchPointer(false);
   // The panels are windows of their own; they go with the edit.
   delete varietyPanel_;
   delete contractPanel_;
@@ -142,12 +146,41 @@ bool CTqContractEdit::ShowDropDowns(int kind) {
   if (change.varietyShown) varietyPanel_->raise();
   if (change.contractShown) contractPanel_->raise();
   state_ = change.state;
+  WatchPointer(state_ != PanelState::kNone);
   if (change.focusEdit) {
     setFocus(Qt::OtherFocusReason);
     deselect();
     end(false);
   }
   return true;
+}
+
+bool CTqContractEdit::NearEditOrPanel(QPoint global) const {
+  if (ToQRect(DropDownZone(ScreenRect())).contains(global)) return true;
+  for (const QWidget* panel : {static_cast<QWidget*>(varietyPanel_), static_cast<QWidget*>(contractPanel_)}) {
+    if (panel != nullptr && panel->isVisible() && panel->geometry().contains(global)) return true;
+  }
+  return false;
+}
+
+// The mouse moving over any window of the program reaches the application's
+// filters, also where no widget tracks it.
+void CTqContractEdit::WatchPointer(bool watch) {
+  if (watch == watchingPointer_) return;
+  watchingPointer_ = watch;
+  if (watch) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+  }
+}
+
+bool CTqContractEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove &&
+      !NearEditOrPanel(static_cast<QMouseEvent*>(event)->globalPosition().toPoint())) {
+    ShowDropDowns(static_cast<int>(PanelState::kNone));
+  }
+  return QLineEdit::eventFilter(watched, event);
 }
 
 bool CTqContractEdit::CompleteFromGrid() {
@@ -178,6 +211,11 @@ void CTqContractEdit::Filter() {
 
 void CTqContractEdit::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
+  if (key == Qt::Key_Escape && state_ != PanelState::kNone) {
+    ShowDropDowns(static_cast<int>(PanelState::kNone));
+    event->accept();
+    return;
+  }
   if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
       key == Qt::Key_Escape) {
     event->ignore();  // the panel the edit sits in acts on these
@@ -236,6 +274,16 @@ void CTqContractEdit::OnContractPressed() {
   if (QWidget* owner = parentWidget()) {
     QCoreApplication::postEvent(owner, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
   }
+}
+
+// A panel left open would lie over the control the focus went to, and a
+// click meant for that control would pick a contract. A platform that hands
+// the activation to a panel as it shows takes the focus to no control.
+void CTqContractEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  const QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && (active == varietyPanel_ || active == contractPanel_)) return;
+  ShowDropDowns(static_cast<int>(PanelState::kNone));
 }
 
 void CTqContractEdit::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }

@@ -167,9 +167,10 @@ bool CTqEdit::Takes(char typed, const EditState& state) const { return NumericEd
 
 void CTqEdit::keyPressEvent(QKeyEvent* event) {
   const std::optional<char> typed = TypedCharacter(*event);
+  // A refused key is dropped without a word: a box here would take the
+  // focus, and the keys typed on after it would land in the wrong field.
   if (typed && !Takes(*typed, CurrentState())) {
     event->accept();
-    if (onDigitLimit_ && *typed >= '0' && *typed <= '9') onDigitLimit_();
     return;
   }
   QLineEdit::keyPressEvent(event);

@@ -2,11 +2,9 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include "gridctl/model/contract_edit_rules.h"
-#include "gridctl/views/paint_support.h"
 #include "tradeviews/model/focus_chain.h"
 #include "tradeviews/model/input_sequence.h"
 #include "ui/colours_fonts.h"
@@ -60,13 +58,11 @@ CTqBasicOrderView::CTqBasicOrderView(QWidget* parent, PanelStyle style, OrderPan
       hedge_(new QCheckBox(ui::FromGbk(captions.hedge), this)),
       send_(new QPushButton(ui::FromGbk(captions.send), this)),
       style_(style) {
-  setMouseTracking(true);
   send_->setAutoDefault(false);
   QObject::connect(send_, &QPushButton::clicked, this, [this] { SendNormalOrder(); });
   QObject::connect(contract_, &QLineEdit::textChanged, this, [this] { OnContractTextChanged(); });
   // A price the user types belongs to the contract chosen at the time.
   QObject::connect(price_, &QLineEdit::textEdited, this, [this] { pricedFor_ = currentContract_; });
-  volume_->SetOnDigitLimit([this] { ShowMessage(std::string(kTooManyLotDigitsText)); });
 }
 
 CTqBasicOrderView::~CTqBasicOrderView() = default;
@@ -226,14 +222,6 @@ void CTqBasicOrderView::OnLeft(PanelControl control) {
     }
   }
   if (RefreshesOnLeaving(control)) RefreshClosableVolumes();
-}
-
-void CTqBasicOrderView::mouseMoveEvent(QMouseEvent* event) {
-  const QRect edit(contract_->mapToGlobal(QPoint(0, 0)), contract_->size());
-  if (!gridctl::ToQRect(gridctl::DropDownZone(gridctl::ToRect(edit))).contains(event->globalPosition().toPoint())) {
-    contract_->ShowDropDowns(static_cast<int>(gridctl::PanelState::kNone));
-  }
-  QWidget::mouseMoveEvent(event);
 }
 
 OrderFormInput CTqBasicOrderView::ReadInput() const {

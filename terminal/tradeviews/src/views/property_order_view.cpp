@@ -40,6 +40,9 @@ CTqPropertyOrderView::CTqPropertyOrderView(QWidget* parent, OrderPanelContext co
                                           {price_, 1026},         {hedge_, 1094},    {send_, 1191}};
   for (const auto& [widget, id] : ids) ui::SetControlId(widget, id);
   QObject::connect(clear_, &QPushButton::clicked, this, [this] { ClearForm(); });
+  // The button opens and closes the varieties under the contract edit; it
+  // takes no focus, which would close them first.
+  varieties_->setFocusPolicy(Qt::NoFocus);
   QObject::connect(varieties_, &QPushButton::clicked, this, [this] {
     const bool shown = contract_->State() == gridctl::PanelState::kVariety;
     contract_->ShowDropDowns(static_cast<int>(shown ? gridctl::PanelState::kNone : gridctl::PanelState::kVariety));

@@ -457,13 +457,19 @@ TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
   EXPECT_EQ(shown, "委托价格：71230.不合法!\n");
   EXPECT_TRUE(services_.submitted.empty());
 
-  // A sixth digit of lots is refused with a message, the five shown whole.
-  shown.clear();
-  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { shown = text; });
+  // A sixth digit of lots is dropped without a box, the five shown whole,
+  // and the keys typed on land where they are typed: Enter, then the price.
+  std::vector<std::string> boxes;
+  ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { boxes.push_back(text); });
+  retype(C::kPrice, "");
   retype(C::kVolume, "758001");
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !shown.empty(); }));
-  EXPECT_EQ(shown, kTooManyLotDigitsText);
+  Key(Qt::Key_Return);
+  Type("3200");
+  EXPECT_EQ(Focused(), C::kPrice);
   EXPECT_EQ(TextOf(C::kVolume), "75800");
+  EXPECT_EQ(TextOf(C::kPrice), "3200");
+  EXPECT_EQ(boxes, Texts{});
+  ui::testing::CancelWatches();
   auto* volume = static_cast<QLineEdit*>(view->Control(C::kVolume));
   EXPECT_GE(volume->contentsRect().width(), volume->fontMetrics().horizontalAdvance("75800"));
 

@@ -3,7 +3,10 @@
 // (CPanelGridContract). Typing moves the contract list to the first code
 // that begins with the text; picking a variety puts it in the edit and
 // opens the contracts; picking a contract puts its code in the edit, closes
-// the panels and presses Enter on the edit's parent.
+// the panels and presses Enter on the edit's parent. The panels close when
+// the edit loses the focus, on Esc, and when the mouse moves away from the
+// edit and the panels, so that they never lie over a control the user
+// turns to.
 #pragma once
 
 #include <QLineEdit>
@@ -81,7 +84,10 @@ class CTqContractEdit : public QLineEdit {
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // While a panel shows: the mouse moves anywhere in the program.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Filter();
@@ -90,9 +96,13 @@ class CTqContractEdit : public QLineEdit {
   void SetTextAtEnd(const std::string& text);
   Rect ScreenRect() const;
   QRect PlaceOnScreen(QRect place) const;
+  // Near the edit (its widened rectangle) or over a shown panel.
+  bool NearEditOrPanel(QPoint global) const;
+  void WatchPointer(bool watch);
 
   PanelState state_ = PanelState::kNone;
   bool wideLayout_ = false;
+  bool watchingPointer_ = false;
   CPanelGridVariety* varietyPanel_ = nullptr;
   CPanelGridContract* contractPanel_ = nullptr;
   backend::CxDataSet contracts_;

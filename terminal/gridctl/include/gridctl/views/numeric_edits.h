@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <optional>
 
 #include "gridctl/model/numeric_rules.h"
@@ -55,10 +54,6 @@ class CTqEdit : public QLineEdit {
   const NumericBounds& Bounds() const { return bounds_; }
   CTqSpinButtonCtrl* SpinButton() const { return spin_.data(); }
 
-  // Called when a digit is refused because the text holds as many digits as
-  // the upper bound has: the owner tells the user why nothing happened.
-  void SetOnDigitLimit(std::function<void()> onDigitLimit) { onDigitLimit_ = std::move(onDigitLimit); }
-
   virtual void StepUp();
   virtual void StepDown();
   virtual void SetChanged(bool changed) { changed_ = changed; }
@@ -87,7 +82,6 @@ class CTqEdit : public QLineEdit {
   void UpdateValidator();
 
   bool changed_ = false;
-  std::function<void()> onDigitLimit_;
   NumericBounds bounds_;
   double requestedStep_ = 1.0;
   // The button lives beside the edit in its parent; the edit deletes it.

@@ -49,9 +49,6 @@ void EnableWithSpin(gridctl::CTqEdit& edit, bool enabled);
 // The text colour of a control, 0x00BBGGRR.
 void SetTextColour(QWidget& control, std::uint32_t colour);
 
-// A sixth digit typed into the lots.
-inline constexpr std::string_view kTooManyLotDigitsText = "委托手数不能大于99999!";
-
 // The message boxes' caption.
 inline constexpr std::string_view kApplicationTitle = "Quentara";
 
@@ -139,7 +136,6 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   bool ShowHedgeBySettings();
 
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
 
   OrderPanelContext context_;
   // The controls every style has.
