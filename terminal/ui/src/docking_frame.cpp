@@ -1,5 +1,6 @@
 #include "ui/docking_frame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTabBar>
 #include <QWindow>
@@ -55,6 +56,42 @@ QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0'
 bool IsDark(std::uint32_t rgb) {
   const int red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
   return red * 299 + green * 587 + blue * 114 < 150 * 1000;
+}
+
+// Whether the widget takes the focus from the keyboard now.
+bool TakesFocus(const QWidget& widget) {
+  return widget.isVisible() && widget.isEnabled() && (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// The control inside `area` that had the focus last; else its first grid
+// (what a bar or a document is there to show), else its first control, in
+// the order of the focus chain.
+QWidget* FocusTargetIn(QWidget* area) {
+  if (area == nullptr || !area->isVisible()) return nullptr;
+  if (QWidget* last = area->focusWidget(); last != nullptr && area->isAncestorOf(last) && TakesFocus(*last)) {
+    return last;
+  }
+  QWidget* firstControl = nullptr;
+  for (QWidget* widget = area->nextInFocusChain(); widget != nullptr && widget != area;
+       widget = widget->nextInFocusChain()) {
+    if (!area->isAncestorOf(widget) || !TakesFocus(*widget)) continue;
+    if (qobject_cast<QAbstractItemView*>(widget) != nullptr) return widget;
+    if (firstControl == nullptr) firstControl = widget;
+  }
+  return firstControl;
+}
+
+bool GiveFocus(QWidget* area) {
+  QWidget* target = FocusTargetIn(area);
+  if (target == nullptr) return false;
+  target->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+// Whether the focus is on the widget or inside it.
+bool HoldsFocus(const QWidget* widget) {
+  const QWidget* focused = QApplication::focusWidget();
+  return widget != nullptr && focused != nullptr && (focused == widget || widget->isAncestorOf(focused));
 }
 
 }  // namespace
@@ -223,7 +260,31 @@ void DockingFrame::ToggleBar(int id) {
   } else if (!IsBarInFront(id)) {
     ShowBar(id, true);
   } else {
+    const bool heldFocus = HoldsFocus(BarContent(id));
     ShowBar(id, false);
+    if (heldFocus) KeepFocusInSight();
+  }
+}
+
+void DockingFrame::ToggleCentre() {
+  const bool heldFocus = HoldsFocus(centre_);
+  centre_->setVisible(centre_->isHidden());
+  if (heldFocus && centre_->isHidden()) KeepFocusInSight();
+}
+
+bool DockingFrame::FocusBar(int id) { return IsBarInFront(id) && GiveFocus(BarContent(id)); }
+
+bool DockingFrame::FocusCentre() {
+  if (!IsCentreShown()) return false;
+  QMdiSubWindow* document = centre_->activeSubWindow();
+  if (document == nullptr && !centre_->subWindowList().isEmpty()) document = centre_->subWindowList().front();
+  return document != nullptr && GiveFocus(document->widget());
+}
+
+void DockingFrame::KeepFocusInSight() {
+  if (FocusCentre()) return;
+  for (const BarLayout& spec : specs_) {
+    if (FocusBar(spec.id)) return;
   }
 }
 

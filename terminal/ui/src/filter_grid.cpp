@@ -1,5 +1,7 @@
 #include "ui/filter_grid.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -289,6 +291,42 @@ void CFilterGridCtrl::OnRightButtonUp(const GridMouse& mouse) {
 }
 
 void CFilterGridCtrl::OnItemChanged(RowId, int) {}
+
+void CFilterGridCtrl::SelectARow() {
+  if (!selectionModel()->selectedRows().isEmpty() || model()->rowCount() == 0) return;
+  const QModelIndex current = currentIndex();
+  selectRow(current.isValid() ? current.row() : 0);
+}
+
+// The desktop's keys for the context menu; the menu opens over the
+// selected row, scrolled into view.
+void CFilterGridCtrl::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (!menuKey) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  SelectARow();
+  QPoint at(0, 0);
+  if (const QModelIndex current = currentIndex(); current.isValid()) {
+    scrollTo(current);
+    const QRect cell = visualRect(current).intersected(viewport()->rect());
+    at = {cell.isValid() ? cell.center().x() : 0, rowViewportPosition(current.row()) + rowHeight(current.row()) / 2};
+  }
+  OnRightButtonUp({at, Qt::NoModifier});
+}
+
+// Brought here by a key (a bar's key, Tab), the grid shows the row its
+// keys and its menu act on.
+void CFilterGridCtrl::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+      event->reason() != Qt::ActiveWindowFocusReason) {
+    SelectARow();
+  }
+}
 
 void CFilterGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton) {

@@ -75,6 +75,7 @@ FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count)
   // The grid's marks of sort and filter change with a repaint of its header.
   headerViewport_->installEventFilter(this);
   gridViewport_->installEventFilter(this);
+  grid.installEventFilter(this);
   Follow();
 }
 
@@ -112,7 +113,16 @@ bool FrozenColumnsView::eventFilter(QObject* watched, QEvent* event) {
   // and the grid is no grid any more when they do.
   if (watched == gridViewport_ && event->type() == QEvent::Resize) Follow();
   if (watched == headerViewport_ && event->type() == QEvent::Paint) horizontalHeader()->viewport()->update();
+  if (watched == &grid_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    viewport()->update();
+  }
   return QTableView::eventFilter(watched, event);
+}
+
+// The keys are the grid's: so is the look of the selection.
+void FrozenColumnsView::initViewItemOption(QStyleOptionViewItem* option) const {
+  QTableView::initViewItemOption(option);
+  if (GridAlive() && grid_.hasFocus()) option->state |= QStyle::State_Active;
 }
 
 void FrozenColumnsView::PassToGrid(QMouseEvent* event) {

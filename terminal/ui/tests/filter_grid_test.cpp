@@ -298,6 +298,45 @@ TEST_F(FilterGridTest, TheRightButtonsReleaseAndTheDoubleClickGoToTheOwner) {
   EXPECT_EQ(rows_.Row(*row)->Text(0), "au2406");
 }
 
+// The keyboard path to the owner's menu: the focus brought by a key shows a
+// selected row, and the Menu key or Shift+F10 opens the menu over it, the
+// row scrolled into view.
+TEST_F(FilterGridTest, AGridFocusedByAKeyShowsARowAndTheMenuKeysOpenTheMenuThere) {
+  RecordingParent parent;
+  grid_.SetListener(&parent);
+  grid_.resize(460, 90);
+  QApplication::setActiveWindow(&grid_);
+  grid_.clearFocus();
+  grid_.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid_.hasFocus(); }));
+  EXPECT_EQ(grid_.selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(grid_.currentIndex().row(), 0);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  } keys[] = {{Qt::Key_Menu, Qt::NoModifier, true},
+              {Qt::Key_F10, Qt::ShiftModifier, true},
+              {Qt::Key_F10, Qt::NoModifier, false},
+              {Qt::Key_Menu, Qt::ControlModifier, false}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(QKeySequence(key.key | key.modifiers).toString().toStdString());
+    QTest::keyClick(&grid_, Qt::Key_End, Qt::ControlModifier);
+    const int last = grid_.model()->rowCount() - 1;
+    grid_.scrollToTop();
+    parent.contextMenus.clear();
+    QTest::keyClick(&grid_, key.key, key.modifiers);
+    if (!key.opens) {
+      EXPECT_TRUE(parent.contextMenus.empty());
+      continue;
+    }
+    ASSERT_EQ(parent.contextMenus.size(), 1u);
+    EXPECT_TRUE(grid_.viewport()->rect().contains(parent.contextMenus[0]));
+    EXPECT_EQ(grid_.rowAt(parent.contextMenus[0].y()), last);
+    EXPECT_EQ(grid_.RowAt(parent.contextMenus[0]), grid_.SelectedRow());
+  }
+}
+
 TEST_F(FilterGridTest, LiveChangesRepaintOncePerTickAndNeverResetTheModel) {
   int resets = 0;
   int layouts = 0;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,31 +51,58 @@ TEST(CTQDialog, EnterMovesTheFocusOnInAnEditAndPressesAFocusedButton) {
 }
 
 // The control with the focus is framed in the highlight colour; the same
-// control without the focus is not.
-TEST(FocusFrames, TheFocusedButtonComboOrCheckBoxIsFramed) {
+// control without the focus is not. A grid's selected row is in the
+// highlight colour only while the grid has the focus.
+TEST(FocusFrames, TheFocusedButtonComboCheckBoxOrGridIsFramed) {
   QWidget window;
   auto* edit = new QLineEdit(&window);
   auto* button = new QPushButton(ui::FromGbk("确定"), &window);
   auto* combo = new QComboBox(&window);
   combo->addItem(ui::FromGbk("1-限价"));
   auto* check = new QCheckBox(ui::FromGbk("保值"), &window);
+  QStandardItemModel rows(3, 2);
+  auto* grid = new QTableView(&window);
+  grid->setModel(&rows);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->selectRow(1);
   auto* layout = new QHBoxLayout(&window);
-  for (QWidget* control : std::initializer_list<QWidget*>{edit, button, combo, check}) layout->addWidget(control);
+  for (QWidget* control : std::initializer_list<QWidget*>{edit, button, combo, check, grid}) {
+    layout->addWidget(control);
+  }
   window.show();
   QApplication::setActiveWindow(&window);
   const QColor highlight = window.palette().color(QPalette::Highlight);
+  // A grid's frame is one pixel wide, the others' two.
   const auto framed = [&](QWidget* control) {
     const QImage image = control->grab().toImage();
-    return image.pixelColor(1, image.height() / 2) == highlight && image.pixelColor(image.width() / 2, 1) == highlight;
+    const int inner = control == grid ? 0 : 1;
+    return image.pixelColor(inner, image.height() / 2) == highlight &&
+           image.pixelColor(image.width() / 2, inner) == highlight;
   };
-  for (QWidget* control : std::initializer_list<QWidget*>{button, combo, check}) {
+  // The style shades the selection a little.
+  const auto selectionInHighlight = [&] {
+    const QImage image = grid->viewport()->grab().toImage();
+    const QColor shown = image.pixelColor(grid->visualRect(rows.index(1, 0)).center());
+    return std::abs(shown.red() - highlight.red()) + std::abs(shown.green() - highlight.green()) +
+               std::abs(shown.blue() - highlight.blue()) <
+           12;
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{button, combo, check, grid}) {
     control->setFocus();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return control->hasFocus(); }));
     EXPECT_TRUE(framed(control)) << control->metaObject()->className();
-    if (control == button) ui::testing::SaveScreenshot(&window, "focus_frame_button");
+    if (control == grid) {
+      EXPECT_TRUE(selectionInHighlight());
+    }
+    if (control == button || control == grid) {
+      ui::testing::SaveScreenshot(&window, std::string("focus_frame_") + (control == grid ? "grid" : "button"));
+    }
     edit->setFocus();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return edit->hasFocus(); }));
     EXPECT_FALSE(framed(control)) << control->metaObject()->className();
+    if (control == grid) {
+      EXPECT_FALSE(selectionInHighlight());
+    }
   }
 }
 

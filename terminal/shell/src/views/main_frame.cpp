@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -409,6 +410,9 @@ void CMainFrame::CreateMarketWindow() {
     marketTabs_->addTab(tab, ui::FromGbk(caption));
   }
   marketTabs_->setCurrentIndex(0);
+  // The market window comes after the start, when the contracts are there:
+  // it does not take the keys from where the trader is.
+  const QPointer<QWidget> focused = focusWidget();
   marketWindow_ = new FixedSubWindow;
   marketWindow_->setObjectName("CChildFrame");
   marketWindow_->setWidget(marketTabs_);
@@ -416,6 +420,7 @@ void CMainFrame::CreateMarketWindow() {
   marketWindow_->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
   Centre()->addSubWindow(marketWindow_);
   marketWindow_->showMaximized();
+  if (focused != nullptr) focused->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::OnContractsReady() {
@@ -479,10 +484,9 @@ void CMainFrame::RunCommand(int id) {
     const int barId = action->property("bar").toInt();
     ToggleBar(barId);
     action->setChecked(IsBarOpen(barId));
-    // The order dock brought out (not closed) is there to take an order.
-    if (barId == bar::kOrderDock && IsBarOpen(barId) && receivers_.Form() != nullptr) {
-      receivers_.Form()->FocusFieldAfterOrder(0);
-    }
+    // A bar brought out (not closed) takes the keys: the order dock at its
+    // first field, there to take an order, any other at its grid.
+    if (barId != bar::kOrderDock || !FocusOrderForm()) FocusBar(barId);
     return;
   }
   if (ui::IsLookId(id)) {
@@ -529,12 +533,26 @@ void CMainFrame::RunCommand(int id) {
     case command::kMarketArea:
       ToggleCentre();
       CommandAction(id)->setChecked(IsCentreShown());
+      FocusCentre();
       return;
     case command::kTabbedDocument: ToggleMarketDocument(); return;
     case command::kTrayOpen: RestoreFromTray(); return;
     case command::kTrayClose: CloseFromTray(); return;
     default: return;
   }
+}
+
+bool CMainFrame::FocusOrderForm() {
+  if (!IsBarInFront(bar::kOrderDock) || receivers_.Form() == nullptr) return false;
+  receivers_.Form()->FocusFirstField();
+  return true;
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  DockingFrame::showEvent(event);
+  if (startFocusPlaced_) return;
+  startFocusPlaced_ = true;
+  if (!FocusOrderForm()) KeepFocusInSight();
 }
 
 void CMainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {

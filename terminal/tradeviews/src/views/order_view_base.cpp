@@ -339,6 +339,10 @@ void CTqBasicOrderView::ResetAfterOrder() {
 
 void CTqBasicOrderView::FocusFieldAfterOrder(int position) { FocusField(FocusAfterOrder(position)); }
 
+// Where the chain goes on after the send button: the customer when it can be
+// chosen, else the contract.
+void CTqBasicOrderView::FocusFirstField() { FocusNextField(PanelControl::kSend); }
+
 void CTqBasicOrderView::ClearForm() {
   if (!customer_->isHidden()) customer_->SetCurSel(-1);
   contract_->clear();

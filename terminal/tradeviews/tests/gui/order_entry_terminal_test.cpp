@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -23,6 +26,7 @@
 #include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/row_order_view.h"
 #include "ui/dialog_base.h"
+#include "ui/filter_grid.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 
@@ -56,10 +60,10 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     platform::WriteIniString(ini, "EntrustCommon", "OrderReturnCursorPos", "3");
   }
 
-  static void Key(int key) {
+  static void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    QTest::keyClick(focused, static_cast<Qt::Key>(key));
+    QTest::keyClick(focused, static_cast<Qt::Key>(key), modifiers);
   }
   static void Type(std::string_view text) {
     QWidget* focused = QApplication::focusWidget();
@@ -68,6 +72,13 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
   }
   static bool HasFocus(CTqBasicOrderView* view, C control) {
     return ui::testing::WaitUntil([&] { return view->Control(control)->hasFocus(); }, std::chrono::seconds(5));
+  }
+  // The offscreen platform hands the activation to every window as it
+  // shows, a drop-down list or a menu too; a desktop leaves it with the
+  // window the trader works in.
+  static void ActivateAgain(QWidget* window) {
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(window);
   }
   static void StartAtContract(QWidget* window, CTqBasicOrderView* view) {
     QApplication::setActiveWindow(window);
@@ -152,6 +163,185 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
   EXPECT_TRUE(HasFocus(view, C::kVolume));
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托单发送成功"));
   ui::testing::SaveScreenshot(frame, "order_dock_after_the_fill");
+  frame->CloseFromTray();
+}
+
+// Below the bid of cu2701 and inside its day's limits: an order there waits.
+constexpr const char* kWaitingPrice = "72000";
+
+// The focus is on a control the trader sees.
+bool FocusInSight() {
+  const QWidget* focused = QApplication::focusWidget();
+  return focused != nullptr && focused->isVisible() && !focused->visibleRegion().isEmpty();
+}
+
+// The contract list never stays over the row: a click that moves on to the
+// price closes it and reaches the price, and a click on "确定" while the
+// list is open sends the order and picks no contract.
+TEST_F(OrderDockInTheTerminal, TheContractListClosesAsTheMouseMovesOnAndAClickOnSendWithItOpenSendsTheOrder) {
+  shell::CQuentaraApp terminal;
+  CTqDockableOrder* dock = OpenOrderDock(terminal);
+  ASSERT_NE(dock, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+  CTqBasicOrderView* view = dock->View();
+  // Floating, in one line: "确定" lies beside the list, not under it.
+  QDockWidget* bar = frame->Bar(kOrderDockBarId);
+  bar->setFloating(true);
+  bar->resize(view->sizeHint().width() + 20, 160);
+  bar->show();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return bar->isVisible() && view->Control(C::kSend)->isVisible(); }));
+  auto* contract = view->ContractEdit();
+  QWidget* list = contract->ContractPanel();
+  const auto globalRect = [](const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  };
+  const auto typeWithTheListOpen = [&] {
+    StartAtContract(bar, view);
+    contract->clear();
+    QCursor::setPos(globalRect(contract).center());
+    Type("cu2701");
+    ASSERT_TRUE(list->isVisible());
+    ActivateAgain(bar);
+    ASSERT_TRUE(HasFocus(view, C::kContract));
+  };
+  // As a mouse does: it moves to the control, then presses and releases.
+  const auto clickOn = [&](C control) {
+    QWindow* window = bar->windowHandle();
+    const QPoint at = window->mapFromGlobal(globalRect(view->Control(control)).center());
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  };
+
+  typeWithTheListOpen();
+  clickOn(C::kPrice);
+  EXPECT_FALSE(list->isVisible());
+  ASSERT_TRUE(HasFocus(view, C::kPrice));
+  Type(kWaitingPrice);
+  clickOn(C::kVolume);
+  ASSERT_TRUE(HasFocus(view, C::kVolume));
+  Type("1");
+
+  typeWithTheListOpen();
+  ASSERT_FALSE(list->geometry().intersects(globalRect(view->Control(C::kSend))));
+  ui::testing::SaveScreenshot(std::vector<QWidget*>{bar, list}, "contract_list_open_before_send");
+  clickOn(C::kSend);
+  EXPECT_FALSE(list->isVisible());
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 1; }, std::chrono::seconds(30)));
+  const simbackend::OrderView order = NewOrders()[0];
+  EXPECT_EQ(order.contract, "cu2701");
+  EXPECT_EQ(order.price, kWaitingPrice);
+  EXPECT_EQ(order.lots, 1);
+  ui::testing::SaveScreenshot(bar, "contract_list_closed_after_send");
+  frame->CloseFromTray();
+}
+
+// A whole session without the mouse: the order typed and sent from the
+// panel, the order bar reached by its key with a row selected, its menu
+// opened by Shift+F10 and the Menu key over the selected row, the order
+// cancelled from it, and the way back to the panel; the focus always on a
+// control in sight.
+TEST_F(OrderDockInTheTerminal, AKeyboardAloneSendsAnOrderCancelsItFromTheOrderBarsMenuAndComesBack) {
+  // No question before a cancel; an order's result puts the keys back on the
+  // contract, where they start.
+  const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
+  platform::WriteIniString(ini, "EntrustCommon", "DelOrderAffirmBox", "0");
+  platform::WriteIniString(ini, "EntrustCommon", "OrderReturnCursorPos", "0");
+  shell::CQuentaraApp terminal;
+  CTqDockableOrder* dock = OpenOrderDock(terminal);
+  ASSERT_NE(dock, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+  CTqBasicOrderView* view = dock->View();
+  // The mouse rests away from the order row.
+  QCursor::setPos(frame->mapToGlobal(QPoint(frame->width() - 4, frame->height() - 4)));
+  QApplication::setActiveWindow(frame);
+  // The keys start where an order starts.
+  ASSERT_TRUE(HasFocus(view, C::kContract));
+
+  Type("cu2701");
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_1);
+  Key(Qt::Key_Tab);
+  Type("1");
+  Key(Qt::Key_Tab);
+  Type(kWaitingPrice);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_1);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
+  ASSERT_TRUE(HasFocus(view, C::kSend));
+  Key(Qt::Key_Space);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 1; }, std::chrono::seconds(30)));
+  const std::string number = NewOrders()[0].number;
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return view->ContractEdit()->text().isEmpty(); }));
+  ASSERT_TRUE(HasFocus(view, C::kContract));
+
+  auto* grid = frame->BarContent(shell::bar::kOrder)->findChild<ui::CFilterGridCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  const auto selectedNumber = [&] {
+    const QModelIndexList selected = grid->selectionModel()->selectedRows(1);
+    return selected.isEmpty() ? std::string() : ui::ToGbk(selected.front().data().toString());
+  };
+  const auto shown = [&] {
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+      if (ui::ToGbk(grid->model()->index(row, 1).data().toString()) == number) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil(shown));
+  Key(Qt::Key_F7);
+  EXPECT_TRUE(frame->IsBarInFront(shell::bar::kOrder));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->hasFocus(); }));
+  EXPECT_FALSE(selectedNumber().empty());
+  EXPECT_TRUE(FocusInSight());
+  // Down to the newest order, the last row.
+  for (int row = 0; row < grid->model()->rowCount() && selectedNumber() != number; ++row) Key(Qt::Key_Down);
+  ASSERT_EQ(selectedNumber(), number);
+
+  const auto openMenu = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) -> QMenu* {
+    Key(key, modifiers);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible()) return nullptr;
+    // Over the selected row.
+    const QRect row = grid->visualRect(grid->currentIndex());
+    const int top = grid->viewport()->mapToGlobal(row.topLeft()).y();
+    EXPECT_TRUE(menu->pos().y() >= top && menu->pos().y() <= top + row.height()) << menu->pos().y() << " " << top;
+    return menu;
+  };
+  QMenu* menu = openMenu(Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> items;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items.push_back(ui::ToGbk(action->text()));
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"撤单(&D)", "撤所有单(&A)", "改价下单(&C)", "填单到下单区(&F)",
+                                             "导出到CSV(&V)", "导出到Html(&H)"}));
+  ui::testing::SaveScreenshot(std::vector<QWidget*>{frame, menu}, "keyboard_order_bar_menu");
+  QTest::keyClick(menu, Qt::Key_Escape);
+  ActivateAgain(frame);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !menu->isVisible() && grid->hasFocus(); }));
+
+  menu = openMenu(Qt::Key_Menu, Qt::NoModifier);
+  ASSERT_NE(menu, nullptr);
+  QTest::keyClick(menu, Qt::Key_D);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] {
+    const std::vector<simbackend::OrderView> orders = NewOrders();
+    return !orders.empty() && orders[0].state == "d";
+  }));
+  ActivateAgain(frame);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return grid->hasFocus(); }));
+
+  // The order bar's key closes it again: the focus goes to the market
+  // window. F4 closes the order panel in front, and opens it again at its
+  // first field.
+  Key(Qt::Key_F7);
+  EXPECT_FALSE(frame->IsBarOpen(shell::bar::kOrder));
+  EXPECT_TRUE(frame->MarketWindow()->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_TRUE(FocusInSight());
+  Key(Qt::Key_F4);
+  EXPECT_FALSE(frame->IsBarOpen(kOrderDockBarId));
+  EXPECT_TRUE(FocusInSight());
+  Key(Qt::Key_F4);
+  EXPECT_TRUE(HasFocus(view, C::kContract));
+  ui::testing::SaveScreenshot(frame, "keyboard_back_in_the_panel");
   frame->CloseFromTray();
 }
 

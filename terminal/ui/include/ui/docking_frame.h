@@ -69,7 +69,8 @@ class DockingFrame : public QMainWindow {
   // A pinned bar slides out or back.
   void ShowBar(int id, bool show);
   // A closed bar opens in front, a bar behind another tab comes to the
-  // front, a bar in front closes.
+  // front, a bar in front closes; the focus it held goes to a control in
+  // sight (KeepFocusInSight).
   void ToggleBar(int id);
   // The bars docked together with this one as tabs, this one included, in
   // tab order; just this one when it has no tabs beside it.
@@ -93,7 +94,17 @@ class DockingFrame : public QMainWindow {
   bool BarToDocument(int id);
   bool IsDocumentBar(int id) const { return documentBars_.count(id) != 0; }
   bool IsCentreShown() const { return !centre_->isHidden(); }
-  void ToggleCentre() { centre_->setVisible(centre_->isHidden()); }
+  // Shows or hides the centre; the focus it held goes to a control in sight.
+  void ToggleCentre();
+
+  // The focus goes to the control of the bar (or the centre's active
+  // document) that had it last, else to its first control that takes it;
+  // false when none is in sight.
+  bool FocusBar(int id);
+  bool FocusCentre();
+  // The focus left a window that closed: the centre's document takes it,
+  // else the first bar in front that can.
+  void KeepFocusInSight();
 
   // Hides the frame with its floating bars and the program's other
   // windows, and shows them again as they were: the frame maximised or

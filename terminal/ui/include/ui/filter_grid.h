@@ -3,8 +3,11 @@
 // button in the header with four commands (sort ascending, sort descending,
 // value filter, clear filter), the header marks of sort and filter, sorting
 // by a header click (Ctrl adds a sort column), and forwards the right
-// button's release and the left double-click to its owner. Column order,
-// widths and sort are saved and restored under the grid's name.
+// button's release and the left double-click to its owner. The keyboard
+// reaches the same menu: the Menu key and Shift+F10 open it at the selected
+// row, and a grid the keyboard brings the focus to shows a selected row.
+// Column order, widths and sort are saved and restored under the grid's
+// name.
 #pragma once
 
 #include <QHeaderView>
@@ -120,13 +123,17 @@ class CFilterGridCtrl : public QTableView {
   bool LoadState(const RegistryStore& registry, std::string_view gridName);
 
  protected:
-  // The right button released; the owner is told, nothing else happens.
+  // The right button released, or the context menu asked for from the
+  // keyboard (at the selected row); the owner is told, nothing else
+  // happens.
   virtual void OnRightButtonUp(const GridMouse& mouse);
   // A cell the user edited was stored.
   virtual void OnItemChanged(RowId id, int column);
   // Runs the pick list over the values for `working`; true on OK.
   virtual bool RunPickList(std::vector<std::string> values, ColumnFilterState& working);
 
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -142,6 +149,8 @@ class CFilterGridCtrl : public QTableView {
   // followed at the bottom.
   void AttachReadingAids();
   void RunCommand(int commandId);
+  // Selects the current row, or the first, when no row is selected.
+  void SelectARow();
 
   GridModel& rows_;
   GridTableModel* table_;

@@ -4,7 +4,8 @@
 // vertical scroll, row heights, column widths, order and visibility, and
 // the sort (the model's); its header sorts and opens the header menu as the
 // grid's does, and its right-clicks and double-clicks reach the grid's
-// owner as the grid's own.
+// owner as the grid's own. Its selection shows as the grid's does, blue
+// while the grid has the focus.
 #pragma once
 
 #include <QTableView>
@@ -26,6 +27,7 @@ class FrozenColumnsView final : public QTableView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void initViewItemOption(QStyleOptionViewItem* option) const override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 

@@ -21,6 +21,9 @@ class OrderForm {
   virtual void ResetAfterOrder() = 0;
   // Puts the focus into field 0 to 4 of the form ("OrderReturnCursorPos").
   virtual void FocusFieldAfterOrder(int position) = 0;
+  // Puts the focus into the first field of the form, where an order starts;
+  // a form without a customer to choose starts at the contract (field 0).
+  virtual void FocusFirstField() { FocusFieldAfterOrder(0); }
   // Takes the engine's contract list afresh.
   virtual void ReloadContracts() = 0;
   // Builds the order record of what the form holds (with `lookUp`, the

@@ -181,6 +181,8 @@ class CMainFrame : public ui::DockingFrame {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The first show puts the keys where an order starts.
+  void showEvent(QShowEvent* event) override;
   void OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) override;
   void OnDocumentBarMenu(QPoint global, int barId) override;
 
@@ -209,6 +211,9 @@ class CMainFrame : public ui::DockingFrame {
   // line.
   void PlayAlerts(const std::vector<OutputLine>& lines);
   void CreateMarketWindow();
+  // The order form's first field takes the focus when the order dock is in
+  // front; false otherwise.
+  bool FocusOrderForm();
 
   FrameContext context_;
   ui::ViewReceivers receivers_;
@@ -226,6 +231,7 @@ class CMainFrame : public ui::DockingFrame {
   QTimer outputTimer_;
   bool pumping_ = false;
   bool shutDown_ = false;
+  bool startFocusPlaced_ = false;
   int lookId_;
   HideState hideState_;
   ui::GlobalHotKey hotKey_;

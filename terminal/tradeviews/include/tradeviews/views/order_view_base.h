@@ -72,6 +72,7 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   bool FillFromOrderRecord(const order_module::OrderRecord& record) override;
   void ResetAfterOrder() override;
   void FocusFieldAfterOrder(int position) override;
+  void FocusFirstField() override;
   void ReloadContracts() override;
 
   // The send button: build, check and hand over; a fault shows in a box.
