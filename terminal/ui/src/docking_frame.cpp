@@ -63,22 +63,24 @@ bool TakesFocus(const QWidget& widget) {
   return widget.isVisible() && widget.isEnabled() && (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
-// The control inside `area` that had the focus last; else its first grid
-// (what a bar or a document is there to show), else its first control, in
-// the order of the focus chain.
+bool IsGrid(const QWidget* widget) { return qobject_cast<const QAbstractItemView*>(widget) != nullptr; }
+
+// What a bar or a document is there to show, its grid, takes the focus: the
+// one that had it last, else the first in sight. Without a grid, the
+// control that had the focus last, else the first in the focus chain.
 QWidget* FocusTargetIn(QWidget* area) {
   if (area == nullptr || !area->isVisible()) return nullptr;
-  if (QWidget* last = area->focusWidget(); last != nullptr && area->isAncestorOf(last) && TakesFocus(*last)) {
-    return last;
-  }
+  QWidget* last = area->focusWidget();
+  if (last != nullptr && (!area->isAncestorOf(last) || !TakesFocus(*last))) last = nullptr;
+  if (last != nullptr && IsGrid(last)) return last;
   QWidget* firstControl = nullptr;
   for (QWidget* widget = area->nextInFocusChain(); widget != nullptr && widget != area;
        widget = widget->nextInFocusChain()) {
     if (!area->isAncestorOf(widget) || !TakesFocus(*widget)) continue;
-    if (qobject_cast<QAbstractItemView*>(widget) != nullptr) return widget;
+    if (IsGrid(widget)) return widget;
     if (firstControl == nullptr) firstControl = widget;
   }
-  return firstControl;
+  return last != nullptr ? last : firstControl;
 }
 
 bool GiveFocus(QWidget* area) {

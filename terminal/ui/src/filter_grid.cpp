@@ -298,8 +298,8 @@ void CFilterGridCtrl::SelectARow() {
   selectRow(current.isValid() ? current.row() : 0);
 }
 
-// The desktop's keys for the context menu; the menu opens over the
-// selected row, scrolled into view.
+// The desktop's keys for the context menu; the menu opens at the foot of
+// the selected row, scrolled into view, and leaves the row to be read.
 void CFilterGridCtrl::keyPressEvent(QKeyEvent* event) {
   const bool menuKey = (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier) ||
                        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
@@ -313,7 +313,7 @@ void CFilterGridCtrl::keyPressEvent(QKeyEvent* event) {
   if (const QModelIndex current = currentIndex(); current.isValid()) {
     scrollTo(current);
     const QRect cell = visualRect(current).intersected(viewport()->rect());
-    at = {cell.isValid() ? cell.center().x() : 0, rowViewportPosition(current.row()) + rowHeight(current.row()) / 2};
+    at = {cell.isValid() ? cell.center().x() : 0, rowViewportPosition(current.row()) + rowHeight(current.row()) - 1};
   }
   OnRightButtonUp({at, Qt::NoModifier});
 }

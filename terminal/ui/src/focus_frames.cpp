@@ -36,7 +36,9 @@ class ClearFocusStyle : public QProxyStyle {
   static void DrawFocusFrame(const QStyleOption& option, QPainter& painter, int width) {
     if (!(option.state & State_HasFocus) || !(option.state & State_Enabled)) return;
     painter.save();
-    QPen pen(option.palette.color(QPalette::Highlight), width);
+    // The program's highlight, also round a grid that has its own (the
+    // market grids' dark one).
+    QPen pen(QApplication::palette().color(QPalette::Active, QPalette::Highlight), width);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

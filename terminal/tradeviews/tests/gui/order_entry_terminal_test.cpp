@@ -336,6 +336,7 @@ TEST_F(OrderDockInTheTerminal, AKeyboardAloneSendsAnOrderCancelsItFromTheOrderBa
   EXPECT_FALSE(frame->IsBarOpen(shell::bar::kOrder));
   EXPECT_TRUE(frame->MarketWindow()->isAncestorOf(QApplication::focusWidget()));
   EXPECT_TRUE(FocusInSight());
+  ui::testing::SaveScreenshot(frame, "keyboard_focus_on_the_market_window");
   Key(Qt::Key_F4);
   EXPECT_FALSE(frame->IsBarOpen(kOrderDockBarId));
   EXPECT_TRUE(FocusInSight());
