@@ -155,11 +155,11 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
   frame->CloseFromTray();
 }
 
-// The default layout on the screens traders use: at 1920 x 1080 the whole
-// row is in sight, every field, both buttons and the volume labels; at
-// 1366 x 768 at least the fields up to "确定". The contract edit shows the
-// longest option code whole, no control lies over another, and the focus
-// reaching "确定" moves nothing.
+// The default layout on the screens traders use, 1920 x 1080 and
+// 1366 x 768: the whole row is in sight, every field, the three buttons
+// and the volume labels. The contract edit shows the longest option code
+// whole, no control lies over another, and the focus reaching "确定" moves
+// nothing.
 TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
   shell::CQuentaraApp terminal;
   CTqDockableOrder* dock = OpenOrderDock(terminal);
@@ -184,10 +184,8 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
                          C::kPriceType, C::kDealAttribute, C::kTriggerPrice, C::kSend};
   const struct {
     QSize screen;
-    bool whole;  // else up to "确定"
     const char* shot;
-  } screens[] = {{{1920, 1080}, true, "order_dock_default_layout_1920"},
-                 {{1366, 768}, false, "order_dock_default_layout_1366"}};
+  } screens[] = {{{1920, 1080}, "order_dock_default_layout_1920"}, {{1366, 768}, "order_dock_default_layout_1366"}};
   for (const auto& screen : screens) {
     SCOPED_TRACE(screen.shot);
     frame->resize(screen.screen);
@@ -203,19 +201,15 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     std::vector<std::string> labels;
     for (QLabel* label : view->findChildren<QLabel*>()) {
       if (!label->isVisible()) continue;
-      if (screen.whole) {
-        EXPECT_TRUE(inSight(label)) << ui::ToGbk(label->text());
-      }
+      EXPECT_TRUE(inSight(label)) << ui::ToGbk(label->text());
       labels.push_back(ui::ToGbk(label->text()));
     }
     for (const std::string label : {"定单类型", "可平：", "可平今：", "可开：", "可用："}) {
       EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return l.starts_with(label); }))
           << label;
     }
-    if (screen.whole) {
-      for (QPushButton* button : view->findChildren<QPushButton*>()) {
-        EXPECT_TRUE(inSight(button)) << ui::ToGbk(button->text());
-      }
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+      EXPECT_TRUE(inSight(button)) << ui::ToGbk(button->text());
     }
     gridctl::CTqContractEdit* contract = view->ContractEdit();
     EXPECT_GE(contract->contentsRect().width() - 4, contract->fontMetrics().horizontalAdvance("m2703-P-2950"));
