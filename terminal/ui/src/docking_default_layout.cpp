@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "ui/auto_hide_bars.h"
 #include "ui/docking_frame.h"
