@@ -46,9 +46,6 @@ bool Decode(const std::string& text, QByteArray& bytes) {
   return !bytes.isEmpty();
 }
 
-// How a group of its own splits a side with the bars already there.
-Qt::Orientation OwnGroupSplit(DockSide side) { return SizedByWidth(side) ? Qt::Vertical : Qt::Horizontal; }
-
 QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0')); }
 
 // The toolkit draws the caption buttons' glyphs dark: on a dark caption they
@@ -126,6 +123,8 @@ QDockWidget* DockingFrame::MakeDock(const BarLayout& spec, QWidget* content) {
   dock->setWidget(content);
   const int id = spec.id;
   dock->setTitleBarWidget(new BarTitle(*dock, [this, id] { SetBarAutoHide(id, true); }));
+  // A bar floated or docked again: the layout is the user's from then on.
+  connect(dock, &QDockWidget::topLevelChanged, this, [this] { StopFollowingSize(); });
   return dock;
 }
 
@@ -147,54 +146,6 @@ bool DockingFrame::AddBar(const BarLayout& spec, QWidget* content) {
 const BarLayout* DockingFrame::FirstOnSide(DockSide side) const {
   const auto first = std::find_if(specs_.begin(), specs_.end(), [&](const BarLayout& s) { return s.side == side; });
   return first == specs_.end() ? nullptr : &*first;
-}
-
-void DockingFrame::FinishDefaultLayout() {
-  QList<QDockWidget*> across, down;
-  QList<int> widths, heights;
-  for (const DockSide side : {DockSide::kLeft, DockSide::kRight, DockSide::kTop, DockSide::kBottom}) {
-    const BarLayout* first = FirstOnSide(side);
-    if (first == nullptr) continue;
-    QDockWidget* dock = bars_.at(first->id);
-    dock->raise();
-    if (SizedByWidth(side)) {
-      across.push_back(dock);
-      // A third of the frame, or what the bar's content asks for to be seen
-      // in one line (the order row) up to two fifths: the centre's quotes
-      // keep most of the room, and a row that does not fit goes on below.
-      const int wanted = std::min(dock->widget()->sizeHint().width(), width() * 2 / 5);
-      widths.push_back(std::min(first->width, std::max(width() / 3, wanted)));
-    } else {
-      down.push_back(dock);
-      heights.push_back(std::min(first->height * 2, height() / 3));
-    }
-  }
-  resizeDocks(across, widths, Qt::Horizontal);
-  resizeDocks(down, heights, Qt::Vertical);
-  SizeOwnGroups();
-}
-
-void DockingFrame::SizeOwnGroups() {
-  for (const BarLayout& spec : specs_) {
-    const BarLayout* first = FirstOnSide(spec.side);
-    if (!spec.ownGroup || first == nullptr || first == &spec) continue;
-    const Qt::Orientation along = OwnGroupSplit(spec.side);
-    const auto extent = [&](const BarLayout& bar) { return along == Qt::Vertical ? bar.height : bar.width; };
-    QDockWidget* firstDock = bars_.at(first->id);
-    QDockWidget* groupDock = bars_.at(spec.id);
-    const auto extentNow = [&](const QWidget* dock) { return along == Qt::Vertical ? dock->height() : dock->width(); };
-    // The first bar (the order form) keeps its own size where the side has
-    // room for it and as much again for the group; shared in proportion,
-    // it would be cut short on a smaller screen. Before the frame is laid
-    // out there is no room to measure: the sizes stand in proportion.
-    const int room = extentNow(firstDock) + extentNow(groupDock);
-    const int firstExtent = room >= 2 * extent(*first) ? extent(*first) : 0;
-    if (firstExtent > 0 && isVisible()) {
-      resizeDocks({firstDock, groupDock}, {firstExtent, room - firstExtent}, along);
-    } else {
-      resizeDocks({firstDock, groupDock}, {extent(*first), extent(spec)}, along);
-    }
-  }
 }
 
 QDockWidget* DockingFrame::Bar(int id) const {
@@ -232,12 +183,17 @@ bool DockingFrame::IsBarInFront(int id) const {
   const QDockWidget* dock = Bar(id);
   if (dock->isFloating() || TabGroupOf(id).size() == 1) return true;
   // The tab bar of the group shows the bar's title on its current tab.
-  for (const QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+  const auto [tabs, index] = TabOf(*dock);
+  return tabs != nullptr ? tabs->currentIndex() == index : dock->isVisible();
+}
+
+std::pair<QTabBar*, int> DockingFrame::TabOf(const QDockWidget& dock) const {
+  for (QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
     for (int i = 0; i < tabs->count(); ++i) {
-      if (reinterpret_cast<quintptr>(dock) == tabs->tabData(i).value<quintptr>()) return tabs->currentIndex() == i;
+      if (reinterpret_cast<quintptr>(&dock) == tabs->tabData(i).value<quintptr>()) return {tabs, i};
     }
   }
-  return dock->isVisible();
+  return {nullptr, -1};
 }
 
 void DockingFrame::ShowBar(int id, bool show) {
@@ -257,9 +213,8 @@ void DockingFrame::ShowBar(int id, bool show) {
 
 void DockingFrame::ToggleBar(int id) {
   if (!HasBar(id)) return;
-  if (!IsBarOpen(id)) {
-    ShowBar(id, true);
-  } else if (!IsBarInFront(id)) {
+  StopFollowingSize();
+  if (!IsBarOpen(id) || !IsBarInFront(id)) {
     ShowBar(id, true);
   } else {
     const bool heldFocus = HoldsFocus(BarContent(id));
@@ -269,6 +224,7 @@ void DockingFrame::ToggleBar(int id) {
 }
 
 void DockingFrame::ToggleCentre() {
+  StopFollowingSize();
   const bool heldFocus = HoldsFocus(centre_);
   centre_->setVisible(centre_->isHidden());
   if (heldFocus && centre_->isHidden()) KeepFocusInSight();
@@ -303,6 +259,9 @@ std::vector<int> DockingFrame::TabGroupOf(int id) const {
     bool holds = false;
     for (int i = 0; i < tabs->count(); ++i) {
       const auto* member = reinterpret_cast<const QDockWidget*>(tabs->tabData(i).value<quintptr>());
+      // A bar floated or closed since the tabs were last laid out is no
+      // longer among them.
+      if (member != dock && std::find(others.begin(), others.end(), member) == others.end()) continue;
       group.push_back(IdOf(member));
       holds = holds || member == dock;
     }
@@ -314,6 +273,7 @@ std::vector<int> DockingFrame::TabGroupOf(int id) const {
 }
 
 bool DockingFrame::SetBarAutoHide(int id, bool autoHide) {
+  StopFollowingSize();
   if (!autoHide) {
     if (!autoHide_->IsPinned(id)) return false;
     autoHide_->Unpin(id);
@@ -340,6 +300,7 @@ DockSide DockingFrame::SideOf(int id) const {
 
 void DockingFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (FollowingSize()) PostSizeDefaultLayout();
   if (shownBefore_) return;
   shownBefore_ = true;
   // After the frame's own window is up: the bars stay with it from now on.
@@ -431,6 +392,7 @@ bool DockingFrame::LoadLayout(const std::string& layout) {
   if (!Decode(layout.substr(0, mark), state)) return false;
   for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
   if (!restoreState(state, kLayoutVersion)) return false;
+  StopFollowingSize();
   autoHide_->HideEmptyStrips();
   if (mark == std::string::npos) return true;
   // The pinned bars were saved hidden in their places: pinned again there.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTest>
 
 #include "ui/gbk_text.h"
 #include "ui/looks.h"
@@ -161,6 +162,65 @@ TEST_F(DockingFrameTest, PinnedBarsAreKeptWithTheLayoutAndStrangeIdsAfterThemAre
   EXPECT_TRUE(again.IsBarAutoHidden(32861));
   EXPECT_FALSE(again.LoadLayout("qt1:!!!;pinned=32861"));
   EXPECT_TRUE(again.IsBarAutoHidden(32861));
+}
+
+// Content that asks for a width of its own.
+class Sized final : public QWidget {
+ public:
+  explicit Sized(int width) : width_(width) {}
+  QSize sizeHint() const override { return {width_, 100}; }
+
+ private:
+  int width_;
+};
+
+// The default layout follows the frame's size: the right side's bars stay
+// there while the left side, they and a quarter of the frame for the centre
+// fit across; else they dock beside the bottom's group where its tabs keep
+// their room, else as its tabs after the first, in front. Once the user
+// clicks into the frame, a new size moves nothing.
+TEST_F(DockingFrameTest, TheRightBarsDockAtTheBottomWhileTheFrameIsTooNarrowForThemBesideTheOthers) {
+  ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+  const std::pair<ui::BarLayout, int> bars[] = {{{142, "普通下单", 1800, 200, DockSide::kLeft}, 400},
+                                                {{32908, "期权T型报价", 500, 500, DockSide::kLeft, true}, 600},
+                                                {{32863, "成交", 300, 200, DockSide::kRight}, 300},
+                                                {{32862, "委托", 300, 200, DockSide::kRight}, 900},
+                                                {{32873, "信息输出", 200, 100, DockSide::kBottom}, 200},
+                                                {{32861, "资金", 200, 100, DockSide::kBottom}, 200},
+                                                {{32864, "持仓", 200, 100, DockSide::kBottom}, 200}};
+  for (const auto& [bar, width] : bars) ASSERT_TRUE(frame.AddBar(bar, new Sized(width)));
+  frame.FinishDefaultLayout();
+  frame.show();
+  const struct {
+    int width;
+    DockSide side;
+    std::vector<int> tradeGroup;
+  } sizes[] = {
+      {2400, DockSide::kRight, {32863, 32862}},
+      {1700, DockSide::kBottom, {32863, 32862}},
+      {1000, DockSide::kBottom, {32873, 32863, 32862, 32861, 32864}},
+      {2400, DockSide::kRight, {32863, 32862}},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    frame.resize(size.width, 800);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame.DefaultLayoutPending() && frame.isVisible(); }));
+    EXPECT_EQ(frame.SideOf(32863), size.side);
+    EXPECT_EQ(frame.TabGroupOf(32862), size.tradeGroup);
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame.IsBarInFront(32863); }));
+    EXPECT_EQ(frame.IsBarInFront(32873), size.tradeGroup.size() == 2);
+    // The widest of them whole, and the board beside the centre.
+    if (size.tradeGroup.size() == 2) {
+      EXPECT_GE(frame.Bar(32863)->widget()->width(), 900);
+    }
+    EXPECT_GE(frame.Bar(32908)->widget()->width(), 600);
+  }
+  QTest::mouseClick(frame.Centre(), Qt::LeftButton);
+  EXPECT_FALSE(frame.FollowingSize());
+  frame.resize(1000, 800);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame.width() == 1000; }));
+  EXPECT_FALSE(frame.DefaultLayoutPending());
+  EXPECT_EQ(frame.SideOf(32863), DockSide::kRight);
 }
 
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 
 #include "client/shell_services.h"
 #include "engine/operation_engine.h"
@@ -194,6 +195,23 @@ void CTMarketOptionDlg::ToggleDetail() {
   detailHidden_ = !detailHidden_;
   toggle_->setToolTip(ui::FromGbk(detailHidden_ ? kShowDetailTip : kHideDetailTip));
   LayOut();
+}
+
+QSize CTMarketOptionDlg::sizeHint() const {
+  const QHeaderView* header = grid_->horizontalHeader();
+  int prices = 0;
+  for (int column = option_column::kAsk; column <= option_column::Mirrored(option_column::kAsk); ++column) {
+    prices += header->sectionSize(column);
+  }
+  // The grid centres on the strike column: the prices show whole once its
+  // viewport holds them, with room kept for a vertical scroll bar.
+  const int grid = prices + grid_->verticalScrollBar()->sizeHint().width() + 2 * grid_->frameWidth();
+  // What the board's layout keeps beside the grid (the toggle, the panel)
+  // and above it.
+  constexpr int kProbe = 1000;
+  const BoardLayout probe = LayOutBoard({0, 0, kProbe, kProbe}, detailHidden_);
+  const int tenRows = header->sizeHint().height() + 10 * CTMarketOptionGridCtrl::kRowHeight;
+  return {grid + kProbe - probe.grid.Width(), probe.grid.top + tenRows};
 }
 
 void CTMarketOptionDlg::resizeEvent(QResizeEvent* event) {

@@ -1,14 +1,24 @@
 // The main window as a trader first sees it at 1920x1080: the option board
 // and the order panel side by side in sight, so that a price clicked on the
-// board is seen filling the form; and a start that prints no warning.
+// board is seen filling the form; and a start that prints no warning. At
+// the laptop's and the desktop's screen, once the frame has its size: the
+// whole order row in sight, the columns read first of the order, trade and
+// position bars whole, and the prices of both sides of the board.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QTableView>
+#include <string>
+#include <vector>
 
+#include "marketviews/model/option_t_rows.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/terminal.h"
+#include "tradeviews/views/order_dock.h"
+#include "ui/gbk_text.h"
+#include "ui/grid_reading.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -16,14 +26,160 @@ namespace {
 using shell::testing::TerminalSession;
 
 // The part of a window that shows on the main window, in the main window's
-// co-ordinates: not covered by a tab in front of it, not cut by the edges.
+// co-ordinates: none while it is hidden (behind a tab in front of it), else
+// its rectangle as its parents and the main window's edges cut it.
 QRect ShownPart(const QWidget* widget, const QWidget* frame) {
   if (!widget->isVisible()) return {};
-  const QRect shown = widget->visibleRegion().boundingRect();
-  return QRect(widget->mapTo(frame, shown.topLeft()), shown.size()).intersected(frame->rect());
+  QRect shown(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+  for (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent != frame;
+       parent = parent->parentWidget()) {
+    shown &= QRect(parent->mapTo(frame, QPoint(0, 0)), parent->size());
+  }
+  return shown & frame->rect();
 }
 
 class DefaultLayout : public TerminalSession {};
+
+// What a trader cannot read or reach in the laid-out frame, each as a line;
+// none when all is well.
+class LayoutFaults {
+ public:
+  explicit LayoutFaults(const shell::CMainFrame& frame) : frame_(frame) {}
+
+  // Every shown control of the order panel: whole in sight (not cut by the
+  // frame, the dock or the panel's scroll area) and the one a click at its
+  // centre reaches.
+  void CheckOrderPanel(const QWidget& view) {
+    for (const QWidget* control : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!control->isVisibleTo(&view) || control->isWindow()) continue;
+      const QRect inFrame(control->mapTo(&frame_, QPoint(0, 0)), control->size());
+      const QWidget* hit = frame_.childAt(inFrame.center());
+      const bool reached = hit == control || control->isAncestorOf(hit);
+      if (ShownPart(control, &frame_) != inFrame || !reached) {
+        Add("order panel", Name(*control));
+      }
+    }
+  }
+
+  void CheckWholeInSight(const char* where, const QWidget& widget) {
+    if (ShownPart(&widget, &frame_) != QRect(widget.mapTo(&frame_, QPoint(0, 0)), widget.size())) {
+      Add(where, "not whole in sight");
+    }
+  }
+
+  // The columns of these captions lie inside the grid's viewport, and each
+  // is as wide as its caption and every text it holds.
+  void CheckColumnsWhole(const char* where, const QTableView& grid, const std::vector<std::string>& captions) {
+    const QHeaderView& header = *grid.horizontalHeader();
+    const QAbstractItemModel& model = *grid.model();
+    for (const std::string& caption : captions) {
+      int column = 0;
+      while (column < model.columnCount() &&
+             ui::ToGbk(model.headerData(column, Qt::Horizontal).toString()) != caption) {
+        ++column;
+      }
+      const int left = header.sectionViewportPosition(column);
+      const int width = header.sectionSize(column);
+      bool fits = column < model.columnCount() && !header.isSectionHidden(column) && left >= 0 &&
+                  left + width <= grid.viewport()->width() && header.sectionSizeHint(column) <= width;
+      for (int row = 0; row < model.rowCount(); ++row) {
+        fits = fits && ui::CellTextWidth(grid, model.index(row, column).data().toString()) <= width;
+      }
+      if (!fits) Add(where, ui::FromGbk(caption).toStdString());
+    }
+  }
+
+  const std::vector<std::string>& Faults() const { return faults_; }
+
+ private:
+  // Its class, its text and where it stands in its parent.
+  static std::string Name(const QWidget& control) {
+    const QRect at = control.geometry();
+    return std::string(control.metaObject()->className()) + " \"" + control.property("text").toString().toStdString() +
+           "\" at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" +
+           std::to_string(at.height());
+  }
+  void Add(const char* where, const std::string& what) { faults_.push_back(std::string(where) + ": " + what); }
+
+  const shell::CMainFrame& frame_;
+  std::vector<std::string> faults_;
+};
+
+// The bars whose first-read columns must show whole, with their captions.
+struct ReadFirst {
+  int barId;
+  const char* name;
+  std::vector<std::string> captions;
+};
+const ReadFirst kReadFirst[] = {
+    {shell::bar::kOrder, "order bar", {"合约", "委托状态", "买卖", "开平", "委托手数", "委托价格"}},
+    {shell::bar::kTrade, "trade bar", {"合约", "买卖", "开平", "成交手数", "成交价格"}},
+    {shell::bar::kPosition, "position bar", {"合约", "买卖", "持仓", "持仓均价"}},
+};
+
+// The board's prices and their volumes on both sides, and the strike.
+std::vector<std::string> BoardPriceCaptions() {
+  std::vector<std::string> captions;
+  for (int column = marketviews::option_column::kAsk; column <= marketviews::option_column::kLast; ++column) {
+    captions.push_back(marketviews::OptionColumns()[static_cast<std::size_t>(column)].caption);
+  }
+  captions.push_back(marketviews::OptionColumns()[marketviews::option_column::kStrike].caption);
+  return captions;
+}
+
+class FirstStartLayout : public TerminalSession, public ::testing::WithParamInterface<QSize> {};
+
+// A first start at the size the desktop gives the frame: the frame lays
+// itself out again once it has that size, without any help.
+TEST_P(FirstStartLayout, ShowsTheWholeOrderRowTheBarsColumnsReadFirstAndBothSidesOfTheBoard) {
+  const QSize size = GetParam();
+  shell::CQuentaraApp terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  shell::CMainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
+  frame->resize(size);
+  auto* dock = dynamic_cast<tradeviews::CTqDockableOrder*>(frame->BarContent(shell::bar::kOrderDock));
+  ASSERT_NE(dock, nullptr);
+  auto* board = frame->findChild<QWidget*>("CTMarketOptionDlg");
+  ASSERT_NE(board, nullptr);
+  const auto* boardGrid = board->findChild<QTableView*>("CTMarketOptionGridCtrl");
+  ASSERT_NE(boardGrid, nullptr);
+  const auto barGrid = [&](int barId) {
+    return frame->BarContent(barId)->findChild<QTableView*>(QString(), Qt::FindDirectChildrenOnly);
+  };
+  const auto faults = [&] {
+    LayoutFaults found(*frame);
+    found.CheckOrderPanel(*dock->View());
+    found.CheckWholeInSight("board", *boardGrid->viewport());
+    found.CheckColumnsWhole("board", *boardGrid, BoardPriceCaptions());
+    for (const ReadFirst& bar : kReadFirst) {
+      frame->ShowBar(bar.barId, true);
+      found.CheckColumnsWhole(bar.name, *barGrid(bar.barId), bar.captions);
+    }
+    return found.Faults();
+  };
+  // The day's orders, trades and positions and the board's series have come.
+  ASSERT_TRUE(ui::testing::WaitUntil([&] {
+    return boardGrid->model()->rowCount() > 0 && barGrid(shell::bar::kOrder)->model()->rowCount() > 0 &&
+           barGrid(shell::bar::kTrade)->model()->rowCount() > 0 &&
+           barGrid(shell::bar::kPosition)->model()->rowCount() > 0;
+  }));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame->DefaultLayoutPending(); }));
+  ui::testing::WaitUntil([&] { return faults().empty(); });
+  EXPECT_THAT(faults(), ::testing::IsEmpty());
+  // As the trader first sees it: the trade bar in front of the bars it
+  // docks with, the output pane in front of the others.
+  frame->ShowBar(shell::bar::kOutput, true);
+  frame->ShowBar(shell::bar::kTrade, true);
+  const std::string name = "first_start_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+  EXPECT_FALSE(ui::testing::SaveScreenshot(frame, name).empty());
+  frame->CloseFromTray();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreensTradersUse, FirstStartLayout, ::testing::Values(QSize(1366, 768), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                           return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 TEST_F(DefaultLayout, TheBoardAndTheOrderPanelAreSeenTogetherAndTheStartPrintsNoWarning) {
   const ui::testing::WarningRecorder warnings;

@@ -316,6 +316,11 @@ TEST_F(FrameCommandsSession, APinnedBarSlidesOutFromItsTabAndBackWhenTheMouseLea
     CMainFrame* frame = Start(terminal);
     ASSERT_NE(frame, nullptr);
     ui::AutoHideBars& pinned = frame->AutoHidden();
+    // Wide enough for the trade and order bars to keep the right side in
+    // the default layout, beside the order panel and the market window.
+    frame->resize(2560, 1000);
+    ASSERT_TRUE(ui::testing::WaitUntil(
+        [&] { return !frame->DefaultLayoutPending() && frame->SideOf(bar::kTrade) == ui::DockSide::kRight; }));
     // The pin of the trade bar's caption pins its tab group to the right.
     QDockWidget* trade = frame->Bar(bar::kTrade);
     QTest::mouseClick(trade->titleBarWidget()->findChild<QToolButton*>("pin"), Qt::LeftButton);

@@ -54,7 +54,9 @@ QueryBarLayout TradeBarLayout() {
               Column("投保", "szNameSH", 70),
               Column("交易所", "szExchangeName", 70),
               Column("交易类别", "szProductType", 70),
-          }};
+          },
+          true,
+          trade_column::kPrice};
 }
 
 QueryBarLayout OrderBarLayout() {
@@ -89,7 +91,9 @@ QueryBarLayout OrderBarLayout() {
               Column("席位号", "szSeatCode", 70, false),
               Column("交易编码", "szMapCode", 70, false),
               Column("交易类别", "szTradeClass", 70),
-          }};
+          },
+          true,
+          order_column::kPrice};
 }
 
 QueryBarLayout FundBarLayout() {
@@ -146,7 +150,9 @@ QueryBarLayout PositionBarLayout() {
               Column("交易编码", "szMapCode", 70),
               Column("席位号", "szSeatCode", 70),
               Column("交易类别", "szProductType", 70),
-          }};
+          },
+          true,
+          position_column::kPositionPrice};
 }
 
 }  // namespace tradeviews

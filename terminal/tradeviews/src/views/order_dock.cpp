@@ -108,6 +108,13 @@ QSize CTqDockableOrder::sizeHint() const {
   return {panel.width() + kScrollAllowance, std::max(panel.height(), 200)};
 }
 
+// The panel whole without a vertical scroll bar at that width; -1 for a
+// style that does not say.
+int CTqDockableOrder::heightForWidth(int width) const {
+  const CTqBasicOrderView* view = View();
+  return view == nullptr ? -1 : view->heightForWidth(width);
+}
+
 // A view laid out anew (another input sequence) may want more room.
 bool CTqDockableOrder::eventFilter(QObject* watched, QEvent* event) {
   if (watched == host_ && event->type() == QEvent::LayoutRequest) {

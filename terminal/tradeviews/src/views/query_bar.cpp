@@ -1,16 +1,22 @@
 #include "tradeviews/views/query_bar.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "tradeviews/views/bar_dialogs.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
 #include "ui/frozen_columns.h"
 #include "ui/grid_export_dialog.h"
+#include "ui/grid_reading.h"
 #include "ui/message_box.h"
 
 namespace tradeviews {
 namespace {
+
+constexpr const char* kContractCodeKey = "szContractCode";
 
 // The windows the row actions open, over the bar.
 class DialogPrompts final : public BarPrompts {
@@ -58,7 +64,8 @@ CTQReturnViewBar::CTQReturnViewBar(QWidget* parent, const ui::ViewContext& conte
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grid_);
-  if (registry_ != nullptr) grid_->LoadState(*registry_, spec_.gridStateName);
+  const bool restored = registry_ != nullptr && grid_->LoadState(*registry_, spec_.gridStateName);
+  if (!restored) WidenContractColumns();
   // Whatever the saved layout says, the account column follows the
   // terminal's kind.
   if (spec_.accountColumn) grid_->SetColumnVisible(kAccountColumn, institution_);
@@ -68,6 +75,33 @@ CTQReturnViewBar::CTQReturnViewBar(QWidget* parent, const ui::ViewContext& conte
 CTQReturnViewBar::~CTQReturnViewBar() {
   if (registry_ != nullptr) grid_->SaveState(*registry_, spec_.gridStateName);
   grid_->SetListener(nullptr);
+}
+
+// Wide enough for the longest codes before the rows arrive: a code that
+// came later would widen the column past the width the bar asked for.
+void CTQReturnViewBar::WidenContractColumns() {
+  QHeaderView* header = grid_->horizontalHeader();
+  const int wanted = ui::CellTextWidth(*grid_, QString::fromLatin1(kLongContractCode)) + (grid_->showGrid() ? 1 : 0);
+  for (int column = 0; column < rows_.ColumnCount(); ++column) {
+    if (rows_.Column(column).key == kContractCodeKey && header->sectionSize(column) < wanted) {
+      header->resizeSection(column, wanted);
+    }
+  }
+}
+
+QSize CTQReturnViewBar::sizeHint() const {
+  if (spec_.readFirstThrough < 0) return QWidget::sizeHint();
+  const QHeaderView* header = grid_->horizontalHeader();
+  int width = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+  const QHeaderView* rowHeader = grid_->verticalHeader();
+  if (!rowHeader->isHidden()) width += std::max(rowHeader->minimumWidth(), rowHeader->sizeHint().width());
+  // The columns as the header shows them, up to the last one read first.
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int column = header->logicalIndex(visual);
+    if (!header->isSectionHidden(column)) width += header->sectionSize(column);
+    if (column == spec_.readFirstThrough) break;
+  }
+  return {width, QWidget::sizeHint().height()};
 }
 
 void CTQReturnViewBar::OnTableChanged(const engine::TableChangeRecord& record) {

@@ -8,6 +8,7 @@
 #include "gridctl/model/contract_list.h"
 #include "panel_controls.h"
 #include "tradeviews/model/order_layout.h"
+#include "tradeviews/model/query_bar_layout.h"
 #include "tradeviews/views/input_sequence_dialog.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
@@ -29,9 +30,6 @@ constexpr int kVolumeLabelHeight = kInputTop - kLabelTop;
 constexpr int kEditPadding = 12;
 constexpr int kComboPadding = 32;
 constexpr int kButtonPadding = 20;
-// An option code as long as the exchanges' codes come, for the contract edit
-// before the contracts are downloaded (the frame sizes the dock by then).
-constexpr const char* kLongOptionCode = "SR2703-C-6000";
 
 // Wide enough for `sample` in the widget's font, and never below `least`.
 int WidthFor(const QWidget& widget, const QString& sample, int padding, int least) {
@@ -64,18 +62,19 @@ class RowPlacer {
   explicit RowPlacer(int available) : available_(available > 0 ? available : std::numeric_limits<int>::max()) {}
 
   // The left of a piece `width` wide followed by `gap` (with `lead` before
-  // it), and the top of the line it goes on: read together, so that a piece
+  // it, and `tail` of the gap taken by a part of its own, a spin button),
+  // and the top of the line it goes on: read together, so that a piece
   // that starts a new line is never drawn on the line above. The row moves
   // on past both.
-  QPoint Place(int width, int gap, int lead = 0) {
-    if (x_ > kStart && x_ + lead + width > available_) {
+  QPoint Place(int width, int gap, int lead = 0, int tail = 0) {
+    if (x_ > kStart && x_ + lead + width + tail > available_) {
       x_ = kStart;
       top_ += kLineHeight;
     }
     const int left = x_ + lead;
     x_ = left + width + gap;
     oneLine_ += lead + width + gap;
-    widest_ = std::max(widest_, lead + width);
+    widest_ = std::max(widest_, lead + width + tail);
     return {left, top_};
   }
   void Skip(int gap) {
@@ -267,7 +266,8 @@ int CTqRowOrderView::ControlWidth(PanelControl control) const {
   switch (control) {
     case C::kCustomer: return WidthFor(*customer_, QStringLiteral("99999999"), kComboPadding, 96);
     case C::kContract:
-      return std::max(longestCodeWidth_, WidthFor(*contract_, QString::fromLatin1(kLongOptionCode), kEditPadding, 80));
+      return std::max(longestCodeWidth_,
+                      WidthFor(*contract_, QString::fromLatin1(kLongContractCode), kEditPadding, 80));
     case C::kBuySell: return WidthFor(*buySell_, ui::FromGbk(kBuyText), kEditPadding, 44);
     case C::kOpenClose: return WidthFor(*openClose_, ui::FromGbk(kOpenText), kEditPadding, 44);
     case C::kVolume: return WidthFor(*volume_, QStringLiteral("99999"), kEditPadding, 54);
@@ -283,33 +283,43 @@ int CTqRowOrderView::ControlWidth(PanelControl control) const {
 // than the row carries on in a line below rather than hiding the rest
 // behind a scroll bar.
 void CTqRowOrderView::LayoutLeftToRight() {
+  HideCustomerOutsideMultiAccount();
+  ShowHedgeBySettings();
+  const RowMeasures row = PlanRow(width(), [](QWidget& piece, QRect place) { piece.setGeometry(place); });
+  rowWidth_ = row.widthInOneLine;
+  setMinimumSize(row.widestPiece + 8, row.height);
+  update();
+}
+
+CTqRowOrderView::RowMeasures CTqRowOrderView::PlanRow(int width, const PiecePlacer& place) const {
   const std::map<C, QLabel*> labels = {{C::kCustomer, customerLabel_},   {C::kContract, contractLabel_},
                                        {C::kBuySell, buySellLabel_},     {C::kVolume, volumeLabel_},
                                        {C::kPrice, priceLabel_},         {C::kOpenClose, openCloseLabel_},
                                        {C::kPriceType, priceTypeLabel_}, {C::kDealAttribute, dealAttributeLabel_},
                                        {C::kTriggerPrice, triggerLabel_}};
-  HideCustomerOutsideMultiAccount();
-  RowPlacer row(width());
+  RowPlacer row(width);
   for (const C control : RowOrder(Sequence(), context_.multiAccount)) {
     if (control == C::kSend) break;
-    const int width = ControlWidth(control) + 4;
+    const int pieceWidth = ControlWidth(control) + 4;
     // The customer combo keeps 5 pixels to the contract; the spins of the
-    // lots and prices stand in their gaps.
-    const QPoint at = row.Place(width, control == C::kCustomer ? 5 : RowGapAfter(control));
-    labels.at(control)->setGeometry(at.x(), at.y() + kLabelTop, width, kLabelHeight);
-    Control(control)->setGeometry(at.x(), at.y() + kInputTop, width, kInputHeight);
+    // lots and prices stand in their gaps, on the same line.
+    const int gap = control == C::kCustomer ? 5 : RowGapAfter(control);
+    const auto* edit = dynamic_cast<const gridctl::CTqEdit*>(Control(control));
+    const QPoint at = row.Place(pieceWidth, gap, 0, edit != nullptr && edit->SpinButton() != nullptr ? gap : 0);
+    place(*labels.at(control), QRect(at.x(), at.y() + kLabelTop, pieceWidth, kLabelHeight));
+    place(*Control(control), QRect(at.x(), at.y() + kInputTop, pieceWidth, kInputHeight));
   }
-  if (ShowHedgeBySettings()) {
-    const int width = WidthFor(*hedge_, hedge_->text(), 24, 48);
-    const QPoint at = row.Place(width, 9, 2);
-    hedge_->setGeometry(at.x(), at.y() + kInputTop, width, kInputHeight);
+  if (!hedge_->isHidden()) {
+    const int pieceWidth = WidthFor(*hedge_, hedge_->text(), 24, 48);
+    const QPoint at = row.Place(pieceWidth, 9, 2);
+    place(*hedge_, QRect(at.x(), at.y() + kInputTop, pieceWidth, kInputHeight));
   } else {
     row.Skip(15);
   }
   for (QPushButton* button : {send_, sequence_, clear_}) {
-    const int width = WidthFor(*button, button->text(), kButtonPadding, 48);
-    const QPoint at = row.Place(width, 7);
-    button->setGeometry(at.x(), at.y() + kInputTop, width, kInputHeight);
+    const int pieceWidth = WidthFor(*button, button->text(), kButtonPadding, 48);
+    const QPoint at = row.Place(pieceWidth, 7);
+    place(*button, QRect(at.x(), at.y() + kInputTop, pieceWidth, kInputHeight));
   }
   // Two columns of two: what may be closed above what may be closed today,
   // what may be opened above the funds.
@@ -317,17 +327,21 @@ void CTqRowOrderView::LayoutLeftToRight() {
   for (int column = 0; column < 2; ++column) {
     QLabel* top = volumeLabels_[static_cast<std::size_t>(2 * column)];
     QLabel* bottom = volumeLabels_[static_cast<std::size_t>(2 * column + 1)];
-    const int width = WidthFor(*top, ui::FromGbk(column == 0 ? widest.closable : widest.usable), 8, 0);
-    const QPoint at = row.Place(width, 0);
-    top->setGeometry(at.x(), at.y() + kLabelTop, width, kVolumeLabelHeight);
-    bottom->setGeometry(at.x(), at.y() + kInputTop, width, kVolumeLabelHeight);
+    const int pieceWidth = WidthFor(*top, ui::FromGbk(column == 0 ? widest.closable : widest.usable), 8, 0);
+    const QPoint at = row.Place(pieceWidth, 0);
+    place(*top, QRect(at.x(), at.y() + kLabelTop, pieceWidth, kVolumeLabelHeight));
+    place(*bottom, QRect(at.x(), at.y() + kInputTop, pieceWidth, kVolumeLabelHeight));
   }
-  rowWidth_ = row.WidthInOneLine() + 4;
-  setMinimumSize(row.WidestPiece() + 8, row.Height());
-  update();
+  return {.height = row.Height(), .widthInOneLine = row.WidthInOneLine() + 4, .widestPiece = row.WidestPiece()};
 }
 
 QSize CTqRowOrderView::sizeHint() const { return {rowWidth_, kLineHeight}; }
+
+bool CTqRowOrderView::hasHeightForWidth() const { return true; }
+
+int CTqRowOrderView::heightForWidth(int width) const {
+  return PlanRow(width, [](QWidget&, QRect) {}).height;
+}
 
 void CTqRowOrderView::resizeEvent(QResizeEvent* event) {
   CTqBasicOrderView::resizeEvent(event);

@@ -300,10 +300,13 @@ TEST_F(OrderDockInTheTerminal, AKeyboardAloneSendsAnOrderCancelsItFromTheOrderBa
     Key(key, modifiers);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (menu == nullptr || !menu->isVisible()) return nullptr;
-    // Over the selected row.
+    // At the selected row: below its foot, or above it where the screen
+    // has no room below (a bar docked at the bottom).
     const QRect row = grid->visualRect(grid->currentIndex());
     const int top = grid->viewport()->mapToGlobal(row.topLeft()).y();
-    EXPECT_TRUE(menu->pos().y() >= top && menu->pos().y() <= top + row.height()) << menu->pos().y() << " " << top;
+    const QRect at = menu->geometry();
+    EXPECT_TRUE(at.top() <= top + row.height() && at.bottom() + 1 >= top)
+        << at.top() << "-" << at.bottom() << " row " << top;
     return menu;
   };
   QMenu* menu = openMenu(Qt::Key_F10, Qt::ShiftModifier);
@@ -346,11 +349,11 @@ TEST_F(OrderDockInTheTerminal, AKeyboardAloneSendsAnOrderCancelsItFromTheOrderBa
   frame->CloseFromTray();
 }
 
-// The default layout on the screens traders use: at 1920 x 1080 the whole
-// row is in sight, every field, both buttons and the volume labels; at
-// 1366 x 768 at least the fields up to "确定". The contract edit shows the
-// longest option code whole, no control lies over another, and the focus
-// reaching "确定" moves nothing.
+// The default layout on the screens traders use, 1920 x 1080 and
+// 1366 x 768: the whole row is in sight, every field, the three buttons
+// and the volume labels. The contract edit shows the longest option code
+// whole, no control lies over another, and the focus reaching "确定" moves
+// nothing.
 TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
   shell::CQuentaraApp terminal;
   CTqDockableOrder* dock = OpenOrderDock(terminal);
@@ -375,10 +378,8 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
                          C::kPriceType, C::kDealAttribute, C::kTriggerPrice, C::kSend};
   const struct {
     QSize screen;
-    bool whole;  // else up to "确定"
     const char* shot;
-  } screens[] = {{{1920, 1080}, true, "order_dock_default_layout_1920"},
-                 {{1366, 768}, false, "order_dock_default_layout_1366"}};
+  } screens[] = {{{1920, 1080}, "order_dock_default_layout_1920"}, {{1366, 768}, "order_dock_default_layout_1366"}};
   for (const auto& screen : screens) {
     SCOPED_TRACE(screen.shot);
     frame->resize(screen.screen);
@@ -394,19 +395,15 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     std::vector<std::string> labels;
     for (QLabel* label : view->findChildren<QLabel*>()) {
       if (!label->isVisible()) continue;
-      if (screen.whole) {
-        EXPECT_TRUE(inSight(label)) << ui::ToGbk(label->text());
-      }
+      EXPECT_TRUE(inSight(label)) << ui::ToGbk(label->text());
       labels.push_back(ui::ToGbk(label->text()));
     }
     for (const std::string label : {"定单类型", "可平：", "可平今：", "可开：", "可用："}) {
       EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return l.starts_with(label); }))
           << label;
     }
-    if (screen.whole) {
-      for (QPushButton* button : view->findChildren<QPushButton*>()) {
-        EXPECT_TRUE(inSight(button)) << ui::ToGbk(button->text());
-      }
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+      EXPECT_TRUE(inSight(button)) << ui::ToGbk(button->text());
     }
     gridctl::CTqContractEdit* contract = view->ContractEdit();
     EXPECT_GE(contract->contentsRect().width() - 4, contract->fontMetrics().horizontalAdvance("m2703-P-2950"));

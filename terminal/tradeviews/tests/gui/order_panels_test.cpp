@@ -158,8 +158,10 @@ TEST_F(OrderPanels, TheRowStyleTakesALimitOrderFromTheKeyboardAlone) {
 }
 
 // However narrow or wide the view, the row carries on in lines below with
-// no control over another, and "确定" takes the click at its centre; with
-// and without the customer and the hedge box, which move the rest along.
+// no control over another or past the view's edge (a spin button beside
+// its field included) or below the height the view asks for, and "确定"
+// takes the click at its centre; with and without the customer and the
+// hedge box, which move the rest along.
 TEST_F(OrderPanels, TheRowLaysNoControlOverAnotherAtAnyWidth) {
   for (const bool multiAccount : {false, true}) {
     for (const std::uint8_t showHedge : {0, 1}) {
@@ -173,6 +175,8 @@ TEST_F(OrderPanels, TheRowLaysNoControlOverAnotherAtAnyWidth) {
         view->resize(width, view->height());
         const std::vector<std::string> overlaps = testing::OverlappingControls(*view);
         ASSERT_TRUE(overlaps.empty()) << "at " << view->width() << " wide: " << overlaps.front();
+        const std::vector<std::string> outside = testing::ControlsOutside(*view);
+        ASSERT_TRUE(outside.empty()) << "at " << view->width() << " wide: " << outside.front();
         ASSERT_TRUE(testing::ReachedAtItsCentre(*view, *send)) << "at " << view->width() << " wide";
       }
     }

@@ -175,7 +175,12 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   EXPECT_TRUE(orders->Grid().isColumnHidden(order_column::kSeat));
   EXPECT_FALSE(contracts->Grid().isColumnHidden(0));
 
-  EXPECT_EQ(frame_->TabGroupOf(kOrderBarId), (std::vector<int>{kTradeBarId, kOrderBarId}));
+  // The order bar docks as the trade bar's next tab, wherever the frame's
+  // width puts the two.
+  const std::vector<int> group = frame_->TabGroupOf(kOrderBarId);
+  const auto trade = std::find(group.begin(), group.end(), kTradeBarId);
+  ASSERT_NE(trade, group.end());
+  EXPECT_TRUE(trade + 1 != group.end() && *(trade + 1) == kOrderBarId);
   const std::vector<int> bottom = frame_->TabGroupOf(kPositionBarId);
   for (const int barId : {kFundBarId, kContractBarId}) {
     EXPECT_NE(std::find(bottom.begin(), bottom.end(), barId), bottom.end()) << barId;

@@ -1,5 +1,7 @@
 // What a laid-out order panel must never show: two of its controls over
-// each other, or a control that a click at its centre does not reach.
+// each other, a control that a click at its centre does not reach, or one
+// that passes the view's right edge or lies below the height the view asks
+// for at its width.
 #pragma once
 
 #include <QAbstractButton>
@@ -38,6 +40,19 @@ inline std::vector<std::string> OverlappingControls(const QWidget& view) {
     }
   }
   return overlaps;
+}
+
+// Every shown control of the view that does not lie whole within its width
+// and the height it asks for at that width; empty when all do.
+inline std::vector<std::string> ControlsOutside(const QWidget& view) {
+  const QRect room(0, 0, view.width(), view.heightForWidth(view.width()));
+  std::vector<std::string> outside;
+  for (const QWidget* control : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->isVisibleTo(&view) && !control->isWindow() && !room.contains(control->geometry())) {
+      outside.push_back(Describe(*control));
+    }
+  }
+  return outside;
 }
 
 // Whether a click at the centre of `control` lands on it and on nothing

@@ -15,10 +15,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -29,6 +31,8 @@ enum class DockSide { kLeft, kRight, kTop, kBottom };
 // A bar on the left or the right is sized by its width, one on the top or
 // the bottom by its height.
 inline bool SizedByWidth(DockSide side) { return side == DockSide::kLeft || side == DockSide::kRight; }
+// How a group of its own splits a side with the bars already there.
+inline Qt::Orientation OwnGroupSplit(DockSide side) { return SizedByWidth(side) ? Qt::Vertical : Qt::Horizontal; }
 
 struct BarLayout {
   int id = 0;
@@ -53,8 +57,19 @@ class DockingFrame : public QMainWindow {
   bool AddBar(const BarLayout& spec, QWidget* content);
   // Brings the first bar of each side to the front of its tabs and gives
   // the sides, and the groups of their own within them, their sizes; call
-  // once the bars are added.
+  // once the bars are added. The sizes are made again at each size the
+  // frame takes (the desktop gives it its own after it is shown) until
+  // the user first acts on the frame or its bars, or a saved layout is
+  // loaded. Where the frame is too narrow for the right side's bars beside
+  // the left side's and the centre, they dock at the bottom instead: as a
+  // group of their own at its right end where the bottom's tabs keep their
+  // room, else as tabs of the bottom's group (in their place in the order
+  // the bars were added, the first of them in front).
   void FinishDefaultLayout();
+  // Whether the sizes still follow the frame's, and whether they wait to
+  // be made at its new size.
+  bool FollowingSize() const { return !userWatch_.isNull(); }
+  bool DefaultLayoutPending() const { return sizingPosted_; }
 
   bool HasBar(int id) const { return bars_.count(id) != 0; }
   QDockWidget* Bar(int id) const;
@@ -131,6 +146,7 @@ class DockingFrame : public QMainWindow {
   // The floating bars of a restored layout were shown before the frame:
   // they come back in front of it.
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   int IdOf(const QDockWidget* dock) const;
@@ -138,8 +154,26 @@ class DockingFrame : public QMainWindow {
   // The document tabs appear with the first document; they are watched
   // for right-clicks from then on.
   void WatchDocumentTabs();
+  // The tab bar that holds the dock's tab, and the tab's index; null and -1
+  // for a dock without a tab.
+  std::pair<QTabBar*, int> TabOf(const QDockWidget& dock) const;
   // The first bar added on the side; null for none.
   const BarLayout* FirstOnSide(DockSide side) const;
+  // The default layout's sizes at the frame's present size.
+  void SizeDefaultLayout();
+  // Made again once the events of the present resize are through.
+  void PostSizeDefaultLayout();
+  void StopFollowingSize();
+  // The width the side's bars ask for across the frame; 0 for a side
+  // without bars.
+  int WantedWidth(DockSide side) const;
+  // Where the right side's bars dock in the default layout.
+  enum class RightBarsPlace { kRightSide, kBesideBottom, kTabsOfBottom };
+  RightBarsPlace PlaceForRightBars(int leftWidth, int rightWidth) const;
+  // The width the tabs of the bottom's first group take whole.
+  int BottomTabsWidth() const;
+  void MoveRightBars(RightBarsPlace place);
+  void BringToFront(QDockWidget& dock);
   // Splits each side between its first bar's group and the groups of their
   // own by the bars' sizes.
   void SizeOwnGroups();
@@ -152,6 +186,11 @@ class DockingFrame : public QMainWindow {
   std::map<int, QMdiSubWindow*> documentBars_;
   QWidget* documentTabs_ = nullptr;
   bool shownBefore_ = false;
+  // Set while the default layout follows the frame's size: it watches for
+  // the user's first key or click.
+  QPointer<QObject> userWatch_;
+  bool sizingPosted_ = false;
+  RightBarsPlace rightBars_ = RightBarsPlace::kRightSide;
   // How the frame was shown when HideWithBars hid it.
   Qt::WindowStates stateBeforeHiding_;
   std::vector<QPointer<QWidget>> windowsBeforeHiding_;

@@ -70,6 +70,10 @@ class CTMarketOptionDlg final : public QWidget {
   void ShowSelectedSeries();
   void CentreOnAtTheMoney();
 
+  // Wide enough to show the prices of both sides whole (from the call's
+  // ask to the put's), with the detail panel beside them while it shows.
+  QSize sizeHint() const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

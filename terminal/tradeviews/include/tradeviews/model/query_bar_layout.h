@@ -23,7 +23,16 @@ struct QueryBarLayout {
   std::vector<ui::ColumnSpec> columns;
   // Column 0 holds the customer number (all but the contract bar).
   bool accountColumn = true;
+  // The last of the columns a trader reads first (contract, side,
+  // open/close, lots, price, state): the bar asks for the width that shows
+  // the columns up to it whole. -1 for a bar without such a wish.
+  int readFirstThrough = -1;
 };
+
+// A contract code as long as the exchanges' option codes come: contract
+// fields and columns are made wide enough for it before the contracts and
+// the day's rows arrive.
+inline constexpr const char* kLongContractCode = "SR2703-C-6000";
 
 QueryBarLayout ContractBarLayout();
 QueryBarLayout TradeBarLayout();

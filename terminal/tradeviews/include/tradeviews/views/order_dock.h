@@ -54,6 +54,9 @@ class CTqDockableOrder : public QWidget {
   CTqBasicOrderView* View() const { return host_->View(); }
   // The panel whole: as wide as its row or form.
   QSize sizeHint() const override;
+  // The height that shows the panel whole at that width (the frame's
+  // default layout asks); -1 for a style that does not say.
+  int heightForWidth(int width) const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

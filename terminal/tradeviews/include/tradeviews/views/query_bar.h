@@ -55,6 +55,9 @@ class CTQReturnViewBar : public QWidget, protected ui::CGridParent {
   // The context menu; empty until the first right-click fills it.
   QMenu& ContextMenu() const { return *menu_; }
   bool Institution() const { return institution_; }
+  // Wide enough to show the columns a trader reads first whole (the
+  // layout's readFirstThrough).
+  QSize sizeHint() const override;
 
   // A table-change record of the bar's table, as the main frame routes it.
   void OnTableChanged(const engine::TableChangeRecord& record);
@@ -85,6 +88,8 @@ class CTQReturnViewBar : public QWidget, protected ui::CGridParent {
   BarPrompts& Prompts() const { return *prompts_; }
 
  private:
+  void WidenContractColumns();
+
   QueryBarLayout spec_;
   ui::RegistryStore* registry_;
   bool institution_;

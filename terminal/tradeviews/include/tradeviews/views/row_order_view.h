@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <array>
+#include <functional>
 
 #include "tradeviews/views/order_view_base.h"
 
@@ -22,6 +23,9 @@ class CTqRowOrderView : public CTqBasicOrderView {
   void LayoutLeftToRight();
   // The row in one line.
   QSize sizeHint() const override;
+  // The height the row takes, laid out in a view that wide.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
   void ReloadContracts() override;
   // "顺序": the input-sequence dialog; OK lays the row out again and saves
   // the order settings.
@@ -55,6 +59,16 @@ class CTqRowOrderView : public CTqBasicOrderView {
   void SetSideTexts(std::string_view buySell, std::string_view openClose);
   void SelectPriceType(int item);
   int ControlWidth(PanelControl control) const;
+  struct RowMeasures {
+    int height = 0;
+    // The right end of the row had it been laid in one line.
+    int widthInOneLine = 0;
+    int widestPiece = 0;
+  };
+  using PiecePlacer = std::function<void(QWidget& piece, QRect place)>;
+  // Lays the row out for a view `width` wide, handing each shown piece
+  // (labels, inputs, buttons) and its place to `place`.
+  RowMeasures PlanRow(int width, const PiecePlacer& place) const;
 
   QLabel* buySellLabel_;
   gridctl::CTqNoContextMenuBCGPEdit* buySell_;
