@@ -127,8 +127,8 @@ TEST(FineTick, APositionHeldFromBeforeTheOpenIsValuedToItsTick) {
        "2.8765",
        "5760.20",
        "2.8777",
-       {"2", "2.8801", "2.8765", "5.7602", "5760.20", "2.8777", "24.00", "-48.00", "5760.20", "0.00", "0.00",
-        "-48.00", "999952.00", "994191.80"}},
+       {"2", "2.8801", "2.8765", "5.7602", "5760.20", "2.8777", "24.00", "-48.00", "5760.20", "0.00", "0.00", "-48.00",
+        "999952.00", "994191.80"}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.contract.code);
@@ -240,13 +240,13 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
         {kClose,
          1,
          "2.8698",
-         {"1", "2.8712", "2.8712", "2.8712", "2871.20", "2.8801", "89.00", "89.00", "2871.20", "26.26", "2.00",
-          "89.00", "10000064.74", "9997104.54"}},
+         {"1", "2.8712", "2.8712", "2.8712", "2871.20", "2.8801", "89.00", "89.00", "2871.20", "26.26", "2.00", "89.00",
+          "10000064.74", "9997104.54"}},
         {kRefresh,
          0,
          "2.8777",
-         {"1", "2.8712", "2.8712", "2.8712", "2871.20", "2.8777", "65.00", "65.00", "2871.20", "26.26", "2.00",
-          "65.00", "10000040.74", "9997104.54"}}}},
+         {"1", "2.8712", "2.8712", "2.8712", "2871.20", "2.8777", "65.00", "65.00", "2871.20", "26.26", "2.00", "65.00",
+          "10000040.74", "9997104.54"}}}},
   };
   for (const Day& day : days) {
     SCOPED_TRACE(day.contract.code);
@@ -254,13 +254,13 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
     // The order the fills belong to; the first fill leaves nothing of it
     // frozen.
     account.engine.Add(Table::kOrders, Order({.orderNo = kOrderNo,
-                                      .contract = day.contract.code,
-                                      .lots = "100",
-                                      .seat = kSeat,
-                                      .orderSeat = kOrderSeat,
-                                      .frozenMargin = "0.00",
-                                      .frozenFee = "0.00",
-                                      .frozenPremium = "0.00"}));
+                                              .contract = day.contract.code,
+                                              .lots = "100",
+                                              .seat = kSeat,
+                                              .orderSeat = kOrderSeat,
+                                              .frozenMargin = "0.00",
+                                              .frozenFee = "0.00",
+                                              .frozenPremium = "0.00"}));
     int dealNo = 11;
     for (const Step& step : day.steps) {
       SCOPED_TRACE(step.price);
@@ -269,9 +269,9 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
         account.engine.RefreshPrices();
       } else {
         const std::string deal = std::to_string(dealNo++);
-        account.engine.OnTradePush(FillPush(deal, step.action.buySell, step.action.openClose, step.lots, step.price,
-                                            day.contract.code)
-                                       .Line());
+        account.engine.OnTradePush(
+            FillPush(deal, step.action.buySell, step.action.openClose, step.lots, step.price, day.contract.code)
+                .Line());
       }
       EXPECT_EQ(account.Now(), step.figures);
     }
