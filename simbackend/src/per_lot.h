@@ -46,12 +46,12 @@ struct Side {
 };
 
 // The amounts of one lot of `contract` at `price` (a price as the engine
-// takes it: kept to the contract's price decimals). Futures margin only on opening; an option's
-// premium is price times multiplier, its margin only when sold to open: at
-// "cffex" by the guarantee rule with the option parameters (none: no margin),
-// elsewhere against `underlying`, the price of the underlying futures
-// contract. The fee sums the three pairs of the opening and closing set, or
-// of the close-today set.
+// takes it: kept to the contract's price decimals). Futures margin only on
+// opening; an option's premium is price times multiplier, its margin only
+// when sold to open: at "cffex" by the guarantee rule with the option
+// parameters (none: no margin), elsewhere against `underlying`, the price of
+// the underlying futures contract. The fee sums the three pairs of the
+// opening and closing set, or of the close-today set.
 // Whether the margin of a lot of `contract` on that side takes the
 // underlying's price: an option sold to open.
 bool MarginTakesUnderlying(const BackendData& data, std::size_t contract, const Side& side);
