@@ -1,6 +1,7 @@
 #include "account_day.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace simbackend {
@@ -14,10 +15,19 @@ bool IsOption(const BackendData& data, std::size_t contract) {
   return data.contracts[contract].kind == ContractKind::kOption;
 }
 
+int PriceDecimalsOf(const BackendData& data, std::size_t contract) {
+  return PriceDecimals(data.VarietyOf(data.contracts[contract]));
+}
+
+// A price in ticks as the engine takes it for the amounts of a lot.
+double LotPrice(const BackendData& data, std::size_t contract, std::int64_t ticks) {
+  return RoundPrice(PriceValue(data, contract, ticks), PriceDecimalsOf(data, contract));
+}
+
 // The lots and the cost at holding prices of the details of one position.
 struct PositionSum {
   std::int64_t lots = 0;
-  double cost = 0;    // money, two decimals
+  double cost = 0;    // the price decimals of the contract
   double margin = 0;  // money, two decimals
 };
 
@@ -29,17 +39,17 @@ bool SamePosition(const HeldDetail& a, const HeldDetail& b) {
 
 PositionSum SumOf(const BackendData& data, const std::vector<HeldDetail>& details, const HeldDetail& key) {
   PositionSum sum;
-  double cost = 0;
+  std::int64_t costTicks = 0;
   double margin = 0;
   for (const HeldDetail& d : details) {
     if (!SamePosition(d, key)) continue;
     sum.lots += d.lots;
-    // Added up as the terminal sums its position details: each detail's
-    // holding price times its lots, the running total rounded to cents.
-    cost = RoundMoney(cost + static_cast<double>(d.lots) * PriceValue(data, d.contract, d.positionPrice));
+    // Each detail's holding price times its lots, exactly, as the terminal
+    // sums its position details.
+    costTicks += d.lots * d.positionPrice;
     margin += RoundMoney(d.margin);
   }
-  sum.cost = Fixed2(cost);
+  sum.cost = std::strtod(HeldCostText(data, key.contract, costTicks).c_str(), nullptr);
   sum.margin = Fixed2(margin);
   return sum;
 }
@@ -90,6 +100,13 @@ double PriceValue(const BackendData& data, std::size_t contract, std::int64_t ti
   return std::strtod(data.PriceText(data.contracts[contract], ticks).c_str(), nullptr);
 }
 
+std::string HeldCostText(const BackendData& data, std::size_t contract, std::int64_t ticks) {
+  const Variety& variety = data.VarietyOf(data.contracts[contract]);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", PriceDecimals(variety), static_cast<double>(ticks) * variety.tick);
+  return text;
+}
+
 PriceSource SettlementPrices(const BackendData& data) {
   return [&data](std::size_t contract) { return PriceValue(data, contract, data.contracts[contract].preSettlement); };
 }
@@ -114,7 +131,7 @@ HeldDetail PreOpenDetail(const BackendData& data, const PositionDetail& position
                     position.openPrice,
                     0,
                     false};
-  const double price = RoundMoney(PriceValue(data, contract, detail.positionPrice));
+  const double price = LotPrice(data, contract, detail.positionPrice);
   const double underlying = RoundPrice4(SettlementPrices(data)(UnderlyingOf(data, contract)));
   const PerLot perLot = PerLotAmounts(data, contract, {position.buySell, "0", position.hedge}, price, underlying);
   detail.margin = Fixed2(perLot.margin * static_cast<double>(position.lots));
@@ -141,7 +158,7 @@ bool ReplayTrade(const BackendData& data, const DayBusiness& business, const Day
   // caller may keep the day while the prices it took stay.
   const double underlyingPrice =
       MarginTakesUnderlying(data, contract, side) ? RoundPrice4(underlying(UnderlyingOf(data, contract))) : 0;
-  const PerLot perLot = PerLotAmounts(data, contract, side, RoundMoney(price), underlyingPrice);
+  const PerLot perLot = PerLotAmounts(data, contract, side, LotPrice(data, contract, trade.price), underlyingPrice);
   // Each fill is charged its fee to the cent, as its trade row shows it:
   // the day's fees are the sum of the fills' own.
   day.fees += RoundMoney(perLot.fee * lots);
@@ -205,7 +222,7 @@ CloseScope ScopeOf(const BackendData& data, const DayOrder& closing) {
 PerLot FrozenAmounts(const BackendData& data, const DayOrder& order, std::int64_t lots, double underlying) {
   const auto count = static_cast<double>(lots);
   const PerLot perLot = PerLotAmounts(data, order.contract, {order.buySell, order.openClose, order.hedge},
-                                      RoundMoney(PriceValue(data, order.contract, order.price)), underlying);
+                                      LotPrice(data, order.contract, order.price), underlying);
   const bool paysPremium = IsOption(data, order.contract) && order.buySell == "0";
   return {Fixed2(perLot.margin * count), Fixed2(perLot.fee * count), paysPremium ? Fixed2(perLot.premium * count) : 0};
 }
@@ -245,16 +262,18 @@ Funds ComputeFunds(const BackendData& data, const Account& account, const DayBus
     (bought ? funds.buyMargin : funds.sellMargin) += RoundPerLot(sum.margin);
     const double m = Multiplier(data, contract);
     const double lots = static_cast<double>(sum.lots);
-    // Read as the terminal reads a last price: money, half a cent up.
-    const double price = RoundPrice3(RoundMoney(last(contract)));
-    const double cost = RoundPrice3(sum.cost);
+    // Read as the terminal's profit refresh takes a last price and a cost.
+    const int refresh = RefreshDecimals(data.VarietyOf(data.contracts[contract]));
+    const double price = RoundPrice(last(contract), refresh);
+    const double cost = RoundPrice(sum.cost, refresh);
     if (!IsOption(data, contract)) {
       funds.floatingProfit += RoundMoney(Fixed2(bought ? lots * m * price - m * cost : m * cost - lots * m * price));
     } else if (bought) {
       funds.optionValue += RoundMoney(Fixed2(lots * m * price));
     } else {
       funds.optionValue -= RoundMoney(Fixed2(lots * m * price));
-      const double held = RoundPrice3(Fixed2(sum.cost / lots));
+      // The average holding price as the summary row holds it.
+      const double held = RoundPrice(sum.cost / lots, PriceDecimalsOf(data, contract));
       funds.optionFloatingMargin += RoundMoney(Fixed2(lots * m * std::max(price - held, 0.0)));
     }
   }

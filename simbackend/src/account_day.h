@@ -36,6 +36,10 @@ PriceSource SettlementPrices(const BackendData& data);
 // A price in ticks as the engine reads it: the number its text stands for.
 double PriceValue(const BackendData& data, std::size_t contract, std::int64_t ticks);
 
+// Lots times prices, a sum in ticks, as the engine writes such a cost: with
+// the contract's price decimals.
+std::string HeldCostText(const BackendData& data, std::size_t contract, std::int64_t ticks);
+
 // A position held, as a detail row of the engine.
 struct HeldDetail {
   std::size_t contract = 0;

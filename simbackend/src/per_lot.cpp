@@ -1,5 +1,6 @@
 #include "per_lot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,22 @@ struct SoldOption {
 }  // namespace
 
 double RoundMoney(double x) { return std::floor(x * 100 + 0.55) / 100; }
-double RoundPrice3(double x) { return std::floor(x * 1000 + 0.55) / 1000; }
+int PriceDecimals(const Variety& variety) {
+  // The decimals the tick is written with, less those that are trailing zeros.
+  int decimals = variety.decimals;
+  while (decimals > 2) {
+    const double scaled = variety.tick * std::pow(10.0, decimals - 1);
+    if (std::fabs(scaled - std::round(scaled)) > 1e-6) break;
+    --decimals;
+  }
+  return std::max(2, decimals);
+}
+
+double RoundPrice(double x, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::floor(x * scale + 0.55) / scale;
+}
+int RefreshDecimals(const Variety& variety) { return std::max(3, PriceDecimals(variety)); }
 double RoundPrice4(double x) { return std::floor(x * 10000 + 0.5555) / 10000; }
 double RoundPerLot(double x) { return std::floor(x * 100000 + 0.55555) / 100000; }
 

@@ -13,8 +13,14 @@ namespace simbackend {
 
 // floor(x * 100 + 0.55) / 100: every stored amount.
 double RoundMoney(double x);
-// floor(x * 1000 + 0.55) / 1000: prices in the profit refresh.
-double RoundPrice3(double x);
+// The decimals the terminal keeps a price of the variety to, and a sum of
+// such prices times lots: its tick's, at least two.
+int PriceDecimals(const Variety& variety);
+// floor(x * 10^decimals + 0.55) / 10^decimals: a price kept to its decimals.
+double RoundPrice(double x, int decimals);
+// The decimals the profit refresh takes prices and costs to: thousandths,
+// or the variety's where they are finer.
+int RefreshDecimals(const Variety& variety);
 // floor(x * 10000 + 0.5555) / 10000: a last price.
 double RoundPrice4(double x);
 // floor(x * 100000 + 0.55555) / 100000: the per-lot amounts.
@@ -39,13 +45,13 @@ struct Side {
   std::string hedge;
 };
 
-// The amounts of one lot of `contract` at `price` (money-rounded by the
-// caller as the engine does). Futures margin only on opening; an option's
-// premium is price times multiplier, its margin only when sold to open: at
-// "cffex" by the guarantee rule with the option parameters (none: no margin),
-// elsewhere against `underlying`, the price of the underlying futures
-// contract. The fee sums the three pairs of the opening and closing set, or
-// of the close-today set.
+// The amounts of one lot of `contract` at `price` (a price as the engine
+// takes it: kept to the contract's price decimals). Futures margin only on
+// opening; an option's premium is price times multiplier, its margin only
+// when sold to open: at "cffex" by the guarantee rule with the option
+// parameters (none: no margin), elsewhere against `underlying`, the price of
+// the underlying futures contract. The fee sums the three pairs of the
+// opening and closing set, or of the close-today set.
 // Whether the margin of a lot of `contract` on that side takes the
 // underlying's price: an option sold to open.
 bool MarginTakesUnderlying(const BackendData& data, std::size_t contract, const Side& side);

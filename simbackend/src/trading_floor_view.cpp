@@ -21,8 +21,9 @@ FundsView FundsViewOf(const Funds& f) {
 
 std::vector<PositionView> PositionsOf(const BackendData& data, const std::vector<HeldDetail>& details) {
   std::vector<PositionView> positions;
-  std::vector<double> margins;  // of each position, as the funds sum them
-  std::vector<double> costs;
+  std::vector<double> margins;      // of each position, as the funds sum them
+  std::vector<std::int64_t> costs;  // in ticks
+  std::vector<std::size_t> contracts;
   for (const HeldDetail& d : details) {
     const Contract& contract = data.contracts[d.contract];
     const PositionView key{
@@ -35,16 +36,17 @@ std::vector<PositionView> PositionsOf(const BackendData& data, const std::vector
       found = positions.insert(positions.end(), key);
       margins.push_back(0);
       costs.push_back(0);
+      contracts.push_back(d.contract);
     }
     found->lots += d.lots;
     found->todayLots += d.today ? d.lots : 0;
     const auto at = static_cast<std::size_t>(found - positions.begin());
     margins[at] += RoundMoney(d.margin);
-    costs[at] = RoundMoney(costs[at] + static_cast<double>(d.lots) * PriceValue(data, d.contract, d.positionPrice));
+    costs[at] += d.lots * d.positionPrice;
   }
   for (std::size_t i = 0; i < positions.size(); ++i) {
     positions[i].margin = MoneyText(margins[i]);
-    positions[i].cost = MoneyText(costs[i]);
+    positions[i].cost = HeldCostText(data, contracts[i], costs[i]);
   }
   return positions;
 }

@@ -51,6 +51,8 @@ TEST_F(AccountDownloadTest, TheDemoAccountsRowsComeInTheLayoutTheEngineLoads) {
       // Index 3915.2: 0.12 x 3915.2 x 100 - 1520 + 4080.
       {"option sold on the index", 5132, {}, 20, 6, "70019", {{10, "J"}, {18, "40.8"}, {20, "49542.40"}}},
       {"hedge position", 5132, {}, 20, 6, "70020", {{12, "31000102"}, {16, "1"}, {20, "117372.00"}}},
+      // Held at the settlement 108.455 of a 0.005 tick: 0.02 x 108.455 x 10000 x 2, not at 108.46.
+      {"bond future", 5132, {}, 20, 6, "70017", {{18, "108.455"}, {19, "108.300"}, {20, "43382.00"}}},
       {"no combination positions", 5133, {}, 0, 4, "", {}},
       {"order partly filled, still working", 5134, kAllOrders, 12, 5, "1004",
        {{4, "10001"}, {6, "D"}, {7, "m2705"}, {9, "p"}, {10, "0"}, {11, "0"}, {12, "0"}, {13, "2960"}, {14, "5"},

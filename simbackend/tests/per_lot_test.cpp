@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data_folder.h"
 
 namespace simbackend {
@@ -90,6 +92,24 @@ TEST(MoneyRulesTest, RoundAsTheEngineDoes) {
   EXPECT_EQ(MoneyText(RoundMoney(-12.34)), "-12.34");
   EXPECT_DOUBLE_EQ(RoundPerLot(27.01350), 27.0135);
   EXPECT_DOUBLE_EQ(Fixed2(140940.004), 140940.0);
+  EXPECT_DOUBLE_EQ(RoundPrice(108.40333, 3), 108.403);
+  EXPECT_DOUBLE_EQ(RoundPrice(2.87385, 4), 2.8739);
+}
+
+TEST(MoneyRulesTest, PricesKeepTheDecimalsOfTheirTickAndAtLeastTwo) {
+  struct Case {
+    double tick;
+    int written;  // the decimals the tick is written with
+    int kept;
+  };
+  const Case cases[] = {{0.005, 3, 3}, {0.0001, 4, 4}, {0.01, 3, 2}, {0.2, 1, 2}, {10, 0, 2}, {0.0050, 4, 3}};
+  for (const Case& c : cases) {
+    Variety variety;
+    variety.tick = c.tick;
+    variety.decimals = c.written;
+    EXPECT_EQ(PriceDecimals(variety), c.kept) << c.tick << " " << c.written;
+    EXPECT_EQ(RefreshDecimals(variety), std::max(3, c.kept)) << c.tick;
+  }
 }
 
 }  // namespace

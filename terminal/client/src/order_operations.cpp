@@ -5,9 +5,9 @@
 #include "backend/request_record.h"
 #include "cancel_parameters.h"
 #include "client/operation_frame.h"
+#include "engine/query_facade.h"
 #include "engine/row_field.h"
 #include "leading_number.h"
-#include "platform/format.h"
 #include "protocol/function_numbers.h"
 
 namespace client {
@@ -43,6 +43,14 @@ double NumberField(std::string_view line, int n) {
   return LeadingDecimal(backend::GetSeparatedFieldText(n, line)).value_or(0);
 }
 
+// A price of the contract with the decimals of its tick (two while the
+// engine cannot tell it).
+std::string PriceOfContract(std::string_view contractCode, double price) {
+  engine::COperationEngine* engine = TheOperationEngine();
+  const double tick = engine == nullptr ? 0.0 : engine::GetPriceTick(*engine, contractCode);
+  return engine::PriceText(price, engine::PriceDecimals(tick));
+}
+
 // The order as the answer's status line describes it.
 void FillOrderRow(std::string_view customerNo, std::string_view line, engine::OrderRow& row) {
   row = engine::OrderRow{};
@@ -63,7 +71,7 @@ void FillOrderRow(std::string_view customerNo, std::string_view line, engine::Or
   CopyFieldInto(row.szOrderHands, line, 18);
   CopyFieldInto(row.szOrderPrice, line, 19);
   CopyFieldInto(row.szDealHands, line, 20);
-  engine::SetText(row.szDealPrice, platform::Format("%.2f", NumberField(line, 21)));
+  engine::SetText(row.szDealPrice, PriceOfContract(engine::Text(row.szContractCode), NumberField(line, 21)));
   CopyFieldInto(row.szSysNo, line, 23);
   CopyFieldInto(row.szMapCode, line, 24);
   CopyFieldInto(row.szAnswerField8, line, 25);

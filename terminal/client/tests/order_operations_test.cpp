@@ -107,6 +107,15 @@ TEST_F(OrderOperations, AnOrderAnswerFillsTheOrderRow) {
   EXPECT_STREQ(row.szStateSequence, "");
   EXPECT_STREQ(row.szFrozenPremium, "");
   EXPECT_STREQ(row.szTradeClass, "");
+
+  // The average fill price keeps the decimals of the contract's tick.
+  engine.Add(engine::Table::kContracts,
+             engine_testing::Contract({.exchange = "J", .code = "T2703", .multiplier = "10000", .tick = "0.005"}));
+  set[7] = {8, "T2703"};
+  set[16] = {21, "108.455"};
+  Answer(5011, {AnswerLine(46, set)});
+  ASSERT_TRUE(client::SendOrder(kOrder, "20001", row, message, errorCode)) << message;
+  EXPECT_STREQ(row.szDealPrice, "108.455");
 }
 
 TEST_F(OrderOperations, LongAnswerFieldsStayInTheirPartOfTheRow) {

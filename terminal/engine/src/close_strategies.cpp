@@ -107,7 +107,7 @@ std::vector<BreakUp> PlanBreakUps(const EngineTable& details, const LegList& leg
                                              : std::string(Text(row->szContractCode)),
                        .buySell = std::string(Text(row->szFlagBS)),
                        .hedge = std::string(Text(row->szFlagSH)),
-                       .price = ReadMoney(row->szPositionPrice)}});
+                       .price = ReadNumber(row->szPositionPrice)}});
     }
   }
   return plan;

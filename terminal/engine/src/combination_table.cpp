@@ -21,11 +21,11 @@ namespace {
 
 constexpr std::size_t kMaxLegs = 4;
 
-// "%.2f" of a value as it stands; an average of no lots is "0.00".
-std::string PlainTwoDecimals(double value) {
+// "%.<decimals>f" of a value as it stands; an average of no lots is 0.
+std::string PlainDecimals(double value, int decimals) {
   if (!std::isfinite(value)) value = 0.0;
   char text[400];  // room for the largest finite double
-  std::snprintf(text, sizeof text, "%.2f", value);
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
 }
 
@@ -35,10 +35,17 @@ std::string LegContract(const CombinationDetailRow& leg) {
   return std::string(Text(leg.szVarietyCode)).append(Text(leg.szAccountDay));
 }
 
+// A combination row and the price decimals of its finest leg, which all its
+// prices keep.
+struct BuiltRow {
+  CombinationSummaryRow row;
+  int priceDecimals;
+};
+
 // The legs of one combination row as they fill up from the detail rows.
 class LegSlots {
  public:
-  explicit LegSlots(CombinationSummaryRow& row) : row_(row) {}
+  LegSlots(CombinationSummaryRow& row, int priceDecimals) : row_(row), priceDecimals_(priceDecimals) {}
 
   // Puts the leg into the slot of its leg number (1 to 4; any other number
   // fills none); a filled slot takes its lots, average price and margin in.
@@ -52,7 +59,7 @@ class LegSlots {
       SetText(row_.szLegContractCode[slot], LegContract(leg));
       SetText(row_.szLegFlagBS[slot], Text(leg.szFlagBS));
       SetInt(row_.szLegVolume[slot], lots);
-      SetMoney(row_.szLegPrice[slot], ReadNumber(leg.szPositionPrice));
+      SetPrice(row_.szLegPrice[slot], ReadNumber(leg.szPositionPrice), priceDecimals_);
       SetMoney(row_.szLegMargin[slot], ReadNumber(leg.szEngrossCautionMoney));
       return;
     }
@@ -60,12 +67,14 @@ class LegSlots {
     const long long total = static_cast<long long>(held) + lots;
     const double heldValue = ReadNumber(row_.szLegPrice[slot]) * held;
     SetInt(row_.szLegVolume[slot], SaturateLots(total));
-    SetMoney(row_.szLegPrice[slot], Average(heldValue + ReadMoney(leg.szPositionPrice) * lots, total));
+    SetPrice(row_.szLegPrice[slot], Average(heldValue + ReadPrice(leg.szPositionPrice, priceDecimals_) * lots, total),
+             priceDecimals_);
     SetMoney(row_.szLegMargin[slot], ReadNumber(row_.szLegMargin[slot]) + ReadMoney(leg.szEngrossCautionMoney));
   }
 
  private:
   CombinationSummaryRow& row_;
+  int priceDecimals_;
   std::array<bool, kMaxLegs> filled_{};
 };
 
@@ -81,13 +90,13 @@ std::string CombinationCode(const CombinationSummaryRow& row) {
 
 // Lots, price and margin of the combination from its legs as the kind
 // defines them; a leg of ratio 0 sets no bound on the lots.
-void WriteTotals(CombinationSummaryRow& row, const OrderKindRow& kind) {
+void WriteTotals(CombinationSummaryRow& row, const OrderKindRow& kind, int priceDecimals) {
   double price = 0.0;
   double margin = 0.0;
   std::optional<int> lots;
   const std::span<const OrderKindLeg> legs = DefinedLegs(kind);
   for (std::size_t leg = 0; leg < legs.size(); ++leg) {
-    price += ReadInt(legs[leg].szPriceSign) * ReadMoney(row.szLegPrice[leg]);
+    price += ReadInt(legs[leg].szPriceSign) * ReadPrice(row.szLegPrice[leg], priceDecimals);
     margin += ReadMoney(row.szLegMargin[leg]);
     const int ratio = ReadInt(legs[leg].szVolumeRatio);
     if (ratio <= 0) continue;
@@ -95,7 +104,7 @@ void WriteTotals(CombinationSummaryRow& row, const OrderKindRow& kind) {
     lots = lots ? std::min(*lots, legLots) : legLots;
   }
   SetInt(row.szPositionVolume, lots.value_or(0));
-  SetMoney(row.szCombinationPrice, price);
+  SetPrice(row.szCombinationPrice, price, priceDecimals);
   SetMoney(row.szEngrossCautionMoney, margin);
   SetText(row.szLegCount, Text(kind.szLegCount));
 }
@@ -117,15 +126,15 @@ struct MergedSums {
     double margin = 0.0;
     double priceTimesLots = 0.0;
 
-    void Add(const char (&lots)[8], const char (&price)[16], const char (&margin)[16]) {
+    void Add(const char (&lots)[8], const char (&price)[16], const char (&margin)[16], int priceDecimals) {
       const int rowLots = ReadInt(lots);
       this->lots += rowLots;
       this->margin += ReadMoney(margin);
-      priceTimesLots += ReadMoney(price) * rowLots;
+      priceTimesLots += ReadPrice(price, priceDecimals) * rowLots;
     }
-    void Write(char (&lots)[8], char (&price)[16], char (&margin)[16]) const {
+    void Write(char (&lots)[8], char (&price)[16], char (&margin)[16], int priceDecimals) const {
       SetInt(lots, SaturateLots(this->lots));
-      SetText(price, PlainTwoDecimals(Average(priceTimesLots, this->lots)));
+      SetText(price, PlainDecimals(Average(priceTimesLots, this->lots), priceDecimals));
       SetMoney(margin, this->margin);
     }
   };
@@ -133,23 +142,26 @@ struct MergedSums {
   std::array<Part, kMaxLegs> legs;
 };
 
-void AddToSums(MergedSums& sums, const CombinationSummaryRow& row, std::size_t legCount) {
-  sums.combination.Add(row.szPositionVolume, row.szCombinationPrice, row.szEngrossCautionMoney);
+// Rows of one merge key hold the same legs, and so the same decimals.
+void AddToSums(MergedSums& sums, const BuiltRow& built, std::size_t legCount) {
+  const CombinationSummaryRow& row = built.row;
+  sums.combination.Add(row.szPositionVolume, row.szCombinationPrice, row.szEngrossCautionMoney, built.priceDecimals);
   for (std::size_t leg = 0; leg < legCount; ++leg) {
-    sums.legs[leg].Add(row.szLegVolume[leg], row.szLegPrice[leg], row.szLegMargin[leg]);
+    sums.legs[leg].Add(row.szLegVolume[leg], row.szLegPrice[leg], row.szLegMargin[leg], built.priceDecimals);
   }
 }
 
 // Merges every later row of the same keys into the first one.
-void MergeEqualPositions(std::vector<CombinationSummaryRow>& rows) {
+void MergeEqualPositions(std::vector<BuiltRow>& rows) {
   for (std::size_t first = 0; first < rows.size(); ++first) {
-    CombinationSummaryRow& target = rows[first];
+    CombinationSummaryRow& target = rows[first].row;
+    const int decimals = rows[first].priceDecimals;
     const std::size_t legCount = static_cast<std::size_t>(std::clamp(ReadInt(target.szLegCount), 0, 4));
     MergedSums sums;
-    AddToSums(sums, target, legCount);
+    AddToSums(sums, rows[first], legCount);
     bool merged = false;
     for (std::size_t later = first + 1; later < rows.size();) {
-      if (MergeKey(rows[later]) != MergeKey(target)) {
+      if (MergeKey(rows[later].row) != MergeKey(target)) {
         ++later;
         continue;
       }
@@ -158,9 +170,9 @@ void MergeEqualPositions(std::vector<CombinationSummaryRow>& rows) {
       merged = true;
     }
     if (!merged) continue;
-    sums.combination.Write(target.szPositionVolume, target.szCombinationPrice, target.szEngrossCautionMoney);
+    sums.combination.Write(target.szPositionVolume, target.szCombinationPrice, target.szEngrossCautionMoney, decimals);
     for (std::size_t leg = 0; leg < legCount; ++leg) {
-      sums.legs[leg].Write(target.szLegVolume[leg], target.szLegPrice[leg], target.szLegMargin[leg]);
+      sums.legs[leg].Write(target.szLegVolume[leg], target.szLegPrice[leg], target.szLegMargin[leg], decimals);
     }
   }
 }
@@ -174,7 +186,7 @@ void COperationEngineBase::BuildCombinationTable(backend::CxDataSet& output) con
   // Which details a combination row has taken; the details themselves stay
   // as they are.
   std::vector<bool> taken(details.size(), false);
-  std::vector<CombinationSummaryRow> rows;
+  std::vector<BuiltRow> rows;
   for (std::size_t first = 0; first < details.size(); ++first) {
     if (taken[first]) continue;
     taken[first] = true;
@@ -189,21 +201,29 @@ void COperationEngineBase::BuildCombinationTable(backend::CxDataSet& output) con
     SetText(row.szMapCode, Text(leg.szMapCode));
     SetText(row.szSeatCode, Text(leg.szSeatCode));
     SetText(row.szKindKey4, Text(leg.szKindKey4));
-    LegSlots slots(row);
-    slots.Add(leg);
+    std::vector<const CombinationDetailRow*> legs{&leg};
     for (std::size_t later = first + 1; later < details.size(); ++later) {
       if (taken[later] || Text(details[later].szCombinationNo) != Text(leg.szCombinationNo)) continue;
       taken[later] = true;
-      slots.Add(details[later]);
+      legs.push_back(&details[later]);
     }
+    int decimals = 0;
+    for (const CombinationDetailRow* each : legs) {
+      ContractRow contract{};
+      FindContract(Text(each->szExchangeCode), LegContract(*each), contract);
+      decimals = std::max(decimals, PriceDecimalsOf(contract));
+    }
+    LegSlots slots(row, decimals);
+    for (const CombinationDetailRow* each : legs) slots.Add(*each);
     SetText(row.szCombinationCode, CombinationCode(row));
-    WriteTotals(row, kind);
-    rows.push_back(row);
+    WriteTotals(row, kind, decimals);
+    rows.push_back({row, decimals});
   }
   MergeEqualPositions(rows);
-  std::ranges::sort(rows, [](const auto& left, const auto& right) { return SortKey(left) < SortKey(right); });
+  std::ranges::sort(rows,
+                    [](const BuiltRow& left, const BuiltRow& right) { return SortKey(left.row) < SortKey(right.row); });
   // A row the list cannot take is left out.
-  for (const CombinationSummaryRow& row : rows) typed_rows::AppendRow(output, row);
+  for (const BuiltRow& built : rows) typed_rows::AppendRow(output, built.row);
 }
 
 }  // namespace engine

@@ -30,7 +30,12 @@ bool HasRowOf(const EngineTable& summary, std::string_view exchangeCode, std::st
 bool IsBought(const PositionSummaryRow& row) { return Text(row.szFlagBS) == "0"; }
 bool IsOption(const PositionSummaryRow& row) { return Text(row.szTradeClass) == "1"; }
 
+// The thousandths the refresh always took prices to.
+constexpr int kRefreshDecimals = 3;
+
 }  // namespace
+
+RoundingRule RefreshRounding(int priceDecimals) { return PriceRounding(std::max(kRefreshDecimals, priceDecimals)); }
 
 void RefreshSummaryProfit(PositionSummaryRow& row, int multiplier, double price, RoundingRule rule) {
   const double lotsTimesMultiplier = static_cast<double>(ReadInt(row.szPositionVolume)) * multiplier;
@@ -85,6 +90,7 @@ void COperationEngineBase::UpdateContractProfit(const PriceContractRow& price, E
   ContractRow contract{};
   FindContract(exchangeCode, contractCode, contract);
   const int multiplier = ReadInt(contract.szVolumePerHand);
+  const int decimals = PriceDecimalsOf(contract);
 
   std::lock_guard guard(lock_);
   for (std::uint32_t index = 0; index < summary.GetCount(); ++index) {
@@ -92,13 +98,15 @@ void COperationEngineBase::UpdateContractProfit(const PriceContractRow& price, E
     if (!row || !HoldsContract(*row, exchangeCode, contractCode)) continue;
     if (hasListedPrice) {
       SetText(row->szNewPrice, Text(price.szNewPrice));
-      RefreshSummaryProfit(*row, multiplier, listed, kPriceRounding);
+      RefreshSummaryProfit(*row, multiplier, listed, RefreshRounding(decimals));
     } else {
       SetText(row->szNewPrice, kNoValue);
       if (quoted) {
-        // A bought futures position takes a quoted price to the cent.
+        // A bought futures position takes a quoted price to the contract's
+        // own decimals only.
         const bool boughtFutures = IsBought(*row) && !IsOption(*row);
-        RefreshSummaryProfit(*row, multiplier, *quoted, boughtFutures ? kMoneyRounding : kPriceRounding);
+        RefreshSummaryProfit(*row, multiplier, *quoted,
+                             boughtFutures ? PriceRounding(decimals) : RefreshRounding(decimals));
       } else {
         MarkSummaryUnpriced(*row);
       }

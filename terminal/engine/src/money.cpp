@@ -1,5 +1,6 @@
 #include "engine/money.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -7,36 +8,48 @@
 namespace engine {
 namespace {
 
+constexpr int kLeastPriceDecimals = 2;
+// How far a tick scaled to whole units may lie from them and still count
+// as whole: the error of a decimal text read as a double, with room to spare.
+constexpr double kWholeTickTolerance = 1e-6;
+
+int ClampDecimals(int decimals) { return std::clamp(decimals, 0, kMaxPriceDecimals); }
+
 // The rule's whole units below the value: floor(x * scale + bias). Round and
-// the money text take their units from this one computation.
+// the texts take their units from this one computation.
 double ScaledFloor(double value, RoundingRule rule) { return std::floor(value * rule.scale + rule.bias); }
 
-// Below this many whole cents the amount they make lies within a thousandth
-// of them, so the cents written as digits are exactly what "%.2f" prints of
-// the rounded amount; beyond, the spacing of doubles nears a cent and the
-// general conversion decides.
-constexpr double kWholeCentsLimit = 1e15;
+// Below this many whole units the value they make lies well within half a
+// unit of them, so the units written as digits are exactly what "%.<d>f"
+// prints of the rounded value; beyond, the spacing of doubles nears a unit
+// and the general conversion decides.
+constexpr double kWholeUnitsLimit = 1e15;
 
-// Whole cents as "[-]units.cc".
-std::size_t WriteCents(std::int64_t cents, char* text, char* end) {
+// Whole units of 10^-decimals as "[-]whole.fraction".
+std::size_t WriteUnits(std::int64_t units, int decimals, char* text, char* end) {
   char* out = text;
-  if (cents < 0) *out++ = '-';
-  const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  out = std::to_chars(out, end, magnitude / 100).ptr;
-  const auto fraction = static_cast<unsigned>(magnitude % 100);
-  *out++ = '.';
-  *out++ = static_cast<char>('0' + fraction / 10);
-  *out++ = static_cast<char>('0' + fraction % 10);
+  if (units < 0) *out++ = '-';
+  const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  const auto scale = static_cast<std::uint64_t>(PriceRounding(decimals).scale);
+  out = std::to_chars(out, end, magnitude / scale).ptr;
+  if (decimals > 0) {
+    *out++ = '.';
+    std::uint64_t fraction = magnitude % scale;
+    for (int place = decimals - 1; place >= 0; --place) {
+      out[place] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    out += decimals;
+  }
   return static_cast<std::size_t>(out - text);
 }
 
-// The whole cents of the money-rounded amount, where they lie below the
-// limit.
-std::optional<std::int64_t> SmallWholeCents(double amount) {
-  if (!std::isfinite(amount)) return std::nullopt;
-  const double cents = ScaledFloor(amount, kMoneyRounding);
-  if (!(std::fabs(cents) < kWholeCentsLimit)) return std::nullopt;
-  return static_cast<std::int64_t>(cents);
+// The whole units of the rounded value, where they lie below the limit.
+std::optional<std::int64_t> SmallWholeUnits(double value, RoundingRule rule) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double units = ScaledFloor(value, rule);
+  if (!(std::fabs(units) < kWholeUnitsLimit)) return std::nullopt;
+  return static_cast<std::int64_t>(units);
 }
 
 }  // namespace
@@ -50,23 +63,44 @@ double Round(double value, RoundingRule rule) {
 
 bool IsNoPrice(double price) { return !(std::fabs(price) >= kNoPriceThreshold); }
 
-MoneyChars::MoneyChars(double amount) {
+int PriceDecimals(double tick) {
+  if (!(tick > 0.0) || !std::isfinite(tick)) return kLeastPriceDecimals;
+  for (int decimals = 0; decimals < kMaxPriceDecimals; ++decimals) {
+    const double scaled = tick * PriceRounding(decimals).scale;
+    const double whole = std::round(scaled);
+    if (whole >= 1.0 && std::fabs(scaled - whole) < kWholeTickTolerance * whole) {
+      return std::max(decimals, kLeastPriceDecimals);
+    }
+  }
+  return kMaxPriceDecimals;
+}
+
+DecimalChars::DecimalChars(double value, int decimals) {
+  decimals = ClampDecimals(decimals);
+  const RoundingRule rule = PriceRounding(decimals);
   char* const end = text_ + sizeof text_;
-  if (const std::optional<std::int64_t> cents = SmallWholeCents(amount)) {
-    length_ = WriteCents(*cents, text_, end);
+  if (const std::optional<std::int64_t> units = SmallWholeUnits(value, rule)) {
+    length_ = WriteUnits(*units, decimals, text_, end);
     return;
   }
-  // to_chars writes what "%.2f" prints, without the format parsing and locale
-  // of the printf family.
-  const auto [last, error] = std::to_chars(text_, end, RoundMoney(amount), std::chars_format::fixed, 2);
-  length_ = error == std::errc() ? static_cast<std::size_t>(last - text_) : WriteCents(0, text_, end);
+  // to_chars writes what "%.<d>f" prints, without the format parsing and
+  // locale of the printf family.
+  const auto [last, error] = std::to_chars(text_, end, Round(value, rule), std::chars_format::fixed, decimals);
+  length_ = error == std::errc() ? static_cast<std::size_t>(last - text_) : WriteUnits(0, decimals, text_, end);
 }
+
+std::string PriceText(double price, int decimals) { return std::string(DecimalChars(price, decimals).View()); }
 
 std::string MoneyText(double amount) { return std::string(MoneyChars(amount).View()); }
 
-std::int64_t MoneyCents(double amount) {
-  if (const std::optional<std::int64_t> cents = SmallWholeCents(amount)) return *cents;
-  return std::llround(RoundMoney(amount) * 100.0);
+std::int64_t WholeUnits(double value, int decimals) {
+  const RoundingRule rule = PriceRounding(decimals);
+  if (const std::optional<std::int64_t> units = SmallWholeUnits(value, rule)) return *units;
+  return std::llround(Round(value, rule) * rule.scale);
+}
+
+double UnitsValue(std::int64_t units, int decimals) {
+  return static_cast<double>(units) / PriceRounding(decimals).scale;
 }
 
 }  // namespace engine

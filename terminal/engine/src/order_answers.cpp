@@ -50,11 +50,13 @@ OrderRow OrderRowFromAnswer(std::string_view account, const LineFields& line, co
   SetText(row.szOrderNo, line.Field(5));
   SetText(row.szExchangeCode, line.Field(6));
   SetText(row.szContractCode, line.Field(8));
+  ContractRow contract{};
+  const bool known = engine.FindContract(Text(row.szExchangeCode), Text(row.szContractCode), contract);
   FillInOrder(line, 10, row.szFlagOrderState, row.szOrderStateText, row.szNameBS);
   SetText(row.szNameEO, line.Field(14));
   SetText(row.szNameSH, line.Field(16));
   FillInOrder(line, 18, row.szOrderHands, row.szOrderPrice, row.szDealHands);
-  SetMoneyText(row.szDealPrice, line.Field(21));
+  SetPrice(row.szDealPrice, row_field_detail::ReadNumber(line.Field(21)), PriceDecimalsOf(contract));
   FillInOrder(line, 23, row.szSysNo, row.szMapCode, row.szAnswerField8, row.szOrderTime, row.szDeclareTime,
               row.szAnswerField22, row.szAnswerField23, row.szDelOrderTime, row.szOrderType, row.szSeatCode,
               row.szAnswerField27, row.szOrderSeat, row.szAnswerField33, row.szOrderFormType, row.szDealAttr,
@@ -62,10 +64,7 @@ OrderRow OrderRowFromAnswer(std::string_view account, const LineFields& line, co
   SetMoneyText(row.szFrozenCautionMoney, line.Field(43));
   SetMoneyText(row.szFrozenCharge, line.Field(44));
   SetMoneyText(row.szFrozenPremium, line.Field(47));
-  ContractRow contract{};
-  if (engine.FindContract(Text(row.szExchangeCode), Text(row.szContractCode), contract)) {
-    SetText(row.szTradeClass, Text(contract.szTradeClass));
-  }
+  if (known) SetText(row.szTradeClass, Text(contract.szTradeClass));
   return row;
 }
 

@@ -165,7 +165,7 @@ bool COperationEngineBase::GetPositionQuantities(QuantityRecord& record, bool vo
   // The costs are worked out without the lock: a missing price may be asked
   // from the quotes.
   const double price = ReadNumber(record.szPrice) == 0.0 ? GetLastPrice(filter.exchangeCode, filter.contractCode)
-                                                         : ReadMoney(record.szPrice);
+                                                         : ReadNumber(record.szPrice);
   const auto openingCostPerLot = [&](std::string_view buySell) {
     LotCosts costs;
     CalcOptionMargin({.exchangeCode = filter.exchangeCode,

@@ -89,7 +89,7 @@ LotCostQuery LotOfTrade(const TradeRow& trade) {
           .openClose = Text(trade.szNameEO),
           .hedge = Text(trade.szNameSH),
           .customer = Text(trade.szTradeAccount),
-          .price = ReadMoney(trade.szDealPrice)};
+          .price = ReadNumber(trade.szDealPrice)};
 }
 
 bool COperationEngineBase::CalcOptionMargin(const LotCostQuery& query, LotCosts& costs) {
@@ -105,7 +105,8 @@ bool COperationEngineBase::CalcLotCosts(const LotCostQuery& query, const Contrac
   const ContractKind kind = KindOf(contract);
   if (kind == ContractKind::kOther) return true;
 
-  const double lotValue = query.price * ReadInt(contract.szVolumePerHand);
+  const double price = Round(query.price, PriceRounding(PriceDecimalsOf(contract)));
+  const double lotValue = price * ReadInt(contract.szVolumePerHand);
   LotCosts lot{.fee = Fee(rates, query.openClose, lotValue)};
   if (kind == ContractKind::kFutures) {
     if (query.openClose == kOpen) {

@@ -122,17 +122,17 @@ PositionBook::Sums PositionBook::SumsOfDetail(const PositionDetailRow& detail, s
   const int lots = ReadInt(detail.szPositionVolume);
   return {.lots = lots,
           .todayLots = Text(detail.szOpenDate) == tradingDate ? lots : 0,
-          .openCost = MoneyCents(lots * ReadNumber(detail.szOpenPrice)),
-          .positionCost = MoneyCents(lots * ReadNumber(detail.szPositionPrice)),
+          .openCost = WholeUnits(lots * ReadNumber(detail.szOpenPrice), kMaxPriceDecimals),
+          .positionCost = WholeUnits(lots * ReadNumber(detail.szPositionPrice), kMaxPriceDecimals),
           .margin = MoneyCents(ReadNumber(detail.szEngrossCautionMoney))};
 }
 
-void PositionBook::AddTo(Sums& sums, const Sums& adds, int sign) {
-  sums.lots += sign * adds.lots;
-  sums.todayLots += sign * adds.todayLots;
-  sums.openCost += sign * adds.openCost;
-  sums.positionCost += sign * adds.positionCost;
-  sums.margin += sign * adds.margin;
+void PositionBook::Sums::Add(const Sums& adds, int sign) {
+  lots += sign * adds.lots;
+  todayLots += sign * adds.todayLots;
+  openCost += sign * adds.openCost;
+  positionCost += sign * adds.positionCost;
+  margin += sign * adds.margin;
 }
 
 void PositionBook::Follow(const EngineTable& details, std::string_view tradingDate) {
@@ -228,7 +228,7 @@ void PositionBook::Add(const PositionDetailRow& row, std::uint32_t id) {
          .dealNo = ReadNumber(row.szDealNo),
          .leg = leg,
          .combinationNo = leg ? std::string(Text(row.szCombinationNo)) : std::string()};
-  AddTo(position->sums, lot.adds, 1);
+  position->sums.Add(lot.adds);
   for (const std::unique_ptr<Lot::Queue>& queue : position->queues) {
     if (queue) queue->insert(&lot);
   }
@@ -243,7 +243,7 @@ void PositionBook::Take(const PositionDetailRow& row, std::uint32_t id) {
   if (position == nullptr) return;
   const auto lot = position->lots.find(id);
   if (lot == position->lots.end()) return;
-  AddTo(position->sums, lot->second.adds, -1);
+  position->sums.Add(lot->second.adds, -1);
   for (const std::unique_ptr<Lot::Queue>& queue : position->queues) {
     if (queue) queue->erase(&lot->second);
   }
@@ -271,16 +271,16 @@ PositionBook::Positions* PositionBook::FindPositions(std::string_view account, s
   return found == positions_.end() ? nullptr : found->second.get();
 }
 
-void WriteSummarySums(PositionSummaryRow& row, const PositionBook::Sums& sums) {
-  const double openCost = CentsAmount(sums.openCost);
-  const double positionCost = CentsAmount(sums.positionCost);
+void WriteSummarySums(PositionSummaryRow& row, const PositionBook::Sums& sums, int priceDecimals) {
+  const double openCost = UnitsValue(sums.openCost, kMaxPriceDecimals);
+  const double positionCost = UnitsValue(sums.positionCost, kMaxPriceDecimals);
   SetInt(row.szPositionVolume, SaturateLots(sums.lots));
   SetInt(row.szTodayVolume, SaturateLots(sums.todayLots));
-  SetMoney(row.szPositionPrice, AverageOver(positionCost, sums.lots));
-  SetMoney(row.szOpenPrice, AverageOver(openCost, sums.lots));
+  SetPrice(row.szPositionPrice, AverageOver(positionCost, sums.lots), priceDecimals);
+  SetPrice(row.szOpenPrice, AverageOver(openCost, sums.lots), priceDecimals);
   SetMoney(row.szEngrossCautionMoney, CentsAmount(sums.margin));
-  SetMoney(row.szOpenCost, openCost);
-  SetMoney(row.szPositionCost, positionCost);
+  SetPrice(row.szOpenCost, openCost, priceDecimals);
+  SetPrice(row.szPositionCost, positionCost, priceDecimals);
 }
 
 }  // namespace engine

@@ -33,16 +33,20 @@ namespace engine {
 class PositionBook {
  public:
   // A position's details summed as a summary row sums them: lots, the lots
-  // opened on the trading date, and in cents the open and holding costs
-  // (each detail's lots times its price, money-rounded per detail) and the
-  // margins. Integers, so that adding and taking out details in any order
-  // gives what summing the details afresh gives.
+  // opened on the trading date, the open and holding costs (each detail's
+  // lots times its price) in units of the finest price decimals, so that
+  // they hold the prices of any tick exactly, and the margins in cents.
+  // Integers, so that adding and taking out details in any order gives what
+  // summing the details afresh gives.
   struct Sums {
     long long lots = 0;
     long long todayLots = 0;
     std::int64_t openCost = 0;
     std::int64_t positionCost = 0;
     std::int64_t margin = 0;
+
+    // Adds (sign 1) or takes out (sign -1) what a detail adds.
+    void Add(const Sums& adds, int sign = 1);
   };
   // What one detail adds to its position's sums; `tradingDate` tells the
   // lots opened today.
@@ -88,7 +92,6 @@ class PositionBook {
   struct Lot;
   struct Position;
   struct Positions;
-  static void AddTo(Sums& sums, const Sums& adds, int sign);
   // Hashes a key and a view of one alike, so that a lookup builds no string.
   struct KeyHash {
     using is_transparent = void;
@@ -120,7 +123,8 @@ class PositionBook {
 };
 
 // Writes a position's sums into its summary row: the lots, today's lots, the
-// costs, their average prices and the margin; the other fields stay.
-void WriteSummarySums(PositionSummaryRow& row, const PositionBook::Sums& sums);
+// costs and their average prices kept to the contract's `priceDecimals`,
+// and the margin; the other fields stay.
+void WriteSummarySums(PositionSummaryRow& row, const PositionBook::Sums& sums, int priceDecimals);
 
 }  // namespace engine

@@ -77,8 +77,9 @@ PositionSummaryRow NewSummaryRow(const OpeningFill& fill, const ContractRow& con
   SetText(row.szSeatCode, fill.seatCode);
   SetMoney(row.szEngrossCautionMoney, fill.margin);
   SetText(row.szTradeClass, Text(contract.szTradeClass));
-  SetMoney(row.szPositionCost, price * fill.lots);
-  SetMoney(row.szOpenCost, price * fill.lots);
+  const int decimals = PriceDecimalsOf(contract);
+  SetPrice(row.szPositionCost, price * fill.lots, decimals);
+  SetPrice(row.szOpenCost, price * fill.lots, decimals);
   return row;
 }
 
@@ -159,14 +160,14 @@ void BookClosing(FundRow& fund, const ClosingFill& fill, const ClosedPosition& c
 }
 
 // The remaining lots of a position at the contract's last price.
-void PriceRemainder(PositionSummaryRow& row, int multiplier, double lastPrice) {
+void PriceRemainder(PositionSummaryRow& row, int multiplier, double lastPrice, int priceDecimals) {
   if (IsNoPrice(lastPrice)) {
     SetText(row.szNewPrice, kNoValue);
     MarkSummaryUnpriced(row);
     return;
   }
-  SetMoney(row.szNewPrice, lastPrice);
-  RefreshSummaryProfit(row, multiplier, lastPrice, kPriceRounding);
+  SetPrice(row.szNewPrice, lastPrice, priceDecimals);
+  RefreshSummaryProfit(row, multiplier, lastPrice, RefreshRounding(priceDecimals));
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
     // The book's sums hold the new detail to the cent, as a re-sum of the
     // details would.
     PositionSummaryRow row = *RowAt<PositionSummaryRow>(summary, *index);
-    WriteSummarySums(row, FollowedPositions().SumsOf(key));
+    WriteSummarySums(row, FollowedPositions().SumsOf(key), PriceDecimalsOf(contract));
     typed_rows::StoreRow(summary, *index, row);
     RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, row), true);
   } else if (const PositionSummaryRow row = NewSummaryRow(fill, contract, price); typed_rows::AppendRow(summary, row)) {
@@ -230,6 +231,9 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
 
 void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   const PositionKey key = KeyOfFill(fill, position_rows::Opposite(fill.buySell));
+  ContractRow contract{};
+  FindContract(fill.exchangeCode, fill.contractCode, contract);
+  const int decimals = PriceDecimalsOf(contract);
   std::lock_guard guard(lock_);
   EngineTable& summary = TableAt(Table::kPositionSummary);
   const std::optional<std::uint32_t> index = FindSummaryRow(*summaryRows_, summary, key);
@@ -240,10 +244,10 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   PositionBook::Sums remaining = FollowedPositions().SumsOf(key);
   if (remaining.lots == 0) remaining = {};  // no lots hold no costs either
   PositionSummaryRow fresh = old;
-  WriteSummarySums(fresh, remaining);
+  WriteSummarySums(fresh, remaining, decimals);
 
   const int closedLots = ReadInt(old.szPositionVolume) - ReadInt(fresh.szPositionVolume);
-  const double closedCost = ReadMoney(old.szPositionCost) - ReadMoney(fresh.szPositionCost);
+  const double closedCost = ReadPrice(old.szPositionCost, decimals) - ReadPrice(fresh.szPositionCost, decimals);
   const double price = row_field_detail::ReadNumber(fill.price);
   const double multiplier = fill.multiplier;
   const double closedValue = price * multiplier * closedLots;
@@ -259,7 +263,7 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   }
 
   if (ReadInt(fresh.szPositionVolume) > 0) {
-    PriceRemainder(fresh, fill.multiplier, GetLastPrice(fill.exchangeCode, fill.contractCode));
+    PriceRemainder(fresh, fill.multiplier, GetLastPrice(fill.exchangeCode, fill.contractCode), decimals);
     closed.newFloating = Round(ReadNumber(fresh.szProfitAndLoss_CC), kPriceRounding);
     typed_rows::StoreRow(summary, *index, fresh);
     RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), true);

@@ -7,7 +7,7 @@
 
 #include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
-#include "lots.h"
+#include "position_book.h"
 #include "position_rows.h"
 #include "typed_rows.h"
 
@@ -28,35 +28,26 @@ bool SameSummaryKey(const PositionSummaryRow& row, const PositionDetailRow& deta
          Text(row.szSeatCode) == Text(detail.szSeatCode);
 }
 
-std::optional<std::uint32_t> FindSummaryRow(const EngineTable& summary, const PositionDetailRow& detail) {
-  for (std::uint32_t index = 0; index < summary.GetCount(); ++index) {
+// The first row from `first` on that the detail belongs to.
+std::optional<std::uint32_t> FindSummaryRow(const EngineTable& summary, std::uint32_t first,
+                                            const PositionDetailRow& detail) {
+  for (std::uint32_t index = first; index < summary.GetCount(); ++index) {
     const std::optional<PositionSummaryRow> row = RowAt<PositionSummaryRow>(summary, index);
     if (row && SameSummaryKey(*row, detail)) return index;
   }
   return std::nullopt;
 }
 
-// An average price of a cost over lots; no lots have no price.
-double AveragePrice(double cost, int lots) { return lots == 0 ? 0.0 : cost / lots; }
-
-void AddDetail(PositionSummaryRow& row, const PositionDetailRow& detail, bool openedToday) {
-  const int lots = ReadInt(detail.szPositionVolume);
-  const int total = SaturateLots(static_cast<long long>(ReadInt(row.szPositionVolume)) + lots);
-  // Each detail's cost to the cent, as the position book sums them.
-  const double openCost =
-      CentsAmount(MoneyCents(ReadNumber(row.szOpenCost)) + MoneyCents(ReadNumber(detail.szOpenPrice) * lots));
-  const double positionCost =
-      CentsAmount(MoneyCents(ReadNumber(row.szPositionCost)) + MoneyCents(ReadNumber(detail.szPositionPrice) * lots));
-  SetInt(row.szPositionVolume, total);
-  SetMoney(row.szOpenPrice, AveragePrice(openCost, total));
-  SetMoney(row.szPositionPrice, AveragePrice(positionCost, total));
-  SetMoney(row.szEngrossCautionMoney, ReadMoney(row.szEngrossCautionMoney) + ReadMoney(detail.szEngrossCautionMoney));
-  SetMoney(row.szOpenCost, openCost);
-  SetMoney(row.szPositionCost, positionCost);
-  if (openedToday) SetInt(row.szTodayVolume, SaturateLots(static_cast<long long>(ReadInt(row.szTodayVolume)) + lots));
+// A row's sums as the position book keeps them; its lots of today stay
+// empty while none were opened today.
+void WriteSums(PositionSummaryRow& row, const PositionBook::Sums& sums, int priceDecimals) {
+  WriteSummarySums(row, sums, priceDecimals);
+  if (sums.todayLots == 0) SetText(row.szTodayVolume, "");
 }
 
-PositionSummaryRow NewSummaryRow(const PositionDetailRow& detail, bool openedToday, std::string_view tradeClass) {
+// A row of one detail keeps the detail's texts.
+PositionSummaryRow NewSummaryRow(const PositionDetailRow& detail, const PositionBook::Sums& sums,
+                                 const ContractRow& contract) {
   PositionSummaryRow row{};
   SetText(row.szTradeAccount, Text(detail.szTradeAccount));
   SetText(row.szExchangeCode, Text(detail.szExchangeCode));
@@ -71,11 +62,11 @@ PositionSummaryRow NewSummaryRow(const PositionDetailRow& detail, bool openedTod
   SetText(row.szFlagBS, Text(detail.szFlagBS));
   SetText(row.szSeatCode, Text(detail.szSeatCode));
   SetText(row.szEngrossCautionMoney, Text(detail.szEngrossCautionMoney));
-  if (openedToday) SetText(row.szTodayVolume, Text(detail.szPositionVolume));
-  const int lots = ReadInt(detail.szPositionVolume);
-  SetMoney(row.szOpenCost, ReadNumber(detail.szOpenPrice) * lots);
-  SetMoney(row.szPositionCost, ReadNumber(detail.szPositionPrice) * lots);
-  SetText(row.szTradeClass, tradeClass);
+  if (sums.todayLots != 0) SetText(row.szTodayVolume, Text(detail.szPositionVolume));
+  const int decimals = PriceDecimalsOf(contract);
+  SetPrice(row.szOpenCost, UnitsValue(sums.openCost, kMaxPriceDecimals), decimals);
+  SetPrice(row.szPositionCost, UnitsValue(sums.positionCost, kMaxPriceDecimals), decimals);
+  SetText(row.szTradeClass, Text(contract.szTradeClass));
   return row;
 }
 
@@ -87,6 +78,10 @@ void COperationEngineBase::BuildPositionSummary(EngineTable& output, PositionKin
     std::lock_guard guard(lock_);
     const std::string tradingDate = GetLoginTexts().tradingDate;
     EngineTable& details = TableAt(Table::kPositionDetails);
+    // The rows this build appends, from `first` on, and their sums kept as
+    // the position book keeps them, so that both agree to the last decimal.
+    const std::uint32_t first = output.GetCount();
+    std::vector<PositionBook::Sums> sums;
     for (std::uint32_t index = 0; index < details.GetCount(); ++index) {
       std::optional<PositionDetailRow> detail = RowAt<PositionDetailRow>(details, index);
       if (!detail || (kinds == PositionKinds::kOrdinaryOnly && Text(detail->szPosKind) != kOrdinaryKind)) continue;
@@ -95,17 +90,18 @@ void COperationEngineBase::BuildPositionSummary(EngineTable& output, PositionKin
       typed_rows::StoreRow(details, index, *detail);
       if (Text(detail->szContractCode).empty()) continue;
 
-      const bool openedToday = Text(detail->szOpenDate) == tradingDate;
-      if (const std::optional<std::uint32_t> match = FindSummaryRow(output, *detail)) {
+      const PositionBook::Sums adds = PositionBook::SumsOfDetail(*detail, tradingDate);
+      ContractRow contract{};
+      FindContract(Text(detail->szExchangeCode), Text(detail->szContractCode), contract);
+      if (const std::optional<std::uint32_t> match = FindSummaryRow(output, first, *detail)) {
+        PositionBook::Sums& total = sums[*match - first];
+        total.Add(adds);
         PositionSummaryRow row = *RowAt<PositionSummaryRow>(output, *match);
-        AddDetail(row, *detail, openedToday);
+        WriteSums(row, total, PriceDecimalsOf(contract));
         typed_rows::StoreRow(output, *match, row);
-      } else {
-        ContractRow contract{};
-        FindContract(Text(detail->szExchangeCode), Text(detail->szContractCode), contract);
-        // A row the list cannot take is left out.
-        typed_rows::AppendRow(output, NewSummaryRow(*detail, openedToday, Text(contract.szTradeClass)));
-      }
+      } else if (typed_rows::AppendRow(output, NewSummaryRow(*detail, adds, contract))) {
+        sums.push_back(adds);
+      }  // a row the list cannot take is left out
     }
     prices = typed_rows::AllRows<PriceContractRow>(TableAt(Table::kPriceContracts));
   }

@@ -40,9 +40,10 @@ std::size_t BatchEnd(const std::vector<PriceContractRow>& rows, std::size_t firs
   return end;
 }
 
-// "%.2f" of item k of the answer, counted from 1; a missing item is 0.
-std::string PriceOf(const std::string& answer, int item) {
-  return MoneyText(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)));
+// Item k of the answer, counted from 1, kept to the contract's decimals; a
+// missing item is 0.
+std::string PriceOf(const std::string& answer, int item, int decimals) {
+  return PriceText(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)), decimals);
 }
 
 // Writes the batch's prices into the table's rows of the same contracts.
@@ -80,7 +81,9 @@ void COperationEngineBase::RefreshPrices() {
       const std::span<PriceContractRow> batch(contracts.begin() + static_cast<std::ptrdiff_t>(first),
                                               contracts.begin() + static_cast<std::ptrdiff_t>(end));
       for (std::size_t item = 0; item < batch.size(); ++item) {
-        SetText(batch[item].szNewPrice, PriceOf(answer, static_cast<int>(item) + 1));
+        ContractRow contract{};
+        FindContract(Text(batch[item].szExchangeCode), Text(batch[item].szContractCode), contract);
+        SetText(batch[item].szNewPrice, PriceOf(answer, static_cast<int>(item) + 1, PriceDecimalsOf(contract)));
       }
       {
         std::lock_guard guard(lock_);

@@ -22,11 +22,12 @@ constexpr double kUnknownPriceTick = 1.0;
 constexpr int kUnknownExerciseInstruction = 3;  // both exercise and abandon
 constexpr std::string_view kFlagSet = "1";
 
-// Ticks of contracts are kept to thousandths, those of combinations to
-// cents; the tick check compares prices and ticks in thousandths.
-constexpr RoundingRule kContractTickRounding{1000.0, 0.5};
+// Ticks of contracts are kept to the finest price decimals, those of
+// combinations to cents; the tick check compares prices and ticks in units
+// of the finest price decimals, so that every tick a price keeps is checked.
+constexpr double kTickCheckScale = PriceRounding(kMaxPriceDecimals).scale;
+constexpr RoundingRule kContractTickRounding{kTickCheckScale, 0.5};
 constexpr RoundingRule kCombinationTickRounding{100.0, 0.5};
-constexpr double kTickCheckScale = 1000.0;
 
 bool IsReady(const COperationEngine& engine) { return engine.GetEngineState() == EngineState::kReady; }
 
@@ -225,8 +226,8 @@ double GetPriceTick(COperationEngine& engine, std::string_view contractCode) {
 
 bool CheckPriceTick(COperationEngine& engine, std::string_view contractCode, std::string_view priceText) {
   const double tickUnits = std::floor(GetPriceTick(engine, contractCode) * kTickCheckScale + 0.5);
-  // A tick below half a thousandth cannot divide; such a contract's prices
-  // go unchecked rather than all refused.
+  // A tick below half the finest unit cannot divide; such a contract's
+  // prices go unchecked rather than all refused.
   if (tickUnits == 0.0) return true;
   const std::optional<double> price = ParsePrice(priceText);
   if (!price) return false;

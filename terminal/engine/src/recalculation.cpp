@@ -39,9 +39,11 @@ PositionKey ClosedPositionOf(const TradeRow& trade) {
 // The profit of a futures close: the held cost of the lots it closed against
 // its own price, by the contract's multiplier.
 double ClosingProfit(const TradeRow& trade, const PositionSummaryRow& before, const PositionSummaryRow& after,
-                     int multiplier) {
+                     const ContractRow& contract) {
+  const int multiplier = ReadInt(contract.szVolumePerHand);
+  const int decimals = PriceDecimalsOf(contract);
   const int closedLots = ReadInt(before.szPositionVolume) - ReadInt(after.szPositionVolume);
-  const double heldCost = ReadMoney(before.szPositionCost) - ReadMoney(after.szPositionCost);
+  const double heldCost = ReadPrice(before.szPositionCost, decimals) - ReadPrice(after.szPositionCost, decimals);
   const double tradedCost = ReadNumber(trade.szDealPrice) * closedLots;
   const double profit = Text(trade.szNameBS) == position_rows::kBuy ? heldCost - tradedCost : tradedCost - heldCost;
   return RoundMoney(profit * multiplier);
@@ -154,8 +156,7 @@ std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
     const std::optional<PositionSummaryRow> before =
         futuresClose ? std::optional(ApplyTradeToPositions(closed)) : std::nullopt;
     const double fee = CalcTradeFee(*trade);
-    const double closingProfit =
-        before ? ClosingProfit(*trade, *before, ApplyTradeToPositions(closed), ReadInt(contract.szVolumePerHand)) : 0.0;
+    const double closingProfit = before ? ClosingProfit(*trade, *before, ApplyTradeToPositions(closed), contract) : 0.0;
     {
       std::lock_guard guard(lock_);
       typed_rows::StoreRow(TableAt(Table::kTrades), index, *trade);

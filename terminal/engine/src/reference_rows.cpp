@@ -13,6 +13,8 @@
 
 namespace engine {
 
+int PriceDecimalsOf(const ContractRow& contract) { return PriceDecimals(ReadNumber(contract.szMinPriceStep)); }
+
 std::string_view ExerciseInstructionFor(std::string_view exchangeAbbr) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kInstructions{{
       {"sfe", exercise_instruction::kExerciseOnly},

@@ -8,6 +8,10 @@
 
 namespace engine {
 
+// The rule the refresh takes a price and a position's costs by: thousandths,
+// or the contract's price decimals where they are finer.
+RoundingRule RefreshRounding(int priceDecimals);
+
 // Rewrites the profit fields of the row at `price`, which the row takes,
 // with its costs, by `rule`.
 void RefreshSummaryProfit(PositionSummaryRow& row, int multiplier, double price, RoundingRule rule);

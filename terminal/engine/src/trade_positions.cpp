@@ -112,7 +112,7 @@ PositionSummaryRow COperationEngineBase::ApplyTradeToPositions(const PositionKey
   SetText(row.szVarietyCode, Text(contract.szVarietyCode));
   SetText(row.szAccountDay, Text(contract.szAccountDay));
   SetText(row.szTradeClass, Text(contract.szTradeClass));
-  WriteSummarySums(row, sums);
+  WriteSummarySums(row, sums, PriceDecimalsOf(contract));
   return row;
 }
 

@@ -60,6 +60,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundingCase{"per lot", engine::kPerLotRounding, -std::numeric_limits<double>::infinity(), 0.0},
                       RoundingCase{"per lot", engine::kPerLotRounding, std::numeric_limits<double>::max(), 0.0}));
 
+TEST(PriceDecimals, AreTheTicksOwnKeptFromTwoToFour) {
+  struct Case {
+    double tick;
+    int decimals;
+  };
+  const Case cases[] = {
+      {0.005, 3},     {0.0001, 4}, {0.001, 3},  {0.0025, 4},       {0.2, 2},
+      {0.5, 2},       {0.02, 2},   {1.0, 2},    {10.0, 2},         {0.00001, 4},
+      {1.0 / 3.0, 4}, {0.0, 2},    {-0.005, 2}, {std::nan(""), 2}, {std::numeric_limits<double>::infinity(), 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::PriceDecimals(c.tick), c.decimals) << c.tick;
+}
+
+TEST(PriceRounding, TwoDecimalsAreTheMoneyRuleAndThreeThePriceRule) {
+  EXPECT_EQ(engine::PriceRounding(2).scale, engine::kMoneyRounding.scale);
+  EXPECT_EQ(engine::PriceRounding(2).bias, engine::kMoneyRounding.bias);
+  EXPECT_EQ(engine::PriceRounding(3).scale, engine::kPriceRounding.scale);
+  EXPECT_EQ(engine::PriceRounding(3).bias, engine::kPriceRounding.bias);
+}
+
+TEST(PriceText, KeepsTheDecimalsItIsGiven) {
+  EXPECT_EQ(engine::PriceText(108.455, 3), "108.455");
+  EXPECT_EQ(engine::PriceText(108.455, 2), "108.46");
+  EXPECT_EQ(engine::PriceText(2.8765, 4), "2.8765");
+  EXPECT_EQ(engine::PriceText(216.91, 3), "216.910");
+  EXPECT_EQ(engine::PriceText(3912.4, 0), "3912");
+  EXPECT_EQ(engine::PriceText(-0.0004, 3), "0.000");  // never "-0.000"
+}
+
 TEST(MoneyText, IsTwoDecimalsOfTheRoundedAmount) {
   EXPECT_EQ(engine::MoneyText(1.005), "1.01");
   EXPECT_EQ(engine::MoneyText(2.344), "2.34");
@@ -69,19 +98,28 @@ TEST(MoneyText, IsTwoDecimalsOfTheRoundedAmount) {
   EXPECT_EQ(engine::MoneyText(1e12), "1000000000000.00");
 }
 
-// What "%.2f" prints of the money-rounded amount, by the general conversion.
-std::string FixedTwoDecimals(double amount) {
+// What "%.<decimals>f" prints of the rounded value, by the general
+// conversion.
+std::string FixedDecimals(double value, int decimals) {
   char text[400];
   const auto [end, error] =
-      std::to_chars(text, text + sizeof text, engine::RoundMoney(amount), std::chars_format::fixed, 2);
+      std::to_chars(text, text + sizeof text, engine::Round(value, engine::PriceRounding(decimals)),
+                    std::chars_format::fixed, decimals);
   return error == std::errc() ? std::string(text, end) : "conversion failed";
 }
 
-// The text and the cents of an amount against the general conversion and
-// the rounded amount scaled back.
+// The text and the whole units of a value, at every number of decimals a
+// price keeps, against the general conversion and the rounded value scaled
+// back; two decimals are the money text and cents.
 void ExpectTextAndCentsOf(double amount) {
-  ASSERT_EQ(engine::MoneyText(amount), FixedTwoDecimals(amount)) << amount;
-  ASSERT_EQ(engine::MoneyCents(amount), std::llround(engine::RoundMoney(amount) * 100.0)) << amount;
+  for (int decimals = 0; decimals <= engine::kMaxPriceDecimals; ++decimals) {
+    const RoundingRule rule = engine::PriceRounding(decimals);
+    ASSERT_EQ(engine::PriceText(amount, decimals), FixedDecimals(amount, decimals)) << amount << " " << decimals;
+    ASSERT_EQ(engine::WholeUnits(amount, decimals), std::llround(engine::Round(amount, rule) * rule.scale))
+        << amount << " " << decimals;
+  }
+  ASSERT_EQ(engine::MoneyText(amount), engine::PriceText(amount, 2)) << amount;
+  ASSERT_EQ(engine::MoneyCents(amount), engine::WholeUnits(amount, 2)) << amount;
 }
 
 TEST(MoneyText, EqualsTheGeneralConversionOnAwkwardAmounts) {

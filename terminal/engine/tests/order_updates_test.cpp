@@ -147,12 +147,12 @@ TEST_F(OrderAnswersAndPushes, AFundAnswerWithoutTheAccountsRowOrWithoutItsFields
 TEST_F(OrderAnswersAndPushes, AnOrderAnswerAddsItsOrderOnceAndFreezesItsAmounts) {
   engine.LoadContracts(Answer({"A|||Y|", DataLine(24, {{4, "S"}, {6, "cu2701"}, {22, "0"}})}).View());
   engine.Add(Table::kFunds, engine_testing::SellFrozenFund());
-  const auto answer = [](const char* orderNo) {
+  const auto answer = [](const char* orderNo, const char* contract = "cu2701", const char* dealPrice = "70010.5") {
     return Answer({DataLine(47, {{4, "Y"},
                                  {5, orderNo},
                                  {6, "S"},
                                  {7, "上海期货交易所"},
-                                 {8, "cu2701"},
+                                 {8, contract},
                                  {10, "a"},
                                  {11, "已经报入"},
                                  {12, "0"},
@@ -160,7 +160,7 @@ TEST_F(OrderAnswersAndPushes, AnOrderAnswerAddsItsOrderOnceAndFreezesItsAmounts)
                                  {16, "0"},
                                  {18, "2"},
                                  {19, "70000"},
-                                 {21, "70010.5"},
+                                 {21, dealPrice},
                                  {34, "S001"},
                                  {43, "1000.004"},
                                  {44, "5"},
@@ -188,6 +188,12 @@ TEST_F(OrderAnswersAndPushes, AnOrderAnswerAddsItsOrderOnceAndFreezesItsAmounts)
   EXPECT_EQ(Text(orders[0].szFrozenPremium), "2.50");
   EXPECT_EQ(FundNow(), kBuyFrozen);
   EXPECT_EQ(Held(), (std::vector<Change>{{2, 'i', 0}, {1, 'u', 0}}));
+
+  // The average fill price keeps the decimals of its contract's tick.
+  engine.Add(Table::kContracts,
+             engine_testing::Contract({.exchange = "S", .code = "T2703", .multiplier = "10000", .tick = "0.005"}));
+  engine.ApplyOrderAnswer("8001", answer("124", "T2703", "108.455").View(), kHeld);
+  EXPECT_EQ(Text(Orders().at(1).szDealPrice), "108.455");
 }
 
 // --- The cancel answer

@@ -137,6 +137,8 @@ TEST_F(QueryFacade, ChecksPricesAgainstTheTick) {
              Contract({.exchange = "F4", .code = "tick-0.0004", .multiplier = "10", .tick = "0.0004"}));
   engine.Add(Table::kContracts,
              Contract({.exchange = "F4", .code = "tick-0.001", .multiplier = "10", .tick = "0.001"}));
+  engine.Add(Table::kContracts,
+             Contract({.exchange = "F4", .code = "tick-0.00004", .multiplier = "10", .tick = "0.00004"}));
   struct Case {
     std::string code, price;
     bool onTick;
@@ -147,9 +149,12 @@ TEST_F(QueryFacade, ChecksPricesAgainstTheTick) {
       {"tick-0.5", "3001.5", true},
       {"tick-0.2", " 3001.4\t", true},
       {"tick-0.001", "3001.237", true},
-      {"tick-0.001", "3001.2374", true},    // rounded to thousandths first
-      {"tick-0.0004", "3001.00001", true},  // a tick of no thousandth checks nothing
-      {"SP m2609&m2701", "1.3", true},      // the combination's tick is 0.13
+      {"tick-0.001", "3001.2374", false},     // a fourth decimal is off a tick of three
+      {"tick-0.001", "3001.23700001", true},  // rounded to the finest price decimals first
+      {"tick-0.0004", "3001.0004", true},     // a tick of four decimals is checked to them
+      {"tick-0.0004", "3001.0002", false},
+      {"tick-0.00004", "3001.00001", true},  // a tick finer than any price checks nothing
+      {"SP m2609&m2701", "1.3", true},       // the combination's tick is 0.13
       {"SP m2609&m2701", "1.25", false},
       {"au2612", "3001", true},  // unknown: tick 1
       {"au2612", "3001.5", false},

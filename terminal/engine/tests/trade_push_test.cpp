@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/testing/calculation_engine.h"
+#include "engine/testing/fill_push.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ using engine::Table;
 using engine::TableChangeRecord;
 using engine::Text;
 using engine::TradeRow;
-
-constexpr std::string_view kOrderNo = "12";
-constexpr std::string_view kOrderSeat = "OS1";
 
 // The positions engine whose back end answers the query for one order as
 // the test sets it.
@@ -54,36 +52,6 @@ class PushEngine : public CalculationEngine {
     record = *backEndOrder;
     return true;
   }
-};
-
-// A trade push: fields 1 to 46, the fill's own and those of the usual
-// account, exchange, seat and order; the rest empty.
-class FillPush {
- public:
-  FillPush(std::string_view dealNo, std::string_view buySell, std::string_view openClose, int lots,
-           std::string_view price, std::string_view contract = "cu2609") {
-    Set(4, "15005").Set(8, kAccount).Set(9, kExchange).Set(10, kToday).Set(11, kOrderNo).Set(14, contract);
-    Set(16, buySell).Set(18, openClose).Set(20, "0").Set(22, std::to_string(lots)).Set(24, price);
-    Set(27, kTradeCode).Set(28, "S" + std::string(kOrderNo)).Set(29, dealNo).Set(30, contract.substr(2));
-    Set(31, "09:30:05").Set(32, kSeat).Set(37, kOrderSeat);
-  }
-  FillPush& Set(int field, std::string_view text) {
-    fields_.at(static_cast<std::size_t>(field) - 1) = text;
-    return *this;
-  }
-  // Fields 12, 23 and 35: the order's state and lots still open after the
-  // fill, and its state sequence.
-  FillPush& Order(std::string_view state, int lotsOpen, std::string_view sequence) {
-    return Set(12, state).Set(23, std::to_string(lotsOpen)).Set(35, sequence);
-  }
-  std::string Line() const {
-    std::string line;
-    for (const std::string& field : fields_) line += field + "|";
-    return line;
-  }
-
- private:
-  std::array<std::string, 46> fields_;
 };
 
 // The fund figures a fill moves.

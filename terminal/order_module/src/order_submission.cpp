@@ -10,6 +10,7 @@
 #include "client/operation_frame.h"
 #include "client/quote_operations.h"
 #include "client/shell_services.h"
+#include "engine/money.h"
 #include "engine/query_facade.h"
 #include "platform/format.h"
 #include "platform/little_endian.h"
@@ -105,9 +106,12 @@ bool ApplyMarketPriceRule(engine::COperationEngine& engine, const MarketOrder& o
                                             std::string(order.contract).c_str()));
     return false;
   }
+  // The limit goes out with the decimals of the contract's tick.
+  const std::string limitText =
+      engine::PriceText(limit, engine::PriceDecimals(engine::GetPriceTick(engine, order.contract)));
   for (PricedLeg& leg : legs) {
     if (!IsZeroPrice(leg.price, order.lowest)) continue;
-    leg.price = platform::Format("%.2f", limit);
+    leg.price = limitText;
     leg.priceType = "0";
     leg.dealAttribute = "0";
   }

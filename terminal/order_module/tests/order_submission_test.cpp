@@ -140,6 +140,26 @@ TEST_F(OrderSubmission, TheMarketPriceRuleOfAPlainOrder) {
   }
 }
 
+TEST_F(OrderSubmission, TheLimitPriceOfAMarketOrderKeepsTheDecimalsOfAFineTick) {
+  engine.Add(Table::kExchangeSeats, Seat("S", "S001", "1", "0"));
+  engine.Add(Table::kContracts,
+             engine_testing::Contract({.exchange = "S", .code = "T2703", .multiplier = "10000", .tick = "0.005"}));
+  backEnd.Answer(5007, {client_testing::AnswerLine(52, {{5, "S"}, {7, "T2703"}, {21, "110.625"}, {22, "106.285"}})});
+  const struct {
+    const char* buySell;
+    const char* limit;
+  } cases[] = {{"0", "110.625"}, {"1", "106.285"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.buySell);
+    Texts list = PlainList(test.buySell, "0", "0");
+    list[4] = "T2703";
+    const std::size_t results = resultShell.results.size();
+    ASSERT_TRUE(submission.SubmitOrder(List(list)));
+    ASSERT_TRUE(PumpUntil([&] { return resultShell.results.size() > results; }));
+    EXPECT_EQ(SentPrices().back(), (Texts{test.limit, "0", "0"}));
+  }
+}
+
 TEST_F(OrderSubmission, AMarketOrderWithoutAUsableQuotationIsNotSent) {
   engine.Add(Table::kExchangeSeats, Seat("S", "S001", "1", "0"));
   const struct {

@@ -45,14 +45,31 @@ inline double RoundMoney(double value) { return Round(value, kMoneyRounding); }
 inline constexpr double kNoPriceThreshold = 1e-6;
 bool IsNoPrice(double price);
 
-// "%.2f" of the money-rounded amount: the stored form of every money field.
-std::string MoneyText(double amount);
+// The most decimals a price keeps: a last price is looked up to four
+// decimals, so no finer tick can be told apart.
+inline constexpr int kMaxPriceDecimals = 4;
 
-// The same text in a buffer of its own, for the paths that store it straight
-// into a field without a string in between.
-class MoneyChars {
+// The decimals every price of a contract of this tick keeps, and every sum
+// of its prices times lots: the tick's own (three for 0.005), at least two,
+// so that prices of coarser ticks keep the cents they always showed, and at
+// most kMaxPriceDecimals. A tick that is no positive number gives two.
+int PriceDecimals(double tick);
+
+// floor(x * 10^decimals + 0.55) / 10^decimals: a price kept to its
+// contract's decimals (0 to kMaxPriceDecimals). Two decimals are the money
+// rule, three the price rule.
+constexpr RoundingRule PriceRounding(int decimals) {
+  double scale = 1.0;
+  for (int place = 0; place < decimals && place < kMaxPriceDecimals; ++place) scale *= 10.0;
+  return {scale, kMoneyRounding.bias};
+}
+
+// "%.<decimals>f" of the value rounded by PriceRounding(decimals), in a
+// buffer of its own, for the paths that store it straight into a field.
+// Decimals run from 0 to kMaxPriceDecimals.
+class DecimalChars {
  public:
-  explicit MoneyChars(double amount);
+  DecimalChars(double value, int decimals);
   std::string_view View() const { return {text_, length_}; }
 
  private:
@@ -61,10 +78,24 @@ class MoneyChars {
   std::size_t length_ = 0;
 };
 
-// The money-rounded amount in whole cents, and cents as an amount: sums of
-// cents come out the same in any order, so a sum kept up step by step equals
-// one taken afresh.
-std::int64_t MoneyCents(double amount);
-inline double CentsAmount(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
+// The text of a price kept to `decimals`.
+std::string PriceText(double price, int decimals);
+
+// "%.2f" of the money-rounded amount: the stored form of every money field.
+class MoneyChars : public DecimalChars {
+ public:
+  explicit MoneyChars(double amount) : DecimalChars(amount, 2) {}
+};
+std::string MoneyText(double amount);
+
+// The value rounded by PriceRounding(decimals) in whole units of
+// 10^-decimals, and such units as a value: sums of units come out the same
+// in any order, so a sum kept up step by step equals one taken afresh.
+std::int64_t WholeUnits(double value, int decimals);
+double UnitsValue(std::int64_t units, int decimals);
+
+// The money-rounded amount in whole cents, and cents as an amount.
+inline std::int64_t MoneyCents(double amount) { return WholeUnits(amount, 2); }
+inline double CentsAmount(std::int64_t cents) { return UnitsValue(cents, 2); }
 
 }  // namespace engine

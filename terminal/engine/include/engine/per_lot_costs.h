@@ -17,7 +17,7 @@ struct LotCostQuery {
   std::string_view openClose{};  // "0" open, "1" close, "2" close today
   std::string_view hedge{};      // "0" speculation, else hedge
   std::string_view customer{};
-  double price = 0.0;
+  double price = 0.0;  // taken to the contract's price decimals
 };
 
 // One lot of a trade at its price, for its account.

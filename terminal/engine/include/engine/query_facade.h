@@ -76,13 +76,14 @@ bool GetContractName(COperationEngine& engine, std::string_view contractCode, st
 bool GetContractOptionFlag(COperationEngine& engine, std::string_view contractCode, std::string& optionFlag);
 // The units per lot; 10 while busy or for an unknown contract.
 int GetContractMultiplier(COperationEngine& engine, std::string_view contractCode);
-// The price tick, rounded half up to thousandths (to hundredths for a
-// combination contract); 1 while busy or for an unknown contract.
+// The price tick, rounded half up to the finest price decimals
+// (kMaxPriceDecimals; to hundredths for a combination contract); 1 while
+// busy or for an unknown contract.
 double GetPriceTick(COperationEngine& engine, std::string_view contractCode);
-// True when the price, in thousandths rounded half up, is a whole multiple
-// of the tick in thousandths. A tick that rounds to no thousandth cannot be
-// checked and accepts every price; a price text that is no number is never
-// on the tick.
+// True when the price, in units of the finest price decimals rounded half
+// up, is a whole multiple of the tick in those units. A tick that rounds to
+// no unit cannot be checked and accepts every price; a price text that is no
+// number is never on the tick.
 bool CheckPriceTick(COperationEngine& engine, std::string_view contractCode, std::string_view priceText);
 
 // The order of an exchange, order number and placing seat; the account is

@@ -88,6 +88,9 @@ struct ContractRow {
 };
 static_assert(sizeof(ContractRow) == 196);
 static_assert(offsetof(ContractRow, szContractCode) == 20);
+// The decimals the contract's prices keep, from its tick (PriceDecimals);
+// two for a row without a tick, as for an unknown contract.
+int PriceDecimalsOf(const ContractRow& contract);
 
 // GUI table 10. Answer 5454: fields 4 to 8, then the three items of field 9.
 struct ExchangeSeatRow {

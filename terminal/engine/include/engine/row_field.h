@@ -84,6 +84,20 @@ void SetMoney(char (&field)[Width], double amount) {
   row_field_detail::SetAsciiText(field, Width, MoneyChars(amount).View());
 }
 
+// A stored price, or a sum of prices times lots, as the engine combines it:
+// read, then kept to its contract's `decimals` (PriceRounding).
+template <std::size_t Width>
+double ReadPrice(const char (&field)[Width], int decimals) {
+  return Round(row_field_detail::ReadNumber(Text(field)), PriceRounding(decimals));
+}
+
+// Stores a price, or a sum of prices times lots, kept to its contract's
+// `decimals`: PriceText.
+template <std::size_t Width>
+void SetPrice(char (&field)[Width], double price, int decimals) {
+  row_field_detail::SetAsciiText(field, Width, DecimalChars(price, decimals).View());
+}
+
 // Stores lots, volumes and counts: "%d".
 template <std::size_t Width>
 void SetInt(char (&field)[Width], int value) {

@@ -189,14 +189,14 @@ struct PositionSummaryRow {
   char szMapCode[16];
   char szVarietyCode[8];
   char szTodayVolume[8];
-  char szPositionPrice[16];  // average holding price, money
-  char szOpenPrice[16];      // average open price, money
+  char szPositionPrice[16];  // average holding price, to the contract's price decimals
+  char szOpenPrice[16];      // average open price, to the contract's price decimals
   char szFlagBS[2];
   char szAccountDay[16];
   char szSeatCode[16];
   char szEngrossCautionMoney[16];  // money
-  char szPositionCost[16];         // money
-  char szOpenCost[16];             // money
+  char szPositionCost[16];         // lots times holding prices, to the price decimals
+  char szOpenCost[16];             // lots times open prices, to the price decimals
   char szOptionMarketValue[16];
   char szTradeClass[4];
   char szFLOATINGMARGIN[16];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "client/code_tables.h"
 #include "client/fixed_text.h"
 #include "engine/money.h"
 #include "engine/operation_engine.h"
@@ -61,13 +60,11 @@ const char* DealAttributeCode(std::string_view text) {
 
 bool IsWorkingOrderState(std::string_view code) { return code == "n" || code == "p" || code == "a" || code == "t"; }
 
-int PriceDecimalsOf(double tick) { return std::max(2, client::CountDecimalPlaces(tick)); }
-
 bool BarLookups::Ready() const { return engine_.GetEngineState() == engine::EngineState::kReady; }
 
 int BarLookups::PriceDecimals(std::string_view contractCode) {
   if (const auto found = decimals_.find(contractCode); found != decimals_.end()) return found->second;
-  const int decimals = PriceDecimalsOf(engine::GetPriceTick(engine_, contractCode));
+  const int decimals = engine::PriceDecimals(engine::GetPriceTick(engine_, contractCode));
   if (Ready()) decimals_.emplace(contractCode, decimals);
   return decimals;
 }

@@ -191,9 +191,10 @@ ui::GridRow PositionGridRow(const engine::PositionSummaryRow& position, BarLooku
   SetSigned(row, c::kFloatingProfit, Text(position.szProfitAndLoss_KC));
   SetSigned(row, c::kMarkedProfit, Text(position.szProfitAndLoss_CC));
   SetSigned(row, c::kOptionValue, Text(position.szOptionMarketValue));
-  Set(row, c::kPositionPrice, MoneyRounded(Text(position.szPositionPrice)));
-  Set(row, c::kOpenPrice, MoneyRounded(Text(position.szOpenPrice)));
-  SetPrice(row, c::kLastPrice, Text(position.szNewPrice), lookups.PriceDecimals(Text(position.szContractCode)));
+  const int decimals = lookups.PriceDecimals(Text(position.szContractCode));
+  SetPrice(row, c::kPositionPrice, Text(position.szPositionPrice), decimals);
+  SetPrice(row, c::kOpenPrice, Text(position.szOpenPrice), decimals);
+  SetPrice(row, c::kLastPrice, Text(position.szNewPrice), decimals);
   Set(row, c::kMargin, MoneyRounded(Text(position.szEngrossCautionMoney)));
   Set(row, c::kOptionFloatingMargin, Text(position.szFLOATINGMARGIN));
   Set(row, c::kHedge, client::HedgeText(Text(position.szFlagSH)));

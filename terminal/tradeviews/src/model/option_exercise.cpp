@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/code_tables.h"
 #include "client/operation_frame.h"
 #include "platform/gbk.h"
 
@@ -47,8 +46,6 @@ std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::Requ
   }
   return records;
 }
-
-int SettlementPriceDecimals(double priceTick) { return std::max(2, client::CountDecimalPlaces(priceTick)); }
 
 Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals) {
   Cells cells;

@@ -7,6 +7,7 @@
 #include "backend/field_text.h"
 #include "client/code_tables.h"
 #include "client/fixed_text.h"
+#include "engine/money.h"
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
 #include "tradeviews/model/bar_cells.h"
@@ -104,7 +105,7 @@ std::string COrderInputHelper::HedgeCode() const {
 }
 
 std::string ClosePriceOf(const backend::QuoteRecord& quote, bool longPosition, int level, double tick) {
-  const int decimals = PriceDecimalsOf(tick);
+  const int decimals = engine::PriceDecimals(tick);
   double price = RoundTo(longPosition ? quote.fBuyPrice1 : quote.fSellPrice1, decimals);
   if (price > 0) {
     if (longPosition) {

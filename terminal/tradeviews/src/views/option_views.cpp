@@ -14,6 +14,7 @@
 #include "client/account_queries.h"
 #include "client/async_operations.h"
 #include "client/shell_services.h"
+#include "engine/money.h"
 #include "engine/operation_engine.h"
 #include "engine/query_facade.h"
 #include "engine/table_catalogue.h"
@@ -182,7 +183,7 @@ Cells CTqOptionsExercise::CellsOf(const AbandonableOptionRecord& record) const {
   engine::COperationEngine* engine = Context().engine;
   const double tick =
       engine == nullptr ? 1.0 : engine::GetPriceTick(*engine, record.members[abandon_member::kContract]);
-  return AbandonableCells(record, SettlementPriceDecimals(tick));
+  return AbandonableCells(record, engine::PriceDecimals(tick));
 }
 
 void CTqOptionsExercise::ShowAbandonableOptions(const std::vector<AbandonableOptionRecord>& records) {

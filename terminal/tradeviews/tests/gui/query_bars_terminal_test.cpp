@@ -191,6 +191,15 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   ui::testing::SaveScreenshot(frame_, "query_bars_docked");
   ui::testing::SaveScreenshot(orders, "order_bar");
   ui::testing::SaveScreenshot(positions, "position_bar");
+  // A bond future's prices keep the three decimals of its 0.005 tick.
+  const std::optional<ui::RowId> bond = FindRow(positions, {{position_column::kContract, "T2703"}});
+  ASSERT_TRUE(bond.has_value());
+  EXPECT_EQ(Cell(positions, *bond, position_column::kPositionPrice), "108.455");
+  EXPECT_EQ(Cell(positions, *bond, position_column::kOpenPrice), "108.300");
+  positions->Grid().selectRow(positions->Rows().ShownPositionOf(*bond));
+  positions->Grid().scrollTo(positions->Grid().currentIndex(), QAbstractItemView::PositionAtCenter);
+  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::SaveScreenshot(positions, "position_bar_bond");
   frame_->Bar(kFundBarId)->raise();
   frame_->Bar(kTradeBarId)->raise();
   ui::testing::WaitUntil([] { return false; }, 300ms);

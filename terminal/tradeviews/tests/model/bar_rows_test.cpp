@@ -154,6 +154,15 @@ TEST_F(BarRows, APositionShowsItsClosableLotsAndSignedAmounts) {
   EXPECT_EQ(row.Text(c::kPositionPrice), "3000.33");
   EXPECT_EQ(row.Text(c::kLastPrice), "3001.20");
   EXPECT_EQ(row.Text(c::kHedge), "投机");
+
+  // A bond future's prices keep the three decimals of its tick.
+  engine::PositionSummaryRow bond = Summary({.contract = kBond, .lots = "2", .positionPrice = "108.455"});
+  SetText(bond.szOpenPrice, "108.3");
+  SetText(bond.szNewPrice, "108.44");
+  const ui::GridRow bondRow = PositionGridRow(bond, lookups);
+  EXPECT_EQ(bondRow.Text(c::kPositionPrice), "108.455");
+  EXPECT_EQ(bondRow.Text(c::kOpenPrice), "108.300");
+  EXPECT_EQ(bondRow.Text(c::kLastPrice), "108.440");
 }
 
 TEST_F(BarRows, AnUpdatedPositionKeepsWhatNamesItAndRefreshesTheRest) {

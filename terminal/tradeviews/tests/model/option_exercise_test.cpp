@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/money.h"
+
 namespace {
 
 using tradeviews::QuantityEntry;
@@ -45,11 +47,11 @@ TEST(OptionExerciseRows, EachFieldIsCutToItsWidth) {
 
 TEST(AbandonableCells, ProfitWithTwoDecimalsPriceWithTheTicksAndBack) {
   const auto record = tradeviews::BuildOptionExerciseRows(*Answer({"A|1|2|Y|1|", kRow}))[0];
-  const tradeviews::Cells cells = tradeviews::AbandonableCells(record, tradeviews::SettlementPriceDecimals(0.001));
+  const tradeviews::Cells cells = tradeviews::AbandonableCells(record, engine::PriceDecimals(0.001));
   EXPECT_EQ(cells,
             (tradeviews::Cells{"m2705-C-3000", "5", "0", "0", "5", "0", "1250.00", "3035.500", "01000101", "D"}));
-  EXPECT_EQ(tradeviews::AbandonableCells(record, tradeviews::SettlementPriceDecimals(1.0))[7], "3035.50");
-  EXPECT_EQ(tradeviews::SettlementPriceDecimals(0.5), 2);
+  EXPECT_EQ(tradeviews::AbandonableCells(record, engine::PriceDecimals(1.0))[7], "3035.50");
+  EXPECT_EQ(engine::PriceDecimals(0.5), 2);
 
   const tradeviews::AbandonableOptionRecord back = tradeviews::AbandonableRecordFromCells(cells);
   EXPECT_EQ(back.members[member::kContract], "m2705-C-3000");

@@ -41,9 +41,6 @@ long long IntegerOf(std::string_view text);
 using client::IsPlainDecimal;
 // Red above 0, green below 0, black at 0.
 std::uint32_t SignColour(double value);
-// The decimals prices of a contract are shown with: those of its tick, at
-// least 2.
-int PriceDecimalsOf(double tick);
 
 // The validity texts of the deal attribute codes "0", "1" and "2", and
 // back; an unknown code or text gives "".

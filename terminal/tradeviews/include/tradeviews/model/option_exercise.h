@@ -43,10 +43,6 @@ inline constexpr std::array<std::size_t, AbandonableOptionRecord::kMemberCount> 
 // status line), in order; none for an answer of its status line alone.
 std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::RequestRecord& answer);
 
-// The decimals of the forecast settlement price: those of the contract's
-// tick, at least 2.
-int SettlementPriceDecimals(double priceTick);
-
 // The abandon view's cells: "合约", "买持仓量", "卖持仓量", "建议放弃量",
 // "最大可放弃量", "已申请放弃量", "预测执行盈亏" ("%.02f"), "预测交割结算价"
 // (with `priceDecimals`), "交易编码", "交易所".
