@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
   if (options.dataFolder.empty()) options.dataFolder = simbackend::DefaultDataFolder();
   options.journalFolder = options.dataFolder;
   RaiseDescriptorLimit();
+  // A journal that reaches the file size limit fails its write, which the
+  // back end refuses as it refuses one on a full disk; it does not die.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // Every thread the server starts inherits the blocked signals, so they
   // reach the sigwait below and nowhere else.

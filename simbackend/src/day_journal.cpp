@@ -216,10 +216,16 @@ DayJournal::DayJournal(int descriptor, std::string path, bool sync, Log log)
 
 DayJournal::~DayJournal() { ::close(descriptor_); }
 
+namespace {
+thread_local std::uint64_t failuresOnThisThread = 0;
+}  // namespace
+
+std::uint64_t DayJournal::FailuresOnThisThread() { return failuresOnThisThread; }
+
 bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   std::lock_guard lock(mutex_);
   if (AppendLocked(records, sync_)) return true;
-  ++failures_;
+  ++failuresOnThisThread;
   return false;
 }
 
@@ -232,11 +238,16 @@ bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool sy
   if (records.empty()) return true;
   const std::string line = EncodeLine(records);
   const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) return true;
+  if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) {
+    if (std::exchange(failing_, false) && log_) log_("simbackend: the journal is written again");
+    return true;
+  }
   const int failure = errno;
   // A part of the line written would glue the next line to it.
   if (before >= 0 && ::ftruncate(descriptor_, before) == 0) ::lseek(descriptor_, before, SEEK_SET);
-  if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
+  // Once, not at every change that a full disk refuses.
+  if (!std::exchange(failing_, true) && log_)
+    log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
   return false;
 }
 

@@ -20,7 +20,6 @@
 // afresh from the data folder.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,15 +61,17 @@ class DayJournal {
 
   // Appends the records as one change set; nothing for none. False when
   // the line could not be written (or synced): nothing of it stays in the
-  // file, the failure is logged and counted, and the caller keeps the change
-  // to write again. Thread-safe.
+  // file, and the failure counts on the calling thread (FailuresOnThisThread)
+  // and is logged when the one before it was written. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
   // Appends records that only help a restart go on as before (the market's
   // prices), never synced: one lost costs only its resume. A failure is
-  // logged, not counted in Failures.
+  // logged as Append's, not counted.
   void AppendUnsynced(const std::vector<JournalRecord>& records);
-  // How many change sets could not be written since the journal was opened.
-  std::uint64_t Failures() const { return failures_; }
+  // How many change sets any journal could not write for the calling thread
+  // since it started: a caller that compares the count before and after a
+  // request knows whether all of the request's changes were kept.
+  static std::uint64_t FailuresOnThisThread();
 
   // Sets the file aside under a name that says it is damaged and goes on in
   // a fresh one whose first change set is `carried`. False, with the reason
@@ -93,7 +94,7 @@ class DayJournal {
   const std::string path_;
   const bool sync_;
   const Log log_;
-  std::atomic<std::uint64_t> failures_ = 0;
+  bool failing_ = false;  // the last write failed; guarded by mutex_
 };
 
 }  // namespace simbackend

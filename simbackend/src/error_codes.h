@@ -37,6 +37,10 @@ struct Refused {
   std::string text;
 };
 
+// The refusal of a change that the journal could not take: it did not
+// happen.
+inline Refused NotKept() { return {kNotKept, "后台无法记录本次变更，请查询后再试！"}; }
+
 // A code of a request that must be one of `codes`: none, or its refusal.
 inline std::optional<Refused> BadCode(const std::string& what, const std::string& code,
                                       std::initializer_list<const char*> codes) {

@@ -561,6 +561,9 @@ Answer RowsAnswer(const Request& request, const std::vector<std::vector<std::str
 
 // An answer of one refused line.
 Answer Refusal(const Request& request, int code, const std::string& text);
+inline Answer Refusal(const Request& request, const Refused& refused) {
+  return Refusal(request, refused.code, refused.text);
+}
 
 // The text without the blanks and tabs around it.
 std::string TrimBlanks(const std::string& text);

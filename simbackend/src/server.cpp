@@ -318,16 +318,13 @@ class Server::Impl {
       return OneLine(std::move(*row));
     }
     const Session before = session;
-    const std::uint64_t unwritten = journal_ ? journal_->Failures() : 0;
+    const std::uint64_t unwritten = DayJournal::FailuresOnThisThread();
     Answer answer = functions_->Handle(*request, session, connection.Id());
-    // A change the journal does not hold would be lost with a kill: not
-    // answered as done. What it set going goes on (an order entered goes to
-    // the exchange), to be written with the next change.
-    if (journal_ && journal_->Failures() != unwritten) {
+    // A change the journal could not take did not happen (each keeper undid
+    // its own): not answered as done, and nothing of it follows.
+    if (DayJournal::FailuresOnThisThread() != unwritten) {
       session = before;
-      Answer refused = Refusal(*request, kNotKept, "后台无法记录本次变更，请查询后再试！");
-      refused.then = std::move(answer.then);
-      return refused;
+      return Refusal(*request, NotKept());
     }
     if (session.kind != before.kind || session.customer != before.customer)
       Log("connection " + std::to_string(connection.Id()) + ": " +

@@ -31,6 +31,11 @@
 // filled and cancelled by the exchange go out under it, so that an order's
 // pushes leave in the order of its changes; the push of a change that a
 // request made (a cancel, an application) follows the request's answer.
+//
+// Each operation is one change of the day, kept in the journal (when one
+// keeps the day) before anything tells of it. A change the journal cannot
+// take is undone whole: no push goes out, and an operation that answers
+// refuses with kNotKept.
 #pragma once
 
 #include <cstdint>
@@ -97,8 +102,9 @@ class TradingFloor {
     std::size_t secondLeg = 0;
   };
 
-  // Counts an order request as it arrives, whatever becomes of it.
-  void CountRequest(const std::string& customer, const std::string& requestSequence);
+  // Counts an order request as it arrives, whatever becomes of it; false
+  // when the journal cannot take the count, which is then not counted.
+  bool CountRequest(const std::string& customer, const std::string& requestSequence);
 
   // Enters the order in state "n" when the account may place it: an opening
   // order needs an account that is not restricted to closing and the funds
@@ -197,22 +203,26 @@ class TradingFloor {
   AccountSnapshot Snapshot(const Account& account) const;
 
  private:
-  // Writes what changed of the day since it last wrote to the journal, if
-  // one keeps it; called under the lock at the end of every operation that
-  // changes the day and before each push, so nothing is told before it is
-  // kept. False when the journal could not be written: what changed is
-  // written with the next change.
-  bool KeepLocked() const;
-  class KeepOnExit {
+  // Ends a change of the day, under the lock: writes what changed since the
+  // journal (if one keeps the day) last took a change set, then sends the
+  // pushes of the change. When the journal cannot take it the change is
+  // undone, as if it never happened: nothing of it is told. Every operation
+  // that may change the day settles before it returns (a Settling on its
+  // way out); one whose caller must know whether it took effect settles
+  // itself first. True when nothing needed writing.
+  bool SettleLocked();
+  class Settling {
    public:
-    explicit KeepOnExit(const TradingFloor& floor) : floor_(floor) {}
-    ~KeepOnExit() { floor_.KeepLocked(); }
-    KeepOnExit(const KeepOnExit&) = delete;
-    KeepOnExit& operator=(const KeepOnExit&) = delete;
+    explicit Settling(TradingFloor& floor) : floor_(floor) {}
+    ~Settling() { floor_.SettleLocked(); }
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
 
    private:
-    const TradingFloor& floor_;
+    TradingFloor& floor_;
   };
+  // Back to the day the journal holds.
+  void UndoLocked();
   // Replays one record of the journal; false when it does not fit the day.
   bool Replay(const JournalRecord& record);
   void NoteOrderNumber(const std::string& customer, std::int64_t number);
@@ -223,7 +233,7 @@ class TradingFloor {
   bool ReferencesHold() const;
   // The last deal, application, profit/loss, condition and question numbers.
   std::vector<std::int64_t> NumbersLocked() const;
-  // Publish, under the lock, once the change is kept.
+  // Publish once the change is kept: at its settling.
   void PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const;
   Funds FundsLocked(const Account& account) const;
   OrderView OrderViewLocked(std::size_t order) const;
@@ -235,6 +245,8 @@ class TradingFloor {
   std::optional<Refused> CheckOrder(const BookOrder& order) const;
   // The exchange takes the entered order and fills what crosses the market.
   void TakeLocked(std::size_t order);
+  // Takes the orders of untaken_ (still entered) once more.
+  void TakeUntakenLocked();
   // Fills and cancels what the quotes give the order, with their pushes.
   void Match(std::size_t order);
   void MatchSpecial(std::size_t order);
@@ -299,9 +311,14 @@ class TradingFloor {
   // What the journal holds: the business, the last numbers given out, and
   // the order requests counted since it was last written.
   DayJournal* journal_ = nullptr;
-  mutable DayBusiness kept_;
-  mutable std::vector<std::int64_t> keptNumbers_;
-  mutable std::vector<std::pair<std::string, std::string>> requestsToKeep_;
+  DayBusiness kept_;
+  std::vector<std::int64_t> keptNumbers_;
+  std::vector<std::pair<std::string, std::string>> requestsToKeep_;
+  // The pushes of the change under way, by customer, in the order made.
+  mutable std::vector<std::pair<std::string, std::vector<std::string>>> pushes_;
+  // Entered orders that the exchange could not take (the journal refused
+  // the change): taken at the market's next step.
+  std::set<std::size_t> untaken_;
 };
 
 }  // namespace simbackend

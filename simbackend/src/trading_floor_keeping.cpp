@@ -1,6 +1,8 @@
 // The trading floor's day in the journal: what changed, written before it is
 // told, and the day replayed at start.
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "kept_records.h"
 #include "trading_floor.h"
@@ -67,38 +69,56 @@ std::vector<std::int64_t> TradingFloor::NumbersLocked() const {
   return {lastDealNumber_, lastApplicationNumber_, lastProfitLossNumber_, lastConditionNumber_, lastQuestionNumber_};
 }
 
-bool TradingFloor::KeepLocked() const {
-  if (journal_ == nullptr) return true;
-  std::vector<JournalRecord> records;
-  // Orders first: a trade, application or standing order names its order,
-  // which the replay finds in its place.
-  NoteChanged(kOrderRecord, business_.orders, kept_.orders, records);
-  NoteChanged(kTradeRecord, business_.trades, kept_.trades, records);
-  NoteChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
-  NoteChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
-  NoteChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
-  std::vector<std::int64_t> numbers = NumbersLocked();
-  if (numbers != keptNumbers_) {
-    JournalRecord record{kNumbersRecord};
-    for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
-    records.push_back(std::move(record));
+bool TradingFloor::SettleLocked() {
+  if (journal_ != nullptr) {
+    std::vector<JournalRecord> records;
+    // Orders first: a trade, application or standing order names its order,
+    // which the replay finds in its place.
+    NoteChanged(kOrderRecord, business_.orders, kept_.orders, records);
+    NoteChanged(kTradeRecord, business_.trades, kept_.trades, records);
+    NoteChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
+    NoteChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
+    NoteChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
+    std::vector<std::int64_t> numbers = NumbersLocked();
+    if (numbers != keptNumbers_) {
+      JournalRecord record{kNumbersRecord};
+      for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
+      records.push_back(std::move(record));
+    }
+    for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
+    if (!journal_->Append(records)) {
+      UndoLocked();
+      return false;
+    }
+    TakeOn(business_.orders, kept_.orders);
+    TakeOn(business_.trades, kept_.trades);
+    TakeOn(business_.exercises, kept_.exercises);
+    TakeOn(business_.profitLossOrders, kept_.profitLossOrders);
+    TakeOn(business_.conditionOrders, kept_.conditionOrders);
+    keptNumbers_ = std::move(numbers);
+    requestsToKeep_.clear();
   }
-  for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
-  // Unwritten, the changes stay to be written with the next ones.
-  if (!journal_->Append(records)) return false;
-  TakeOn(business_.orders, kept_.orders);
-  TakeOn(business_.trades, kept_.trades);
-  TakeOn(business_.exercises, kept_.exercises);
-  TakeOn(business_.profitLossOrders, kept_.profitLossOrders);
-  TakeOn(business_.conditionOrders, kept_.conditionOrders);
-  keptNumbers_ = std::move(numbers);
-  requestsToKeep_.clear();
+  for (const auto& [customer, lines] : std::exchange(pushes_, {})) Publish(customer, lines);
   return true;
 }
 
+void TradingFloor::UndoLocked() {
+  business_ = kept_;
+  std::int64_t* const numbers[] = {&lastDealNumber_, &lastApplicationNumber_, &lastProfitLossNumber_,
+                                   &lastConditionNumber_, &lastQuestionNumber_};
+  for (std::size_t i = 0; i < std::size(numbers); ++i) *numbers[i] = keptNumbers_[i];
+  for (const auto& request : requestsToKeep_)
+    if (const auto counted = requestCounts_.find(request); counted != requestCounts_.end() && --counted->second == 0)
+      requestCounts_.erase(counted);
+  requestsToKeep_.clear();
+  pushes_.clear();
+  // The days were replayed up to trades that are no more.
+  replayedDays_.clear();
+  UpdateWaitedFor();
+}
+
 void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {
-  KeepLocked();
-  Publish(customer, lines);
+  pushes_.emplace_back(customer, lines);
 }
 
 void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
@@ -123,9 +143,10 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   // not, is taken by the exchange now, as it would have been; those of the
   // data folder wait as the data tells.
   for (std::size_t order = 0; order < business_.orders.size(); ++order)
-    if (business_.orders[order].received && business_.orders[order].order.state == "n") TakeLocked(order);
-  KeepLocked();
+    if (business_.orders[order].received && business_.orders[order].order.state == "n") untaken_.insert(order);
+  TakeUntakenLocked();
   UpdateWaitedFor();
+  if (SettleLocked()) untaken_.clear();
 }
 
 void TradingFloor::SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records,

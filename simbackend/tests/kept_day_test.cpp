@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "data_folder.h"
@@ -294,28 +295,61 @@ class FilesFull {
   rlimit before_{};
 };
 
-// A change the journal cannot take is refused, not answered as done, and
-// the book stays as the journal has it; what it left unwritten of the day
-// is written with the next change, so nothing is lost at a restart.
-TEST_F(KeptDayTest, AChangeTheJournalCannotWriteIsRefusedAndWrittenWithTheNextOne) {
+// The orders and fills of the demo account's book, as numbers and states.
+std::vector<std::string> OrdersAndFills(const simbackend::Server& server) {
+  const std::optional<simbackend::AccountView> book = server.Book(kDemo);
+  std::vector<std::string> shown;
+  for (const simbackend::OrderView& order : book->orders)
+    shown.push_back(order.number + " " + order.state + " " + std::to_string(order.filled));
+  for (const simbackend::TradeView& trade : book->trades) shown.push_back(trade.fillNumber);
+  return shown;
+}
+
+// While the journal cannot take a change (a full disk), nothing changes and
+// nothing is told: orders, cancels and password changes are refused, and
+// the fills that the market's steps would make are not made and not
+// pushed. Once it can, the day goes on and is kept past a restart.
+TEST_F(KeptDayTest, AChangeTheJournalCannotTakeLeavesNoTraceAndIsNotPushed) {
+  server_->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, 7});
   const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string crossing = std::to_string(std::stoll(Best("D", "m2705", true)) + 40);
+  const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::string filling = Placed({"D", "m2705", "0", "0", "20", crossing});
   const std::string path = folder_.Path() + "/" + kJournal;
-  std::string refusedOrder;
+  // Every push of what came before is in once the answer after it is.
+  Call(5002, {""});
+  const std::size_t pushes = demo_->Pushes().size();
+  const std::vector<std::string> book = OrdersAndFills(*server_);
   {
     const FilesFull full(std::filesystem::file_size(path));
-    refusedOrder = Call(5011, OrderParameters({"D", "m2705", "0", "0", "1", far}));
-    EXPECT_EQ(Field(refusedOrder, 5), "9005") << refusedOrder;
-    const std::string password = Call(5013, {"abc123", "1"});
-    EXPECT_EQ(Field(password, 5), "9005") << password;
+    for (const auto& [function, parameters] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {5011, OrderParameters({"D", "m2705", "0", "0", "1", far})},
+             {5012, CancelParameters(working, "D001")},
+             {5013, {"abc123", "1"}}}) {
+      const std::string answer = Call(function, parameters);
+      EXPECT_EQ(Field(answer, 4), "N") << answer;
+      EXPECT_EQ(Field(answer, 5), "9005") << answer;
+      EXPECT_EQ(Field(answer, 6), "后台无法记录本次变更，请查询后再试！") << answer;
+    }
+    for (int step = 0; step < 10; ++step) server_->AdvanceQuotes();
+    Call(5002, {""});
+    EXPECT_EQ(demo_->Pushes().size(), pushes) << "nothing changed, nothing told";
+    EXPECT_EQ(OrdersAndFills(*server_), book);
   }
-  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("cannot write the journal")));
-  const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::vector<std::string> log = Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("cannot write the journal") != line.npos; }),
+            1);
+  // The order fills on as the market moves, told as it is kept.
+  for (int step = 0; step < 200 && OrdersAndFills(*server_) == book; ++step) server_->AdvanceQuotes();
+  ASSERT_NE(OrdersAndFills(*server_), book) << "order " << filling << " fills on";
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("the journal is written again")));
+  Call(5002, {""});
+  EXPECT_GT(demo_->Pushes().size(), pushes);
   const std::map<int, Download> before = Downloads();
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(Downloads(), before);
-  // The password is the one the journal holds.
   EXPECT_EQ(Field(RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, "abc123")), 5), "1002");
-  EXPECT_NE(Placed({"D", "m2705", "0", "0", "1", far}), next);
 }
 
 // What the caller takes as the journal is read (the prices of every market
