@@ -4,21 +4,26 @@
 //
 // Listens on 127.0.0.1:PORT (0, the default, picks a free port) and prints
 // "simbackend listening on 127.0.0.1:PORT" once it accepts connections. Runs
-// until SIGINT or SIGTERM, then closes every connection and ends.
+// until SIGINT or SIGTERM, then closes every connection and ends; one that
+// comes while it starts, or a second one while it stops, ends it at once.
 //
 // The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
 // each answer) and replayed at start, so a restart, or a kill, loses
 // nothing; removing that file starts the day afresh.
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
@@ -70,6 +75,52 @@ void PrintLine(const std::string& line) {
   std::fflush(stdout);
 }
 
+// SIGINT and SIGTERM, taken by a thread of their own from the start: the
+// start may take long (a large journal, an output nobody reads), and must
+// not keep the program from ending.
+class StopSignals {
+ public:
+  // Before any other thread starts, so that every thread blocks them.
+  StopSignals() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    std::thread([this] { Take(); }).detach();
+  }
+
+  // Once the server runs: waits for the signal that stops it; its name.
+  const char* WaitWhileRunning() {
+    std::unique_lock lock(mutex_);
+    running_ = true;
+    signalled_.wait(lock, [&] { return signal_ != 0; });
+    return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+  }
+
+ private:
+  void Take() {
+    for (;;) {
+      int received = 0;
+      if (sigwait(&signals_, &received) != 0) continue;
+      std::lock_guard lock(mutex_);
+      if (!running_ || signal_ != 0) {
+        // Not printed on the standard output, which may be what holds it.
+        static constexpr char kEnded[] = "simbackend: ended by a signal before it was running or while it stopped\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
+        _exit(1);
+      }
+      signal_ = received;
+      signalled_.notify_all();
+    }
+  }
+
+  sigset_t signals_;
+  std::mutex mutex_;  // guards running_ and signal_
+  std::condition_variable signalled_;
+  bool running_ = false;
+  int signal_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,14 +141,7 @@ int main(int argc, char** argv) {
   // back end refuses as it refuses one on a full disk; it does not die.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  // Every thread the server starts inherits the blocked signals, so they
-  // reach the sigwait below and nowhere else.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+  StopSignals stopSignals;
   std::string error;
   const std::unique_ptr<simbackend::Server> server = simbackend::Server::Start(options, error);
   if (!server) {
@@ -108,9 +152,7 @@ int main(int argc, char** argv) {
   server->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, options.quoteSeed});
   PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
 
-  int received = 0;
-  sigwait(&signals, &received);
-  PrintLine(std::string("simbackend stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+  PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitWhileRunning());
   server->Stop();
   PrintLine("simbackend stopped");
   return 0;

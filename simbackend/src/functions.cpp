@@ -219,7 +219,9 @@ SessionKind Functions::CheckLogin(const Request& request, std::string& refusal) 
         &request, kWrongRole,
         account->kind == AccountKind::kManagement ? "管理账号请以管理角色登录！" : "该账号不能以此角色登录！");
   } else if (!book_.HasPassword(signer->customer, PasswordKind::kTrading, password)) {
-    refusal = RefusedLine(&request, kWrongPassword, "密码错误！");
+    refusal =
+        RefusedLine(&request, kWrongPassword,
+                    book_.PasswordLost(signer->customer) ? "该账户的密码记录已损坏，今日不能登录！" : "密码错误！");
     kind = SessionKind::kNone;
   }
   return kind;

@@ -89,9 +89,6 @@ class Server::Impl {
       journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, takeQuotes,
                                   kept, error);
       if (!journal_) return false;
-      // They stand among the records kept as one, which a fresh journal carries.
-      if (!quotes.empty())
-        kept.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
     }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
@@ -103,8 +100,11 @@ class Server::Impl {
       feed_->Resume(quotes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
-      accounts_->KeepIn(*journal_, kept, options_.log);
-      floor_->KeepIn(*journal_, kept, options_.log);
+      const bool accountsHold = accounts_->Replay(kept, options_.log);
+      const bool dayHolds = floor_->Replay(kept, options_.log);
+      if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, error)) return false;
+      accounts_->KeepIn(*journal_);
+      floor_->KeepIn(*journal_);
     }
     feed_->SetStepListener([this](const std::vector<std::size_t>& moved) {
       KeepQuotes(moved);
@@ -119,6 +119,22 @@ class Server::Impl {
   }
 
   std::uint16_t Port() const { return listener_.Port(); }
+
+  // Goes on in a fresh journal that holds the day as replayed: the damaged
+  // one would be replayed the same way at every start, and the day's next
+  // change sets would follow lines that do not hold together. A back end
+  // that cannot do so does not start: the changes it would answer could not
+  // be replayed.
+  bool SetJournalAside(const std::map<std::size_t, Quote>& quotes, std::string& error) {
+    std::vector<JournalRecord> carried = accounts_->StateRecords();
+    for (JournalRecord& record : floor_->StateRecords()) carried.push_back(std::move(record));
+    if (!quotes.empty())
+      carried.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
+    std::string why;
+    if (journal_->SetAside(carried, why)) return true;
+    error = "the day's journal does not hold together and cannot be set aside: " + why;
+    return false;
+  }
 
   // The quotes of a market step, kept so that a back end started again
   // goes on from them and values the accounts as before.

@@ -10,8 +10,6 @@
 namespace simbackend {
 namespace {
 
-constexpr const char* kCloseOnlyStatus = "4";
-
 std::string LotsText(std::int64_t lots) { return std::to_string(lots) + "手"; }
 
 // What a close of that scope is called.

@@ -38,6 +38,7 @@
 // refuses with kNotKept.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,11 +73,26 @@ class TradingFloor {
 
   // Replays the journal's records over the day of the data folder (the
   // orders, trades, applications and standing orders at their places, the
-  // numbers given out, the order requests counted), then keeps every change
-  // in the journal before anything tells of it: an answer (the journal is
-  // written before a call returns) or a push. A record that does not fit is
-  // skipped with a line to `log`. Called once, before the first request.
-  void KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // numbers given out, the order requests counted); a record that does not
+  // fit is skipped with a line to `log`. Where a line could not be read,
+  // nothing goes back to a state that a later one left (see the README):
+  // what the other lines hold stands without the places lost; every
+  // order, standing order and application that the lost line may have
+  // changed and that still works is cancelled (it may have been
+  // cancelled, or filled, there); and numbers go on above any that it may
+  // have given out. When the day still does not hold together (its records
+  // name what is not there), it starts again from the data folder, its
+  // working orders cancelled, no number given out twice. False when the day
+  // needed making safe so, or a record did not fit. Called once, before
+  // KeepIn.
+  bool Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // The records that give the day as it stands when replayed over the data
+  // folder: what a fresh journal begins with.
+  std::vector<JournalRecord> StateRecords() const;
+  // Keeps every change in the journal from now on (nothing is told before
+  // it is kept), and lets the exchange take the orders entered before the
+  // back end stopped. Called once, before the first request.
+  void KeepIn(DayJournal& journal);
 
   // Applies to the crossings from now on; the draws start again from the seed.
   void SetFillBehaviour(FillBehaviour fills);
@@ -223,14 +239,21 @@ class TradingFloor {
   };
   // Back to the day the journal holds.
   void UndoLocked();
+  // The day as the journal's records place it, with the places that lines
+  // lost left empty (trading_floor_keeping.cpp).
+  struct Replaying;
   // Replays one record of the journal; false when it does not fit the day.
-  bool Replay(const JournalRecord& record);
+  bool ReplayRecord(const JournalRecord& record, Replaying& replaying);
+  void ReplayDamage(const JournalRecord& mark, Replaying& replaying);
   void NoteOrderNumber(const std::string& customer, std::int64_t number);
-  // Sets the journal whose day does not hold together aside, going on in a
-  // fresh one that holds the other keepers' records and the numbers given.
-  void SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // The replayed day without its empty places: what names what is no more
+  // goes, and what a lost line may have changed is cancelled if it works.
+  void Settle(Replaying& replaying, const DayJournal::Log& log);
   // Whether every order, trade and standing order that one names is there.
   bool ReferencesHold() const;
+  // The last deal, application, profit/loss, condition and question
+  // numbers, where they are kept.
+  std::array<std::int64_t*, 5> NumberFields();
   // The last deal, application, profit/loss, condition and question numbers.
   std::vector<std::int64_t> NumbersLocked() const;
   // Publish once the change is kept: at its settling.
