@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -62,12 +63,20 @@ bool ParseArguments(int argc, char** argv, simbackend::ServerOptions& options) {
 }
 
 // Every connection takes a descriptor: the program may use as many as the
-// system lets it.
-void RaiseDescriptorLimit() {
+// system lets it, and serves no more connections than it then can, keeping
+// some for its files. A connection it cannot accept for want of one would
+// find no room made for it.
+void FitConnectionsToDescriptors(simbackend::ServerOptions& options) {
+  constexpr rlim_t kKeptForFiles = 64;
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (limit.rlim_cur != limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur <= kKeptForFiles) return;
+  options.maxConnections = std::min<std::size_t>(options.maxConnections, limit.rlim_cur - kKeptForFiles);
+  options.maxAnonymousConnections = std::min(options.maxAnonymousConnections, options.maxConnections);
 }
 
 void PrintLine(const std::string& line) {
@@ -136,7 +145,7 @@ int main(int argc, char** argv) {
   options.log = PrintLine;
   if (options.dataFolder.empty()) options.dataFolder = simbackend::DefaultDataFolder();
   options.journalFolder = options.dataFolder;
-  RaiseDescriptorLimit();
+  FitConnectionsToDescriptors(options);
   // A journal that reaches the file size limit fails its write, which the
   // back end refuses as it refuses one on a full disk; it does not die.
   std::signal(SIGXFSZ, SIG_IGN);

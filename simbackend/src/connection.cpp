@@ -94,6 +94,11 @@ void Connection::Shutdown() {
 
 void Connection::Abort(const std::string& reason) { Finish(reason); }
 
+bool Connection::HasInput() const {
+  asio::error_code failure;
+  return io_->socket.available(failure) > 0 && !failure;
+}
+
 Session Connection::CurrentSession() const {
   std::lock_guard lock(sessionMutex_);
   return session_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "combination_orders.h"
 #include "connection.h"
@@ -244,6 +245,8 @@ class Server::Impl {
   // On the loop thread, for each accepted socket.
   void Admit(int descriptor, const std::string& peer) {
     const std::uint64_t id = ++lastConnectionId_;
+    if (anonymous_.size() >= options_.maxAnonymousConnections || ConnectionCount() >= options_.maxConnections)
+      MakeRoom();
     std::shared_ptr<Connection> connection;
     {
       std::lock_guard lock(connectionsMutex_);
@@ -255,19 +258,42 @@ class Server::Impl {
     }
     if (!connection) {
       ::close(descriptor);
-      Log("connection " + std::to_string(id) + " from " + peer + " refused: too many connections");
+      Log("connection " + std::to_string(id) + " from " + peer + " refused: too many connections logged in");
       return;
     }
+    anonymous_.insert(id);
     Log("connection " + std::to_string(id) + " opened from " + peer);
     connection->Start([this](Connection& c, portal::Frame& frame) { OnRequest(c, frame); },
                       [this](Connection& c, const std::string& reason) { OnClosed(c, reason); });
     connectionsChanged_.notify_all();
   }
 
+  // On the loop thread: closes the oldest connection that has not logged
+  // in, one whose login is not on its way if there is such.
+  void MakeRoom() {
+    std::shared_ptr<Connection> oldest;
+    for (const std::uint64_t id : anonymous_) {
+      std::shared_ptr<Connection> connection;
+      {
+        std::lock_guard lock(connectionsMutex_);
+        const auto found = connections_.find(id);
+        if (found != connections_.end()) connection = found->second;
+      }
+      if (!connection) continue;
+      if (!oldest) oldest = connection;
+      if (!connection->HasInput()) {
+        oldest = connection;
+        break;
+      }
+    }
+    if (oldest) oldest->Abort("closed: room made for a newer connection, not logged in");
+  }
+
   void OnClosed(Connection& connection, const std::string& reason) {
     Log("connection " + std::to_string(connection.Id()) + " " + reason);
     feed_->Unsubscribe(connection.Id());
     faults_.Forget(connection.Id());
+    anonymous_.erase(connection.Id());
     // Under the lock, so that a waiter cannot miss the change between its
     // count and its wait.
     std::lock_guard lock(connectionsMutex_);
@@ -288,6 +314,10 @@ class Server::Impl {
       requests_.Add({connection.Id(), request ? request->function : -1, before.customer, frame.text});
     if (request) {
       connection.SetSession(session);
+      if (session.kind == SessionKind::kNone)
+        anonymous_.insert(connection.Id());
+      else
+        anonymous_.erase(connection.Id());
       if (faults_.DropsAt(connection.Id(), request->function, answer.rows.size())) {
         // The request takes its full effect (the book is settled when the
         // client sees the drop); only its answer is lost with the connection.
@@ -383,6 +413,7 @@ class Server::Impl {
   mutable std::condition_variable connectionsChanged_;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;  // by id, until closed
   std::uint64_t lastConnectionId_ = 0;                                // loop thread only
+  std::set<std::uint64_t> anonymous_;  // loop thread only: the connections not logged in, oldest first
 
   mutable std::mutex rulesMutex_;  // guards rules_
   std::map<int, Rule> rules_;

@@ -54,8 +54,14 @@ struct ServerOptions {
   // A connection that has not logged in this long after it opened (or after
   // its logout) is closed. A logged-in one is never closed for being quiet.
   std::chrono::milliseconds loginDeadline{10000};
-  // Connections served at once; one more is closed as soon as it is accepted.
+  // Connections served at once, and of them those that have not logged in
+  // (or logged out). A newcomer beyond either closes the oldest connection
+  // that has not logged in, one with nothing it sent waiting to be read
+  // first, so that connections that never log in keep nobody from logging
+  // in; only when every connection served is logged in is a newcomer closed
+  // as soon as it is accepted.
   std::size_t maxConnections = 4096;
+  std::size_t maxAnonymousConnections = 256;
   // The folder of the journal that keeps the day (orders, trades, cancels,
   // applications, deposits, password changes, logins), replayed at start;
   // empty: the day is kept in memory only. The program keeps it in its data
