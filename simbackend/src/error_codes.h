@@ -15,6 +15,7 @@ enum ErrorCode : int {
   kNotManaged = 1004,
   kCredentialsMismatch = 1005,
   kNotManagement = 1006,
+  kTooManyWrongPasswords = 1007,  // the customer is refused at the address for a while
   kNoSuchContract = 2001,
   kBadParameter = 2002,
   kNoSuchEntry = 2003,

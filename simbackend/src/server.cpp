@@ -21,6 +21,7 @@
 #include "listener.h"
 #include "message_lines.h"
 #include "other_client.h"
+#include "password_guard.h"
 #include "portal/frame.h"
 #include "quote_feed.h"
 #include "record_kinds.h"
@@ -93,6 +94,7 @@ class Server::Impl {
     }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
+    guard_.emplace(options_.passwords);
     floor_.emplace(data_, *feed_, *accounts_, FillBehaviour{},
                    [this](const std::string& customer, const std::vector<std::string>& lines) {
                      Push(customer, faults_.Garble(lines));
@@ -101,17 +103,19 @@ class Server::Impl {
       feed_->Resume(quotes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
+      guard_->Replay(kept, options_.log);
       const bool accountsHold = accounts_->Replay(kept, options_.log);
       const bool dayHolds = floor_->Replay(kept, options_.log);
       if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, error)) return false;
       accounts_->KeepIn(*journal_);
+      guard_->KeepIn(*journal_);
       floor_->KeepIn(*journal_);
     }
     feed_->SetStepListener([this](const std::vector<std::size_t>& moved) {
       KeepQuotes(moved);
       floor_->MatchMoved(moved);
     });
-    functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *floor_);
+    functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
     deferred_.Start();
     feed_->Start();
     listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); });
@@ -128,7 +132,8 @@ class Server::Impl {
   // be replayed.
   bool SetJournalAside(const std::map<std::size_t, Quote>& quotes, std::string& error) {
     std::vector<JournalRecord> carried = accounts_->StateRecords();
-    for (JournalRecord& record : floor_->StateRecords()) carried.push_back(std::move(record));
+    for (std::vector<JournalRecord> records : {guard_->StateRecords(), floor_->StateRecords()})
+      for (JournalRecord& record : records) carried.push_back(std::move(record));
     if (!quotes.empty())
       carried.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
     std::string why;
@@ -305,7 +310,7 @@ class Server::Impl {
     const std::optional<Request> request = ParseRequest(frame.text);
     const Session before = connection.CurrentSession();
     Session session = before;
-    const std::optional<Rule> rule = request ? RuleFor(connection.Id(), request->function) : std::nullopt;
+    std::optional<Rule> rule = request ? RuleFor(connection.Id(), request->function) : std::nullopt;
     Answer answer = Respond(connection, request, session, rule);
     // Kept before the answer goes out, so that a client that has its answer
     // finds its request. Only logins and what logged-in sessions send are
@@ -332,6 +337,7 @@ class Server::Impl {
         ActAsOtherClient(data_, *floor_, session.customer);
     }
     const std::string bytes = AnswerFrame(frame.sequence, answer.line);
+    if (!rule && answer.delay.count() > 0) rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay};
     const auto sendAnswer = [&] {
       if (!rule || !Defer(connection, *rule, request->function, bytes)) connection.Send(bytes);
     };
@@ -403,6 +409,7 @@ class Server::Impl {
   std::unique_ptr<DayJournal> journal_;
   std::optional<QuoteFeed> feed_;
   std::optional<AccountBook> accounts_;
+  std::optional<PasswordGuard> guard_;
   std::optional<TradingFloor> floor_;
   std::optional<Functions> functions_;
 
