@@ -71,8 +71,7 @@ bool PasswordGuard::Locked(const std::string& customer, const std::string& addre
   return false;
 }
 
-std::chrono::milliseconds PasswordGuard::Checked(const std::string& customer, const std::string& address,
-                                                 bool right) {
+std::chrono::milliseconds PasswordGuard::Checked(const std::string& customer, const std::string& address, bool right) {
   std::lock_guard lock(mutex_);
   const Key key{customer, address};
   Count& count = CountOf(key);
@@ -100,8 +99,7 @@ PasswordGuard::Count& PasswordGuard::CountOf(const Key& key) {
 }
 
 JournalRecord PasswordGuard::RecordOf(const Key& key, const Count& count) const {
-  return {kWrongPasswordRecord, key.first, key.second, std::to_string(count.wrong),
-          std::to_string(count.lockedUntil)};
+  return {kWrongPasswordRecord, key.first, key.second, std::to_string(count.wrong), std::to_string(count.lockedUntil)};
 }
 
 }  // namespace simbackend

@@ -21,6 +21,23 @@ void NoteChanged(const char* kind, const std::vector<Thing>& now, const std::vec
     if (place >= kept.size() || !(now[place] == kept[place])) records.push_back(PlacedRecord(kind, place, now[place]));
 }
 
+// The records of the things of the day that differ from those of `base`,
+// orders first: a trade, application or standing order names its order,
+// which the replay finds in its place.
+void NoteChanged(const DayBusiness& now, const DayBusiness& base, std::vector<JournalRecord>& records) {
+  NoteChanged(kOrderRecord, now.orders, base.orders, records);
+  NoteChanged(kTradeRecord, now.trades, base.trades, records);
+  NoteChanged(kApplicationRecord, now.exercises, base.exercises, records);
+  NoteChanged(kProfitLossRecord, now.profitLossOrders, base.profitLossOrders, records);
+  NoteChanged(kConditionRecord, now.conditionOrders, base.conditionOrders, records);
+}
+
+JournalRecord NumbersRecord(const std::vector<std::int64_t>& numbers) {
+  JournalRecord record{kNumbersRecord};
+  for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
+  return record;
+}
+
 // What the journal holds once the records of NoteChanged are written.
 template <typename Thing>
 void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
@@ -29,6 +46,14 @@ void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
       kept.push_back(now[place]);
     else if (!(now[place] == kept[place]))
       kept[place] = now[place];
+}
+
+void TakeOn(const DayBusiness& now, DayBusiness& kept) {
+  TakeOn(now.orders, kept.orders);
+  TakeOn(now.trades, kept.trades);
+  TakeOn(now.exercises, kept.exercises);
+  TakeOn(now.profitLossOrders, kept.profitLossOrders);
+  TakeOn(now.conditionOrders, kept.conditionOrders);
 }
 
 // Puts the thing read from the record at its place, over the one there.
@@ -122,29 +147,15 @@ std::array<std::int64_t*, 5> TradingFloor::NumberFields() {
 bool TradingFloor::SettleLocked() {
   if (journal_ != nullptr) {
     std::vector<JournalRecord> records;
-    // Orders first: a trade, application or standing order names its order,
-    // which the replay finds in its place.
-    NoteChanged(kOrderRecord, business_.orders, kept_.orders, records);
-    NoteChanged(kTradeRecord, business_.trades, kept_.trades, records);
-    NoteChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
-    NoteChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
-    NoteChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
+    NoteChanged(business_, kept_, records);
     std::vector<std::int64_t> numbers = NumbersLocked();
-    if (numbers != keptNumbers_) {
-      JournalRecord record{kNumbersRecord};
-      for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
-      records.push_back(std::move(record));
-    }
+    if (numbers != keptNumbers_) records.push_back(NumbersRecord(numbers));
     for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
     if (!journal_->Append(records)) {
       UndoLocked();
       return false;
     }
-    TakeOn(business_.orders, kept_.orders);
-    TakeOn(business_.trades, kept_.trades);
-    TakeOn(business_.exercises, kept_.exercises);
-    TakeOn(business_.profitLossOrders, kept_.profitLossOrders);
-    TakeOn(business_.conditionOrders, kept_.conditionOrders);
+    TakeOn(business_, kept_);
     keptNumbers_ = std::move(numbers);
     requestsToKeep_.clear();
   }
@@ -291,16 +302,9 @@ void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
 
 std::vector<JournalRecord> TradingFloor::StateRecords() const {
   std::lock_guard lock(mutex_);
-  const DayBusiness opening = OpeningBusiness(data_);
   std::vector<JournalRecord> records;
-  NoteChanged(kOrderRecord, business_.orders, opening.orders, records);
-  NoteChanged(kTradeRecord, business_.trades, opening.trades, records);
-  NoteChanged(kApplicationRecord, business_.exercises, opening.exercises, records);
-  NoteChanged(kProfitLossRecord, business_.profitLossOrders, opening.profitLossOrders, records);
-  NoteChanged(kConditionRecord, business_.conditionOrders, opening.conditionOrders, records);
-  JournalRecord numbers{kNumbersRecord};
-  for (const std::int64_t number : NumbersLocked()) numbers.push_back(std::to_string(number));
-  records.push_back(std::move(numbers));
+  NoteChanged(business_, OpeningBusiness(data_), records);
+  records.push_back(NumbersRecord(NumbersLocked()));
   for (const auto& [customer, number] : orderNumbersGiven_)
     records.push_back({kOrderNumberRecord, customer, std::to_string(number)});
   for (const auto& [request, count] : requestCounts_)

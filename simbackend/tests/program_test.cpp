@@ -212,6 +212,12 @@ std::unique_ptr<RawClient> DemoClient(Program& program) {
   return nullptr;
 }
 
+// Kills the program, as its client sees it go.
+void Kill(Program& program, RawClient& client) {
+  program.Signal(SIGKILL);
+  EXPECT_TRUE(client.WaitClosed());
+}
+
 // Places the order and waits for the pushes it is to bring; its number.
 std::string PlaceAndWait(RawClient& client, const OrderFields& order, std::size_t pushes) {
   const std::string answer = client.Call(RequestText(2, 5011, "10001", "111111", OrderParameters(order)));
@@ -249,8 +255,7 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
         "S", "cu2702C76000", "0", "0", "2", "81000101", "S001", "1", "", "", "", "", "", "", "A"};
     ASSERT_EQ(Field(client.Call(RequestText(4, 5240, "10001", "111111", exercise)), 4), "Y");
     before = DayDownloads(client);
-    program.Signal(SIGKILL);
-    EXPECT_TRUE(client.WaitClosed());
+    Kill(program, client);
   }
   Program program(arguments);
   ASSERT_TRUE(program.Started());
@@ -383,8 +388,7 @@ TEST(ProgramTest, AFullDataFolderRefusesWhatItCannotKeepAndAKillLosesNothingTold
     EXPECT_EQ(PushesWithCodes(client, {15001}, 6).size(), 6u);
     for (const std::string& push : client.Pushes())
       for (const std::string_view line : portal::SplitPushLines(push)) told.Take(std::string(line));
-    program.Signal(SIGKILL);
-    EXPECT_TRUE(client.WaitClosed());
+    Kill(program, client);
   }
   Program program(arguments);
   ASSERT_TRUE(program.Started());
