@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
   // back end refuses as it refuses one on a full disk; it does not die.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  StopSignals stopSignals;
+  // Its thread serves to the end of the process, which it may end itself.
+  StopSignals& stopSignals = *new StopSignals;
   std::string error;
   const std::unique_ptr<simbackend::Server> server = simbackend::Server::Start(options, error);
   if (!server) {

@@ -68,7 +68,8 @@ class DayJournal {
   DayJournal& operator=(const DayJournal&) = delete;
 
   // Appends the records as one change set; nothing for none. False when
-  // the line could not be written (or synced): nothing of it stays in the
+  // the line could not be written (or synced), or would make the journal
+  // larger than kMaxBytes: nothing of it stays in the
   // file, and the failure counts on the calling thread (FailuresOnThisThread)
   // and is logged when the one before it was written. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
@@ -87,8 +88,8 @@ class DayJournal {
   // Keeps the file aside under a name that says it is damaged and goes on
   // in a fresh one whose first change set is `carried`: the day as the
   // keepers replayed it. A kill at any moment leaves the journal whole, old
-  // or fresh. False, with the reason in `error`, when it cannot: nothing of
-  // the journal changed, and the caller must not go on with it.
+  // or fresh. False, with the reason in `error`, when it cannot: the
+  // journal is still the old file, and the caller must not go on with it.
   bool SetAside(const std::vector<JournalRecord>& carried, std::string& error);
 
   // The largest journal: a busy day takes a few MiB.
