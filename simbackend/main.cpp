@@ -112,15 +112,26 @@ class StopSignals {
       int received = 0;
       if (sigwait(&signals_, &received) != 0) continue;
       std::lock_guard lock(mutex_);
-      if (!running_ || signal_ != 0) {
-        // Not printed on the standard output, which may be what holds it.
-        static constexpr char kEnded[] = "simbackend: ended by a signal before it was running or while it stopped\n";
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
-        _exit(1);
-      }
+      if (!running_ || signal_ != 0) EndAsUnhandled(received);
       signal_ = received;
       signalled_.notify_all();
     }
+  }
+
+  // Ends the program as the signal ends one that does not take it, at
+  // once: whatever the start or the stop was doing is left as a kill
+  // leaves it, which the journal is made to survive.
+  [[noreturn]] static void EndAsUnhandled(int received) {
+    // Not on the standard output, which may be what holds the start up.
+    static constexpr char kEnded[] = "simbackend: ended by a signal before it was running or while it stopped\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
+    std::signal(received, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, received);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(received);
+    std::abort();  // not reached: the signal ends the program
   }
 
   sigset_t signals_;

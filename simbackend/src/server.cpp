@@ -284,7 +284,7 @@ class Server::Impl {
         const auto found = connections_.find(id);
         if (found != connections_.end()) connection = found->second;
       }
-      if (!connection) continue;
+      if (!connection || connection->Closed()) continue;
       if (!oldest) oldest = connection;
       if (!connection->HasInput()) {
         oldest = connection;

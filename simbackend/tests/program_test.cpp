@@ -77,24 +77,23 @@ class Program {
         output_.erase(0, end + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      pollfd entry{.fd = out_, .events = POLLIN, .revents = 0};
-      if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char buffer[4096];
-      const ssize_t received = ::read(out_, buffer, sizeof buffer);
-      if (received <= 0) return std::nullopt;
-      output_.append(buffer, static_cast<std::size_t>(received));
+      if (!ReadMore(out_, deadline, output_)) return std::nullopt;
     }
   }
 
-  // Everything written to standard error (read once the program has ended).
+  // Everything written to standard error (read once the program has ended;
+  // what comes within the time-out while it runs).
   std::string Errors() const {
+    const Clock::time_point deadline = Clock::now() + kWait;
     std::string text;
-    char buffer[4096];
-    for (ssize_t received; (received = ::read(err_, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(received));
+    while (ReadMore(err_, deadline, text)) {
+    }
     return text;
   }
+
+  // The signal that ended the program (once WaitForExit saw it end); 0 for
+  // none.
+  int EndingSignal() const { return status_ && WIFSIGNALED(*status_) ? WTERMSIG(*status_) : 0; }
 
   // The exit code once the program ends; none when it runs past the time-out.
   std::optional<int> WaitForExit() {
@@ -111,6 +110,19 @@ class Program {
   }
 
  private:
+  // Appends what the descriptor gives next; false once it ends or the
+  // deadline passes.
+  static bool ReadMore(int descriptor, Clock::time_point deadline, std::string& text) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd entry{.fd = descriptor, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t received = ::read(descriptor, buffer, sizeof buffer);
+    if (received <= 0) return false;
+    text.append(buffer, static_cast<std::size_t>(received));
+    return true;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
@@ -309,8 +321,8 @@ TEST(ProgramTest, EndsWithTheReasonWhenADataFileOrTheJournalIsAFifo) {
 }
 
 // A signal ends the program while it starts, here held up by an output that
-// nobody reads: it cannot be running, since it tells of each damaged line of
-// its journal before it listens.
+// nobody reads (it cannot be running, since it tells of each damaged line of
+// its journal before it listens), as it ends one that does not take it.
 TEST(ProgramTest, SigtermWhileItStartsEndsIt) {
   DataFolder folder;
   folder.CopyShipped();
@@ -323,7 +335,8 @@ TEST(ProgramTest, SigtermWhileItStartsEndsIt) {
   ASSERT_TRUE(first);
   EXPECT_THAT(*first, ::testing::HasSubstr("is damaged"));
   program.Signal(SIGTERM);
-  EXPECT_EQ(program.WaitForExit(), 1);
+  EXPECT_EQ(program.WaitForExit(), std::nullopt);
+  ASSERT_EQ(program.EndingSignal(), SIGTERM) << "as a program that does not take it";
   EXPECT_THAT(program.Errors(), ::testing::HasSubstr("ended by a signal before it was running"));
 }
 
