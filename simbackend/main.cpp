@@ -4,21 +4,27 @@
 //
 // Listens on 127.0.0.1:PORT (0, the default, picks a free port) and prints
 // "simbackend listening on 127.0.0.1:PORT" once it accepts connections. Runs
-// until SIGINT or SIGTERM, then closes every connection and ends.
+// until SIGINT or SIGTERM, then closes every connection and ends; one that
+// comes while it starts, or a second one while it stops, ends it at once.
 //
 // The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
 // each answer) and replayed at start, so a restart, or a kill, loses
 // nothing; removing that file starts the day afresh.
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
@@ -57,18 +63,83 @@ bool ParseArguments(int argc, char** argv, simbackend::ServerOptions& options) {
 }
 
 // Every connection takes a descriptor: the program may use as many as the
-// system lets it.
-void RaiseDescriptorLimit() {
+// system lets it, and serves no more connections than it then can, keeping
+// some for its files. A connection it cannot accept for want of one would
+// find no room made for it.
+void FitConnectionsToDescriptors(simbackend::ServerOptions& options) {
+  constexpr rlim_t kKeptForFiles = 64;
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (limit.rlim_cur != limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur <= kKeptForFiles) return;
+  options.maxConnections = std::min<std::size_t>(options.maxConnections, limit.rlim_cur - kKeptForFiles);
+  options.maxAnonymousConnections = std::min(options.maxAnonymousConnections, options.maxConnections);
 }
 
 void PrintLine(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
+
+// SIGINT and SIGTERM, taken by a thread of their own from the start: the
+// start may take long (a large journal, an output nobody reads), and must
+// not keep the program from ending.
+class StopSignals {
+ public:
+  // Before any other thread starts, so that every thread blocks them.
+  StopSignals() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    std::thread([this] { Take(); }).detach();
+  }
+
+  // Once the server runs: waits for the signal that stops it; its name.
+  const char* WaitWhileRunning() {
+    std::unique_lock lock(mutex_);
+    running_ = true;
+    signalled_.wait(lock, [&] { return signal_ != 0; });
+    return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+  }
+
+ private:
+  void Take() {
+    for (;;) {
+      int received = 0;
+      if (sigwait(&signals_, &received) != 0) continue;
+      std::lock_guard lock(mutex_);
+      if (!running_ || signal_ != 0) EndAsUnhandled(received);
+      signal_ = received;
+      signalled_.notify_all();
+    }
+  }
+
+  // Ends the program as the signal ends one that does not take it, at
+  // once: whatever the start or the stop was doing is left as a kill
+  // leaves it, which the journal is made to survive.
+  [[noreturn]] static void EndAsUnhandled(int received) {
+    // Not on the standard output, which may be what holds the start up.
+    static constexpr char kEnded[] = "simbackend: ended by a signal before it was running or while it stopped\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kEnded, sizeof kEnded - 1);
+    std::signal(received, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, received);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(received);
+    std::abort();  // not reached: the signal ends the program
+  }
+
+  sigset_t signals_;
+  std::mutex mutex_;  // guards running_ and signal_
+  std::condition_variable signalled_;
+  bool running_ = false;
+  int signal_ = 0;
+};
 
 }  // namespace
 
@@ -85,16 +156,13 @@ int main(int argc, char** argv) {
   options.log = PrintLine;
   if (options.dataFolder.empty()) options.dataFolder = simbackend::DefaultDataFolder();
   options.journalFolder = options.dataFolder;
-  RaiseDescriptorLimit();
+  FitConnectionsToDescriptors(options);
+  // A journal that reaches the file size limit fails its write, which the
+  // back end refuses as it refuses one on a full disk; it does not die.
+  std::signal(SIGXFSZ, SIG_IGN);
 
-  // Every thread the server starts inherits the blocked signals, so they
-  // reach the sigwait below and nowhere else.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+  // Its thread serves to the end of the process, which it may end itself.
+  StopSignals& stopSignals = *new StopSignals;
   std::string error;
   const std::unique_ptr<simbackend::Server> server = simbackend::Server::Start(options, error);
   if (!server) {
@@ -105,9 +173,7 @@ int main(int argc, char** argv) {
   server->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, options.quoteSeed});
   PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
 
-  int received = 0;
-  sigwait(&signals, &received);
-  PrintLine(std::string("simbackend stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+  PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitWhileRunning());
   server->Stop();
   PrintLine("simbackend stopped");
   return 0;

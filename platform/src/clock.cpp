@@ -28,17 +28,7 @@ class SystemClock final : public ClockSource {
 SystemClock systemClock;
 std::atomic<ClockSource*> installed{&systemClock};
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-long DaysFromCivil(CivilDate date) {
-  const int y = date.year - (date.month <= 2);
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned m = static_cast<unsigned>(date.month);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(date.day) - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
+// A date of DaysFromCivil.
 CivilDate CivilFromDays(long z) {
   z += 719468;
   const long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -53,6 +43,16 @@ CivilDate CivilFromDays(long z) {
 }
 
 }  // namespace
+
+long DaysFromCivil(CivilDate date) {
+  const int y = date.year - (date.month <= 2);
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned m = static_cast<unsigned>(date.month);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(date.day) - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long>(doe) - 719468;
+}
 
 std::uint32_t TickCount() { return installed.load()->TickCount(); }
 

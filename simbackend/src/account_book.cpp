@@ -7,10 +7,15 @@
 
 namespace simbackend {
 
-AccountBook::AccountBook(const BackendData& data) {
+namespace {
+
+constexpr PasswordKind kPasswordKinds[] = {PasswordKind::kTrading, PasswordKind::kFund, PasswordKind::kOrder};
+
+}  // namespace
+
+AccountBook::AccountBook(const BackendData& data) : data_(data) {
   for (const Account& account : data.accounts)
-    for (const PasswordKind kind : {PasswordKind::kTrading, PasswordKind::kFund, PasswordKind::kOrder})
-      passwords_[{account.customer, kind}] = account.password;
+    for (const PasswordKind kind : kPasswordKinds) passwords_[{account.customer, kind}] = account.password;
   for (const MoneyEntry& entry : data.moneyHistory) {
     money_.push_back({entry, true});
     lastSerial_ = std::max<std::int64_t>(lastSerial_, std::stoll(entry.serial));
@@ -21,6 +26,12 @@ bool AccountBook::HasPassword(const std::string& customer, PasswordKind kind, co
   std::lock_guard lock(mutex_);
   const auto found = passwords_.find({customer, kind});
   return found != passwords_.end() && found->second == password;
+}
+
+bool AccountBook::PasswordLost(const std::string& customer) const {
+  std::lock_guard lock(mutex_);
+  const auto found = passwords_.find({customer, PasswordKind::kTrading});
+  return found != passwords_.end() && !found->second;
 }
 
 void AccountBook::SetPassword(const std::string& customer, PasswordKind kind, std::string password) {
@@ -93,20 +104,84 @@ LoginRecord AccountBook::ReplaceLastLogin(const std::string& customer, LoginReco
   return std::exchange(lastLogins_[customer], std::move(current));
 }
 
-void AccountBook::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
+bool AccountBook::Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
   std::lock_guard lock(mutex_);
+  std::map<std::size_t, std::size_t> moneyPlaces;
+  for (std::size_t place = 0; place < money_.size(); ++place) moneyPlaces[place] = place;
+  std::size_t skipped = 0;
   ReplayRecords(
-      records, [this](const JournalRecord& record) { return Replay(record); }, log, "the accounts");
+      records,
+      [&](const JournalRecord& record) {
+        if (ReplayRecord(record, moneyPlaces)) return true;
+        ++skipped;
+        return false;
+      },
+      log, "the accounts");
+  return skipped == 0;
+}
+
+void AccountBook::KeepIn(DayJournal& journal) {
+  std::lock_guard lock(mutex_);
   journal_ = &journal;
 }
 
-bool AccountBook::Replay(const JournalRecord& record) {
+std::vector<JournalRecord> AccountBook::StateRecords() const {
+  std::lock_guard lock(mutex_);
+  std::vector<JournalRecord> records;
+  for (const auto& [key, password] : passwords_) {
+    const Account* account = data_.FindAccount(key.first);
+    if (password && account != nullptr && *password == account->password) continue;
+    JournalRecord record{kPasswordRecord, key.first, std::to_string(static_cast<int>(key.second))};
+    if (password) record.push_back(*password);
+    records.push_back(std::move(record));
+  }
+  for (const auto& [customer, status] : statuses_) records.push_back({kStatusRecord, customer, status});
+  for (const auto& [customer, day] : confirmedStatements_) records.push_back({kConfirmedRecord, customer, day});
+  for (std::size_t place = data_.moneyHistory.size(); place < money_.size(); ++place)
+    records.push_back(MoneyEntryRecord(place, money_[place].entry, money_[place].reviewed));
+  for (const auto& [customer, login] : lastLogins_)
+    records.push_back({kLoginRecord, customer, login.address, login.date, login.time, login.channel});
+  return records;
+}
+
+void AccountBook::ReplayDamage(const JournalRecord& mark) {
+  DamagedLine line;
+  ReadDamagedLine(mark, line);
+  // A customer number that names no account may be any account's, damaged.
+  const auto mayHold = [&](const char* kind, const std::string& customer) {
+    return line.MayHold(kind, customer) ||
+           std::any_of(line.accounts.begin(), line.accounts.end(), [&](const auto& record) {
+             return record.first == kind && data_.FindAccount(record.second) == nullptr;
+           });
+  };
+  for (const Account& account : data_.accounts) {
+    if (mayHold(kPasswordRecord, account.customer))
+      for (const PasswordKind kind : kPasswordKinds) passwords_[{account.customer, kind}].reset();
+    // Only a manager sets the status of its accounts.
+    if (data_.FindManager(account.customer) != nullptr && mayHold(kStatusRecord, account.customer))
+      statuses_[account.customer] = kCloseOnlyStatus;
+  }
+  if (line.anything || std::any_of(line.accounts.begin(), line.accounts.end(),
+                                   [](const auto& record) { return record.first == kMoneyRecord; }))
+    lastSerial_ += static_cast<std::int64_t>(line.bytes / kBytesPerNumberGiven);
+}
+
+bool AccountBook::ReplayRecord(const JournalRecord& record, std::map<std::size_t, std::size_t>& moneyPlaces) {
   if (record.empty()) return false;
   const std::string& kind = record[0];
+  if (kind == kDamagedLine) {
+    ReplayDamage(record);
+    return true;
+  }
   if (kind == kPasswordRecord) {
     std::int64_t number = 0;
-    if (record.size() != 4 || !ReadNumber(record[2], number) || number < 1 || number > 3) return false;
-    passwords_[{record[1], static_cast<PasswordKind>(number)}] = record[3];
+    if ((record.size() != 3 && record.size() != 4) || !ReadNumber(record[2], number) || number < 1 || number > 3)
+      return false;
+    std::optional<std::string>& password = passwords_[{record[1], static_cast<PasswordKind>(number)}];
+    if (record.size() == 4)
+      password = record[3];
+    else
+      password.reset();
     return true;
   }
   if (kind == kStatusRecord) {
@@ -128,15 +203,16 @@ bool AccountBook::Replay(const JournalRecord& record) {
     std::size_t place = 0;
     MoneyRecord read;
     std::int64_t serial = 0;
-    if (!ReadMoney(record, place, read.entry, read.reviewed) || place > money_.size() ||
-        !ReadNumber(read.entry.serial, serial) || static_cast<int>(read.entry.direction) < 0 ||
-        read.entry.direction > MoneyDirection::kWithdrawal)
+    if (!ReadMoney(record, place, read.entry, read.reviewed) || !ReadNumber(read.entry.serial, serial) ||
+        static_cast<int>(read.entry.direction) < 0 || read.entry.direction > MoneyDirection::kWithdrawal)
       return false;
     lastSerial_ = std::max(lastSerial_, serial);
-    if (place == money_.size())
+    // After a line lost, an entry's place may be further on than money_ goes.
+    const auto [placed, added] = moneyPlaces.try_emplace(place, money_.size());
+    if (added)
       money_.push_back(std::move(read));
     else
-      money_[place] = std::move(read);
+      money_[placed->second] = std::move(read);
     return true;
   }
   return true;  // another keeper's record

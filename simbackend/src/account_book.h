@@ -19,6 +19,9 @@
 
 namespace simbackend {
 
+// An account's status that lets it close positions only.
+inline constexpr const char* kCloseOnlyStatus = "4";
+
 // The kinds of an account's passwords, as the terminal numbers them. The
 // trading password is the one that logs in and signs the requests.
 enum class PasswordKind { kTrading = 1, kFund = 2, kOrder = 3 };
@@ -35,18 +38,32 @@ class AccountBook {
  public:
   explicit AccountBook(const BackendData& data);
 
-  // Replays the journal's records of the accounts, then keeps each change
-  // in it. A record that does not fit is skipped with a line to `log`.
-  // Called once, before the first request.
-  void KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // Replays the journal's records of the accounts over the data folder's; a
+  // record that does not fit is skipped with a line to `log`. Where a line
+  // could not be read, what it may have changed never goes back to what it
+  // was before: a password it may have changed is lost (the account cannot
+  // log in for the rest of the day), a status it may have changed is "close
+  // only", and no serial number it may have given out is given again; the
+  // deposits, withdrawals, confirmations and logins it held are lost. False
+  // when a record did not fit. Called once, before KeepIn.
+  bool Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // The records that give the book as it stands when replayed over the
+  // data folder: what a fresh journal begins with.
+  std::vector<JournalRecord> StateRecords() const;
+  // Keeps each change in the journal from now on. Called once, before the
+  // first request.
+  void KeepIn(DayJournal& journal);
 
   // Keeps `current` as the customer's last login; the one kept before
   // (empty fields at the first).
   LoginRecord ReplaceLastLogin(const std::string& customer, LoginRecord current);
 
   // Whether `password` is the account's password of that kind; every one
-  // starts as the password of the data folder. False for no account.
+  // starts as the password of the data folder. False for no account and
+  // for a password lost.
   bool HasPassword(const std::string& customer, PasswordKind kind, const std::string& password) const;
+  // Whether the account's trading password was lost with a damaged journal.
+  bool PasswordLost(const std::string& customer) const;
   void SetPassword(const std::string& customer, PasswordKind kind, std::string password);
 
   // Whether the account confirmed its settlement statement of the trading day.
@@ -75,15 +92,21 @@ class AccountBook {
     bool reviewed = false;
   };
 
-  bool Replay(const JournalRecord& record);
+  // `moneyPlaces`: where the journal's places of money entries stand in
+  // money_, which holds them without the gaps of lines lost.
+  bool ReplayRecord(const JournalRecord& record, std::map<std::size_t, std::size_t>& moneyPlaces);
+  // Makes safe what the damaged line may have changed.
+  void ReplayDamage(const JournalRecord& mark);
   // Writes the record to the journal, if one keeps the book; under the lock.
   // False when it could not be written: the caller leaves the book as it was.
   bool Keep(JournalRecord record);
   bool KeepMoney(std::size_t place);
 
+  const BackendData& data_;
   mutable std::mutex mutex_;                     // guards everything below
   std::map<std::string, std::string> statuses_;  // by customer
-  std::map<std::pair<std::string, PasswordKind>, std::string> passwords_;
+  // None: lost with a damaged journal.
+  std::map<std::pair<std::string, PasswordKind>, std::optional<std::string>> passwords_;
   std::set<std::pair<std::string, std::string>> confirmedStatements_;  // customer and trading day
   std::vector<MoneyRecord> money_;
   std::int64_t lastSerial_ = 0;

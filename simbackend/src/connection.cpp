@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "event_loop.h"
+#include "password_guard.h"
 
 namespace simbackend {
 namespace {
@@ -44,7 +45,9 @@ Connection::Connection(EventLoop& loop, std::uint64_t id, int descriptor, std::s
       limits_(limits),
       io_(std::make_unique<Io>(loop.Context(), descriptor)),
       frames_(limits.maxRequestBytes),
-      queue_(limits.maxQueuedBytes) {}
+      queue_(limits.maxQueuedBytes) {
+  session_.address = GuardedAddress(peer_);
+}
 
 Connection::~Connection() = default;
 
@@ -93,6 +96,11 @@ void Connection::Shutdown() {
 }
 
 void Connection::Abort(const std::string& reason) { Finish(reason); }
+
+bool Connection::HasInput() const {
+  asio::error_code failure;
+  return io_->socket.available(failure) > 0 && !failure;
+}
 
 Session Connection::CurrentSession() const {
   std::lock_guard lock(sessionMutex_);

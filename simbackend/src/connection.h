@@ -71,6 +71,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // True once the connection is closing or closed.
   bool Closed() const { return closing_.load(); }
 
+  // On the loop thread: whether bytes that the client sent wait to be read.
+  bool HasInput() const;
+
   Session CurrentSession() const;
   // On the loop thread. Logging in stops the login deadline; logging out
   // starts it again.

@@ -19,4 +19,10 @@ std::string TimeText(const platform::LocalTime& time) {
 std::string TodayText() { return DateText(platform::LocalNow()); }
 std::string NowText() { return TimeText(platform::LocalNow()); }
 
+std::int64_t NowSeconds() {
+  const platform::LocalTime now = platform::LocalNow();
+  const std::int64_t days = platform::DaysFromCivil({now.year, now.month, now.day});
+  return days * 86400 + now.hour * 3600 + now.minute * 60 + now.second;
+}
+
 }  // namespace simbackend

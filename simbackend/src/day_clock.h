@@ -1,6 +1,7 @@
 // The back end's clock as its answers write it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
@@ -14,5 +15,9 @@ std::string TimeText(const platform::LocalTime& time);
 // The local date and time now: the trading day and the time of an event.
 std::string TodayText();
 std::string NowText();
+
+// Seconds since 1970-01-01 00:00 of the local calendar, now: for waits that
+// outlast a restart.
+std::int64_t NowSeconds();
 
 }  // namespace simbackend

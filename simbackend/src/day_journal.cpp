@@ -65,9 +65,10 @@ bool Unescape(std::string_view text, std::string& field) {
   return true;
 }
 
-bool ReadAll(int descriptor, std::string& bytes) {
+// Reads to the end, or to one byte past `limit`.
+bool ReadAll(int descriptor, std::size_t limit, std::string& bytes) {
   char buffer[1 << 16];
-  for (;;) {
+  while (bytes.size() <= limit) {
     const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
     if (count == 0) return true;
     if (count < 0) {
@@ -76,6 +77,7 @@ bool ReadAll(int descriptor, std::string& bytes) {
     }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
+  return true;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -107,6 +109,34 @@ bool SyncFolderOf(const std::string& path, std::string& error) {
   if (!synced) error = "cannot sync the folder " + folder + ": " + std::strerror(errno);
   if (descriptor >= 0) ::close(descriptor);
   return synced;
+}
+
+// The mark of a line that does not read: what its bytes seem to hold.
+JournalRecord DamageMark(std::string_view line) {
+  JournalRecord mark{kDamagedLine, std::to_string(line.size())};
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  // A field never holds the separator: a second one is a line break lost.
+  const bool glued = std::count(line.begin(), line.end(), kChecksumSeparator) > 1;
+  line = line.substr(0, line.rfind(kChecksumSeparator));
+  for (std::size_t start = 0; start <= line.size();) {
+    const std::size_t end = std::min(line.find(kRecordSeparator, start), line.size());
+    const std::string_view record = line.substr(start, end - start);
+    const std::size_t kindEnd = std::min(record.find(kFieldSeparator), record.size());
+    const std::string_view rest = record.substr(std::min(kindEnd + 1, record.size()));
+    for (const std::string_view text : {record.substr(0, kindEnd), rest.substr(0, rest.find(kFieldSeparator))}) {
+      std::string field;
+      mark.push_back(Unescape(text, field) ? field : std::string());
+    }
+    start = end + 1;
+  }
+  if (glued) mark.insert(mark.end(), 2, std::string());
+  return mark;
+}
+
+// Whether the bytes are a whole line whose break alone was damaged.
+bool IsLineWithoutItsBreak(std::string_view bytes) {
+  std::vector<JournalRecord> records;
+  return !bytes.empty() && DayJournal::DecodeLine(std::string(bytes.substr(0, bytes.size() - 1)) + '\n', records);
 }
 
 }  // namespace
@@ -165,16 +195,31 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
                                              std::string& error) {
   const std::string path = folder + "/" + FileName(tradingDay);
   const bool created = ::access(path.c_str(), F_OK) != 0;
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Without waiting: a FIFO in its place would hold the start up.
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
   if (descriptor < 0) {
     error = "cannot open the journal " + path + ": " + std::strerror(errno);
     return nullptr;
   }
   std::unique_ptr<DayJournal> journal(new DayJournal(descriptor, path, sync, log));
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = "the journal " + path + " is not a regular file";
+    return nullptr;
+  }
+  const std::string tooLarge = "the journal " + path + " is larger than " + std::to_string(kMaxBytes) + " bytes";
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxBytes) {
+    error = tooLarge;
+    return nullptr;
+  }
   if (!Hold(descriptor, path, error) || (created && !SyncFolderOf(path, error))) return nullptr;
   std::string bytes;
-  if (!ReadAll(descriptor, bytes)) {
+  if (!ReadAll(descriptor, kMaxBytes, bytes)) {
     error = "cannot read the journal " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (bytes.size() > kMaxBytes) {
+    error = tooLarge;
     return nullptr;
   }
   const auto say = [&](const std::string& line) {
@@ -184,27 +229,36 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
   std::size_t lineNumber = 0;
   while (start < bytes.size()) {
     ++lineNumber;
-    const std::size_t end = bytes.find('\n', start);
+    std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) {
-      // A kill within the last write: its change set never answered.
-      say("simbackend: the journal's last line " + std::to_string(lineNumber) + " is cut (" +
-          std::to_string(bytes.size() - start) + " bytes), skipped");
-      if (::ftruncate(descriptor, static_cast<off_t>(start)) != 0) {
-        error = "cannot cut the journal " + path + ": " + std::strerror(errno);
-        return nullptr;
+      if (!IsLineWithoutItsBreak(std::string_view(bytes).substr(start))) {
+        // A kill within the last write: its change set was never told.
+        say("simbackend: the journal's last line " + std::to_string(lineNumber) + " is cut (" +
+            std::to_string(bytes.size() - start) + " bytes), skipped");
+        if (::ftruncate(descriptor, static_cast<off_t>(start)) != 0) {
+          error = "cannot cut the journal " + path + ": " + std::strerror(errno);
+          return nullptr;
+        }
+        bytes.resize(start);
+        break;
       }
-      break;
+      end = bytes.size() - 1;
     }
+    const std::string_view line = std::string_view(bytes).substr(start, end + 1 - start);
     std::vector<JournalRecord> changeSet;
-    if (DecodeLine(std::string_view(bytes).substr(start, end + 1 - start), changeSet)) {
+    if (DecodeLine(line, changeSet)) {
       for (JournalRecord& record : changeSet)
         if (!takes || !takes(record)) records.push_back(std::move(record));
     } else {
-      say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged, skipped");
+      say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged (" +
+          std::to_string(line.size()) + " bytes)");
+      ++journal->damagedLines_;
+      records.push_back(DamageMark(line));
     }
     start = end + 1;
   }
-  if (::lseek(descriptor, 0, SEEK_END) < 0) {
+  journal->size_ = bytes.size();
+  if (::lseek(descriptor, static_cast<off_t>(journal->size_), SEEK_SET) < 0) {
     error = "cannot append to the journal " + path + ": " + std::strerror(errno);
     return nullptr;
   }
@@ -216,10 +270,16 @@ DayJournal::DayJournal(int descriptor, std::string path, bool sync, Log log)
 
 DayJournal::~DayJournal() { ::close(descriptor_); }
 
+namespace {
+thread_local std::uint64_t failuresOnThisThread = 0;
+}  // namespace
+
+std::uint64_t DayJournal::FailuresOnThisThread() { return failuresOnThisThread; }
+
 bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   std::lock_guard lock(mutex_);
   if (AppendLocked(records, sync_)) return true;
-  ++failures_;
+  ++failuresOnThisThread;
   return false;
 }
 
@@ -231,41 +291,57 @@ void DayJournal::AppendUnsynced(const std::vector<JournalRecord>& records) {
 bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool sync) {
   if (records.empty()) return true;
   const std::string line = EncodeLine(records);
-  const off_t before = ::lseek(descriptor_, 0, SEEK_CUR);
-  if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) return true;
-  const int failure = errno;
-  // A part of the line written would glue the next line to it.
-  if (before >= 0 && ::ftruncate(descriptor_, before) == 0) ::lseek(descriptor_, before, SEEK_SET);
-  if (log_) log_(std::string("simbackend: cannot write the journal: ") + std::strerror(failure));
+  std::string failure;
+  if (size_ + line.size() > kMaxBytes) {
+    failure = "it would grow past " + std::to_string(kMaxBytes) + " bytes";
+  } else if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) {
+    size_ += line.size();
+    if (std::exchange(failing_, false) && log_) log_("simbackend: the journal is written again");
+    return true;
+  } else {
+    failure = std::strerror(errno);
+    // A part of the line written would glue the next line to it.
+    if (::ftruncate(descriptor_, static_cast<off_t>(size_)) == 0)
+      ::lseek(descriptor_, static_cast<off_t>(size_), SEEK_SET);
+  }
+  // Once, not at every change that a full disk refuses.
+  if (!std::exchange(failing_, true) && log_) log_("simbackend: cannot write the journal: " + failure);
   return false;
 }
 
 bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string& error) {
   std::lock_guard lock(mutex_);
+  // The fresh journal is written whole beside the old one, which is then
+  // kept under a second name before the fresh one takes its place.
+  const std::string fresh = path_ + ".new";
+  const int descriptor = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    error = "cannot write a fresh journal " + fresh + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string line = carried.empty() ? std::string() : EncodeLine(carried);
+  const auto fail = [&](const std::string& what) {
+    if (error.empty()) error = what + ": " + std::strerror(errno);
+    ::close(descriptor);
+    ::unlink(fresh.c_str());
+    return false;
+  };
+  if (line.size() > kMaxBytes) {
+    errno = EFBIG;
+    return fail("the fresh journal " + fresh + " would be larger than " + std::to_string(kMaxBytes) + " bytes");
+  }
+  // Held before it is the journal, so that no other back end takes it then.
+  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, line) || ::fsync(descriptor) != 0)
+    return fail("cannot write a fresh journal " + fresh);
   std::string aside = path_ + ".damaged";
   for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy) aside = path_ + ".damaged-" + std::to_string(copy);
-  if (::rename(path_.c_str(), aside.c_str()) != 0) {
-    error = "cannot set the journal " + path_ + " aside: " + std::strerror(errno);
-    return false;
-  }
-  const int fresh = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fresh < 0) {
-    error = "cannot open a fresh journal " + path_ + ": " + std::strerror(errno);
-    ::rename(aside.c_str(), path_.c_str());
-    return false;
-  }
-  if (!Hold(fresh, path_, error)) {
-    ::close(fresh);
-    ::rename(aside.c_str(), path_.c_str());
-    return false;
-  }
+  if (::link(path_.c_str(), aside.c_str()) != 0) return fail("cannot keep the journal " + path_ + " as " + aside);
+  if (!SyncFolderOf(path_, error) || ::rename(fresh.c_str(), path_.c_str()) != 0)
+    return fail("cannot put the fresh journal in place of " + path_);
   ::close(descriptor_);
-  descriptor_ = fresh;
+  descriptor_ = descriptor;
+  size_ = line.size();
   if (log_) log_("simbackend: the journal is set aside as " + aside + "; a fresh one is begun");
-  if (!AppendLocked(carried, sync_)) {
-    error = "cannot write the fresh journal " + path_;
-    return false;
-  }
   return SyncFolderOf(path_, error);
 }
 

@@ -6,21 +6,20 @@
 //
 // Each change set is one line of records, written before the answer or push
 // that tells of it goes out (and, when asked, synced to the disk), and
-// replayed whole or not at all. A line ends with a checksum of itself: a line
-// that was cut by a kill within its write, or damaged, is skipped with a
-// message; a cut last line is cut off the file, so that the next change set
-// starts a line of its own. A cut or damaged last line costs only its change.
-// Records name the places of what they change, so after a damaged line in the
-// middle the later ones may not fit: replay is no longer exact, and when the
-// day then does not hold together the file is set aside as damaged and the
-// day starts again from the data folder, the numbers given out never given
-// again.
+// replayed whole or not at all. A line ends with a checksum of itself. A
+// last line without its line break was cut by a kill within its write,
+// before anything told of it: it is skipped with a message and cut off the
+// file. Any other line that does not read was damaged after it was told:
+// the journal no longer holds together. Open then marks its place among the
+// records (kDamagedLine) with what its bytes seem to hold, so that each
+// keeper can make its day safe (see the keepers), and the caller sets the
+// file aside and goes on in a fresh one that holds the day as replayed.
 //
 // One file a trading day, "day-YYYYMMDD.journal"; without it the day starts
-// afresh from the data folder.
+// afresh from the data folder. It is read only when it is a regular file of
+// at most kMaxBytes, which it never grows past.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +32,13 @@ namespace simbackend {
 
 // A record: its kind, then its fields. Any bytes may stand in a field.
 using JournalRecord = std::vector<std::string>;
+
+// The kind of the record that Open puts where a line could not be read:
+// the line's length in bytes, then for each record that its bytes seem to
+// hold the record's kind and first field as far as they read, each empty
+// where it does not (and a kind left empty where the line seems to hold
+// more than one line's records). No line holds a record of this kind.
+inline constexpr const char* kDamagedLine = "#damaged";
 
 class DayJournal;
 
@@ -47,11 +53,12 @@ class DayJournal {
   using Log = std::function<void(const std::string&)>;
 
   // Opens, or creates, the journal of `tradingDay` in `folder`; `records`
-  // receives the records of its sound lines, oldest first, but those that
-  // `takes` takes as it reads (a caller that keeps only the latest of a
-  // kind), and `log` a line for each line skipped. `sync`: every change set
-  // reaches the disk before Append returns, not only the system. Null, with
-  // the reason in `error`, when the file cannot be opened or read.
+  // receives the records of its sound lines and the marks of its damaged
+  // ones, oldest first, but those that `takes` takes as it reads (a caller
+  // that keeps only the latest of a kind), and `log` a line for each line
+  // skipped. `sync`: every change set reaches the disk before Append
+  // returns, not only the system. Null, with the reason in `error`, when the
+  // file cannot be opened or read, is no regular file or is too large.
   using Take = std::function<bool(const JournalRecord&)>;
   static std::unique_ptr<DayJournal> Open(const std::string& folder, const std::string& tradingDay, bool sync,
                                           const Log& log, const Take& takes, std::vector<JournalRecord>& records,
@@ -61,21 +68,32 @@ class DayJournal {
   DayJournal& operator=(const DayJournal&) = delete;
 
   // Appends the records as one change set; nothing for none. False when
-  // the line could not be written (or synced): nothing of it stays in the
-  // file, the failure is logged and counted, and the caller keeps the change
-  // to write again. Thread-safe.
+  // the line could not be written (or synced), or would make the journal
+  // larger than kMaxBytes: nothing of it stays in the
+  // file, and the failure counts on the calling thread (FailuresOnThisThread)
+  // and is logged when the one before it was written. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
   // Appends records that only help a restart go on as before (the market's
   // prices), never synced: one lost costs only its resume. A failure is
-  // logged, not counted in Failures.
+  // logged as Append's, not counted.
   void AppendUnsynced(const std::vector<JournalRecord>& records);
-  // How many change sets could not be written since the journal was opened.
-  std::uint64_t Failures() const { return failures_; }
+  // How many change sets any journal could not write for the calling thread
+  // since it started: a caller that compares the count before and after a
+  // request knows whether all of the request's changes were kept.
+  static std::uint64_t FailuresOnThisThread();
 
-  // Sets the file aside under a name that says it is damaged and goes on in
-  // a fresh one whose first change set is `carried`. False, with the reason
-  // in `error`, when it cannot: the journal then goes on in the old file.
+  // How many lines Open found damaged (a cut last line not counted).
+  std::size_t DamagedLines() const { return damagedLines_; }
+
+  // Keeps the file aside under a name that says it is damaged and goes on
+  // in a fresh one whose first change set is `carried`: the day as the
+  // keepers replayed it. A kill at any moment leaves the journal whole, old
+  // or fresh. False, with the reason in `error`, when it cannot: the
+  // journal is still the old file, and the caller must not go on with it.
   bool SetAside(const std::vector<JournalRecord>& carried, std::string& error);
+
+  // The largest journal: a busy day takes a few MiB.
+  static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
 
   static std::string FileName(const std::string& tradingDay);
 
@@ -88,12 +106,14 @@ class DayJournal {
   DayJournal(int descriptor, std::string path, bool sync, Log log);
   bool AppendLocked(const std::vector<JournalRecord>& records, bool sync);
 
-  std::mutex mutex_;  // guards the writes to descriptor_
+  std::mutex mutex_;  // guards the writes to descriptor_, size_ and failing_
   int descriptor_;
+  std::size_t size_ = 0;
+  std::size_t damagedLines_ = 0;
   const std::string path_;
   const bool sync_;
   const Log log_;
-  std::atomic<std::uint64_t> failures_ = 0;
+  bool failing_ = false;  // the last write failed
 };
 
 }  // namespace simbackend

@@ -15,6 +15,7 @@ enum ErrorCode : int {
   kNotManaged = 1004,
   kCredentialsMismatch = 1005,
   kNotManagement = 1006,
+  kTooManyWrongPasswords = 1007,  // the customer is refused at the address for a while
   kNoSuchContract = 2001,
   kBadParameter = 2002,
   kNoSuchEntry = 2003,
@@ -36,6 +37,10 @@ struct Refused {
   int code = 0;
   std::string text;
 };
+
+// The refusal of a change that the journal could not take: it did not
+// happen.
+inline Refused NotKept() { return {kNotKept, "后台无法记录本次变更，请查询后再试！"}; }
 
 // A code of a request that must be one of `codes`: none, or its refusal.
 inline std::optional<Refused> BadCode(const std::string& what, const std::string& code,

@@ -114,7 +114,7 @@ Answer Refusal(const Request& request, int code, const std::string& text) {
 }
 
 Functions::Functions(const BackendData& data, std::uint16_t ownPort, const QuoteFeed& quotes, AccountBook& accounts,
-                     TradingFloor& floor)
+                     PasswordGuard& guard, TradingFloor& floor)
     : data_(data),
       ownPort_(ownPort),
       quotes_(quotes),
@@ -168,6 +168,7 @@ Functions::Functions(const BackendData& data, std::uint16_t ownPort, const Quote
           {kLogoutRequest, &Functions::Logout},
       },
       book_(accounts),
+      guard_(guard),
       floor_(floor) {}
 
 Answer Functions::Handle(const Request& request, Session& session, std::uint64_t connection) {
@@ -179,23 +180,37 @@ Answer Functions::Handle(const Request& request, Session& session, std::uint64_t
   // A change of a password kind is signed by the old password of that kind,
   // which the change checks itself.
   const bool signedHere = request.function == kKindPasswordChange;
-  if (!signedHere && !Authorized(request, session))
-    return Refusal(request, kCredentialsMismatch, "客户号或密码与登录的账号不符！");
+  if (!signedHere)
+    if (std::optional<Answer> refused = Authorized(request, session)) return std::move(*refused);
   return (this->*handler->second)(request, session);
 }
 
-SessionKind Functions::CheckLogin(const Request& request, std::string& refusal) const {
+std::optional<Answer> Functions::GuardedCheck(const Request& request, const Session& session,
+                                              const std::string& customer, bool right, int wrongCode,
+                                              const std::string& wrongText) {
+  const auto lockedOut = [&] { return Refusal(request, kTooManyWrongPasswords, "密码错误次数过多，请稍后再试！"); };
+  if (guard_.Locked(customer, session.address)) return lockedOut();
+  const std::chrono::milliseconds late = guard_.Checked(customer, session.address, right);
+  if (right) return std::nullopt;
+  Answer refused = guard_.Locked(customer, session.address) ? lockedOut() : Refusal(request, wrongCode, wrongText);
+  refused.delay = late;
+  return refused;
+}
+
+SessionKind Functions::CheckLogin(const Request& request, const Session& session, Answer& refusal) {
   const std::string& customer = request.Field(kCustomerField);
   const std::string& password = request.Field(kPasswordField);
   const std::string& role = request.Field(kLoginRoleField);
   if (role.empty() && customer == data_.quoteUser) {
-    if (password == data_.quotePassword) return SessionKind::kQuote;
-    refusal = RefusedLine(&request, kWrongPassword, "密码错误！");
+    std::optional<Answer> refused =
+        GuardedCheck(request, session, customer, password == data_.quotePassword, kWrongPassword, "密码错误！");
+    if (!refused) return SessionKind::kQuote;
+    refusal = std::move(*refused);
     return SessionKind::kNone;
   }
   const Account* const account = data_.FindAccount(customer);
   if (account == nullptr) {
-    refusal = RefusedLine(&request, kNoSuchCustomer, "客户号" + customer + "不存在！");
+    refusal = Refusal(request, kNoSuchCustomer, "客户号" + customer + "不存在！");
     return SessionKind::kNone;
   }
   SessionKind kind = SessionKind::kNone;
@@ -209,27 +224,35 @@ SessionKind Functions::CheckLogin(const Request& request, std::string& refusal) 
     const std::string& manager = request.Field(kManagerField);
     signer = data_.FindAccount(manager);
     if (signer == nullptr || data_.FindManager(customer) != signer) {
-      refusal = RefusedLine(&request, kNotManaged, "交易账号" + customer + "不属于管理账号" + manager + "！");
+      refusal = Refusal(request, kNotManaged, "交易账号" + customer + "不属于管理账号" + manager + "！");
       return SessionKind::kNone;
     }
     kind = SessionKind::kSubAccount;
   }
   if (kind == SessionKind::kNone) {
-    refusal = RefusedLine(
-        &request, kWrongRole,
-        account->kind == AccountKind::kManagement ? "管理账号请以管理角色登录！" : "该账号不能以此角色登录！");
-  } else if (!book_.HasPassword(signer->customer, PasswordKind::kTrading, password)) {
-    refusal = RefusedLine(&request, kWrongPassword, "密码错误！");
-    kind = SessionKind::kNone;
+    refusal =
+        Refusal(request, kWrongRole,
+                account->kind == AccountKind::kManagement ? "管理账号请以管理角色登录！" : "该账号不能以此角色登录！");
+    return kind;
   }
-  return kind;
+  if (book_.PasswordLost(signer->customer)) {
+    refusal = Refusal(request, kWrongPassword, "该账户的密码记录已损坏，今日不能登录！");
+    return SessionKind::kNone;
+  }
+  std::optional<Answer> refused =
+      GuardedCheck(request, session, signer->customer,
+                   book_.HasPassword(signer->customer, PasswordKind::kTrading, password), kWrongPassword, "密码错误！");
+  if (!refused) return kind;
+  refusal = std::move(*refused);
+  return SessionKind::kNone;
 }
 
 Answer Functions::Login(const Request& request, Session& session, std::uint64_t connection) {
-  std::string refusal;
-  const SessionKind kind = CheckLogin(request, refusal);
-  if (kind == SessionKind::kNone) return OneLine(std::move(refusal));
-  session = {kind, request.Field(kCustomerField)};
+  Answer refusal;
+  const SessionKind kind = CheckLogin(request, session, refusal);
+  if (kind == SessionKind::kNone) return refusal;
+  session.kind = kind;
+  session.customer = request.Field(kCustomerField);
   if (kind == SessionKind::kQuote) return OneLine(AcceptedLine(request, {}));
   const Account& account = *data_.FindAccount(session.customer);
   return OneLine(AcceptedLine(request, AccountValues(account, kind, request, connection)));
@@ -295,18 +318,23 @@ Answer Functions::ManagedAccounts(const Request& request, Session& session) {
 }
 
 Answer Functions::Logout(const Request& request, Session& session) {
-  session = {};
+  session.kind = SessionKind::kNone;
+  session.customer.clear();
   return OneLine(AcceptedLine(request, {}));
 }
 
-Answer Functions::CheckInToCtp(const Request& request, Session&) {
+Answer Functions::CheckInToCtp(const Request& request, Session& session) {
   // The simulated CTP system knows the back end's own trading accounts.
   const std::string user = TrimBlanks(Parameter(request, kCtpUserParameter));
   if (user.empty()) return Refusal(request, kBadParameter, "CTP用户名不能为空！");
   const Account* const account = data_.FindAccount(user);
-  if (account == nullptr || account->kind != AccountKind::kTrading ||
-      !book_.HasPassword(user, PasswordKind::kTrading, Parameter(request, kCtpPasswordParameter)))
-    return Refusal(request, kCtpLoginFailed, "CTP用户名或密码错误！");
+  const std::string refusal = "CTP用户名或密码错误！";
+  if (account == nullptr || account->kind != AccountKind::kTrading) return Refusal(request, kCtpLoginFailed, refusal);
+  if (std::optional<Answer> refused =
+          GuardedCheck(request, session, user,
+                       book_.HasPassword(user, PasswordKind::kTrading, Parameter(request, kCtpPasswordParameter)),
+                       kCtpLoginFailed, refusal))
+    return std::move(*refused);
   return OneLine(
       AcceptedLine(request, {user, Parameter(request, kCtpAutomaticParameter), TodayText(), "签入CTP系统成功！"}));
 }
@@ -340,11 +368,16 @@ const Account* Functions::ManagerOf(const Request& request, const Session& sessi
   return manager;
 }
 
-bool Functions::Authorized(const Request& request, const Session& session) const {
+std::optional<Answer> Functions::Authorized(const Request& request, const Session& session) {
   const std::string& customer = request.Field(kCustomerField);
-  // The quote connection carries requests signed by the trading account.
-  if (session.kind != SessionKind::kQuote && customer != session.customer) return false;
-  return SignsFor(customer, request.Field(kPasswordField));
+  const bool signs = SignsFor(customer, request.Field(kPasswordField));
+  const std::string refusal = "客户号或密码与登录的账号不符！";
+  // The quote connection carries requests signed by any trading account:
+  // each is a guess at its password, unless it is right.
+  if (session.kind == SessionKind::kQuote && data_.FindAccount(customer) != nullptr)
+    return GuardedCheck(request, session, customer, signs, kCredentialsMismatch, refusal);
+  if (customer == session.customer && signs) return std::nullopt;
+  return Refusal(request, kCredentialsMismatch, refusal);
 }
 
 bool Functions::SignsFor(const std::string& customer, const std::string& password) const {

@@ -332,6 +332,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -345,6 +346,7 @@
 #include "day_clock.h"
 #include "error_codes.h"
 #include "free_lots.h"
+#include "password_guard.h"
 #include "quote_feed.h"
 #include "request.h"
 #include "session.h"
@@ -362,6 +364,8 @@ struct Answer {
   // What follows the answer once it went out (or was held or delayed by the
   // script): the pushes of what the request changed.
   std::function<void()> then;
+  // How late it goes out (a wrong password's).
+  std::chrono::milliseconds delay{0};
 };
 
 class Functions {
@@ -369,7 +373,7 @@ class Functions {
   // `ownPort` replaces the port of quote servers listed as this back end
   // itself. The accounts' management and the exchange are the server's.
   Functions(const BackendData& data, std::uint16_t ownPort, const QuoteFeed& quotes, AccountBook& accounts,
-            TradingFloor& floor);
+            PasswordGuard& guard, TradingFloor& floor);
 
   // Answers one request (not a follow-up) of the connection numbered
   // `connection`, whose session a login or logout changes.
@@ -492,14 +496,21 @@ class Functions {
   // for a management account.
   const Account* Trader(const Request& request, std::string& refusal) const;
 
-  // The login's kind, or a refusal line.
-  SessionKind CheckLogin(const Request& request, std::string& refusal) const;
+  // The login's kind, or the refusal.
+  SessionKind CheckLogin(const Request& request, const Session& session, Answer& refusal);
+  // Whether `password` is right for the customer from the session's address
+  // (as `right` checks it), as the guard counts it: the refusal of one that
+  // is wrong, answered late, with `wrongCode` and `wrongText`, or of a
+  // customer refused there for now; none for a right one.
+  std::optional<Answer> GuardedCheck(const Request& request, const Session& session, const std::string& customer,
+                                     bool right, int wrongCode, const std::string& wrongText);
   std::vector<std::string> AccountValues(const Account& account, SessionKind kind, const Request& request,
                                          std::uint64_t connection);
-  // True when the request's customer number and password may act on this
+  // None when the request's customer number and password may act on this
   // session: its own account, signed by the account's password or, for a
-  // sub-account, by its manager's.
-  bool Authorized(const Request& request, const Session& session) const;
+  // sub-account, by its manager's; a quote session's requests, signed for
+  // any trading account, as the guard counts them. Else the refusal.
+  std::optional<Answer> Authorized(const Request& request, const Session& session);
   bool SignsFor(const std::string& customer, const std::string& password) const;
   // The option contract named by the exchange id or code and the code; a
   // refusal line when there is none.
@@ -515,6 +526,7 @@ class Functions {
   const QuoteFeed& quotes_;
   const std::map<int, Handler> handlers_;
   AccountBook& book_;
+  PasswordGuard& guard_;
   TradingFloor& floor_;
   std::atomic<std::int64_t> lastKeyId_{0};  // of the monitoring centre's keys
 };
@@ -561,6 +573,9 @@ Answer RowsAnswer(const Request& request, const std::vector<std::vector<std::str
 
 // An answer of one refused line.
 Answer Refusal(const Request& request, int code, const std::string& text);
+inline Answer Refusal(const Request& request, const Refused& refused) {
+  return Refusal(request, refused.code, refused.text);
+}
 
 // The text without the blanks and tabs around it.
 std::string TrimBlanks(const std::string& text);

@@ -1,7 +1,10 @@
 #include "kept_records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
+#include <functional>
+#include <numeric>
 #include <type_traits>
 #include <vector>
 
@@ -253,6 +256,67 @@ bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std
     read[contract] = quote;
   }
   for (auto& [contract, quote] : read) kept[contract] = quote;
+  return true;
+}
+
+namespace {
+
+// The kinds of the records of the account book, of the trading floor, and of
+// the market, each a group that writes lines of its own.
+const std::vector<std::string>& AccountKinds() {
+  static const std::vector<std::string> kinds = {kPasswordRecord, kStatusRecord, kConfirmedRecord,
+                                                 kMoneyRecord,    kLoginRecord,  kWrongPasswordRecord};
+  return kinds;
+}
+const std::vector<std::string>& TradingKinds() {
+  static const std::vector<std::string> kinds = {kOrderRecord,       kTradeRecord,     kApplicationRecord,
+                                                 kProfitLossRecord,  kConditionRecord, kNumbersRecord,
+                                                 kOrderNumberRecord, kRequestRecord};
+  return kinds;
+}
+
+// The kind that the text names, or nearly names (one byte changed); empty
+// for none.
+std::string NearestKind(const std::string& text) {
+  const std::string quotes = kQuotesRecord;
+  for (const std::vector<std::string>& kinds : {AccountKinds(), TradingKinds(), std::vector<std::string>{quotes}})
+    for (const std::string& kind : kinds) {
+      if (kind.size() != text.size()) continue;
+      const auto differing = std::inner_product(kind.begin(), kind.end(), text.begin(), std::size_t{0}, std::plus<>(),
+                                                std::not_equal_to<>());
+      if (differing <= 1) return kind;
+    }
+  return {};
+}
+
+bool IsOneOf(const std::vector<std::string>& kinds, const std::string& kind) {
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+}  // namespace
+
+bool DamagedLine::MayHold(const std::string& kind, const std::string& customer) const {
+  return anything || std::find(accounts.begin(), accounts.end(), std::pair{kind, customer}) != accounts.end();
+}
+
+bool ReadDamagedLine(const JournalRecord& record, DamagedLine& line) {
+  std::int64_t bytes = 0;
+  if (record.size() < 2 || record[0] != kDamagedLine || !ReadNumber(record[1], bytes) || bytes < 0 ||
+      record.size() % 2 != 0)
+    return false;
+  line = {};
+  line.bytes = static_cast<std::size_t>(bytes);
+  bool quotes = false;
+  for (std::size_t at = 2; at < record.size(); at += 2) {
+    const std::string kind = NearestKind(record[at]);
+    if (kind.empty()) line.anything = true;
+    if (kind == kQuotesRecord) quotes = true;
+    if (IsOneOf(TradingKinds(), kind)) line.trading = true;
+    if (IsOneOf(AccountKinds(), kind)) line.accounts.emplace_back(kind, record[at + 1]);
+  }
+  const int groups = (quotes ? 1 : 0) + (line.trading ? 1 : 0) + (line.accounts.empty() ? 0 : 1);
+  if (groups > 1 || line.accounts.size() > 1) line.anything = true;
+  if (line.anything) line.trading = true;
   return true;
 }
 

@@ -35,6 +35,8 @@ inline constexpr const char* kConfirmedRecord = "confirmed";
 inline constexpr const char* kMoneyRecord = "money";
 inline constexpr const char* kLoginRecord = "login";
 inline constexpr const char* kQuotesRecord = "quotes";
+// The wrong passwords of a customer from one address (password_guard.h).
+inline constexpr const char* kWrongPasswordRecord = "wrongpassword";
 
 // A thing of the day's business at its place.
 JournalRecord PlacedRecord(const char* kind, std::size_t place, const BookOrder& order);
@@ -65,5 +67,30 @@ bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std
 
 // A whole number of a field; false for anything else.
 bool ReadNumber(const std::string& field, std::int64_t& number);
+
+// What a line of the journal that could not be read may have held, as far
+// as its mark (kDamagedLine) tells. A kind read with one byte changed is
+// taken for the kind it nearly names; one that names none, a line that
+// seems to hold several lines, and a record of the accounts among others
+// (each stands alone on its line) make it a line that may have held
+// anything.
+struct DamagedLine {
+  std::size_t bytes = 0;
+  bool anything = false;
+  bool trading = false;  // records of the trading floor
+  // The records of the accounts, by kind, with their first field (the
+  // customer) as it reads.
+  std::vector<std::pair<std::string, std::string>> accounts;
+
+  // Whether it may have held a record of the kind for the customer.
+  bool MayHold(const std::string& kind, const std::string& customer) const;
+};
+// False for a record that is no such mark.
+bool ReadDamagedLine(const JournalRecord& record, DamagedLine& line);
+
+// The most numbers of one kind (order, deal, application ... numbers) that
+// a damaged line of that many bytes may have given out: every record that
+// gives one takes more than this many bytes.
+inline constexpr std::size_t kBytesPerNumberGiven = 8;
 
 }  // namespace simbackend

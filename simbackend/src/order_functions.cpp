@@ -162,7 +162,7 @@ Answer Functions::SendOrder(const Request& request, Session&) {
   std::string refusal;
   const Account* account = Trader(request, refusal);
   if (account == nullptr) return OneLine(std::move(refusal));
-  floor_.CountRequest(account->customer, request.Sequence());
+  if (!floor_.CountRequest(account->customer, request.Sequence())) return Refusal(request, NotKept());
   const std::size_t index = FindContractOf(request, kExchangeParameter, kContractParameter, refusal);
   if (index == BackendData::kNoContract) return OneLine(std::move(refusal));
   const Contract& contract = data_.contracts[index];

@@ -78,15 +78,17 @@ Answer Functions::ChangeKindPassword(const Request& request, Session& session) {
   if (rule == nullptr) return Refusal(request, kBadParameter, "密码类型'" + kindCode + "'无效！");
   const std::string& old = request.Field(kPasswordField);
   const std::string& next = Parameter(request, kNewKindPasswordParameter);
-  if (!book_.HasPassword(customer, rule->kind, old))
-    return Refusal(request, kWrongPassword, std::string("原") + rule->name + "错误！");
+  if (std::optional<Answer> refused =
+          GuardedCheck(request, session, customer, book_.HasPassword(customer, rule->kind, old), kWrongPassword,
+                       std::string("原") + rule->name + "错误！"))
+    return std::move(*refused);
   if (const std::optional<std::string> broken = BrokenRule(*rule, old, next))
     return Refusal(request, kBadParameter, "新密码不符合规则：" + *broken + "！");
   book_.SetPassword(customer, rule->kind, next);
   return OneLine(AcceptedLine(request, {"0"}));
 }
 
-Answer Functions::ChangePassword(const Request& request, Session&) {
+Answer Functions::ChangePassword(const Request& request, Session& session) {
   const std::string& customer = request.Field(kCustomerField);
   if (Parameter(request, kChangedCustomerParameter) != customer ||
       Parameter(request, kRepeatedCustomerParameter) != customer)
@@ -94,7 +96,9 @@ Answer Functions::ChangePassword(const Request& request, Session&) {
   const PasswordRule& rule = RuleOf(PasswordKind::kTrading);
   const std::string& old = Parameter(request, kOldPasswordParameter);
   const std::string& next = Parameter(request, kNewPasswordParameter);
-  if (!book_.HasPassword(customer, rule.kind, old)) return Refusal(request, kWrongPassword, "原密码错误！");
+  if (std::optional<Answer> refused = GuardedCheck(
+          request, session, customer, book_.HasPassword(customer, rule.kind, old), kWrongPassword, "原密码错误！"))
+    return std::move(*refused);
   if (const std::optional<std::string> broken = BrokenRule(rule, old, next))
     return Refusal(request, kBadParameter, "新密码不符合规则：" + *broken + "！");
   book_.SetPassword(customer, rule.kind, next);

@@ -1,6 +1,10 @@
 #include "record_file.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iterator>
 
 #include "platform/gbk.h"
@@ -85,21 +89,30 @@ bool ParseRecords(std::string_view name, std::string_view text, std::vector<Data
 }
 
 bool ReadRecordFile(const std::string& path, std::vector<DataRecord>& records, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  // Without waiting: a FIFO in its place would hold the start up.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
     error = path + ": cannot be opened";
     return false;
   }
+  struct stat status {};
+  const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   std::string text;
   char chunk[16384];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kMaxDataFileSize) {
-      error = path + ": larger than " + std::to_string(kMaxDataFileSize) + " bytes";
-      return false;
-    }
+  ssize_t count = 0;
+  while (regular && text.size() <= kMaxDataFileSize &&
+         ((count = ::read(descriptor, chunk, sizeof chunk)) > 0 || (count < 0 && errno == EINTR)))
+    if (count > 0) text.append(chunk, static_cast<std::size_t>(count));
+  ::close(descriptor);
+  if (!regular) {
+    error = path + ": not a regular file";
+    return false;
   }
-  if (file.bad()) {
+  if (text.size() > kMaxDataFileSize) {
+    error = path + ": larger than " + std::to_string(kMaxDataFileSize) + " bytes";
+    return false;
+  }
+  if (count < 0) {
     error = path + ": cannot be read";
     return false;
   }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "combination_orders.h"
 #include "connection.h"
@@ -20,6 +21,7 @@
 #include "listener.h"
 #include "message_lines.h"
 #include "other_client.h"
+#include "password_guard.h"
 #include "portal/frame.h"
 #include "quote_feed.h"
 #include "record_kinds.h"
@@ -89,12 +91,10 @@ class Server::Impl {
       journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, takeQuotes,
                                   kept, error);
       if (!journal_) return false;
-      // They stand among the records kept as one, which a fresh journal carries.
-      if (!quotes.empty())
-        kept.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
     }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
+    guard_.emplace(options_.passwords);
     floor_.emplace(data_, *feed_, *accounts_, FillBehaviour{},
                    [this](const std::string& customer, const std::vector<std::string>& lines) {
                      Push(customer, faults_.Garble(lines));
@@ -103,14 +103,19 @@ class Server::Impl {
       feed_->Resume(quotes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
-      accounts_->KeepIn(*journal_, kept, options_.log);
-      floor_->KeepIn(*journal_, kept, options_.log);
+      guard_->Replay(kept, options_.log);
+      const bool accountsHold = accounts_->Replay(kept, options_.log);
+      const bool dayHolds = floor_->Replay(kept, options_.log);
+      if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, error)) return false;
+      accounts_->KeepIn(*journal_);
+      guard_->KeepIn(*journal_);
+      floor_->KeepIn(*journal_);
     }
     feed_->SetStepListener([this](const std::vector<std::size_t>& moved) {
       KeepQuotes(moved);
       floor_->MatchMoved(moved);
     });
-    functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *floor_);
+    functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
     deferred_.Start();
     feed_->Start();
     listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); });
@@ -119,6 +124,23 @@ class Server::Impl {
   }
 
   std::uint16_t Port() const { return listener_.Port(); }
+
+  // Goes on in a fresh journal that holds the day as replayed: the damaged
+  // one would be replayed the same way at every start, and the day's next
+  // change sets would follow lines that do not hold together. A back end
+  // that cannot do so does not start: the changes it would answer could not
+  // be replayed.
+  bool SetJournalAside(const std::map<std::size_t, Quote>& quotes, std::string& error) {
+    std::vector<JournalRecord> carried = accounts_->StateRecords();
+    for (std::vector<JournalRecord> records : {guard_->StateRecords(), floor_->StateRecords()})
+      for (JournalRecord& record : records) carried.push_back(std::move(record));
+    if (!quotes.empty())
+      carried.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
+    std::string why;
+    if (journal_->SetAside(carried, why)) return true;
+    error = "the day's journal does not hold together and cannot be set aside: " + why;
+    return false;
+  }
 
   // The quotes of a market step, kept so that a back end started again
   // goes on from them and values the accounts as before.
@@ -228,6 +250,8 @@ class Server::Impl {
   // On the loop thread, for each accepted socket.
   void Admit(int descriptor, const std::string& peer) {
     const std::uint64_t id = ++lastConnectionId_;
+    if (anonymous_.size() >= options_.maxAnonymousConnections || ConnectionCount() >= options_.maxConnections)
+      MakeRoom();
     std::shared_ptr<Connection> connection;
     {
       std::lock_guard lock(connectionsMutex_);
@@ -239,19 +263,42 @@ class Server::Impl {
     }
     if (!connection) {
       ::close(descriptor);
-      Log("connection " + std::to_string(id) + " from " + peer + " refused: too many connections");
+      Log("connection " + std::to_string(id) + " from " + peer + " refused: too many connections logged in");
       return;
     }
+    anonymous_.insert(id);
     Log("connection " + std::to_string(id) + " opened from " + peer);
     connection->Start([this](Connection& c, portal::Frame& frame) { OnRequest(c, frame); },
                       [this](Connection& c, const std::string& reason) { OnClosed(c, reason); });
     connectionsChanged_.notify_all();
   }
 
+  // On the loop thread: closes the oldest connection that has not logged
+  // in, one whose login is not on its way if there is such.
+  void MakeRoom() {
+    std::shared_ptr<Connection> oldest;
+    for (const std::uint64_t id : anonymous_) {
+      std::shared_ptr<Connection> connection;
+      {
+        std::lock_guard lock(connectionsMutex_);
+        const auto found = connections_.find(id);
+        if (found != connections_.end()) connection = found->second;
+      }
+      if (!connection || connection->Closed()) continue;
+      if (!oldest) oldest = connection;
+      if (!connection->HasInput()) {
+        oldest = connection;
+        break;
+      }
+    }
+    if (oldest) oldest->Abort("closed: room made for a newer connection, not logged in");
+  }
+
   void OnClosed(Connection& connection, const std::string& reason) {
     Log("connection " + std::to_string(connection.Id()) + " " + reason);
     feed_->Unsubscribe(connection.Id());
     faults_.Forget(connection.Id());
+    anonymous_.erase(connection.Id());
     // Under the lock, so that a waiter cannot miss the change between its
     // count and its wait.
     std::lock_guard lock(connectionsMutex_);
@@ -263,7 +310,7 @@ class Server::Impl {
     const std::optional<Request> request = ParseRequest(frame.text);
     const Session before = connection.CurrentSession();
     Session session = before;
-    const std::optional<Rule> rule = request ? RuleFor(connection.Id(), request->function) : std::nullopt;
+    std::optional<Rule> rule = request ? RuleFor(connection.Id(), request->function) : std::nullopt;
     Answer answer = Respond(connection, request, session, rule);
     // Kept before the answer goes out, so that a client that has its answer
     // finds its request. Only logins and what logged-in sessions send are
@@ -272,6 +319,10 @@ class Server::Impl {
       requests_.Add({connection.Id(), request ? request->function : -1, before.customer, frame.text});
     if (request) {
       connection.SetSession(session);
+      if (session.kind == SessionKind::kNone)
+        anonymous_.insert(connection.Id());
+      else
+        anonymous_.erase(connection.Id());
       if (faults_.DropsAt(connection.Id(), request->function, answer.rows.size())) {
         // The request takes its full effect (the book is settled when the
         // client sees the drop); only its answer is lost with the connection.
@@ -286,6 +337,7 @@ class Server::Impl {
         ActAsOtherClient(data_, *floor_, session.customer);
     }
     const std::string bytes = AnswerFrame(frame.sequence, answer.line);
+    if (!rule && answer.delay.count() > 0) rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay};
     const auto sendAnswer = [&] {
       if (!rule || !Defer(connection, *rule, request->function, bytes)) connection.Send(bytes);
     };
@@ -318,16 +370,13 @@ class Server::Impl {
       return OneLine(std::move(*row));
     }
     const Session before = session;
-    const std::uint64_t unwritten = journal_ ? journal_->Failures() : 0;
+    const std::uint64_t unwritten = DayJournal::FailuresOnThisThread();
     Answer answer = functions_->Handle(*request, session, connection.Id());
-    // A change the journal does not hold would be lost with a kill: not
-    // answered as done. What it set going goes on (an order entered goes to
-    // the exchange), to be written with the next change.
-    if (journal_ && journal_->Failures() != unwritten) {
+    // A change the journal could not take did not happen (each keeper undid
+    // its own): not answered as done, and nothing of it follows.
+    if (DayJournal::FailuresOnThisThread() != unwritten) {
       session = before;
-      Answer refused = Refusal(*request, kNotKept, "后台无法记录本次变更，请查询后再试！");
-      refused.then = std::move(answer.then);
-      return refused;
+      return Refusal(*request, NotKept());
     }
     if (session.kind != before.kind || session.customer != before.customer)
       Log("connection " + std::to_string(connection.Id()) + ": " +
@@ -360,6 +409,7 @@ class Server::Impl {
   std::unique_ptr<DayJournal> journal_;
   std::optional<QuoteFeed> feed_;
   std::optional<AccountBook> accounts_;
+  std::optional<PasswordGuard> guard_;
   std::optional<TradingFloor> floor_;
   std::optional<Functions> functions_;
 
@@ -370,6 +420,7 @@ class Server::Impl {
   mutable std::condition_variable connectionsChanged_;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;  // by id, until closed
   std::uint64_t lastConnectionId_ = 0;                                // loop thread only
+  std::set<std::uint64_t> anonymous_;  // loop thread only: the connections not logged in, oldest first
 
   mutable std::mutex rulesMutex_;  // guards rules_
   std::map<int, Rule> rules_;

@@ -10,6 +10,9 @@ enum class SessionKind { kNone, kTrading, kManagement, kSubAccount, kQuote };
 struct Session {
   SessionKind kind = SessionKind::kNone;
   std::string customer;  // for a quote session, the quote user
+  // Where its passwords come from (GuardedAddress); it stays through logins
+  // and logouts.
+  std::string address;
 };
 
 }  // namespace simbackend

@@ -10,8 +10,6 @@
 namespace simbackend {
 namespace {
 
-constexpr const char* kCloseOnlyStatus = "4";
-
 std::string LotsText(std::int64_t lots) { return std::to_string(lots) + "手"; }
 
 // What a close of that scope is called.
@@ -66,16 +64,16 @@ void TradingFloor::SetFillBehaviour(FillBehaviour fills) {
   random_.seed(fills.seed);
 }
 
-void TradingFloor::CountRequest(const std::string& customer, const std::string& requestSequence) {
+bool TradingFloor::CountRequest(const std::string& customer, const std::string& requestSequence) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
   ++requestCounts_[{customer, requestSequence}];
   if (journal_ != nullptr) requestsToKeep_.emplace_back(customer, requestSequence);
+  return SettleLocked();
 }
 
 std::optional<Refused> TradingFloor::Enter(const OrderRequest& request, BookOrder& entered, OrderProgress& progress) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   BookOrder order;
   DayOrder& o = order.order;
   o.customer = request.customer;
@@ -96,6 +94,7 @@ std::optional<Refused> TradingFloor::Enter(const OrderRequest& request, BookOrde
   order.requestSequence = request.requestSequence;
   std::size_t index = 0;
   if (std::optional<Refused> refusal = EnterLocked(std::move(order), index)) return refusal;
+  if (!SettleLocked()) return NotKept();
   entered = business_.orders[index];
   progress = ProgressOf(data_, business_, index);
   return std::nullopt;
@@ -156,12 +155,16 @@ std::optional<Refused> TradingFloor::CheckOrder(const BookOrder& order) const {
 
 void TradingFloor::Take(const std::string& customer, std::int64_t number) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
   const std::size_t index = FindOrder(business_, customer, number);
   if (index == business_.orders.size()) return;
   TakeLocked(index);
   FollowStandingLocked();
   UpdateWaitedFor();
+  if (!SettleLocked()) untaken_.insert(index);
+}
+
+void TradingFloor::TakeUntakenLocked() {
+  for (const std::size_t order : untaken_) TakeLocked(order);
 }
 
 void TradingFloor::TakeLocked(std::size_t index) {
@@ -178,7 +181,7 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
                                             const std::string& orderSeat, bool special, BookOrder& cancelled,
                                             OrderProgress& progress, std::string& push) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   const std::size_t index = FindOrder(business_, customer, number);
   if (index == business_.orders.size() || (!orderSeat.empty() && business_.orders[index].order.seat != orderSeat))
     return Refused{kNoSuchEntry, "委托单" + std::to_string(number) + "不存在！"};
@@ -190,17 +193,18 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
     return Refused{kAlreadyDone,
                    "委托单" + std::to_string(number) + "的状态是" + OrderStateText(order.order.state) + "，不能撤单！"};
   CancelWorking(index);
-  cancelled = order;
+  UpdateWaitedFor();
+  if (!SettleLocked()) return NotKept();
+  cancelled = business_.orders[index];
   progress = ProgressOf(data_, business_, index);
   push = ChangeLine(index, kOrderCancelPush, "撤单成功");
-  UpdateWaitedFor();
   return std::nullopt;
 }
 
 void TradingFloor::MatchMoved(const std::vector<std::size_t>& contracts) {
   if (contracts.empty()) return;
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  TakeUntakenLocked();
   const auto moved = [&](std::size_t contract) {
     return std::find(contracts.begin(), contracts.end(), contract) != contracts.end();
   };
@@ -211,6 +215,7 @@ void TradingFloor::MatchMoved(const std::vector<std::size_t>& contracts) {
   WatchPrices(contracts);
   FollowStandingLocked();
   UpdateWaitedFor();
+  if (SettleLocked()) untaken_.clear();
 }
 
 void TradingFloor::Match(std::size_t index) {
@@ -327,7 +332,7 @@ void TradingFloor::UpdateWaitedFor() {
 std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, ExerciseApplication& entered,
                                            std::string& push) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   const bool exercise = application.type == "1";
   const std::string instruction = exercise ? "执行" : "放弃执行";
   if (!InstructionTaken(data_.ExerciseInstructions(application.orderSeat), application.type))
@@ -349,6 +354,7 @@ std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, Exer
   application.orderTime = NowText();
   application.applyTime = application.orderTime;
   business_.exercises.push_back(application);
+  if (!SettleLocked()) return NotKept();
   entered = application;
   push = ExercisePushLine(kExerciseStatePush, application, instruction + "申请已报入");
   return std::nullopt;
@@ -358,7 +364,7 @@ std::optional<Refused> TradingFloor::CancelApplication(const std::string& custom
                                                        const std::string& exchange, ExerciseApplication& cancelled,
                                                        std::string& push) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   const auto found =
       std::find_if(business_.exercises.begin(), business_.exercises.end(), [&](const ExerciseApplication& a) {
         return a.customer == customer && a.number == number && a.exchange == exchange;
@@ -368,6 +374,7 @@ std::optional<Refused> TradingFloor::CancelApplication(const std::string& custom
   found->state = "d";
   found->cancelTime = NowText();
   cancelled = *found;
+  if (!SettleLocked()) return NotKept();
   push = ExercisePushLine(kExerciseCancelPush, cancelled, "撤销申请成功");
   return std::nullopt;
 }

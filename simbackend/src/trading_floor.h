@@ -31,8 +31,14 @@
 // filled and cancelled by the exchange go out under it, so that an order's
 // pushes leave in the order of its changes; the push of a change that a
 // request made (a cancel, an application) follows the request's answer.
+//
+// Each operation is one change of the day, kept in the journal (when one
+// keeps the day) before anything tells of it. A change the journal cannot
+// take is undone whole: no push goes out, and an operation that answers
+// refuses with kNotKept.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,11 +73,26 @@ class TradingFloor {
 
   // Replays the journal's records over the day of the data folder (the
   // orders, trades, applications and standing orders at their places, the
-  // numbers given out, the order requests counted), then keeps every change
-  // in the journal before anything tells of it: an answer (the journal is
-  // written before a call returns) or a push. A record that does not fit is
-  // skipped with a line to `log`. Called once, before the first request.
-  void KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // numbers given out, the order requests counted); a record that does not
+  // fit is skipped with a line to `log`. Where a line could not be read,
+  // nothing goes back to a state that a later one left (see the README):
+  // what the other lines hold stands without the places lost; every
+  // order, standing order and application that the lost line may have
+  // changed and that still works is cancelled (it may have been
+  // cancelled, or filled, there); and numbers go on above any that it may
+  // have given out. When the day still does not hold together (its records
+  // name what is not there), it starts again from the data folder, its
+  // working orders cancelled, no number given out twice. False when the day
+  // needed making safe so, or a record did not fit. Called once, before
+  // KeepIn.
+  bool Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // The records that give the day as it stands when replayed over the data
+  // folder: what a fresh journal begins with.
+  std::vector<JournalRecord> StateRecords() const;
+  // Keeps every change in the journal from now on (nothing is told before
+  // it is kept), and lets the exchange take the orders entered before the
+  // back end stopped. Called once, before the first request.
+  void KeepIn(DayJournal& journal);
 
   // Applies to the crossings from now on; the draws start again from the seed.
   void SetFillBehaviour(FillBehaviour fills);
@@ -97,8 +118,9 @@ class TradingFloor {
     std::size_t secondLeg = 0;
   };
 
-  // Counts an order request as it arrives, whatever becomes of it.
-  void CountRequest(const std::string& customer, const std::string& requestSequence);
+  // Counts an order request as it arrives, whatever becomes of it; false
+  // when the journal cannot take the count, which is then not counted.
+  bool CountRequest(const std::string& customer, const std::string& requestSequence);
 
   // Enters the order in state "n" when the account may place it: an opening
   // order needs an account that is not restricted to closing and the funds
@@ -197,33 +219,44 @@ class TradingFloor {
   AccountSnapshot Snapshot(const Account& account) const;
 
  private:
-  // Writes what changed of the day since it last wrote to the journal, if
-  // one keeps it; called under the lock at the end of every operation that
-  // changes the day and before each push, so nothing is told before it is
-  // kept. False when the journal could not be written: what changed is
-  // written with the next change.
-  bool KeepLocked() const;
-  class KeepOnExit {
+  // Ends a change of the day, under the lock: writes what changed since the
+  // journal (if one keeps the day) last took a change set, then sends the
+  // pushes of the change. When the journal cannot take it the change is
+  // undone, as if it never happened: nothing of it is told. Every operation
+  // that may change the day settles before it returns (a Settling on its
+  // way out); one whose caller must know whether it took effect settles
+  // itself first. True when nothing needed writing.
+  bool SettleLocked();
+  class Settling {
    public:
-    explicit KeepOnExit(const TradingFloor& floor) : floor_(floor) {}
-    ~KeepOnExit() { floor_.KeepLocked(); }
-    KeepOnExit(const KeepOnExit&) = delete;
-    KeepOnExit& operator=(const KeepOnExit&) = delete;
+    explicit Settling(TradingFloor& floor) : floor_(floor) {}
+    ~Settling() { floor_.SettleLocked(); }
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
 
    private:
-    const TradingFloor& floor_;
+    TradingFloor& floor_;
   };
+  // Back to the day the journal holds.
+  void UndoLocked();
+  // The day as the journal's records place it, with the places that lines
+  // lost left empty (trading_floor_keeping.cpp).
+  struct Replaying;
   // Replays one record of the journal; false when it does not fit the day.
-  bool Replay(const JournalRecord& record);
+  bool ReplayRecord(const JournalRecord& record, Replaying& replaying);
+  void ReplayDamage(const JournalRecord& mark, Replaying& replaying);
   void NoteOrderNumber(const std::string& customer, std::int64_t number);
-  // Sets the journal whose day does not hold together aside, going on in a
-  // fresh one that holds the other keepers' records and the numbers given.
-  void SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // The replayed day without its empty places: what names what is no more
+  // goes, and what a lost line may have changed is cancelled if it works.
+  void Settle(Replaying& replaying, const DayJournal::Log& log);
   // Whether every order, trade and standing order that one names is there.
   bool ReferencesHold() const;
+  // The last deal, application, profit/loss, condition and question
+  // numbers, where they are kept.
+  std::array<std::int64_t*, 5> NumberFields();
   // The last deal, application, profit/loss, condition and question numbers.
   std::vector<std::int64_t> NumbersLocked() const;
-  // Publish, under the lock, once the change is kept.
+  // Publish once the change is kept: at its settling.
   void PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const;
   Funds FundsLocked(const Account& account) const;
   OrderView OrderViewLocked(std::size_t order) const;
@@ -235,6 +268,8 @@ class TradingFloor {
   std::optional<Refused> CheckOrder(const BookOrder& order) const;
   // The exchange takes the entered order and fills what crosses the market.
   void TakeLocked(std::size_t order);
+  // Takes the orders of untaken_ (still entered) once more.
+  void TakeUntakenLocked();
   // Fills and cancels what the quotes give the order, with their pushes.
   void Match(std::size_t order);
   void MatchSpecial(std::size_t order);
@@ -299,9 +334,14 @@ class TradingFloor {
   // What the journal holds: the business, the last numbers given out, and
   // the order requests counted since it was last written.
   DayJournal* journal_ = nullptr;
-  mutable DayBusiness kept_;
-  mutable std::vector<std::int64_t> keptNumbers_;
-  mutable std::vector<std::pair<std::string, std::string>> requestsToKeep_;
+  DayBusiness kept_;
+  std::vector<std::int64_t> keptNumbers_;
+  std::vector<std::pair<std::string, std::string>> requestsToKeep_;
+  // The pushes of the change under way, by customer, in the order made.
+  mutable std::vector<std::pair<std::string, std::vector<std::string>>> pushes_;
+  // Entered orders that the exchange could not take (the journal refused
+  // the change): taken at the market's next step.
+  std::set<std::size_t> untaken_;
 };
 
 }  // namespace simbackend

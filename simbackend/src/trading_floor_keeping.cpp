@@ -1,7 +1,11 @@
 // The trading floor's day in the journal: what changed, written before it is
 // told, and the day replayed at start.
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <utility>
 
+#include "day_clock.h"
 #include "kept_records.h"
 #include "trading_floor.h"
 
@@ -17,6 +21,23 @@ void NoteChanged(const char* kind, const std::vector<Thing>& now, const std::vec
     if (place >= kept.size() || !(now[place] == kept[place])) records.push_back(PlacedRecord(kind, place, now[place]));
 }
 
+// The records of the things of the day that differ from those of `base`,
+// orders first: a trade, application or standing order names its order,
+// which the replay finds in its place.
+void NoteChanged(const DayBusiness& now, const DayBusiness& base, std::vector<JournalRecord>& records) {
+  NoteChanged(kOrderRecord, now.orders, base.orders, records);
+  NoteChanged(kTradeRecord, now.trades, base.trades, records);
+  NoteChanged(kApplicationRecord, now.exercises, base.exercises, records);
+  NoteChanged(kProfitLossRecord, now.profitLossOrders, base.profitLossOrders, records);
+  NoteChanged(kConditionRecord, now.conditionOrders, base.conditionOrders, records);
+}
+
+JournalRecord NumbersRecord(const std::vector<std::int64_t>& numbers) {
+  JournalRecord record{kNumbersRecord};
+  for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
+  return record;
+}
+
 // What the journal holds once the records of NoteChanged are written.
 template <typename Thing>
 void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
@@ -27,27 +48,51 @@ void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
       kept[place] = now[place];
 }
 
-// Puts the thing at its place: over the one there, or after the last.
+void TakeOn(const DayBusiness& now, DayBusiness& kept) {
+  TakeOn(now.orders, kept.orders);
+  TakeOn(now.trades, kept.trades);
+  TakeOn(now.exercises, kept.exercises);
+  TakeOn(now.profitLossOrders, kept.profitLossOrders);
+  TakeOn(now.conditionOrders, kept.conditionOrders);
+}
+
+// Puts the thing read from the record at its place, over the one there.
 template <typename Thing>
-bool Place(std::size_t place, Thing thing, std::vector<Thing>& things) {
-  if (place > things.size()) return false;
-  if (place == things.size())
-    things.push_back(std::move(thing));
-  else
-    things[place] = std::move(thing);
+bool PlaceRead(const JournalRecord& record, std::map<std::size_t, Thing>& things) {
+  std::size_t place = 0;
+  Thing thing;
+  if (!ReadPlaced(record, place, thing)) return false;
+  things[place] = std::move(thing);
   return true;
 }
 
 template <typename Thing>
-bool PlaceRead(const JournalRecord& record, std::vector<Thing>& things) {
-  std::size_t place = 0;
-  Thing thing;
-  return ReadPlaced(record, place, thing) && Place(place, std::move(thing), things);
+void PlaceAll(const std::vector<Thing>& things, std::map<std::size_t, Thing>& placed) {
+  for (std::size_t place = 0; place < things.size(); ++place) placed.emplace(place, things[place]);
 }
 
-bool IsTradingFloorRecord(const std::string& kind) {
-  return kind == kOrderRecord || kind == kTradeRecord || kind == kApplicationRecord || kind == kProfitLossRecord ||
-         kind == kConditionRecord || kind == kNumbersRecord || kind == kRequestRecord || kind == kOrderNumberRecord;
+// The place after the last one taken.
+template <typename Thing>
+std::size_t EndOf(const std::map<std::size_t, Thing>& things) {
+  return things.empty() ? 0 : things.rbegin()->first + 1;
+}
+
+// The things in the order of their places, and whether a lost line may have
+// changed each: one before `lostBefore`.
+template <typename Thing>
+std::vector<bool> Gathered(std::map<std::size_t, Thing>& placed, std::size_t lostBefore, std::vector<Thing>& things) {
+  std::vector<bool> lost;
+  for (auto& [place, thing] : placed) {
+    things.push_back(std::move(thing));
+    lost.push_back(place < lostBefore);
+  }
+  return lost;
+}
+
+std::size_t BytesOf(const JournalRecord& record) {
+  std::size_t bytes = 0;
+  for (const std::string& field : record) bytes += field.size() + 1;
+  return bytes;
 }
 
 bool IsOrder(const DayBusiness& business, std::size_t order) { return order < business.orders.size(); }
@@ -63,57 +108,213 @@ bool IsState(State state, State last) {
 
 }  // namespace
 
+struct TradingFloor::Replaying {
+  std::map<std::size_t, BookOrder> orders;
+  std::map<std::size_t, DayTrade> trades;
+  std::map<std::size_t, ExerciseApplication> exercises;
+  std::map<std::size_t, ProfitLossOrder> profitLossOrders;
+  std::map<std::size_t, ConditionOrder> conditionOrders;
+  // The end of each kind's places at the last line lost: what stands before
+  // it may have changed there.
+  std::size_t ordersLost = 0;
+  std::size_t exercisesLost = 0;
+  std::size_t profitLossLost = 0;
+  std::size_t conditionsLost = 0;
+  // How many numbers of each kind the lines lost may have given out.
+  std::int64_t numbersLost = 0;
+  bool damaged = false;
+
+  // A line (or a record) of the trading floor of that many bytes is lost.
+  void Lose(std::size_t bytes) {
+    ordersLost = EndOf(orders);
+    exercisesLost = EndOf(exercises);
+    profitLossLost = EndOf(profitLossOrders);
+    conditionsLost = EndOf(conditionOrders);
+    numbersLost += static_cast<std::int64_t>(bytes / kBytesPerNumberGiven);
+    damaged = true;
+  }
+};
+
 std::vector<std::int64_t> TradingFloor::NumbersLocked() const {
   return {lastDealNumber_, lastApplicationNumber_, lastProfitLossNumber_, lastConditionNumber_, lastQuestionNumber_};
 }
 
-bool TradingFloor::KeepLocked() const {
-  if (journal_ == nullptr) return true;
-  std::vector<JournalRecord> records;
-  // Orders first: a trade, application or standing order names its order,
-  // which the replay finds in its place.
-  NoteChanged(kOrderRecord, business_.orders, kept_.orders, records);
-  NoteChanged(kTradeRecord, business_.trades, kept_.trades, records);
-  NoteChanged(kApplicationRecord, business_.exercises, kept_.exercises, records);
-  NoteChanged(kProfitLossRecord, business_.profitLossOrders, kept_.profitLossOrders, records);
-  NoteChanged(kConditionRecord, business_.conditionOrders, kept_.conditionOrders, records);
-  std::vector<std::int64_t> numbers = NumbersLocked();
-  if (numbers != keptNumbers_) {
-    JournalRecord record{kNumbersRecord};
-    for (const std::int64_t number : numbers) record.push_back(std::to_string(number));
-    records.push_back(std::move(record));
+std::array<std::int64_t*, 5> TradingFloor::NumberFields() {
+  return {&lastDealNumber_, &lastApplicationNumber_, &lastProfitLossNumber_, &lastConditionNumber_,
+          &lastQuestionNumber_};
+}
+
+bool TradingFloor::SettleLocked() {
+  if (journal_ != nullptr) {
+    std::vector<JournalRecord> records;
+    NoteChanged(business_, kept_, records);
+    std::vector<std::int64_t> numbers = NumbersLocked();
+    if (numbers != keptNumbers_) records.push_back(NumbersRecord(numbers));
+    for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
+    if (!journal_->Append(records)) {
+      UndoLocked();
+      return false;
+    }
+    TakeOn(business_, kept_);
+    keptNumbers_ = std::move(numbers);
+    requestsToKeep_.clear();
   }
-  for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
-  // Unwritten, the changes stay to be written with the next ones.
-  if (!journal_->Append(records)) return false;
-  TakeOn(business_.orders, kept_.orders);
-  TakeOn(business_.trades, kept_.trades);
-  TakeOn(business_.exercises, kept_.exercises);
-  TakeOn(business_.profitLossOrders, kept_.profitLossOrders);
-  TakeOn(business_.conditionOrders, kept_.conditionOrders);
-  keptNumbers_ = std::move(numbers);
-  requestsToKeep_.clear();
+  for (const auto& [customer, lines] : std::exchange(pushes_, {})) Publish(customer, lines);
   return true;
 }
 
-void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {
-  KeepLocked();
-  Publish(customer, lines);
+void TradingFloor::UndoLocked() {
+  business_ = kept_;
+  const std::array<std::int64_t*, 5> numbers = NumberFields();
+  for (std::size_t i = 0; i < numbers.size(); ++i) *numbers[i] = keptNumbers_[i];
+  for (const auto& request : requestsToKeep_)
+    if (const auto counted = requestCounts_.find(request); counted != requestCounts_.end() && --counted->second == 0)
+      requestCounts_.erase(counted);
+  requestsToKeep_.clear();
+  pushes_.clear();
+  // The days were replayed up to trades that are no more.
+  replayedDays_.clear();
+  UpdateWaitedFor();
 }
 
-void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
+void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {
+  pushes_.emplace_back(customer, lines);
+}
+
+bool TradingFloor::Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
   std::lock_guard lock(mutex_);
+  Replaying replaying;
+  PlaceAll(business_.orders, replaying.orders);
+  PlaceAll(business_.trades, replaying.trades);
+  PlaceAll(business_.exercises, replaying.exercises);
+  PlaceAll(business_.profitLossOrders, replaying.profitLossOrders);
+  PlaceAll(business_.conditionOrders, replaying.conditionOrders);
   ReplayRecords(
-      records, [this](const JournalRecord& record) { return Replay(record); }, log, "the trading day");
-  journal_ = &journal;
+      records,
+      [&](const JournalRecord& record) {
+        if (ReplayRecord(record, replaying)) return true;
+        replaying.Lose(BytesOf(record));
+        return false;
+      },
+      log, "the trading day");
+  Settle(replaying, log);
+  return !replaying.damaged;
+}
+
+void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
+  const auto say = [&](const std::string& line) {
+    if (log) log(line);
+  };
+  DayBusiness day;
+  std::vector<bool> lostOrders = Gathered(replaying.orders, replaying.ordersLost, day.orders);
+  // What names a place lost goes with it.
+  std::map<std::size_t, std::size_t> orderAt;
+  for (const auto& [place, order] : replaying.orders) orderAt.emplace(place, orderAt.size());
+  const auto orderOf = [&](std::size_t place) {
+    const auto found = orderAt.find(place);
+    return found == orderAt.end() ? kNoOrder : found->second;
+  };
+  std::map<std::size_t, std::size_t> tradeAt;
+  for (auto& [place, trade] : replaying.trades) {
+    trade.order = orderOf(trade.order);
+    if (trade.order == kNoOrder) continue;
+    tradeAt.emplace(place, day.trades.size());
+    day.trades.push_back(std::move(trade));
+  }
+  for (BookOrder& order : day.orders) {
+    std::vector<std::size_t> fills;
+    for (const std::size_t fill : order.fills)
+      if (const auto found = tradeAt.find(fill); found != tradeAt.end()) fills.push_back(found->second);
+    order.fills = std::move(fills);
+  }
+  for (auto& [place, order] : replaying.profitLossOrders) {
+    order.opening = orderOf(order.opening);
+    if (order.closing != kNoOrder) order.closing = orderOf(order.closing);
+  }
+  std::erase_if(replaying.profitLossOrders, [](const auto& placed) { return placed.second.opening == kNoOrder; });
+  for (auto& [place, order] : replaying.conditionOrders)
+    if (order.order != kNoOrder) order.order = orderOf(order.order);
+  std::vector<bool> lostExercises = Gathered(replaying.exercises, replaying.exercisesLost, day.exercises);
+  std::vector<bool> lostProfitLoss =
+      Gathered(replaying.profitLossOrders, replaying.profitLossLost, day.profitLossOrders);
+  std::vector<bool> lostConditions = Gathered(replaying.conditionOrders, replaying.conditionsLost, day.conditionOrders);
+  business_ = std::move(day);
   if (!ReferencesHold()) {
-    // Only a damaged journal gets here: the data folder's day is sound, and
-    // the numbers given out stay given.
-    if (log) log("simbackend: the journal's day does not hold together; the day starts again from the data folder");
+    // The data folder's day is sound, and the numbers given out stay given;
+    // what the journal changed of it may have been anything.
+    say("simbackend: the journal's day does not hold together; the day starts again from the data folder");
     business_ = OpeningBusiness(data_);
     requestCounts_.clear();
-    SetAsideLocked(journal, records, log);
+    lostOrders.assign(business_.orders.size(), true);
+    lostExercises.clear();
+    lostProfitLoss.clear();
+    lostConditions.clear();
+    replaying.damaged = true;
   }
+  // Whatever works that a lost line may have cancelled or filled stops:
+  // it never works again after a cancel, nor fills twice.
+  std::size_t cancelled = 0;
+  const std::string now = NowText();
+  for (std::size_t order = 0; order < business_.orders.size(); ++order)
+    if (lostOrders[order] && IsWorkingState(business_.orders[order].order.state)) {
+      CancelWorking(order);
+      ++cancelled;
+    }
+  for (std::size_t at = 0; at < business_.exercises.size(); ++at)
+    if (lostExercises[at] && business_.exercises[at].state != "d") {
+      business_.exercises[at].state = "d";
+      business_.exercises[at].cancelTime = now;
+      ++cancelled;
+    }
+  for (std::size_t at = 0; at < business_.profitLossOrders.size(); ++at) {
+    ProfitLossOrder& order = business_.profitLossOrders[at];
+    if (!lostProfitLoss[at] ||
+        (order.state != ProfitLossOrder::State::kWaiting && order.state != ProfitLossOrder::State::kWatching))
+      continue;
+    order.state = ProfitLossOrder::State::kDeleted;
+    order.message = "后台日志损坏，已删除";
+    ++cancelled;
+  }
+  for (std::size_t at = 0; at < business_.conditionOrders.size(); ++at) {
+    ConditionOrder& order = business_.conditionOrders[at];
+    if (!lostConditions[at] || order.state == ConditionOrder::State::kSent ||
+        order.state == ConditionOrder::State::kCancelled)
+      continue;
+    order.state = ConditionOrder::State::kCancelled;
+    order.question.clear();
+    order.message = "后台日志损坏，已撤销";
+    ++cancelled;
+  }
+  if (cancelled > 0)
+    say("simbackend: " + std::to_string(cancelled) +
+        " orders, standing orders and applications that a damaged line may have changed are cancelled");
+  if (replaying.numbersLost > 0) {
+    for (std::int64_t* number : NumberFields()) *number += replaying.numbersLost;
+    for (const Account& account : data_.accounts) {
+      if (account.kind != AccountKind::kTrading) continue;
+      std::int64_t highest = orderNumbersGiven_[account.customer];
+      for (const BookOrder& order : business_.orders)
+        if (order.order.customer == account.customer) highest = std::max(highest, order.order.number);
+      NoteOrderNumber(account.customer, highest + replaying.numbersLost);
+    }
+  }
+}
+
+std::vector<JournalRecord> TradingFloor::StateRecords() const {
+  std::lock_guard lock(mutex_);
+  std::vector<JournalRecord> records;
+  NoteChanged(business_, OpeningBusiness(data_), records);
+  records.push_back(NumbersRecord(NumbersLocked()));
+  for (const auto& [customer, number] : orderNumbersGiven_)
+    records.push_back({kOrderNumberRecord, customer, std::to_string(number)});
+  for (const auto& [request, count] : requestCounts_)
+    records.push_back({kRequestRecord, request.first, request.second, std::to_string(count)});
+  return records;
+}
+
+void TradingFloor::KeepIn(DayJournal& journal) {
+  std::lock_guard lock(mutex_);
+  journal_ = &journal;
   kept_ = business_;
   keptNumbers_ = NumbersLocked();
   replayedDays_.clear();
@@ -123,25 +324,10 @@ void TradingFloor::KeepIn(DayJournal& journal, const std::vector<JournalRecord>&
   // not, is taken by the exchange now, as it would have been; those of the
   // data folder wait as the data tells.
   for (std::size_t order = 0; order < business_.orders.size(); ++order)
-    if (business_.orders[order].received && business_.orders[order].order.state == "n") TakeLocked(order);
-  KeepLocked();
+    if (business_.orders[order].received && business_.orders[order].order.state == "n") untaken_.insert(order);
+  TakeUntakenLocked();
   UpdateWaitedFor();
-}
-
-void TradingFloor::SetAsideLocked(DayJournal& journal, const std::vector<JournalRecord>& records,
-                                  const DayJournal::Log& log) {
-  // The fresh journal begins with what the other keepers hold and the
-  // numbers given out.
-  std::vector<JournalRecord> carried;
-  for (const JournalRecord& record : records)
-    if (!record.empty() && !IsTradingFloorRecord(record[0])) carried.push_back(record);
-  for (const auto& [customer, number] : orderNumbersGiven_)
-    carried.push_back({kOrderNumberRecord, customer, std::to_string(number)});
-  JournalRecord numbers{kNumbersRecord};
-  for (const std::int64_t number : NumbersLocked()) numbers.push_back(std::to_string(number));
-  carried.push_back(std::move(numbers));
-  std::string error;
-  if (!journal.SetAside(carried, error) && log) log("simbackend: " + error);
+  if (SettleLocked()) untaken_.clear();
 }
 
 void TradingFloor::NoteOrderNumber(const std::string& customer, std::int64_t number) {
@@ -149,15 +335,25 @@ void TradingFloor::NoteOrderNumber(const std::string& customer, std::int64_t num
   given = std::max(given, number);
 }
 
-bool TradingFloor::Replay(const JournalRecord& record) {
+void TradingFloor::ReplayDamage(const JournalRecord& mark, Replaying& replaying) {
+  DamagedLine line;
+  if (ReadDamagedLine(mark, line) && line.trading) replaying.Lose(line.bytes);
+}
+
+bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replaying) {
   if (record.empty()) return false;
   const std::string& kind = record[0];
+  if (kind == kDamagedLine) {
+    ReplayDamage(record, replaying);
+    return true;
+  }
   if (kind == kOrderRecord) {
     std::size_t place = 0;
     BookOrder order;
     if (!ReadPlaced(record, place, order)) return false;
     NoteOrderNumber(order.order.customer, order.order.number);
-    return Place(place, std::move(order), business_.orders);
+    replaying.orders[place] = std::move(order);
+    return true;
   }
   if (kind == kOrderNumberRecord) {
     std::int64_t number = 0;
@@ -165,20 +361,23 @@ bool TradingFloor::Replay(const JournalRecord& record) {
     NoteOrderNumber(record[1], number);
     return true;
   }
-  if (kind == kTradeRecord) return PlaceRead(record, business_.trades);
-  if (kind == kApplicationRecord) return PlaceRead(record, business_.exercises);
-  if (kind == kProfitLossRecord) return PlaceRead(record, business_.profitLossOrders);
-  if (kind == kConditionRecord) return PlaceRead(record, business_.conditionOrders);
+  if (kind == kTradeRecord) return PlaceRead(record, replaying.trades);
+  if (kind == kApplicationRecord) return PlaceRead(record, replaying.exercises);
+  if (kind == kProfitLossRecord) return PlaceRead(record, replaying.profitLossOrders);
+  if (kind == kConditionRecord) return PlaceRead(record, replaying.conditionOrders);
   if (kind == kRequestRecord) {
-    if (record.size() != 3) return false;
-    ++requestCounts_[{record[1], record[2]}];
+    // One request, or as many as a fresh journal carries.
+    std::int64_t count = 1;
+    if ((record.size() != 3 && record.size() != 4) ||
+        (record.size() == 4 && (!ReadNumber(record[3], count) || count < 1)))
+      return false;
+    requestCounts_[{record[1], record[2]}] += static_cast<std::size_t>(count);
     return true;
   }
   if (kind == kNumbersRecord) {
-    std::int64_t* const numbers[] = {&lastDealNumber_, &lastApplicationNumber_, &lastProfitLossNumber_,
-                                     &lastConditionNumber_, &lastQuestionNumber_};
-    if (record.size() != std::size(numbers) + 1) return false;
-    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    const std::array<std::int64_t*, 5> numbers = NumberFields();
+    if (record.size() != numbers.size() + 1) return false;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
       std::int64_t number = 0;
       if (!ReadNumber(record[i + 1], number)) return false;
       *numbers[i] = std::max(*numbers[i], number);

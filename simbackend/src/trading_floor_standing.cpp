@@ -28,7 +28,7 @@ std::string Opposite(const std::string& buySell) { return buySell == "0" ? "1" :
 
 std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::vector<std::string>& answer) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   const BookOrder& opening = business_.orders[order.opening];
   const std::string number = std::to_string(opening.order.number);
   if (opening.order.openClose != "0" || opening.IsSpecial())
@@ -43,6 +43,7 @@ std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::v
   order.time = NowText();
   order.message = "盈损单已报入";
   business_.profitLossOrders.push_back(std::move(order));
+  if (!SettleLocked()) return NotKept();
   answer = ProfitLossAnswerValues(data_, business_, business_.profitLossOrders.back());
   return std::nullopt;
 }
@@ -50,7 +51,7 @@ std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::v
 std::optional<Refused> TradingFloor::AddCondition(ConditionOrder order, bool goOnThoughMet,
                                                   std::vector<std::string>& answer) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   if (ConditionMet(order) && !goOnThoughMet) {
     answer = ConditionAnswerValues(data_, business_, order, true);
     return std::nullopt;
@@ -59,15 +60,16 @@ std::optional<Refused> TradingFloor::AddCondition(ConditionOrder order, bool goO
   order.state = CondState::kWaiting;
   order.time = NowText();
   business_.conditionOrders.push_back(std::move(order));
-  answer = ConditionAnswerValues(data_, business_, business_.conditionOrders.back(), false);
   UpdateWaitedFor();
+  if (!SettleLocked()) return NotKept();
+  answer = ConditionAnswerValues(data_, business_, business_.conditionOrders.back(), false);
   return std::nullopt;
 }
 
 std::optional<Refused> TradingFloor::AnswerQuestion(const std::string& customer, const std::string& number,
                                                     const std::string& question, int kind, const std::string& answer) {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   const auto found =
       std::find_if(business_.conditionOrders.begin(), business_.conditionOrders.end(),
                    [&](const ConditionOrder& c) { return c.customer == customer && c.number == number; });
@@ -88,12 +90,13 @@ std::optional<Refused> TradingFloor::AnswerQuestion(const std::string& customer,
   if (!next) return Refused{kBadParameter, "条件单" + number + "的答复'" + answer + "'无效！"};
   order.state = *next;
   order.question.clear();
+  if (!SettleLocked()) return NotKept();
   return std::nullopt;
 }
 
 void TradingFloor::FollowStanding() {
   std::lock_guard lock(mutex_);
-  const KeepOnExit keep(*this);
+  const Settling settling(*this);
   FollowStandingLocked();
   UpdateWaitedFor();
 }

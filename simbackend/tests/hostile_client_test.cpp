@@ -94,6 +94,7 @@ class SilentConnectionTest : public ServerFixture {
   void SetUp() override {
     simbackend::ServerOptions options;
     options.loginDeadline = 2s;
+    options.maxAnonymousConnections = 1024;
     StartServer(options);
   }
 };
@@ -115,7 +116,7 @@ TEST_F(SilentConnectionTest, ManyDoNotLockOutALoginAndGoAtTheirDeadlineWhileQuie
     EXPECT_EQ(Field(quiet->Call(RequestText(5, 5451, "10001", "111111")), 4), "Y");
 }
 
-TEST(ConnectionCapTest, AConnectionBeyondTheCapIsClosedAndOneThatEndsMakesRoom) {
+TEST(ConnectionCapTest, AConnectionBeyondTheCapOfLoggedInOnesIsClosedAndOneThatEndsMakesRoom) {
   simbackend::ServerOptions options;
   options.maxConnections = 2;
   std::string error;
@@ -123,7 +124,8 @@ TEST(ConnectionCapTest, AConnectionBeyondTheCapIsClosedAndOneThatEndsMakesRoom) 
   ASSERT_NE(server, nullptr) << error;
   auto first = std::make_unique<RawClient>(server->Port());
   RawClient second(server->Port());
-  ASSERT_TRUE(server->WaitForConnectionCount(2, kWait));
+  for (RawClient* client : {first.get(), &second})
+    ASSERT_EQ(Field(client->Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
   RawClient beyond(server->Port());
   EXPECT_TRUE(beyond.WaitClosed());
 
@@ -131,6 +133,33 @@ TEST(ConnectionCapTest, AConnectionBeyondTheCapIsClosedAndOneThatEndsMakesRoom) 
   ASSERT_TRUE(server->WaitForConnectionCount(1, kWait));
   RawClient next(server->Port());
   EXPECT_EQ(Field(next.Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+}
+
+// Connections that never log in, far more than may wait at once, come
+// between genuine logins: each newcomer closes the oldest that waits for
+// nothing it sent, and every login gets in and stays.
+TEST(ConnectionCapTest, IdleConnectionsMakeRoomAndEveryLoginGetsIn) {
+  simbackend::ServerOptions options;
+  options.maxConnections = 48;
+  options.maxAnonymousConnections = 16;
+  std::string error;
+  const auto server = Server::Start(options, error);
+  ASSERT_NE(server, nullptr) << error;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  std::vector<std::unique_ptr<RawClient>> traders;
+  for (int round = 0; round < 20; ++round) {
+    for (int flood = 0; flood < 40; ++flood) idle.push_back(std::make_unique<RawClient>(server->Port()));
+    auto trader = std::make_unique<RawClient>(server->Port());
+    const std::string answer = trader->Call(TradingLoginText(1, "10001", "111111"));
+    ASSERT_EQ(Field(answer, 4), "Y") << "round " << round << ": " << answer;
+    traders.push_back(std::move(trader));
+  }
+  // The last trader came in beside the newest of the idle ones, room made
+  // for it.
+  const std::size_t waiting = options.maxAnonymousConnections - 1;
+  ASSERT_TRUE(server->WaitForConnectionCount(traders.size() + waiting, kWait)) << server->ConnectionCount();
+  for (std::size_t closed = 0; closed + waiting < idle.size(); ++closed) EXPECT_TRUE(idle[closed]->WaitClosed());
+  for (const auto& trader : traders) EXPECT_EQ(Field(trader->Call(RequestText(5, 5451, "10001", "111111")), 4), "Y");
 }
 
 // Quote connections subscribed to as many contracts of the demo data as a

@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "data_folder.h"
 #include "day_journal.h"
+#include "kept_records.h"
 #include "order_client.h"
 #include "platform/testing/fake_clock.h"
 #include "simbackend/server.h"
@@ -192,54 +196,181 @@ TEST_F(KeptDayTest, StartedAgainTheBackEndAnswersEveryDownloadAsBeforeAndGivesNo
   EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("journal"))));
 }
 
-// The last change set (a cancel) cut short by a kill within its write, or
-// damaged: skipped with a message, the day before it kept, and the journal
-// goes on from there.
-TEST_F(KeptDayTest, ACutOrDamagedLastChangeIsSkippedWithAMessageAndTheRestKept) {
+// The last change set (a cancel) cut short by a kill within its write,
+// before its answer went out: skipped with a message, the day before it
+// kept, and the journal goes on from there.
+TEST_F(KeptDayTest, ACutLastChangeIsSkippedWithAMessageAndTheRestKept) {
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::map<int, Download> before = Downloads();
+  const std::string path = folder_.Path() + "/" + kJournal;
+  const auto size = std::filesystem::file_size(path);
+  ASSERT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 4), "Y");
+  const auto grown = std::filesystem::file_size(path);
+  ASSERT_GT(grown, size);
+  demo_.reset();
+  server_.reset();
+  std::filesystem::resize_file(path, size + (grown - size) / 2);
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("is cut")));
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(Downloads(), before);
+  // The order still works; its cancel now is kept past another restart.
+  ASSERT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 4), "Y");
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 5), "2004");
+}
+
+// The journal's lines, each with its line break.
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
+  return lines;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : lines) out << line;
+}
+
+// The first line that holds a record of that kind which `matches`.
+std::size_t LineWithRecord(const std::vector<std::string>& lines, const std::string& kind,
+                           const std::function<bool(const simbackend::JournalRecord&)>& matches) {
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    std::vector<simbackend::JournalRecord> records;
+    if (!simbackend::DayJournal::DecodeLine(lines[at], records)) continue;
+    for (const simbackend::JournalRecord& record : records)
+      if (record[0] == kind && matches(record)) return at;
+  }
+  ADD_FAILURE() << "no line holds a record " << kind;
+  return 0;
+}
+
+// A line that does not read any more, whatever it held, was told: the
+// journal is set aside, and neither what it did nor what came after goes
+// back. A cancel stays done, a fill is never made twice, a password changed
+// is not the old one again; no number is given out twice.
+TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenTwice) {
+  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine };
   struct Case {
     const char* what;
-    bool cut;  // else one byte of it changed
-    const char* message;
+    Damage damage;
   };
-  for (const Case& c : {Case{"cut", true, "is cut"}, Case{"damaged", false, "is damaged"}}) {
+  const Case cases[] = {{"a cancel's line", Damage::kCancel},
+                        {"a cancel's line, the last", Damage::kCancelLast},
+                        {"a fill's line", Damage::kFill},
+                        {"a password's line", Damage::kPassword},
+                        {"every line (line breaks made CRLF)", Damage::kEveryLine}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_NO_FATAL_FAILURE(Restart());
-    const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
-    const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
-    const std::map<int, Download> before = Downloads();
-    const std::string path = folder_.Path() + "/" + kJournal;
-    const auto size = std::filesystem::file_size(path);
-    ASSERT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 4), "Y");
-    const auto grown = std::filesystem::file_size(path);
-    ASSERT_GT(grown, size);
+    // A day of its own.
     demo_.reset();
     server_.reset();
-    std::string bytes;
-    {
-      std::ifstream in(path, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::size_t middle = size + (grown - size) / 2;
-    if (c.cut)
-      bytes.resize(middle);
-    else
-      bytes[middle] = static_cast<char>(bytes[middle] ^ 0x20);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+      if (entry.path().filename().string().starts_with("day-")) std::filesystem::remove(entry.path());
+    password_ = "111111";
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(c.message)));
-    EXPECT_EQ(Downloads(), before);
-    // The order still works; its cancel now is kept past another restart.
-    ASSERT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 4), "Y");
-    ASSERT_NO_FATAL_FAILURE(Restart());
-    EXPECT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 5), "2004");
+    const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+    const std::string filled = Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)});
+    ASSERT_EQ(server_->Book(kDemo)->orders.back().state, "c");
+    const std::string cancelled = Placed({"D", "m2705", "0", "0", "1", far});
+    ASSERT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
+    password_ = "abc123";
+    ASSERT_EQ(Field(Call(5012, CancelParameters(cancelled, "D001")), 4), "Y");
+    std::string last = cancelled;
+    if (c.damage != Damage::kCancelLast) last = Placed({"D", "m2705", "0", "0", "1", far});
+    // The fills by number: what each was.
+    const auto fills = [&] {
+      const std::optional<simbackend::AccountView> book = server_->Book(kDemo);
+      std::map<std::int64_t, std::string> made;
+      for (const simbackend::TradeView& trade : book->trades)
+        made[std::stoll(trade.fillNumber)] = trade.orderNumber + " " + std::to_string(trade.lots) + "@" + trade.price;
+      return made;
+    };
+    // The market moves on: a fill made again would not be the one told.
+    for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
+    const std::map<std::int64_t, std::string> told = fills();
+    demo_.reset();
+    server_.reset();
+
+    const std::string path = folder_.Path() + "/" + kJournal;
+    std::vector<std::string> lines = LinesOf(path);
+    const auto orderOf = [](const simbackend::JournalRecord& record) {
+      std::size_t place = 0;
+      simbackend::BookOrder order;
+      simbackend::ReadPlaced(record, place, order);
+      return order.order;
+    };
+    const auto damage = [&](std::size_t line) {
+      std::string& bytes = lines.at(line);
+      bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x04);
+    };
+    switch (c.damage) {
+      case Damage::kCancel:
+      case Damage::kCancelLast:
+        damage(LineWithRecord(lines, "order", [&](const simbackend::JournalRecord& record) {
+          return std::to_string(orderOf(record).number) == cancelled && orderOf(record).state == "d";
+        }));
+        break;
+      case Damage::kFill: damage(LineWithRecord(lines, "trade", [](const auto&) { return true; })); break;
+      case Damage::kPassword: damage(LineWithRecord(lines, "password", [](const auto&) { return true; })); break;
+      case Damage::kEveryLine:
+        for (std::string& line : lines) line.insert(line.size() - 1, "\r");
+        break;
+    }
+    if (c.damage == Damage::kCancelLast) {
+      const std::vector<std::string> sound = LinesOf(path);
+      ASSERT_NE(lines.back(), sound.back()) << "the last line damaged";
+    }
+    WriteLines(path, lines);
+
+    std::string error;
+    server_ = simbackend::Server::Start(Options(), error);
+    ASSERT_NE(server_, nullptr) << error;
+    EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("is damaged")));
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+    for (int started = 0; started < 2; ++started) {
+      // What was cancelled or filled does not work again.
+      const std::optional<simbackend::AccountView> book = server_->Book(kDemo);
+      for (const simbackend::OrderView& order : book->orders)
+        if (order.number == cancelled || order.number == filled) {
+          EXPECT_NE(order.state, "a") << order.number;
+        }
+      for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
+      for (const auto& [number, fill] : fills()) {
+        if (told.contains(number))
+          EXPECT_EQ(fill, told.at(number)) << number;
+        else
+          EXPECT_GT(number, told.rbegin()->first);
+      }
+      EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2")) << "the fresh journal holds together";
+      server_.reset();
+      server_ = simbackend::Server::Start(Options(), error);
+      ASSERT_NE(server_, nullptr) << error;
+    }
+    const auto login = [&](const std::string& password) {
+      return RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, password));
+    };
+    if (c.damage == Damage::kPassword || c.damage == Damage::kEveryLine) {
+      for (const char* password : {"111111", "abc123"}) EXPECT_EQ(Field(login(password), 4), "N");
+      EXPECT_EQ(Field(login("abc123"), 6), "该账户的密码记录已损坏，今日不能登录！");
+      EXPECT_EQ(Field(RawClient(server_->Port()).Call(ManagementLoginText(1, "90001", "999999")), 4), "Y")
+          << "an account whose password no lost line may have changed";
+      continue;
+    }
+    demo_ = std::make_unique<RawClient>(server_->Port());
+    ASSERT_EQ(Field(demo_->Call(TradingLoginText(1, kDemo, password_)), 4), "Y");
+    EXPECT_GT(std::stoll(Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)})), std::stoll(last));
+    EXPECT_GT(fills().rbegin()->first, told.rbegin()->first);
   }
 }
 
-// A line in the middle damaged (an order's every record), so that what the
-// journal holds after it does not fit: the journal is set aside with a
-// message, the day starts again from the data folder, and no order number
-// is given out twice, then or after another restart.
+// The lines of an order damaged, so that the places of what the journal
+// holds after them do not fit: the journal is set aside with a message,
+// what came after stands, and no order number is given out twice, then or
+// after another restart.
 TEST_F(KeptDayTest, ADayThatDoesNotHoldTogetherIsSetAsideAndGivesNoNumberTwice) {
   const std::string path = folder_.Path() + "/" + kJournal;
   const auto size = std::filesystem::file_size(path);
@@ -258,7 +389,7 @@ TEST_F(KeptDayTest, ADayThatDoesNotHoldTogetherIsSetAsideAndGivesNoNumberTwice) 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
   ASSERT_NO_FATAL_FAILURE(Start());
-  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("does not hold together")));
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("is damaged")));
   EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(".damaged")));
   EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
   const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
@@ -294,28 +425,110 @@ class FilesFull {
   rlimit before_{};
 };
 
-// A change the journal cannot take is refused, not answered as done, and
-// the book stays as the journal has it; what it left unwritten of the day
-// is written with the next change, so nothing is lost at a restart.
-TEST_F(KeptDayTest, AChangeTheJournalCannotWriteIsRefusedAndWrittenWithTheNextOne) {
+// The orders and fills of the demo account's book, as numbers and states.
+std::vector<std::string> OrdersAndFills(const simbackend::Server& server) {
+  const std::optional<simbackend::AccountView> book = server.Book(kDemo);
+  std::vector<std::string> shown;
+  for (const simbackend::OrderView& order : book->orders)
+    shown.push_back(order.number + " " + order.state + " " + std::to_string(order.filled));
+  for (const simbackend::TradeView& trade : book->trades) shown.push_back(trade.fillNumber);
+  return shown;
+}
+
+// While the journal cannot take a change (a full disk), nothing changes and
+// nothing is told: orders, cancels and password changes are refused, and
+// the fills that the market's steps would make are not made and not
+// pushed. Once it can, the day goes on and is kept past a restart.
+TEST_F(KeptDayTest, AChangeTheJournalCannotTakeLeavesNoTraceAndIsNotPushed) {
+  server_->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, 7});
   const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string crossing = std::to_string(std::stoll(Best("D", "m2705", true)) + 40);
+  const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::string filling = Placed({"D", "m2705", "0", "0", "20", crossing});
   const std::string path = folder_.Path() + "/" + kJournal;
-  std::string refusedOrder;
+  // Every push of what came before is in once the answer after it is.
+  Call(5002, {""});
+  const std::size_t pushes = demo_->Pushes().size();
+  const std::vector<std::string> book = OrdersAndFills(*server_);
   {
     const FilesFull full(std::filesystem::file_size(path));
-    refusedOrder = Call(5011, OrderParameters({"D", "m2705", "0", "0", "1", far}));
-    EXPECT_EQ(Field(refusedOrder, 5), "9005") << refusedOrder;
-    const std::string password = Call(5013, {"abc123", "1"});
-    EXPECT_EQ(Field(password, 5), "9005") << password;
+    for (const auto& [function, parameters] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {5011, OrderParameters({"D", "m2705", "0", "0", "1", far})},
+             {5012, CancelParameters(working, "D001")},
+             {5013, {"abc123", "1"}}}) {
+      const std::string answer = Call(function, parameters);
+      EXPECT_EQ(Field(answer, 4), "N") << answer;
+      EXPECT_EQ(Field(answer, 5), "9005") << answer;
+      EXPECT_EQ(Field(answer, 6), "后台无法记录本次变更，请查询后再试！") << answer;
+    }
+    for (int step = 0; step < 10; ++step) server_->AdvanceQuotes();
+    Call(5002, {""});
+    EXPECT_EQ(demo_->Pushes().size(), pushes) << "nothing changed, nothing told";
+    EXPECT_EQ(OrdersAndFills(*server_), book);
   }
-  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("cannot write the journal")));
-  const std::string next = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::vector<std::string> log = Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("cannot write the journal") != line.npos; }),
+            1);
+  // The order fills on as the market moves, told as it is kept.
+  for (int step = 0; step < 200 && OrdersAndFills(*server_) == book; ++step) server_->AdvanceQuotes();
+  ASSERT_NE(OrdersAndFills(*server_), book) << "order " << filling << " fills on";
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("the journal is written again")));
+  Call(5002, {""});
+  EXPECT_GT(demo_->Pushes().size(), pushes);
   const std::map<int, Download> before = Downloads();
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(Downloads(), before);
-  // The password is the one the journal holds.
   EXPECT_EQ(Field(RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, "abc123")), 5), "1002");
-  EXPECT_NE(Placed({"D", "m2705", "0", "0", "1", far}), next);
+}
+
+// A journal the back end cannot read as one, or cannot set aside when it no
+// longer holds together, keeps it from starting, and it says why: it never
+// answers a change that it could not replay.
+TEST(KeptDayStart, AJournalThatCannotBeReadOrSetAsideKeepsTheBackEndFromStartingAndSaysWhy) {
+  const platform::FakeClock clock{{2026, 12, 10, 5, 9, 30, 5, 0}, 1000};
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& journal)> make;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"a link to /dev/zero", [](const std::string& journal) { std::filesystem::create_symlink("/dev/zero", journal); },
+       "is not a regular file"},
+      {"larger than a journal grows",
+       [](const std::string& journal) {
+         std::ofstream(journal, std::ios::binary).put('\n');
+         std::filesystem::resize_file(journal, simbackend::DayJournal::kMaxBytes + 1);
+       },
+       "is larger than"},
+      {"damaged in the middle, with no room for a fresh one",
+       [](const std::string& journal) {
+         std::ofstream(journal, std::ios::binary) << "damaged\n"
+                                                  << simbackend::DayJournal::EncodeLine({{"request", "10001", "1"}});
+         // Where the fresh journal would be written.
+         std::filesystem::create_directory(journal + ".new");
+       },
+       "does not hold together and cannot be set aside: cannot write a fresh journal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFolder folder;
+    folder.CopyShipped();
+    const std::string journal = folder.Path() + "/" + kJournal;
+    ASSERT_NO_FATAL_FAILURE(c.make(journal));
+    const auto before = std::filesystem::symlink_status(journal);
+    simbackend::ServerOptions options;
+    options.dataFolder = folder.Path();
+    options.journalFolder = folder.Path();
+    std::string error;
+    EXPECT_EQ(simbackend::Server::Start(options, error), nullptr);
+    EXPECT_THAT(error, ::testing::HasSubstr(c.error));
+    EXPECT_THAT(error, ::testing::HasSubstr(journal));
+    EXPECT_EQ(std::filesystem::symlink_status(journal).type(), before.type());
+    EXPECT_FALSE(std::filesystem::exists(journal + ".damaged"));
+  }
 }
 
 // What the caller takes as the journal is read (the prices of every market

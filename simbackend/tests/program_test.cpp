@@ -5,12 +5,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +65,7 @@ class Program {
   }
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const { ::kill(pid_, signal); }
 
   // The next line of standard output; none when it ends or the time-out passes.
@@ -70,24 +77,23 @@ class Program {
         output_.erase(0, end + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      pollfd entry{.fd = out_, .events = POLLIN, .revents = 0};
-      if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char buffer[4096];
-      const ssize_t received = ::read(out_, buffer, sizeof buffer);
-      if (received <= 0) return std::nullopt;
-      output_.append(buffer, static_cast<std::size_t>(received));
+      if (!ReadMore(out_, deadline, output_)) return std::nullopt;
     }
   }
 
-  // Everything written to standard error (read once the program has ended).
+  // Everything written to standard error (read once the program has ended;
+  // what comes within the time-out while it runs).
   std::string Errors() const {
+    const Clock::time_point deadline = Clock::now() + kWait;
     std::string text;
-    char buffer[4096];
-    for (ssize_t received; (received = ::read(err_, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(received));
+    while (ReadMore(err_, deadline, text)) {
+    }
     return text;
   }
+
+  // The signal that ended the program (once WaitForExit saw it end); 0 for
+  // none.
+  int EndingSignal() const { return status_ && WIFSIGNALED(*status_) ? WTERMSIG(*status_) : 0; }
 
   // The exit code once the program ends; none when it runs past the time-out.
   std::optional<int> WaitForExit() {
@@ -104,6 +110,19 @@ class Program {
   }
 
  private:
+  // Appends what the descriptor gives next; false once it ends or the
+  // deadline passes.
+  static bool ReadMore(int descriptor, Clock::time_point deadline, std::string& text) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd entry{.fd = descriptor, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t received = ::read(descriptor, buffer, sizeof buffer);
+    if (received <= 0) return false;
+    text.append(buffer, static_cast<std::size_t>(received));
+    return true;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
@@ -205,6 +224,12 @@ std::unique_ptr<RawClient> DemoClient(Program& program) {
   return nullptr;
 }
 
+// Kills the program, as its client sees it go.
+void Kill(Program& program, RawClient& client) {
+  program.Signal(SIGKILL);
+  EXPECT_TRUE(client.WaitClosed());
+}
+
 // Places the order and waits for the pushes it is to bring; its number.
 std::string PlaceAndWait(RawClient& client, const OrderFields& order, std::size_t pushes) {
   const std::string answer = client.Call(RequestText(2, 5011, "10001", "111111", OrderParameters(order)));
@@ -242,8 +267,7 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
         "S", "cu2702C76000", "0", "0", "2", "81000101", "S001", "1", "", "", "", "", "", "", "A"};
     ASSERT_EQ(Field(client.Call(RequestText(4, 5240, "10001", "111111", exercise)), 4), "Y");
     before = DayDownloads(client);
-    program.Signal(SIGKILL);
-    EXPECT_TRUE(client.WaitClosed());
+    Kill(program, client);
   }
   Program program(arguments);
   ASSERT_TRUE(program.Started());
@@ -253,6 +277,152 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
   EXPECT_EQ(DayDownloads(client), before);
   const std::string low = std::to_string(std::stoll(BestOf(client, "10001", "111111", "D", "m2705").bid) - 40);
   EXPECT_EQ(std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1)), lastNumber + 1);
+}
+
+// The names the program gives the day's journal: today's, and tomorrow's
+// should the date turn while it starts.
+std::vector<std::string> JournalNames() {
+  std::vector<std::string> names;
+  const std::time_t now = std::time(nullptr);
+  for (int day = 0; day < 2; ++day) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_mday += day;
+    std::mktime(&local);
+    char name[32];
+    std::strftime(name, sizeof name, "day-%Y%m%d.journal", &local);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+// What the program must read as a regular file and finds a FIFO in its
+// place does not hold its start up: it ends with the reason.
+TEST(ProgramTest, EndsWithTheReasonWhenADataFileOrTheJournalIsAFifo) {
+  struct Case {
+    std::vector<std::string> names;
+    const char* message;
+  };
+  const Case cases[] = {{{"accounts.txt"}, "accounts.txt: not a regular file"},
+                        {JournalNames(), ".journal is not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    DataFolder folder;
+    folder.CopyShipped();
+    for (const std::string& name : c.names) {
+      std::filesystem::remove(folder.Path() + "/" + name);
+      ASSERT_EQ(::mkfifo((folder.Path() + "/" + name).c_str(), 0600), 0);
+    }
+    Program program({"--port", "0", "--data", folder.Path()});
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.WaitForExit(), 1);
+    EXPECT_THAT(program.Errors(), ::testing::HasSubstr(c.message));
+  }
+}
+
+// A signal ends the program while it starts, here held up by an output that
+// nobody reads (it cannot be running, since it tells of each damaged line of
+// its journal before it listens), as it ends one that does not take it.
+TEST(ProgramTest, SigtermWhileItStartsEndsIt) {
+  DataFolder folder;
+  folder.CopyShipped();
+  std::string damaged;
+  for (int line = 0; line < 20000; ++line) damaged += "x\n";
+  for (const std::string& name : JournalNames()) folder.Write(name, damaged);
+  Program program({"--port", "0", "--data", folder.Path()});
+  ASSERT_TRUE(program.Started());
+  const std::optional<std::string> first = program.ReadLine();
+  ASSERT_TRUE(first);
+  EXPECT_THAT(*first, ::testing::HasSubstr("is damaged"));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), std::nullopt);
+  ASSERT_EQ(program.EndingSignal(), SIGTERM) << "as a program that does not take it";
+  EXPECT_THAT(program.Errors(), ::testing::HasSubstr("ended by a signal before it was running"));
+}
+
+// The trading of the demo account as a client is told it: orders entered
+// and their last state, fills by number.
+struct Told {
+  std::map<std::string, std::string> orders;
+  std::set<std::string> fills;
+
+  void Take(const std::string& push) {
+    if (PushCode(push) == 15005) fills.insert(Field(push, 29));
+    if (PushCode(push) == 15002 || PushCode(push) == 15004) orders[Field(push, 9)] = Field(push, 14);
+  }
+};
+
+// The data folder fills up while the demo account trades: what the back
+// end cannot keep it refuses, and tells nothing of (fills the market would
+// make included). Killed then, and started again with room, it has every
+// order, fill and cancel it told and nothing it refused.
+TEST(ProgramTest, AFullDataFolderRefusesWhatItCannotKeepAndAKillLosesNothingTold) {
+  DataFolder folder;
+  folder.CopyShipped();
+  const std::vector<std::string> arguments = {"--port", "0", "--data", folder.Path()};
+  Told told;
+  std::string stillWorking;
+  std::set<std::string> dataOrders;
+  {
+    Program program(arguments);
+    ASSERT_TRUE(program.Started());
+    const std::unique_ptr<RawClient> demo = DemoClient(program);
+    ASSERT_TRUE(demo);
+    RawClient& client = *demo;
+    const std::string status = client.Call(RequestText(9, 5134, "10001", "111111", {"", "", ""}));
+    for (const std::string& row : FetchRows(client, 9, status)) dataOrders.insert(Field(row, 5));
+    const BestPrices best = BestOf(client, "10001", "111111", "D", "m2705");
+    const auto call = [&](int function, const std::vector<std::string>& parameters) {
+      return client.Call(RequestText(3, function, "10001", "111111", parameters));
+    };
+    const auto order = [&](const std::string& price, const std::string& lots) {
+      return call(5011, OrderParameters({"D", "m2705", "0", "0", lots, price}));
+    };
+    const std::string low = std::to_string(std::stoll(best.bid) - 40);
+    // Filled in pieces as the market moves; one cancelled; one working.
+    const std::string filling = Field(order(std::to_string(std::stoll(best.ask) + 60), "20"), 5);
+    const std::string cancelled = Field(order(low, "1"), 5);
+    ASSERT_EQ(Field(call(5012, CancelParameters(cancelled, "D001")), 4), "Y");
+    stillWorking = Field(order(low, "1"), 5);
+    ASSERT_EQ(PushesWithCodes(client, {15005}, 1).size(), 1u) << "order " << filling << " fills";
+
+    // No file of the program may grow from now on.
+    rlimit full{};
+    ASSERT_EQ(::prlimit(program.Pid(), RLIMIT_FSIZE, nullptr, &full), 0);
+    full.rlim_cur = 0;
+    ASSERT_EQ(::prlimit(program.Pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::string refused = order(low, "1");
+      EXPECT_EQ(Field(refused, 5), "9005") << refused;
+    }
+    EXPECT_EQ(Field(call(5012, CancelParameters(stillWorking, "D001")), 5), "9005");
+    // The market steps on: the quotes the subscription pushes tell each step.
+    ASSERT_EQ(Field(call(5450, {"D,m2705;", "-1", "3", "1"}), 4), "Y");
+    EXPECT_EQ(PushesWithCodes(client, {15001}, 6).size(), 6u);
+    for (const std::string& push : client.Pushes())
+      for (const std::string_view line : portal::SplitPushLines(push)) told.Take(std::string(line));
+    Kill(program, client);
+  }
+  Program program(arguments);
+  ASSERT_TRUE(program.Started());
+  const std::unique_ptr<RawClient> demo = DemoClient(program);
+  ASSERT_TRUE(demo);
+  std::map<std::string, std::string> orders;
+  for (const std::string& row : FetchRows(*demo, 9, demo->Call(RequestText(9, 5134, "10001", "111111", {"", "", ""}))))
+    orders[Field(row, 5)] = Field(row, 9);
+  for (const auto& [number, state] : told.orders) {
+    ASSERT_TRUE(orders.contains(number)) << number;
+    if (state == "d" || state == "c") {
+      EXPECT_EQ(orders[number], state) << number;
+    }
+  }
+  for (const auto& [number, state] : orders)
+    EXPECT_TRUE(told.orders.contains(number) || dataOrders.contains(number)) << "order " << number << " was refused";
+  EXPECT_NE(orders[stillWorking], "d") << "its cancel was refused";
+  std::set<std::string> fills;
+  const std::string status = demo->Call(RequestText(9, 5003, "10001", "111111", {"", "", "", "", "", "", "", "", ""}));
+  for (const std::string& row : FetchRows(*demo, 9, status)) fills.insert(Field(row, 20));
+  for (const std::string& fill : told.fills) EXPECT_TRUE(fills.contains(fill)) << "fill " << fill;
 }
 
 }  // namespace

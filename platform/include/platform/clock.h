@@ -39,6 +39,8 @@ struct CivilDate {
   friend bool operator==(const CivilDate&, const CivilDate&) = default;
 };
 
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long DaysFromCivil(CivilDate date);
 // The calendar date `days` days after `date` (before it when negative).
 CivilDate AddDays(CivilDate date, int days);
 // 1 = Sunday .. 7 = Saturday.

@@ -39,6 +39,23 @@
 
 namespace simbackend {
 
+// How the back end answers wrong passwords of a customer from one address:
+// at logins, and wherever a request carries the password of another
+// customer than its session's (a quote session's requests), the old
+// password of a change, or a CTP check-in's. A few wrong ones in a row are
+// answered at once, the next ones late (the first by `firstDelay`, each
+// one after it twice as late), and `lockAfter` in a row refuse the
+// customer at that address for `lockout`, whatever the password, with
+// "密码错误次数过多，请稍后再试！"; after the wait the right password works, a
+// wrong one locks again at once. The right password clears the count.
+// Every address of this machine counts as one.
+struct PasswordPolicy {
+  int answeredAtOnce = 2;
+  int lockAfter = 5;
+  std::chrono::milliseconds firstDelay{1000};
+  std::chrono::seconds lockout{300};
+};
+
 struct ServerOptions {
   std::string dataFolder;  // empty: DefaultDataFolder()
   std::uint16_t port = 0;  // 0: a free port, see Server::Port()
@@ -54,8 +71,14 @@ struct ServerOptions {
   // A connection that has not logged in this long after it opened (or after
   // its logout) is closed. A logged-in one is never closed for being quiet.
   std::chrono::milliseconds loginDeadline{10000};
-  // Connections served at once; one more is closed as soon as it is accepted.
+  // Connections served at once, and of them those that have not logged in
+  // (or logged out). A newcomer beyond either closes the oldest connection
+  // that has not logged in, one with nothing it sent waiting to be read
+  // first, so that connections that never log in keep nobody from logging
+  // in; only when every connection served is logged in is a newcomer closed
+  // as soon as it is accepted.
   std::size_t maxConnections = 4096;
+  std::size_t maxAnonymousConnections = 256;
   // The folder of the journal that keeps the day (orders, trades, cancels,
   // applications, deposits, password changes, logins), replayed at start;
   // empty: the day is kept in memory only. The program keeps it in its data
@@ -65,6 +88,7 @@ struct ServerOptions {
   // is answered, and not only the system, from which a killed process
   // loses nothing.
   bool syncJournal = true;
+  PasswordPolicy passwords{};
 };
 
 // A message push (15006) as the terminal reads it.

@@ -1,0 +1,66 @@
+// The wrong passwords of each customer from each address, and what the back
+// end does about them (PasswordPolicy, simbackend/server.h): answers them
+// late, then refuses the customer at that address for a while. Kept in the
+// day's journal, so that a restart starts no count afresh. Thread-safe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "day_journal.h"
+#include "simbackend/server.h"
+
+namespace simbackend {
+
+// The address that a password comes from, of a peer "address:port": every
+// address of this machine (127.0.0.0/8) is one.
+std::string GuardedAddress(const std::string& peer);
+
+class PasswordGuard {
+ public:
+  explicit PasswordGuard(PasswordPolicy policy) : policy_(policy) {}
+
+  // Replays the journal's records of the counts. Where a line could not be
+  // read that may have held one, the customer's next wrong password, from
+  // any address, locks it at once. Called once, before KeepIn.
+  void Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  // The records that give the counts as they stand: what a fresh journal
+  // begins with.
+  std::vector<JournalRecord> StateRecords() const;
+  // Keeps each change of a count in the journal from now on.
+  void KeepIn(DayJournal& journal);
+
+  // Whether the customer is refused at the address now, unchecked.
+  bool Locked(const std::string& customer, const std::string& address) const;
+  // Counts a password of the customer from the address that was checked:
+  // a right one clears the count; how late the answer of a wrong one goes
+  // out. A count the journal cannot take still counts (the caller refuses
+  // the request as not kept).
+  std::chrono::milliseconds Checked(const std::string& customer, const std::string& address, bool right);
+
+ private:
+  struct Count {
+    std::int64_t wrong = 0;        // in a row
+    std::int64_t lockedUntil = 0;  // NowSeconds(); 0 none
+  };
+  using Key = std::pair<std::string, std::string>;  // customer and address
+
+  bool ReplayRecord(const JournalRecord& record);
+  // The customer's count at the address; one not kept yet starts as the
+  // customer's count of every address when a lost line may have held one.
+  Count& CountOf(const Key& key);
+  JournalRecord RecordOf(const Key& key, const Count& count) const;
+
+  const PasswordPolicy policy_;
+  mutable std::mutex mutex_;  // guards everything below
+  std::map<Key, Count> counts_;
+  DayJournal* journal_ = nullptr;
+};
+
+}  // namespace simbackend

@@ -1,0 +1,155 @@
+// Wrong passwords: a few answered at once, the next ones late, then the
+// customer refused at that address for a while, wherever a password of
+// another customer than the session's is checked; the count outlasts a
+// restart, and the right password works once the wait is over.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data_folder.h"
+#include "password_guard.h"
+#include "platform/testing/fake_clock.h"
+#include "raw_client.h"
+#include "simbackend/server.h"
+
+namespace simbackend_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLockedOut = "1007";
+constexpr const char* kLockedOutText = "密码错误次数过多，请稍后再试！";
+
+// 2026-12-10 09:30:05, a Thursday, `minutes` later.
+platform::LocalTime At(int minutes) { return {2026, 12, 10, 5, 9, 30 + minutes, 5, 0}; }
+
+TEST(PasswordGuard, AnswersLateThenLocksTheCustomerAtTheAddressUntilTheWaitIsOver) {
+  platform::FakeClock clock{At(0), 1000};
+  simbackend::PasswordGuard guard({2, 5, 100ms, 300s});
+  const std::string here = simbackend::GuardedAddress("127.0.0.1:40000");
+  std::vector<std::chrono::milliseconds> delays;
+  for (int wrong = 0; wrong < 5; ++wrong) {
+    EXPECT_FALSE(guard.Locked("10001", here)) << wrong;
+    delays.push_back(guard.Checked("10001", here, false));
+  }
+  EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{0ms, 0ms, 100ms, 200ms, 400ms}));
+  EXPECT_TRUE(guard.Locked("10001", here));
+  EXPECT_TRUE(guard.Locked("10001", simbackend::GuardedAddress("127.0.0.9:51000"))) << "this machine is one address";
+  EXPECT_FALSE(guard.Locked("10001", simbackend::GuardedAddress("192.168.1.20:40000")));
+  EXPECT_FALSE(guard.Locked("90001", here));
+
+  clock.Set(At(4), 1000);
+  EXPECT_TRUE(guard.Locked("10001", here));
+  clock.Set(At(5), 1000);
+  EXPECT_FALSE(guard.Locked("10001", here));
+  // One more wrong one locks again at once; the right one clears the count.
+  EXPECT_EQ(guard.Checked("10001", here, false), 800ms);
+  EXPECT_TRUE(guard.Locked("10001", here));
+  clock.Set(At(10), 1000);
+  EXPECT_EQ(guard.Checked("10001", here, true), 0ms);
+  EXPECT_EQ(guard.Checked("10001", here, false), 0ms);
+  EXPECT_FALSE(guard.Locked("10001", here));
+}
+
+class WrongPasswordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.CopyShipped();
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+
+  void Start() {
+    simbackend::ServerOptions options;
+    options.dataFolder = folder_.Path();
+    options.journalFolder = folder_.Path();
+    options.quoteInterval = 0ms;
+    options.passwords.firstDelay = 1ms;
+    std::string error;
+    server_ = simbackend::Server::Start(options, error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  std::string Login(const std::string& customer, const std::string& password) {
+    return RawClient(server_->Port()).Call(TradingLoginText(1, customer, password));
+  }
+
+  platform::FakeClock clock_{At(0), 1000};
+  DataFolder folder_;
+  std::unique_ptr<simbackend::Server> server_;
+};
+
+// Each place where a client could try passwords of the demo customer: five
+// wrong ones in a row and it is refused, its right password too, until the
+// wait is over; another customer is not.
+TEST_F(WrongPasswordTest, EveryPlaceAPasswordIsTriedCountsAndLocksTheCustomerUntilTheWaitIsOver) {
+  struct Case {
+    const char* what;
+    std::string session;  // the login of the session the tries go on
+    // A try of the password; the answer.
+    std::function<std::string(RawClient& client, const std::string& password)> attempt;
+    const char* wrongCode;
+  };
+  const std::string demo = TradingLoginText(1, "10001", "111111");
+  const Case cases[] = {
+      {"a login", "",
+       [](RawClient& client, const std::string& password) {
+         return client.Call(TradingLoginText(1, "10001", password));
+       },
+       "1002"},
+      {"a quote session's request signed for the customer", QuoteLoginText(1, "quote", "quote123"),
+       [](RawClient& client, const std::string& password) {
+         return client.Call(RequestText(2, 5002, "10001", password, {""}));
+       },
+       "1005"},
+      {"the old password of a change of the fund password", demo,
+       [](RawClient& client, const std::string& password) {
+         return client.Call(RequestText(3, 5013, "10001", password, {"654321", "2"}));
+       },
+       "1002"},
+      {"a CTP check-in", demo,
+       [](RawClient& client, const std::string& password) {
+         return client.Call(RequestText(4, 5137, "10001", "111111",
+                                        {"10001", "10001", password, "1", "0", kClientIp, kMachineAddress}));
+       },
+       "2006"},
+  };
+  int minutes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(server_->Port());
+    if (!c.session.empty()) {
+      ASSERT_EQ(Field(client.Call(c.session), 4), "Y");
+    }
+    for (int wrong = 1; wrong <= 5; ++wrong) {
+      const std::string answer = c.attempt(client, "999999");
+      EXPECT_EQ(Field(answer, 5), wrong < 5 ? c.wrongCode : kLockedOut) << wrong << ": " << answer;
+    }
+    EXPECT_EQ(Field(Login("10001", "111111"), 6), kLockedOutText);
+    EXPECT_EQ(Field(RawClient(server_->Port()).Call(ManagementLoginText(1, "90001", "999999")), 4), "Y");
+    minutes += 5;
+    clock_.Set(At(minutes), 1000);
+    EXPECT_EQ(Field(Login("10001", "111111"), 4), "Y") << "once the wait is over";
+  }
+}
+
+TEST_F(WrongPasswordTest, TheCountOutlastsARestart) {
+  for (int wrong = 0; wrong < 5; ++wrong) Login("10001", "000000");
+  EXPECT_EQ(Field(Login("10001", "111111"), 5), kLockedOut);
+  server_.reset();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Field(Login("10001", "111111"), 5), kLockedOut);
+  clock_.Set(At(5), 1000);
+  EXPECT_EQ(Field(Login("10001", "111111"), 4), "Y");
+  // Cleared, kept so.
+  server_.reset();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Field(Login("10001", "000000"), 5), "1002");
+  EXPECT_EQ(Field(Login("10001", "111111"), 4), "Y");
+}
+
+}  // namespace
+}  // namespace simbackend_test
