@@ -109,7 +109,9 @@ struct FrameContext {
   int role = 2;
   std::string customerNo;
   std::string customerName;
-  std::string password;
+  // The trading password of the account on connection slot 0 as it is now,
+  // which unlocks the locked window.
+  std::function<std::string()> password;
   // One item of the result and push queue; false when it is to rest.
   std::function<bool()> processReceiveQueue;
   // Installs the call that the result queue makes, on the posting thread,
