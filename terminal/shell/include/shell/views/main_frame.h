@@ -183,15 +183,19 @@ class CMainFrame : public ui::DockingFrame {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) override;
+  // The menu the allowed items leave (TabMenuItems), when they leave more
+  // than one item; nothing otherwise.
+  void OnDocumentTabMenu(QPoint global, unsigned allowedItems) override;
+  // The way back into the tabs.
   void OnDocumentBarMenu(QPoint global, int barId) override;
 
  private:
   void BuildMenu();
   void BuildBars();
   void BuildDocumentTabMenu();
-  // Greys what has nothing to act on; `isDocument` is the check mark.
-  void ShowDocumentTabMenu(QPoint global, bool isDocument);
+  // The menu of these commands, in order; `isDocument` is the check mark
+  // of the tabbed document.
+  void PopUpDocumentMenu(QPoint global, const std::vector<int>& items, bool isDocument);
   void ToggleMarketDocument();
   QWidget* MakeBarContent(const ui::BarLayout& spec);
   void AddBarCommand(QMenu* menu, int commandId, int barId, std::string_view text, const char* key = nullptr);
