@@ -11,6 +11,11 @@ option(QUENTARA_FUZZ "Build the libFuzzer targets (needs CMAKE_CXX_COMPILER=clan
 set(QUENTARA_TEST_LABEL "" CACHE STRING "Build only the tests of this label (empty: every target)")
 
 add_compile_options(-Wall -Wextra)
+# A function that means to override a virtual one says so, and a member that
+# hides one of a base's virtual functions is reported: a signature that
+# drifted from its base's would otherwise leave the base's own run in its
+# place. The toolkit's headers come in as system headers and are not judged.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual> $<$<COMPILE_LANGUAGE:CXX>:-Wsuggest-override>)
 
 # Every target's sources compile in batches of eight, each batch one
 # translation unit: most of a source's compile time goes to the headers it

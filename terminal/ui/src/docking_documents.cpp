@@ -46,6 +46,14 @@ bool DockingFrame::BarToDocument(int id) {
   return true;
 }
 
+unsigned DockingFrame::DocumentMenuAllowedItems() const {
+  unsigned allowed = 0;
+  if (DocumentCount() > 1) allowed |= kMayNewHorizontalGroup | kMayNewVerticalGroup;
+  const QMdiSubWindow* active = centre_->currentSubWindow();
+  if (active != nullptr && active->widget() != nullptr) allowed |= kMayBecomeBar;
+  return allowed;
+}
+
 void DockingFrame::WatchDocumentTabs() {
   if (documentTabs_ != nullptr) return;
   documentTabs_ = centre_->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
@@ -60,7 +68,7 @@ bool DockingFrame::eventFilter(QObject* watched, QEvent* event) {
       const int index = tabs->tabAt(tabs->mapFromGlobal(global));
       if (index < 0) return false;
       tabs->setCurrentIndex(index);
-      OnDocumentTabMenu(global, centre_->currentSubWindow());
+      OnDocumentTabMenu(global, DocumentMenuAllowedItems());
       return true;
     }
     for (const auto& [id, document] : documentBars_) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <string>
 #include <vector>
 
 #include "order_module/order_record.h"
@@ -19,6 +20,7 @@ class RecordingOrderForm : public QLineEdit, public ui::OrderForm {
   void ResetAfterOrder() override {}
   void FocusFieldAfterOrder(int) override {}
   void ReloadContracts() override {}
+  bool BuildOrderRecord(order_module::OrderRecord&, std::string&, bool) override { return true; }
 
   std::vector<order_module::OrderRecord> filled;
 };

@@ -262,45 +262,42 @@ void CMainFrame::BuildMenu() {
 void CMainFrame::BuildDocumentTabMenu() {
   tabMenu_ = new QMenu(this);
   tabMenu_->setObjectName("documentTabMenu");
-  commands_[command::kTabbedDocument] = ui::AddCommand(tabMenu_, command::kTabbedDocument, "&T选项卡式文档");
-  commands_[command::kTabbedDocument]->setCheckable(true);
-  tabMenu_->addSeparator();
-  for (const auto& [id, text] : {std::pair{command::kNewVerticalTabGroup, "&H新建垂直选项卡组"},
+  for (const auto& [id, text] : {std::pair{command::kTabbedDocument, "&T选项卡式文档"},
+                                 std::pair{command::kNewVerticalTabGroup, "&H新建垂直选项卡组"},
                                  std::pair{command::kNewHorizontalTabGroup, "&V新建水平选项卡组"},
                                  std::pair{command::kMoveToNextTabGroup, "&N移到下一个选项卡组"},
                                  std::pair{command::kMoveToPreviousTabGroup, "&P移到上一个选项卡组"}}) {
     commands_[id] = ui::AddCommand(tabMenu_, id, text);
+    // The frame keeps the items: each showing of the menu takes those it
+    // offers.
+    commands_[id]->setParent(this);
   }
+  commands_[command::kTabbedDocument]->setCheckable(true);
 }
 
-void CMainFrame::ShowDocumentTabMenu(QPoint global, bool isDocument) {
+void CMainFrame::PopUpDocumentMenu(QPoint global, const std::vector<int>& items, bool isDocument) {
+  tabMenu_->clear();
+  for (const int id : items) {
+    const auto found = commands_.find(id);
+    if (found == commands_.end()) continue;
+    tabMenu_->addAction(found->second);
+    if (id == command::kTabbedDocument && id != items.back()) tabMenu_->addSeparator();
+  }
   commands_[command::kTabbedDocument]->setChecked(isDocument);
-  // One document makes one group: a new group needs a second document to
-  // take, and there is no other group to move to.
-  const bool twoDocuments = DocumentCount() > 1;
-  for (const int id : {command::kNewVerticalTabGroup, command::kNewHorizontalTabGroup}) {
-    commands_[id]->setEnabled(isDocument && twoDocuments);
-  }
-  for (const int id : {command::kMoveToNextTabGroup, command::kMoveToPreviousTabGroup}) {
-    commands_[id]->setEnabled(false);
-  }
   tabMenu_->popup(global);
 }
 
-void CMainFrame::OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) {
-  commands_[command::kTabbedDocument]->setEnabled(document != nullptr);
-  ShowDocumentTabMenu(global, true);
+void CMainFrame::OnDocumentTabMenu(QPoint global, unsigned allowedItems) {
+  const std::vector<int> items = TabMenuItems(false, allowedItems);
+  if (ShowTabMenu(items)) PopUpDocumentMenu(global, items, true);
 }
 
-void CMainFrame::OnDocumentBarMenu(QPoint global, int) {
-  commands_[command::kTabbedDocument]->setEnabled(true);
-  ShowDocumentTabMenu(global, false);
-}
+void CMainFrame::OnDocumentBarMenu(QPoint global, int) { PopUpDocumentMenu(global, {command::kTabbedDocument}, false); }
 
 void CMainFrame::ToggleMarketDocument() {
   if (IsDocumentBar(bar::kMarketDocument)) {
     BarToDocument(bar::kMarketDocument);
-  } else {
+  } else if (Centre()->currentSubWindow() == marketWindow_) {
     DocumentToBar({bar::kMarketDocument, "普通行情", 600, 400, ui::DockSide::kRight});
   }
 }

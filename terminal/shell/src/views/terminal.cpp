@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "backend/account_table.h"
 #include "backend/program_log.h"
 #include "backend/request_queue.h"
 #include "backend/sequence_number.h"
@@ -365,8 +366,12 @@ bool CQuentaraApp::CreateMainFrame() {
   if (account != nullptr) {
     context.customerNo = Field(account->key.customerNo);
     context.customerName = std::string(account->Field(5));
-    context.password = Field(account->key.password);
   }
+  context.password = [] {
+    backend::AccountKey key;
+    backend::TheAccountTable().CopyAccountKeyBySlot(0, key);
+    return Field(key.password);
+  };
   context.processReceiveQueue = [this] { return pump_.ProcessReceiveQueue(); };
   context.watchArrivals = [](std::function<void()> wake) { backend::TheResultQueue().SetArrivalHook(std::move(wake)); };
   context.deliverOrderResults = [] { order_module::DeliverOrderModuleResults(); };

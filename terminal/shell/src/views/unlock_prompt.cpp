@@ -11,7 +11,7 @@
 
 namespace shell {
 
-UnlockPrompt::UnlockPrompt(QWidget* parent, std::string password)
+UnlockPrompt::UnlockPrompt(QWidget* parent, std::function<std::string()> password)
     : ui::CTQDialog(parent, 172, "解锁"),
       password_(std::move(password)),
       // As long a password as the login takes.
@@ -25,7 +25,7 @@ UnlockPrompt::UnlockPrompt(QWidget* parent, std::string password)
   layout->addWidget(edit_);
   layout->addWidget(confirm, 0, Qt::AlignRight);
   QObject::connect(confirm, &QPushButton::clicked, this, [this] {
-    if (edit_->Text() == password_) {
+    if (edit_->Text() == password_()) {
       accept();
       return;
     }

@@ -1,7 +1,7 @@
 // The account dialogs of the main frame against the simulated back end: the
 // CTP check-in with its automatic setting kept however the dialog closes,
-// and a password change after which the next log-in takes only the new
-// password.
+// and a password change after which the next log-in, and the locked
+// window, take only the new password.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/ini_file.h"
+#include "shell/hide_state.h"
 #include "shell/testing/terminal_session.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
@@ -172,6 +173,51 @@ TEST_F(AccountDialogsSession, APasswordChangedInTheDialogIsTheOneTheNextLogInTak
     terminal.Frame()->RunCommand(shell::command::kTrayClose);
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   }
+}
+
+TEST_F(AccountDialogsSession, AfterAPasswordChangeTheLockedWindowOpensOnlyToTheNewPassword) {
+  shell::CQuentaraApp terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  CMainFrame* frame = terminal.Frame();
+  std::string changed;
+  ui::testing::WhenShown("CTQChangePassword", [&](QWidget* dialog) {
+    Type(dialog, 1065, "111111");
+    Type(dialog, 1066, "a1b2c3");
+    Type(dialog, 1067, "a1b2c3");
+    changed = ClickForBox(dialog, 1081);
+    Click(dialog, 1172);
+  });
+  frame->RunCommand(shell::command::kChangePassword);
+  ASSERT_EQ(changed, "修改成功！");
+
+  // The offscreen desktop has no notification area: the lock window stands
+  // in for the tray icon.
+  frame->RunCommand(shell::command::kLock);
+  ASSERT_EQ(frame->HideStateNow(), shell::WindowState::kHiddenLocked);
+  QWidget* lock = frame->LockWindowShown();
+  ASSERT_NE(lock, nullptr);
+  // The old password is refused and the prompt stays; the new one opens.
+  std::string refusal;
+  bool askedAgain = false;
+  ui::testing::WhenShown("CIconRButtonResume", [&](QWidget* prompt) {
+    auto* edit = ui::FindControl<QLineEdit>(prompt, 1238);
+    QTest::keyClicks(edit, "111111");
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
+    Click(prompt, 1239);
+    askedAgain = prompt->isVisible();
+    if (!askedAgain) return;
+    ui::testing::SaveScreenshot(prompt, "unlock_old_password_refused");
+    edit->clear();
+    QTest::keyClicks(edit, "a1b2c3");
+    Click(prompt, 1239);
+  });
+  QTest::mouseClick(lock->findChild<QPushButton*>("unlock"), Qt::LeftButton);
+  EXPECT_EQ(refusal, "交易密码不正确");
+  EXPECT_TRUE(askedAgain);
+  EXPECT_EQ(frame->HideStateNow(), shell::WindowState::kShown);
+  EXPECT_TRUE(frame->isVisible());
+  frame->RunCommand(shell::command::kTrayClose);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -49,9 +49,23 @@ std::vector<MenuItem> ItemsOf(const QMenu& menu) {
   return items;
 }
 
+// The right button pressed and let go over the point of the widget, as the
+// user does: through its window, which makes the context menu event.
 void RightClick(QWidget* widget, QPoint point) {
-  QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
-  QCoreApplication::sendEvent(widget, &event);
+  QWidget* window = widget->window();
+  ASSERT_NE(window->windowHandle(), nullptr);
+  QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, point));
+}
+
+// The menu's item of the command clicked.
+void ClickItem(QMenu* menu, int commandId) {
+  for (QAction* action : menu->actions()) {
+    if (ui::CommandOf(action) == commandId) {
+      QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+      return;
+    }
+  }
+  ADD_FAILURE() << "no item " << commandId;
 }
 
 class FrameCommandsSession : public shell::testing::TerminalSession {
@@ -70,41 +84,47 @@ class FrameCommandsSession : public shell::testing::TerminalSession {
   }
 };
 
-TEST_F(FrameCommandsSession, TheDocumentTabMenuTurnsTheMarketWindowIntoABarAndBackAndGreysTheGroupCommands) {
+TEST_F(FrameCommandsSession, TheDocumentTabMenuOffersWhatTheTabsAllowAndTurnsTheMarketWindowIntoABarAndBack) {
   shell::CQuentaraApp terminal;
   CMainFrame* frame = Start(terminal);
   ASSERT_NE(frame, nullptr);
   auto* tabs = frame->Centre()->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(tabs, nullptr);
   ASSERT_EQ(tabs->count(), 1);
-
-  // One document makes one group: only the tabbed-document item acts.
-  RightClick(tabs, tabs->tabRect(0).center());
   QMenu* menu = frame->DocumentTabMenu();
+
+  // One document makes one group: it may only become a bar, and a menu of
+  // one item is not shown.
+  RightClick(tabs, tabs->tabRect(0).center());
+  EXPECT_FALSE(menu->isVisible());
+
+  // Beside a second document the group may be split as well.
+  QMdiSubWindow* second = frame->Centre()->addSubWindow(new QLabel("second"));
+  second->show();
+  ASSERT_EQ(tabs->count(), 2);
+  RightClick(tabs, tabs->tabRect(0).center());
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu->isVisible(); }));
+  EXPECT_EQ(frame->Centre()->currentSubWindow(), frame->MarketWindow());
   EXPECT_EQ(ItemsOf(*menu), (std::vector<MenuItem>{{32874, "&T选项卡式文档", true, true},
-                                                   {32875, "&H新建垂直选项卡组", false, false},
-                                                   {32876, "&V新建水平选项卡组", false, false},
-                                                   {32877, "&N移到下一个选项卡组", false, false},
-                                                   {32878, "&P移到上一个选项卡组", false, false}}));
+                                                   {32875, "&H新建垂直选项卡组", true, false},
+                                                   {32876, "&V新建水平选项卡组", true, false}}));
   ui::testing::SaveScreenshot({frame, menu}, "document_tab_menu");
-  menu->hide();
 
   // The market window becomes a bar; its caption's menu brings it back.
   QTabWidget* market = frame->MarketTabs();
-  frame->CommandAction(command::kTabbedDocument)->trigger();
+  ClickItem(menu, command::kTabbedDocument);
   ASSERT_TRUE(frame->IsDocumentBar(bar::kMarketDocument));
-  EXPECT_EQ(frame->DocumentCount(), 0);
+  EXPECT_EQ(frame->DocumentCount(), 1);
   EXPECT_EQ(frame->BarContent(bar::kMarketDocument), market);
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return market->isVisible(); }));
   ui::testing::SaveScreenshot(frame, "market_window_as_bar");
   RightClick(frame->Bar(bar::kMarketDocument), QPoint(20, 8));
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu->isVisible(); }));
-  EXPECT_FALSE(frame->CommandAction(command::kTabbedDocument)->isChecked());
-  frame->CommandAction(command::kTabbedDocument)->trigger();
-  menu->hide();
+  EXPECT_EQ(ItemsOf(*menu), (std::vector<MenuItem>{{32874, "&T选项卡式文档", true, false}}));
+  ClickItem(menu, command::kTabbedDocument);
+  EXPECT_FALSE(menu->isVisible());
   EXPECT_FALSE(frame->HasBar(bar::kMarketDocument));
-  EXPECT_EQ(frame->DocumentCount(), 1);
+  EXPECT_EQ(frame->DocumentCount(), 2);
   EXPECT_EQ(frame->MarketWindow()->widget(), market);
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return market->isVisible(); }));
   Close(terminal);

@@ -67,6 +67,7 @@ class StubOrderForm : public QLineEdit, public ui::OrderForm {
   void ResetAfterOrder() override { ++resets; }
   void FocusFieldAfterOrder(int position) override { focused = position; }
   void ReloadContracts() override { ++reloads; }
+  bool BuildOrderRecord(order_module::OrderRecord&, std::string&, bool) override { return true; }
 
   int resets = 0;
   int focused = -1;

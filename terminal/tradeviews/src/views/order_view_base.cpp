@@ -238,8 +238,9 @@ OrderFormInput CTqBasicOrderView::ReadInput() const {
   return input;
 }
 
-order_module::OrderRecord CTqBasicOrderView::BuildOrderRecord(bool lookUp, std::string& lookUpError) {
-  return tradeviews::BuildOrderRecord(ReadInput(), *context_.services, lookUp, lookUpError);
+bool CTqBasicOrderView::BuildOrderRecord(order_module::OrderRecord& record, std::string& message, bool lookUp) {
+  record = tradeviews::BuildOrderRecord(ReadInput(), *context_.services, lookUp, message);
+  return true;
 }
 
 void CTqBasicOrderView::SendNormalOrder() {
@@ -252,8 +253,10 @@ void CTqBasicOrderView::ShowMessage(const std::string& text) {
 }
 
 void CTqBasicOrderView::RefreshClosableVolumes() {
+  order_module::OrderRecord record{};
   std::string lookUpError;
-  engine::QuantityRecord query = QuantityQueryOf(BuildOrderRecord(true, lookUpError));
+  BuildOrderRecord(record, lookUpError, true);
+  engine::QuantityRecord query = QuantityQueryOf(record);
   std::string error;
   if (!context_.services->ClosableVolume(query, error)) {
     context_.services->LogUserAction(error);

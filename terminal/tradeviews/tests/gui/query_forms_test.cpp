@@ -1,8 +1,9 @@
 // The query docks of the real program against the simulated back end: each
 // view queries and shows its rows, the throttle refuses a second query too
 // soon, a grid goes to a CSV file, an option's abandonment is confirmed, an
-// exercise order is sent and cancelled, and a management account sets an
-// account's status and moves money between its accounts.
+// exercise order is sent and cancelled, a management account sets an
+// account's status and moves money between its accounts, and its statement
+// and notices are those of the account chosen in the order panel.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,16 +17,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend/field_text.h"
 #include "client/login.h"
 #include "client/settings_registry.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/testing/fake_clock.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/dockable_query.h"
 #include "simbackend/backend_data.h"
 #include "tradeviews/views/account_views.h"
 #include "tradeviews/views/history_views.h"
 #include "tradeviews/views/option_views.h"
+#include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/statement_view.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
@@ -145,14 +149,39 @@ class QueryFormsSession : public shell::testing::TerminalSession {
 
   CMainFrame* Start(shell::CQuentaraApp& terminal) {
     if (!shell::testing::StartLoggedIn(terminal)) return nullptr;
-    CMainFrame* frame = terminal.Frame();
-    if (!ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait)) return nullptr;
-    return frame;
+    return ReadyFrame(terminal);
+  }
+
+  // The manager logged in through the dialog with the management role.
+  CMainFrame* StartAsManager(shell::CQuentaraApp& terminal) {
+    shell::testing::AnswerLoginDialogs("90001", "999999", "管理角色");
+    if (!terminal.InitInstance()) return nullptr;
+    return ReadyFrame(terminal);
+  }
+
+  // The customer number (parameter 3) of each request of the function the
+  // back end received.
+  std::vector<std::string> CustomersAsked(int function) const {
+    std::vector<std::string> customers;
+    for (const simbackend::ReceivedRequest& request : server_->Requests()) {
+      if (request.function == function) customers.push_back(backend::GetSeparatedFieldText(7, request.text));
+    }
+    return customers;
   }
 
   static void Close(shell::CQuentaraApp& terminal) {
     terminal.Frame()->RunCommand(shell::command::kTrayClose);
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
+  }
+
+ private:
+  // The frame once its market window is there (the contracts are in).
+  static CMainFrame* ReadyFrame(shell::CQuentaraApp& terminal) {
+    CMainFrame* frame = terminal.Frame();
+    if (frame == nullptr || !ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait)) {
+      return nullptr;
+    }
+    return frame;
   }
 };
 
@@ -393,11 +422,8 @@ TEST_F(QueryFormsSession, AnEmptyListOfAbandonableOptionsIsSaid) {
 // frame offers the manager's docks in its menu.
 TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   shell::CQuentaraApp terminal;
-  shell::testing::AnswerLoginDialogs("90001", "999999", "管理角色");
-  ASSERT_TRUE(terminal.InitInstance());
-  CMainFrame* frame = terminal.Frame();
+  CMainFrame* frame = StartAsManager(terminal);
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, kAnswerWait));
   EXPECT_EQ(ui::ToGbk(frame->windowTitle()).rfind("机构监控管理终端[客户号：", 0), 0u);
   ui::testing::SaveScreenshot(frame, "management_frame");
   for (const int command : {shell::command::kAccountStatusDock, shell::command::kFundAllocateDock}) {
@@ -462,6 +488,63 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   Click(apply, 1312);
   EXPECT_EQ(said, "交易编码不存在！");
   EXPECT_FALSE(shell::testing::WaitForOutputLine(*frame, "期权申请执行委托单", std::chrono::milliseconds(300)));
+  Close(terminal);
+}
+
+// The manager's statement and notice board ask the back end for the trading
+// account chosen in the order panel; with none chosen they ask nothing.
+TEST_F(QueryFormsSession, TheManagersStatementAndNoticesAreOfTheAccountChosenInTheOrderPanel) {
+  constexpr int kStatementQuery = 5472;
+  constexpr int kBulletinsQuery = 5017;
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = StartAsManager(terminal);
+  ASSERT_NE(frame, nullptr);
+  auto* dock = dynamic_cast<tradeviews::CTqDockableOrder*>(frame->BarContent(shell::bar::kOrderDock));
+  ASSERT_NE(dock, nullptr);
+  auto* customer = dynamic_cast<QComboBox*>(dock->View()->Control(tradeviews::PanelControl::kCustomer));
+  ASSERT_NE(customer, nullptr);
+  ASSERT_TRUE(customer->isVisibleTo(dock));
+  ASSERT_EQ(customer->currentText(), "");
+  auto* statement = ViewOf<tradeviews::CTQReportQryView>(frame, shell::bar::kStatement);
+  auto* notices = ViewOf<tradeviews::CTQNoticeBoard>(frame, shell::bar::kNoticeBoard);
+  ASSERT_NE(statement, nullptr);
+  ASSERT_NE(notices, nullptr);
+  SetRange(notices, QDate(2026, 12, 1), QDate(2026, 12, 10));
+
+  // Each query waits five seconds after the view's last: the clock's tick
+  // moves on between them.
+  platform::FakeClock clock(platform::LocalNow(), platform::TickCount());
+  std::vector<std::string> said;
+  ui::testing::WhenMessageBoxes(
+      ui::Answer::kOk, [&](const std::string& text) { said.push_back(text); }, std::chrono::minutes(2));
+  const auto query = [&](QWidget* view, int button) {
+    clock.SetTick(clock.TickCount() + tradeviews::QueryThrottle::kIntervalMs);
+    Click(view, button);
+  };
+  server_->ClearRequests();
+  query(statement, 1209);
+  query(notices, 1216);
+  EXPECT_EQ(said, (std::vector<std::string>{"请选择一个客户再查询！", "请选择一个客户再查询！"}));
+  EXPECT_EQ(CustomersAsked(kStatementQuery), std::vector<std::string>{});
+  EXPECT_EQ(CustomersAsked(kBulletinsQuery), std::vector<std::string>{});
+
+  // 20002 typed into the order panel's customer box.
+  customer->setFocus();
+  QTest::keyClicks(customer->lineEdit(), "20002");
+  said.clear();
+  query(statement, 1209);
+  ASSERT_TRUE(WaitForRows(statement, 5));
+  EXPECT_EQ(CustomersAsked(kStatementQuery), std::vector<std::string>{"20002"});
+  query(notices, 1216);
+  // The notices to everybody; none of another customer's.
+  ASSERT_TRUE(WaitForRows(notices, 3));
+  EXPECT_EQ(CustomersAsked(kBulletinsQuery), std::vector<std::string>{"20002"});
+  EXPECT_EQ(notices->Rows().ShownRowCount(), 3);
+  EXPECT_EQ(said, std::vector<std::string>{});
+  ui::testing::CancelWatches();
+  Screenshot(frame, shell::bar::kStatement, "manager_statement_of_20002");
+  Screenshot(frame, shell::bar::kNoticeBoard, "manager_notices_of_20002");
+  ui::testing::SaveScreenshot(frame, "manager_chose_20002");
   Close(terminal);
 }
 

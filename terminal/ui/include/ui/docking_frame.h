@@ -46,6 +46,16 @@ struct BarLayout {
   bool ownGroup = false;
 };
 
+// What the menu of a document's tab may offer, as bits of the allowed items
+// the frame is given with a right-click on the tab.
+enum DocumentMenuAllowed : unsigned {
+  kMayNewHorizontalGroup = 1,
+  kMayNewVerticalGroup = 2,
+  kMayMoveToPreviousGroup = 4,
+  kMayMoveToNextGroup = 8,
+  kMayBecomeBar = 16,
+};
+
 class DockingFrame : public QMainWindow {
  public:
   DockingFrame(std::string_view title, QSize size);
@@ -108,6 +118,11 @@ class DockingFrame : public QMainWindow {
   // A bar that was a document goes back into the tabs; false for another.
   bool BarToDocument(int id);
   bool IsDocumentBar(int id) const { return documentBars_.count(id) != 0; }
+  // What the menu of the active document's tab may offer now
+  // (DocumentMenuAllowed bits). The documents share one tab group: a new
+  // group can take one of them only while the group holds two or more, and
+  // there is no other group to move to.
+  unsigned DocumentMenuAllowedItems() const;
   bool IsCentreShown() const { return !centre_->isHidden(); }
   // Shows or hides the centre; the focus it held goes to a control in sight.
   void ToggleCentre();
@@ -138,9 +153,10 @@ class DockingFrame : public QMainWindow {
   bool LoadPlacement(const std::string& placement);
 
  protected:
-  // A right-click on a document's tab, with the document; and on the
-  // caption of a bar that was a document.
-  virtual void OnDocumentTabMenu(QPoint, QMdiSubWindow*) {}
+  // A right-click on a document's tab, which is then the active one, with
+  // what its menu may offer (DocumentMenuAllowedItems); and on the caption
+  // of a bar that was a document.
+  virtual void OnDocumentTabMenu(QPoint, unsigned /*allowedItems*/) {}
   virtual void OnDocumentBarMenu(QPoint, int) {}
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The floating bars of a restored layout were shown before the frame:

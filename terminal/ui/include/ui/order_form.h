@@ -27,13 +27,10 @@ class OrderForm {
   // Takes the engine's contract list afresh.
   virtual void ReloadContracts() = 0;
   // Builds the order record of what the form holds (with `lookUp`, the
-  // exchange, trade code and seat of its contract too); false with the
-  // reason. The query views ask it which customer is chosen. A form that
-  // offers no choice leaves the record as it is given: with the customer
-  // on slot 0.
-  virtual bool BuildOrderRecord(order_module::OrderRecord& /*record*/, std::string& /*message*/, bool /*lookUp*/) {
-    return true;
-  }
+  // exchange, trade code and seat of its contract too, a failed look-up's
+  // text in `message`); false with the reason when there is no record. The
+  // query views ask it which customer is chosen.
+  virtual bool BuildOrderRecord(order_module::OrderRecord& record, std::string& message, bool lookUp) = 0;
 };
 
 }  // namespace ui

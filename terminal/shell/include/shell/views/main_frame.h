@@ -109,7 +109,9 @@ struct FrameContext {
   int role = 2;
   std::string customerNo;
   std::string customerName;
-  std::string password;
+  // The trading password of the account on connection slot 0 as it is now,
+  // which unlocks the locked window.
+  std::function<std::string()> password;
   // One item of the result and push queue; false when it is to rest.
   std::function<bool()> processReceiveQueue;
   // Installs the call that the result queue makes, on the posting thread,
@@ -183,15 +185,19 @@ class CMainFrame : public ui::DockingFrame {
   void closeEvent(QCloseEvent* event) override;
   // The first show puts the keys where an order starts.
   void showEvent(QShowEvent* event) override;
-  void OnDocumentTabMenu(QPoint global, QMdiSubWindow* document) override;
+  // The menu the allowed items leave (TabMenuItems), when they leave more
+  // than one item; nothing otherwise.
+  void OnDocumentTabMenu(QPoint global, unsigned allowedItems) override;
+  // The way back into the tabs.
   void OnDocumentBarMenu(QPoint global, int barId) override;
 
  private:
   void BuildMenu();
   void BuildBars();
   void BuildDocumentTabMenu();
-  // Greys what has nothing to act on; `isDocument` is the check mark.
-  void ShowDocumentTabMenu(QPoint global, bool isDocument);
+  // The menu of these commands, in order; `isDocument` is the check mark
+  // of the tabbed document.
+  void PopUpDocumentMenu(QPoint global, const std::vector<int>& items, bool isDocument);
   void ToggleMarketDocument();
   QWidget* MakeBarContent(const ui::BarLayout& spec);
   void AddBarCommand(QMenu* menu, int commandId, int barId, std::string_view text, const char* key = nullptr);

@@ -2,6 +2,7 @@
 // the trading password of the logged-in account, typed or through the keypad.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shell/views/password_edit.h"
@@ -11,10 +12,13 @@ namespace shell {
 
 class UnlockPrompt : public ui::CTQDialog {
  public:
-  UnlockPrompt(QWidget* parent, std::string password);
+  // `password` gives the password that unlocks, read at each confirm: a
+  // password changed while the window was locked, or before, is the one
+  // that counts.
+  UnlockPrompt(QWidget* parent, std::function<std::string()> password);
 
  private:
-  std::string password_;
+  std::function<std::string()> password_;
   CTQEditPassword* edit_;
 };
 

@@ -68,18 +68,19 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   QWidget* Control(PanelControl control) const;
   gridctl::CTqContractEdit* ContractEdit() const { return contract_; }
 
-  // The order form as the grids and the main frame reach it.
+  // The order form as the grids, the main frame and the query views reach
+  // it.
   bool FillFromOrderRecord(const order_module::OrderRecord& record) override;
   void ResetAfterOrder() override;
   void FocusFieldAfterOrder(int position) override;
   void FocusFirstField() override;
   void ReloadContracts() override;
+  // The record the form holds now, always built: a failed look-up leaves
+  // its text in `message` and the record without the contract's codes.
+  bool BuildOrderRecord(order_module::OrderRecord& record, std::string& message, bool lookUp) override;
 
   // The send button: build, check and hand over; a fault shows in a box.
   void SendNormalOrder();
-  // The record the form holds now; with `lookUp` the trade code, exchange
-  // and seat too, a failed look-up's text in `lookUpError`.
-  order_module::OrderRecord BuildOrderRecord(bool lookUp, std::string& lookUpError);
   // "清空".
   virtual void ClearForm();
 
