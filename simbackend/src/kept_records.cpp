@@ -127,7 +127,7 @@ void Visit(V& v, T& o) {
 
 template <typename V, Of<DayTrade> T>
 void Visit(V& v, T& t) {
-  v(t.customer), v(t.order), v(t.dealNumber), v(t.lots), v(t.price), v(t.time), v(t.leg);
+  v(t.customer), v(t.order), v(t.dealNumber), v(t.lots), v(t.price), v(t.time), v(t.leg), v(t.underlyingPrice);
 }
 
 template <typename V, Of<ExerciseApplication> T>
@@ -253,6 +253,32 @@ bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std
     read[contract] = quote;
   }
   for (auto& [contract, quote] : read) kept[contract] = quote;
+  return true;
+}
+
+JournalRecord IndexesRecord(const std::vector<IndexLevel>& indexes) {
+  JournalRecord record{kIndexesRecord};
+  FieldWriter writer(record);
+  for (const IndexLevel& index : indexes) {
+    writer(index.variety);
+    writer(index.last);
+  }
+  return record;
+}
+
+bool TakeIndexes(const JournalRecord& record, std::map<std::size_t, std::int64_t>& kept) {
+  if (record.empty() || (record.size() - 1) % 2 != 0) return false;
+  std::map<std::size_t, std::int64_t> read;
+  FieldReader reader(record, 1);
+  for (std::size_t field = 1; field < record.size(); field += 2) {
+    std::size_t variety = 0;
+    std::int64_t last = 0;
+    reader(variety);
+    reader(last);
+    read[variety] = last;
+  }
+  if (!reader.Done()) return false;
+  for (const auto& [variety, last] : read) kept[variety] = last;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "day_journal.h"
 #include "order_client.h"
 #include "platform/testing/fake_clock.h"
+#include "simbackend/backend_data.h"
 #include "simbackend/server.h"
 
 namespace simbackend_test {
@@ -190,6 +191,39 @@ TEST_F(KeptDayTest, StartedAgainTheBackEndAnswersEveryDownloadAsBeforeAndGivesNo
       "S", "cu2702C76000", "0", "0", "1", "81000101", "S001", "1", "", "", "", "", "", "", "A"};
   EXPECT_EQ(Field(Call(5240, exercise), 6), "3");
   EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("journal"))));
+}
+
+// The whole market moves, watched or not, but each step keeps in the
+// journal only the prices that something follows or values, and the whole
+// market now and then: started again after such a step, a contract that
+// nothing follows goes on from where it was.
+TEST_F(KeptDayTest, EachStepKeepsWhatIsFollowedAndTheWholeMarketNowAndThen) {
+  simbackend::BackendData data;
+  std::string error;
+  ASSERT_TRUE(simbackend::LoadBackendData(folder_.Path(), data, error)) << error;
+  for (std::uint64_t step = 0; step < simbackend::Server::kWholeMarketEvery; ++step) server_->AdvanceQuotes();
+  // Nobody holds soybean oil of September, orders it or subscribes to it.
+  const std::string unwatched = Call(5007, {"D", "y2709"});
+  demo_.reset();
+  server_.reset();
+
+  std::ifstream in(folder_.Path() + "/" + kJournal, std::ios::binary);
+  std::vector<std::size_t> kept;  // the quotes of each line of quotes
+  for (std::string line; std::getline(in, line);) {
+    std::vector<simbackend::JournalRecord> records;
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line + "\n", records));
+    for (const simbackend::JournalRecord& record : records)
+      if (record.at(0) == "quotes") kept.push_back((record.size() - 1) / 7);
+  }
+  ASSERT_EQ(kept.size(), simbackend::Server::kWholeMarketEvery);
+  EXPECT_EQ(kept.back(), data.contracts.size());
+  for (std::size_t step = 0; step + 1 < kept.size(); ++step)
+    ASSERT_LT(kept[step] * 2, data.contracts.size()) << "step " << step + 1;
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string resumed = Call(5007, {"D", "y2709"});
+  for (const std::size_t field : {11, 12, 13, 14})  // high, low, last, volume
+    EXPECT_EQ(Field(resumed, field), Field(unwatched, field)) << field;
 }
 
 // The last change set (a cancel) cut short by a kill within its write, or
