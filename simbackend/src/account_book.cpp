@@ -71,16 +71,30 @@ std::string AccountBook::AddMoneyEntry(MoneyEntry entry) {
   return {};
 }
 
-AccountBook::ReviewResult AccountBook::Review(const std::string& serial, const std::vector<std::string>& customers) {
-  std::lock_guard lock(mutex_);
+std::size_t AccountBook::FindMoney(const std::string& serial, const std::vector<std::string>& customers) const {
   const auto found = std::find_if(money_.begin(), money_.end(), [&](const MoneyRecord& r) {
     return r.entry.serial == serial &&
            std::find(customers.begin(), customers.end(), r.entry.customer) != customers.end();
   });
-  if (found == money_.end()) return ReviewResult::kUnknown;
-  if (found->reviewed) return ReviewResult::kAlreadyReviewed;
-  found->reviewed = true;
-  if (!KeepMoney(static_cast<std::size_t>(found - money_.begin()))) found->reviewed = false;
+  return static_cast<std::size_t>(found - money_.begin());
+}
+
+std::optional<MoneyEntry> AccountBook::Unreviewed(const std::string& serial,
+                                                  const std::vector<std::string>& customers) const {
+  std::lock_guard lock(mutex_);
+  const std::size_t place = FindMoney(serial, customers);
+  if (place == money_.size() || money_[place].reviewed) return std::nullopt;
+  return money_[place].entry;
+}
+
+AccountBook::ReviewResult AccountBook::Review(const std::string& serial, const std::vector<std::string>& customers) {
+  std::lock_guard lock(mutex_);
+  const std::size_t place = FindMoney(serial, customers);
+  if (place == money_.size()) return ReviewResult::kUnknown;
+  MoneyRecord& found = money_[place];
+  if (found.reviewed) return ReviewResult::kAlreadyReviewed;
+  found.reviewed = true;
+  if (!KeepMoney(place)) found.reviewed = false;
   return ReviewResult::kReviewed;
 }
 

@@ -81,6 +81,9 @@ class AccountBook {
   enum class ReviewResult { kReviewed, kUnknown, kAlreadyReviewed };
   // Reviews the entry with that serial number when it belongs to one of `customers`.
   ReviewResult Review(const std::string& serial, const std::vector<std::string>& customers);
+  // The entry with that serial number of one of `customers` while it waits
+  // for its review; none otherwise.
+  std::optional<MoneyEntry> Unreviewed(const std::string& serial, const std::vector<std::string>& customers) const;
   // The reviewed entries of the customer dated from `first` to `last`
   // ("YYYYMMDD"), of one direction or both, in the order they were entered.
   std::vector<MoneyEntry> MoneyHistory(const std::string& customer, const std::string& first, const std::string& last,
@@ -91,6 +94,10 @@ class AccountBook {
     MoneyEntry entry;
     bool reviewed = false;
   };
+
+  // Under the lock: the place in money_ of the entry with that serial number
+  // of one of `customers`, or money_'s size.
+  std::size_t FindMoney(const std::string& serial, const std::vector<std::string>& customers) const;
 
   // `moneyPlaces`: where the journal's places of money entries stand in
   // money_, which holds them without the gaps of lines lost.

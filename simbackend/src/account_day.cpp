@@ -154,10 +154,14 @@ bool ReplayTrade(const BackendData& data, const DayBusiness& business, const Day
   const double lots = static_cast<double>(trade.lots);
   const double price = PriceValue(data, contract, trade.price);
   const Side side{leg.buySell, order.openClose, order.hedge};
-  // The underlying is asked for only where the margin takes it, so that a
-  // caller may keep the day while the prices it took stay.
-  const double underlyingPrice =
-      MarginTakesUnderlying(data, contract, side) ? RoundPrice4(underlying(UnderlyingOf(data, contract))) : 0;
+  // The margin of an option sold to open is taken at its underlying's price
+  // when it filled, and stays so as the underlying moves.
+  double underlyingPrice = 0;
+  if (MarginTakesUnderlying(data, contract, side)) {
+    const std::size_t future = UnderlyingOf(data, contract);
+    underlyingPrice =
+        RoundPrice4(trade.underlyingPrice > 0 ? PriceValue(data, future, trade.underlyingPrice) : underlying(future));
+  }
   const PerLot perLot = PerLotAmounts(data, contract, side, LotPrice(data, contract, trade.price), underlyingPrice);
   // Each fill is charged its fee to the cent, as its trade row shows it:
   // the day's fees are the sum of the fills' own.

@@ -76,9 +76,10 @@ AccountDay OpeningDay(const BackendData& data, const std::string& customer);
 
 // Replays one trade of `business` over `day`, which holds every earlier
 // trade of its customer (by deal number); a position it opens opens on
-// `tradingDay`. The opening margin of a sold option takes the underlying
-// at `underlying`, which is asked for nothing else. False, with `problem`
-// naming the trade, when a close finds fewer lots than it closes.
+// `tradingDay`. The opening margin of a sold option takes the underlying's
+// price that the trade recorded, else the one at `underlying`, which is
+// asked for nothing else. False, with `problem` naming the trade, when a
+// close finds fewer lots than it closes.
 bool ReplayTrade(const BackendData& data, const DayBusiness& business, const DayTrade& trade,
                  const std::string& tradingDay, const PriceSource& underlying, AccountDay& day, std::string& problem);
 

@@ -33,7 +33,9 @@
 //   5058 a deposit (parameter 13 "1") or withdrawal ("2") of amount 14 with
 //        summary 15 for sub-account 6, dated parameter 8 (operation 7 "1"
 //        adds): 5 the entry's serial number; it counts once reviewed.
+//        Refused (2007): a withdrawal beyond the account's available funds.
 //   5059 review of the entry with serial number parameter 7: 5 the serial.
+//        Refused (2007): a withdrawal beyond the available funds by then.
 //   5137 check-in to the CTP system as user parameter 6 with password 7
 //        (the back end's own trading accounts), automatic flag 8: 5 user,
 //        6 flag, 7 trading day, 8 message.

@@ -130,7 +130,7 @@ void Visit(V& v, T& o) {
 
 template <typename V, Of<DayTrade> T>
 void Visit(V& v, T& t) {
-  v(t.customer), v(t.order), v(t.dealNumber), v(t.lots), v(t.price), v(t.time), v(t.leg);
+  v(t.customer), v(t.order), v(t.dealNumber), v(t.lots), v(t.price), v(t.time), v(t.leg), v(t.underlyingPrice);
 }
 
 template <typename V, Of<ExerciseApplication> T>
@@ -211,7 +211,16 @@ JournalRecord MoneyEntryRecord(std::size_t place, const MoneyEntry& entry, bool 
 bool ReadPlaced(const JournalRecord& record, std::size_t& place, BookOrder& order) {
   return Read(record, place, order);
 }
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, DayTrade& trade) { return Read(record, place, trade); }
+bool ReadPlaced(const JournalRecord& record, std::size_t& place, DayTrade& trade) {
+  if (Read(record, place, trade)) return true;
+  // A trade kept before trades kept their underlying's price: its margin
+  // takes the underlying's price where the day resumes, as it did then.
+  static const std::size_t fields = Written(kTradeRecord, 0, DayTrade{}).size();
+  if (record.size() + 1 != fields) return false;
+  JournalRecord older = record;
+  older.push_back("0");
+  return Read(older, place, trade);
+}
 bool ReadPlaced(const JournalRecord& record, std::size_t& place, ExerciseApplication& application) {
   return Read(record, place, application);
 }
@@ -275,11 +284,15 @@ const std::vector<std::string>& TradingKinds() {
   return kinds;
 }
 
+const std::vector<std::string>& MarketKinds() {
+  static const std::vector<std::string> kinds = {kQuotesRecord, kIndexesRecord};
+  return kinds;
+}
+
 // The kind that the text names, or nearly names (one byte changed); empty
 // for none.
 std::string NearestKind(const std::string& text) {
-  const std::string quotes = kQuotesRecord;
-  for (const std::vector<std::string>& kinds : {AccountKinds(), TradingKinds(), std::vector<std::string>{quotes}})
+  for (const std::vector<std::string>& kinds : {AccountKinds(), TradingKinds(), MarketKinds()})
     for (const std::string& kind : kinds) {
       if (kind.size() != text.size()) continue;
       const auto differing = std::inner_product(kind.begin(), kind.end(), text.begin(), std::size_t{0}, std::plus<>(),
@@ -306,17 +319,43 @@ bool ReadDamagedLine(const JournalRecord& record, DamagedLine& line) {
     return false;
   line = {};
   line.bytes = static_cast<std::size_t>(bytes);
-  bool quotes = false;
+  bool market = false;
   for (std::size_t at = 2; at < record.size(); at += 2) {
     const std::string kind = NearestKind(record[at]);
     if (kind.empty()) line.anything = true;
-    if (kind == kQuotesRecord) quotes = true;
+    if (IsOneOf(MarketKinds(), kind)) market = true;
     if (IsOneOf(TradingKinds(), kind)) line.trading = true;
     if (IsOneOf(AccountKinds(), kind)) line.accounts.emplace_back(kind, record[at + 1]);
   }
-  const int groups = (quotes ? 1 : 0) + (line.trading ? 1 : 0) + (line.accounts.empty() ? 0 : 1);
+  const int groups = (market ? 1 : 0) + (line.trading ? 1 : 0) + (line.accounts.empty() ? 0 : 1);
   if (groups > 1 || line.accounts.size() > 1) line.anything = true;
   if (line.anything) line.trading = true;
+  return true;
+}
+
+JournalRecord IndexesRecord(const std::vector<IndexLevel>& indexes) {
+  JournalRecord record{kIndexesRecord};
+  FieldWriter writer(record);
+  for (const IndexLevel& index : indexes) {
+    writer(index.variety);
+    writer(index.last);
+  }
+  return record;
+}
+
+bool TakeIndexes(const JournalRecord& record, std::map<std::size_t, std::int64_t>& kept) {
+  if (record.empty() || (record.size() - 1) % 2 != 0) return false;
+  std::map<std::size_t, std::int64_t> read;
+  FieldReader reader(record, 1);
+  for (std::size_t field = 1; field < record.size(); field += 2) {
+    std::size_t variety = 0;
+    std::int64_t last = 0;
+    reader(variety);
+    reader(last);
+    read[variety] = last;
+  }
+  if (!reader.Done()) return false;
+  for (const auto& [variety, last] : read) kept[variety] = last;
   return true;
 }
 

@@ -35,6 +35,7 @@ inline constexpr const char* kConfirmedRecord = "confirmed";
 inline constexpr const char* kMoneyRecord = "money";
 inline constexpr const char* kLoginRecord = "login";
 inline constexpr const char* kQuotesRecord = "quotes";
+inline constexpr const char* kIndexesRecord = "indexes";
 // The wrong passwords of a customer from one address (password_guard.h).
 inline constexpr const char* kWrongPasswordRecord = "wrongpassword";
 
@@ -64,6 +65,10 @@ JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quo
 // interest), of `contracts` contracts only; false, taking none, for a record
 // that cannot be read.
 bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& kept);
+// The levels of the market's indexes, and back: the latest level by
+// futures variety; false, taking none, for a record that cannot be read.
+JournalRecord IndexesRecord(const std::vector<IndexLevel>& indexes);
+bool TakeIndexes(const JournalRecord& record, std::map<std::size_t, std::int64_t>& kept);
 
 // A whole number of a field; false for anything else.
 bool ReadNumber(const std::string& field, std::int64_t& number);

@@ -1,8 +1,11 @@
 #include "market.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string_view>
 
-#include "account_day.h"
 #include "option_pricing.h"
 
 namespace simbackend {
@@ -16,17 +19,50 @@ constexpr std::int64_t kMaxLevelVolume = 200;
 
 Market::Market(const BackendData& data, std::uint64_t seed)
     : data_(data), random_(seed), quotes_(data.contracts.size()) {
+  LinkUnderlyings();
   for (std::size_t contract = 0; contract < quotes_.size(); ++contract) Open(contract);
 }
 
-void Market::Step(const std::vector<std::size_t>& contracts) {
-  // The futures first: the options are priced at their underlyings' new
-  // prices. An underlying that nobody follows or waits for stays.
-  std::vector<std::size_t> ordered = contracts;
-  std::stable_partition(ordered.begin(), ordered.end(), [this](std::size_t contract) {
-    return data_.contracts[contract].kind != ContractKind::kOption;
-  });
-  for (const std::size_t contract : ordered) StepOne(contract);
+void Market::LinkUnderlyings() {
+  const std::size_t count = data_.contracts.size();
+  underlyings_.assign(count, kNone);
+  indexOf_.assign(count, kNone);
+  std::map<std::pair<std::size_t, std::string_view>, std::size_t> futures;
+  std::vector<std::size_t> options;
+  for (std::size_t contract = 0; contract < count; ++contract) {
+    const Contract& c = data_.contracts[contract];
+    if (c.kind == ContractKind::kOption) {
+      options.push_back(contract);
+      continue;
+    }
+    futures.emplace(std::pair{c.exchange, std::string_view(c.code)}, contract);
+    stepOrder_.push_back(contract);
+  }
+  for (const std::size_t option : options) {
+    stepOrder_.push_back(option);
+    const Contract& c = data_.contracts[option];
+    const auto found = futures.find({c.exchange, std::string_view(c.underlying)});
+    if (found == futures.end()) continue;
+    underlyings_[option] = found->second;
+    const OptionParams* params = data_.OptionParamsOf(c);
+    if (params == nullptr || params->underlyingPrice.empty()) continue;
+    // An option on an index: the index of its underlying futures variety,
+    // whose previous close the option parameters give.
+    const std::size_t variety = data_.contracts[found->second].variety;
+    const auto index = std::find_if(indexes_.begin(), indexes_.end(),
+                                    [&](const IndexLevel& level) { return level.variety == variety; });
+    indexOf_[option] = static_cast<std::size_t>(index - indexes_.begin());
+    if (index != indexes_.end()) continue;
+    const double close = std::strtod(params->underlyingPrice.c_str(), nullptr) / data_.varieties[variety].tick;
+    IndexLevel level{variety, std::llround(close), 0};
+    level.last = ClampIndex(level.close + Draw(-3, 3), level);
+    indexes_.push_back(level);
+  }
+}
+
+void Market::Step() {
+  for (IndexLevel& index : indexes_) index.last = ClampIndex(index.last + Draw(-kMaxStepTicks, kMaxStepTicks), index);
+  for (const std::size_t contract : stepOrder_) StepOne(contract);
 }
 
 void Market::StepOne(std::size_t contract) {
@@ -47,6 +83,13 @@ std::int64_t Market::Clamp(std::int64_t ticks, const Contract& contract) const {
   return std::clamp(ticks, contract.lowerLimit, contract.upperLimit);
 }
 
+// An index keeps within the daily limit of its futures around its close.
+std::int64_t Market::ClampIndex(std::int64_t ticks, const IndexLevel& index) const {
+  const auto limit =
+      static_cast<std::int64_t>(static_cast<double>(index.close) * data_.varieties[index.variety].limitPercent / 100);
+  return std::clamp(ticks, std::max<std::int64_t>(1, index.close - limit), index.close + limit);
+}
+
 void Market::Resume(std::size_t contract, const Quote& kept) {
   const Contract& c = data_.contracts[contract];
   Quote& quote = quotes_[contract];
@@ -59,13 +102,25 @@ void Market::Resume(std::size_t contract, const Quote& kept) {
   FillBook(contract);
 }
 
+void Market::ResumeIndex(std::size_t variety, std::int64_t last) {
+  for (IndexLevel& index : indexes_)
+    if (index.variety == variety) index.last = ClampIndex(last, index);
+}
+
+double Market::UnderlyingPrice(std::size_t contract) const {
+  if (indexOf_[contract] != kNone) {
+    const IndexLevel& index = indexes_[indexOf_[contract]];
+    return static_cast<double>(index.last) * data_.varieties[index.variety].tick;
+  }
+  const std::size_t underlying = underlyings_[contract];
+  if (underlying == kNone) return 0;
+  return static_cast<double>(quotes_[underlying].last) * data_.VarietyOf(data_.contracts[underlying]).tick;
+}
+
 void Market::PriceOption(std::size_t contract, std::int64_t& price) const {
+  const double forward = UnderlyingPrice(contract);
+  if (forward <= 0) return;
   const Contract& option = data_.contracts[contract];
-  if (option.kind != ContractKind::kOption) return;
-  const std::size_t underlying = UnderlyingOf(data_, contract);
-  if (underlying == BackendData::kNoContract) return;
-  const double forward =
-      static_cast<double>(quotes_[underlying].last) * data_.VarietyOf(data_.contracts[underlying]).tick;
   price = OptionTicks(option, data_.VarietyOf(option).tick, forward);
 }
 
@@ -74,8 +129,9 @@ void Market::Open(std::size_t contract) {
   Quote& quote = quotes_[contract];
   quote.preClose = Clamp(c.preSettlement + Draw(-5, 5), c);
   quote.open = Clamp(quote.preClose + Draw(-3, 3), c);
-  // An option opens where its underlying opened (which is listed before it)
-  // and closed at its settlement, both priced across its strikes in order.
+  // An option opens where its underlying opened (a futures contract listed
+  // before it, or its index) and closed at its settlement, both priced
+  // across its strikes in order.
   if (c.kind == ContractKind::kOption) quote.preClose = c.preSettlement;
   PriceOption(contract, quote.open);
   quote.last = quote.high = quote.low = quote.open;

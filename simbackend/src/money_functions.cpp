@@ -1,6 +1,8 @@
 // Deposits and withdrawals, and the management account's care of its
 // sub-accounts: their status and their money.
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "functions.h"
 #include "platform/gbk.h"
@@ -41,6 +43,14 @@ std::string MoneyText(std::int64_t cents) {
 bool IsDate(const std::string& text) { return CheckDate("", text).empty(); }
 
 std::string DirectionCode(MoneyDirection direction) { return direction == MoneyDirection::kDeposit ? "1" : "2"; }
+
+// A broker pays out no more than the account has available: the refusal of
+// a withdrawal beyond it, else nothing.
+std::optional<std::string> Overdraws(const TradingFloor& floor, const Account& account, std::int64_t cents) {
+  const std::int64_t available = std::llround(Fixed2(floor.FundsOf(account).available) * 100);
+  if (cents <= available) return std::nullopt;
+  return "可用资金不足：出金" + MoneyText(cents) + "元，可用资金" + MoneyText(available) + "元！";
+}
 
 }  // namespace
 
@@ -101,6 +111,9 @@ Answer Functions::EditMoney(const Request& request, Session& session) {
   const std::string& amountText = Parameter(request, kAmountParameter);
   if (!ParseMoney("", amountText, cents).empty())
     return Refusal(request, kBadParameter, "金额'" + amountText + "'无效，应为大于零、最多两位小数的数！");
+  if (direction == "2")
+    if (std::optional<std::string> refusal = Overdraws(floor_, *data_.FindAccount(customer), cents))
+      return Refusal(request, kNotEnoughFunds, *refusal);
   const std::string summary = TrimBlanks(Parameter(request, kSummaryParameter));
   MoneyEntry entry{customer, date,
                    {},       direction == "1" ? MoneyDirection::kDeposit : MoneyDirection::kWithdrawal,
@@ -113,7 +126,13 @@ Answer Functions::ReviewMoney(const Request& request, Session& session) {
   if (session.kind != SessionKind::kManagement)
     return Refusal(request, kNotManagement, "只有管理账号可以管理交易账号！");
   const std::string& serial = Parameter(request, kSerialParameter);
-  switch (book_.Review(serial, data_.FindAccount(session.customer)->managed)) {
+  const std::vector<std::string>& managed = data_.FindAccount(session.customer)->managed;
+  // A withdrawal counts once reviewed: the money must still be there then.
+  if (const std::optional<MoneyEntry> entry = book_.Unreviewed(serial, managed);
+      entry && entry->direction == MoneyDirection::kWithdrawal)
+    if (std::optional<std::string> refusal = Overdraws(floor_, *data_.FindAccount(entry->customer), entry->cents))
+      return Refusal(request, kNotEnoughFunds, *refusal);
+  switch (book_.Review(serial, managed)) {
     case AccountBook::ReviewResult::kUnknown:
       return Refusal(request, kNoSuchEntry, "出入金流水号" + serial + "不存在！");
     case AccountBook::ReviewResult::kAlreadyReviewed:

@@ -48,10 +48,10 @@ void QuoteFeed::SetWaitedFor(std::vector<std::size_t> contracts) {
 
 std::size_t QuoteFeed::Advance() {
   std::vector<Delivery> deliveries;
-  std::vector<std::size_t> moved;
+  std::vector<std::size_t> followed;
   {
     std::lock_guard lock(mutex_);
-    deliveries = StepLocked(moved);
+    deliveries = StepLocked(followed);
   }
   std::size_t reached = 0;
   for (const Delivery& delivery : deliveries) {
@@ -61,7 +61,7 @@ std::size_t QuoteFeed::Advance() {
     const std::shared_ptr<Connection> connection = delivery.subscriber->connection.lock();
     if (connection && connection->SendQuoteUpdates(delivery.updates)) ++reached;
   }
-  if (stepListener_) stepListener_(moved);
+  if (stepListener_) stepListener_(followed);
   return reached;
 }
 
@@ -70,9 +70,15 @@ Quote QuoteFeed::QuoteOf(std::size_t contract) const {
   return market_.QuoteOf(contract);
 }
 
-void QuoteFeed::Resume(const std::map<std::size_t, Quote>& quotes) {
+std::vector<IndexLevel> QuoteFeed::Indexes() const {
+  std::lock_guard lock(mutex_);
+  return market_.Indexes();
+}
+
+void QuoteFeed::Resume(const std::map<std::size_t, Quote>& quotes, const std::map<std::size_t, std::int64_t>& indexes) {
   std::lock_guard lock(mutex_);
   for (const auto& [contract, quote] : quotes) market_.Resume(contract, quote);
+  for (const auto& [variety, last] : indexes) market_.ResumeIndex(variety, last);
 }
 
 std::shared_ptr<QuoteFeed::Subscriber> QuoteFeed::SubscriberOf(const std::shared_ptr<Connection>& connection) {
@@ -85,18 +91,17 @@ std::shared_ptr<QuoteFeed::Subscriber> QuoteFeed::SubscriberOf(const std::shared
   return subscriber;
 }
 
-std::vector<QuoteFeed::Delivery> QuoteFeed::StepLocked(std::vector<std::size_t>& moved) {
+std::vector<QuoteFeed::Delivery> QuoteFeed::StepLocked(std::vector<std::size_t>& followed) {
   std::erase_if(subscribers_, [](const auto& entry) {
     const std::shared_ptr<Connection> connection = entry.second->connection.lock();
     return !connection || connection->Closed();
   });
-  // Each contract moves once, however many connections follow it.
-  moved = waitedFor_;
+  market_.Step();
+  followed = waitedFor_;
   for (const auto& [id, subscriber] : subscribers_)
-    moved.insert(moved.end(), subscriber->contracts.begin(), subscriber->contracts.end());
-  std::sort(moved.begin(), moved.end());
-  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-  market_.Step(moved);
+    followed.insert(followed.end(), subscriber->contracts.begin(), subscriber->contracts.end());
+  std::sort(followed.begin(), followed.end());
+  followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
 
   std::vector<Delivery> deliveries;
   for (const auto& [id, subscriber] : subscribers_) {

@@ -1,6 +1,6 @@
 // The quotes that connections subscribe to: the market, which connection
-// follows which contracts, and the thread that moves the followed contracts
-// (and those that orders wait for) and pushes their updates.
+// follows which contracts, and the thread that moves the market and pushes
+// the updates of the followed contracts.
 //
 // A subscription replaces the connection's set and is answered by one push
 // of full quotes of the new set; every later step queues one update line per
@@ -48,23 +48,26 @@ class QuoteFeed {
                  const std::function<void()>& sendAnswer);
   void Unsubscribe(std::uint64_t connection);
 
-  // Contracts that move with every step besides those that connections
-  // follow: working orders wait for them.
+  // Contracts that working orders wait for, besides those that connections
+  // follow.
   void SetWaitedFor(std::vector<std::size_t> contracts);
 
   // Called after every step, once its updates went out, with the contracts
-  // that moved; outside the feed's locks. Set before Start().
-  using StepListener = std::function<void(const std::vector<std::size_t>& moved)>;
+  // that connections follow or orders wait for (every contract moved);
+  // outside the feed's locks. Set before Start().
+  using StepListener = std::function<void(const std::vector<std::size_t>& followed)>;
   void SetStepListener(StepListener listener) { stepListener_ = std::move(listener); }
 
-  // Moves every followed or waited-for contract one step, pushes the updates
-  // and tells the step listener; the number of connections reached.
+  // Moves the whole market one step, pushes the updates of the followed
+  // contracts and tells the step listener; the number of connections reached.
   std::size_t Advance();
 
   // The contract's current quote.
   Quote QuoteOf(std::size_t contract) const;
-  // The market goes on from these quotes, by contract; before Start().
-  void Resume(const std::map<std::size_t, Quote>& quotes);
+  std::vector<IndexLevel> Indexes() const;
+  // The market goes on from these quotes, by contract, and index levels, by
+  // futures variety; before Start().
+  void Resume(const std::map<std::size_t, Quote>& quotes, const std::map<std::size_t, std::int64_t>& indexes);
 
  private:
   struct Subscriber {
@@ -83,9 +86,10 @@ class QuoteFeed {
   };
 
   std::shared_ptr<Subscriber> SubscriberOf(const std::shared_ptr<Connection>& connection);
-  // Under mutex_: steps the followed and waited-for contracts, which go to
-  // `moved`, and builds each subscriber's updates.
-  std::vector<Delivery> StepLocked(std::vector<std::size_t>& moved);
+  // Under mutex_: steps the market, builds each subscriber's updates and
+  // gives the contracts that connections follow or orders wait for to
+  // `followed`.
+  std::vector<Delivery> StepLocked(std::vector<std::size_t>& followed);
   static std::string PushFrame(const std::vector<std::string>& lines);
 
   const BackendData& data_;

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 
@@ -79,12 +82,19 @@ class Server::Impl {
     if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
     if (!LoadBackendData(options_.dataFolder, data_, error) || !listener_.Open(options_.port, error)) return false;
     std::vector<JournalRecord> kept;
-    // The prices of a day of market steps: only the latest of each contract.
+    // The prices of a day of market steps: only the latest of each contract and index.
     std::map<std::size_t, Quote> quotes;
+    std::map<std::size_t, std::int64_t> indexes;
     std::size_t unread = 0;
     const auto takeQuotes = [&](const JournalRecord& record) {
-      if (record.empty() || record[0] != kQuotesRecord) return false;
-      if (!TakeQuotes(record, data_.contracts.size(), quotes)) ++unread;
+      if (record.empty()) return false;
+      if (record[0] == kQuotesRecord) {
+        if (!TakeQuotes(record, data_.contracts.size(), quotes)) ++unread;
+      } else if (record[0] == kIndexesRecord) {
+        if (!TakeIndexes(record, indexes)) ++unread;
+      } else {
+        return false;
+      }
       return true;
     };
     if (!options_.journalFolder.empty()) {
@@ -100,20 +110,21 @@ class Server::Impl {
                      Push(customer, faults_.Garble(lines));
                    });
     if (journal_) {
-      feed_->Resume(quotes);
+      feed_->Resume(quotes, indexes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
       guard_->Replay(kept, options_.log);
       const bool accountsHold = accounts_->Replay(kept, options_.log);
       const bool dayHolds = floor_->Replay(kept, options_.log);
-      if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, error)) return false;
+      if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, indexes, error))
+        return false;
       accounts_->KeepIn(*journal_);
       guard_->KeepIn(*journal_);
       floor_->KeepIn(*journal_);
     }
-    feed_->SetStepListener([this](const std::vector<std::size_t>& moved) {
-      KeepQuotes(moved);
-      floor_->MatchMoved(moved);
+    feed_->SetStepListener([this](const std::vector<std::size_t>& followed) {
+      KeepQuotes(followed);
+      floor_->MatchMoved(followed);
     });
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
     deferred_.Start();
@@ -130,12 +141,18 @@ class Server::Impl {
   // change sets would follow lines that do not hold together. A back end
   // that cannot do so does not start: the changes it would answer could not
   // be replayed.
-  bool SetJournalAside(const std::map<std::size_t, Quote>& quotes, std::string& error) {
+  bool SetJournalAside(const std::map<std::size_t, Quote>& quotes, const std::map<std::size_t, std::int64_t>& indexes,
+                       std::string& error) {
     std::vector<JournalRecord> carried = accounts_->StateRecords();
     for (std::vector<JournalRecord> records : {guard_->StateRecords(), floor_->StateRecords()})
       for (JournalRecord& record : records) carried.push_back(std::move(record));
     if (!quotes.empty())
       carried.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
+    if (!indexes.empty()) {
+      std::vector<IndexLevel> levels;
+      for (const auto& [variety, last] : indexes) levels.push_back({variety, 0, last});
+      carried.push_back(IndexesRecord(levels));
+    }
     std::string why;
     if (journal_->SetAside(carried, why)) return true;
     error = "the day's journal does not hold together and cannot be set aside: " + why;
@@ -143,12 +160,26 @@ class Server::Impl {
   }
 
   // The quotes of a market step, kept so that a back end started again
-  // goes on from them and values the accounts as before.
-  void KeepQuotes(const std::vector<std::size_t>& moved) {
-    if (!journal_ || moved.empty()) return;
+  // goes on from them and values the accounts as before; the indexes with
+  // them. Only every kWholeMarketEvery steps the whole market: the journal
+  // grows with what is followed, not with what is listed, and the rest
+  // resumes near where it was.
+  void KeepQuotes(const std::vector<std::size_t>& followed) {
+    if (!journal_) return;
+    std::vector<std::size_t> kept;
+    if (++steps_ % kWholeMarketEvery == 0) {
+      kept.resize(data_.contracts.size());
+      std::iota(kept.begin(), kept.end(), std::size_t{0});
+    } else {
+      std::vector<std::size_t> valued = floor_->ValuedContracts();
+      std::set_union(followed.begin(), followed.end(), valued.begin(), valued.end(), std::back_inserter(kept));
+    }
     std::vector<std::pair<std::size_t, Quote>> quotes;
-    for (const std::size_t contract : moved) quotes.emplace_back(contract, feed_->QuoteOf(contract));
-    journal_->AppendUnsynced({QuotesRecord(quotes)});
+    for (const std::size_t contract : kept) quotes.emplace_back(contract, feed_->QuoteOf(contract));
+    std::vector<JournalRecord> records;
+    if (!quotes.empty()) records.push_back(QuotesRecord(quotes));
+    if (std::vector<IndexLevel> indexes = feed_->Indexes(); !indexes.empty()) records.push_back(IndexesRecord(indexes));
+    journal_->AppendUnsynced(records);
   }
 
   void Stop() {
@@ -412,6 +443,8 @@ class Server::Impl {
   std::optional<PasswordGuard> guard_;
   std::optional<TradingFloor> floor_;
   std::optional<Functions> functions_;
+  // The market steps taken: each step's listener counts one.
+  std::atomic<std::uint64_t> steps_ = 0;
 
   std::mutex stopMutex_;  // makes Stop run once
   bool stopped_ = false;

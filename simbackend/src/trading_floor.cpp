@@ -251,7 +251,8 @@ void TradingFloor::MatchSpecial(std::size_t index) {
 void TradingFloor::Fill(std::size_t index, std::int64_t lots, std::int64_t price) {
   BookOrder& order = business_.orders[index];
   const std::int64_t before = ProgressOf(data_, business_, index).working;
-  AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, price, NowText()});
+  AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, price, NowText(), 1,
+                       UnderlyingPriceOf(order.order.contract)});
   const std::int64_t after = before - lots;
   ShrinkFrozen(order.frozen, before, after);
   order.order.state = after == 0 ? "c" : "p";
@@ -268,8 +269,10 @@ void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_
   BookOrder& order = business_.orders[index];
   const std::int64_t before = ProgressOf(data_, business_, index).working;
   const std::string time = NowText();
-  AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, firstPrice, time, 1});
-  AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, secondPrice, time, 2});
+  AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, firstPrice, time, 1,
+                       UnderlyingPriceOf(order.order.contract)});
+  AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, secondPrice, time, 2,
+                       UnderlyingPriceOf(order.secondLeg)});
   const std::int64_t after = before - lots;
   ShrinkFrozen(order.frozen, before, after);
   ShrinkFrozen(order.secondFrozen, before, after);
@@ -327,6 +330,18 @@ void TradingFloor::UpdateWaitedFor() {
   if (contracts == waitedFor_) return;
   waitedFor_ = std::move(contracts);
   quotes_.SetWaitedFor({waitedFor_.begin(), waitedFor_.end()});
+}
+
+std::vector<std::size_t> TradingFloor::ValuedContracts() const {
+  std::lock_guard lock(mutex_);
+  std::set<std::size_t> held;
+  for (const PositionDetail& position : data_.positions) held.insert(position.contract);
+  for (const DayTrade& trade : business_.trades) held.insert(LegOf(business_.orders[trade.order], trade.leg).contract);
+  std::set<std::size_t> valued = held;
+  for (const std::size_t contract : held)
+    if (const std::size_t underlying = UnderlyingOf(data_, contract); underlying != BackendData::kNoContract)
+      valued.insert(underlying);
+  return {valued.begin(), valued.end()};
 }
 
 std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, ExerciseApplication& entered,
@@ -388,6 +403,16 @@ DayBusiness TradingFloor::Business() const {
   return business_;
 }
 
+std::int64_t TradingFloor::UnderlyingPriceOf(std::size_t contract) const {
+  if (data_.contracts[contract].kind != ContractKind::kOption) return 0;
+  const std::size_t underlying = UnderlyingOf(data_, contract);
+  return underlying == BackendData::kNoContract ? 0 : quotes_.QuoteOf(underlying).last;
+}
+
+PriceSource TradingFloor::OpeningPrices() const {
+  return [this](std::size_t contract) { return PriceValue(data_, contract, quotes_.QuoteOf(contract).open); };
+}
+
 PriceSource TradingFloor::LastPrices() const {
   return [this](std::size_t contract) { return PriceValue(data_, contract, quotes_.QuoteOf(contract).last); };
 }
@@ -404,22 +429,18 @@ AccountDay TradingFloor::DayOf(const std::string& customer) const {
 
 const AccountDay& TradingFloor::DayLocked(const std::string& customer) const {
   ReplayedDay& replayed = replayedDays_[customer];
-  const PriceSource last = LastPrices();
+  const PriceSource opening = OpeningPrices();
   const std::string today = TodayText();
-  const bool moved = std::any_of(replayed.pricesTaken.begin(), replayed.pricesTaken.end(),
-                                 [&](const auto& taken) { return last(taken.first) != taken.second; });
-  const PriceSource taking = [&](std::size_t contract) { return replayed.pricesTaken[contract] = last(contract); };
   // Every close was checked against the positions it closes when it came in.
   std::string problem;
-  if (replayed.tradingDay != today || moved) {
+  if (replayed.tradingDay != today) {
     replayed.tradingDay = today;
-    replayed.pricesTaken.clear();
-    replayed.stopped = !ReplayDay(data_, business_, customer, today, taking, replayed.day, problem);
+    replayed.stopped = !ReplayDay(data_, business_, customer, today, opening, replayed.day, problem);
   } else {
     for (std::size_t trade = replayed.trades; trade < business_.trades.size() && !replayed.stopped; ++trade)
       if (business_.trades[trade].customer == customer)
         replayed.stopped =
-            !ReplayTrade(data_, business_, business_.trades[trade], today, taking, replayed.day, problem);
+            !ReplayTrade(data_, business_, business_.trades[trade], today, opening, replayed.day, problem);
   }
   replayed.trades = business_.trades.size();
   return replayed.day;

@@ -203,6 +203,13 @@ class TradingFloor {
   }
   // The contracts' last prices as the quotes show them now.
   PriceSource LastPrices() const;
+  // The contracts' opening prices: where the margin of an option sold to
+  // open by a trade made before the back end opened takes its underlying.
+  PriceSource OpeningPrices() const;
+  // The contracts at whose prices the accounts are valued: those of the
+  // positions, held before the day or traded today, and the underlyings of
+  // the options among them.
+  std::vector<std::size_t> ValuedContracts() const;
   // The account's funds and positions now.
   Funds FundsOf(const Account& account) const;
   AccountDay DayOf(const std::string& customer) const;
@@ -260,7 +267,7 @@ class TradingFloor {
   void PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const;
   Funds FundsLocked(const Account& account) const;
   OrderView OrderViewLocked(std::size_t order) const;
-  // The customer's day as ReplayDay gives it with the last prices now,
+  // The customer's day as ReplayDay gives it with the opening prices,
   // taken on from the day kept since (see ReplayedDay).
   const AccountDay& DayLocked(const std::string& customer) const;
   // Enters the order (as Enter) and gives it its number; its index.
@@ -283,7 +290,9 @@ class TradingFloor {
   // order as it stands; a special order's own pushes stand for them.
   std::string ChangeLine(std::size_t order, int code, const std::string& message) const;
   void PushOrder(std::size_t order, int code, const std::string& message) const;
-  // Makes the market move the contracts that working and standing orders wait for.
+  // An option's underlying's last price now, in ticks; 0 for a futures contract.
+  std::int64_t UnderlyingPriceOf(std::size_t contract) const;
+  // Tells the quote feed the contracts that working and standing orders wait for.
   void UpdateWaitedFor();
   // trading_floor_standing.cpp
   void FollowStandingLocked();
@@ -316,14 +325,12 @@ class TradingFloor {
   // A customer's day replayed up to the first `trades` of the business:
   // the trades since are replayed over it (they come with higher deal
   // numbers), so that reading the day costs what changed, not the day. It
-  // is replayed afresh on another trading day, or when a price that it
-  // took (an underlying of an option sold to open) has moved.
+  // is replayed afresh on another trading day.
   struct ReplayedDay {
     AccountDay day;
     std::string tradingDay;
     std::size_t trades = 0;
     bool stopped = false;  // at a close of more lots than held, as ReplayDay stops
-    std::map<std::size_t, double> pricesTaken;
   };
   mutable std::map<std::string, ReplayedDay> replayedDays_;
   // The highest order number the journal tells of, by customer, also of

@@ -2,9 +2,11 @@
 // check-in and option exercise applications, as a client sees them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data_folder.h"
 #include "order_client.h"
 #include "server_fixture.h"
 
@@ -110,6 +112,55 @@ TEST_F(AccountFunctionsTest, TheManagerSetsTheStatusAndEntersMoneyOfItsSubAccoun
 
   auto trader = LoggedIn("10001", "111111");
   EXPECT_EQ(Field(trader->Call(RequestText(2, 5057, "10001", "111111", {"10001", "10001", "0"})), 5), "1006");
+}
+
+// A broker pays out no more than an account has available: a withdrawal
+// beyond it is refused with the reason, when entered and again when
+// reviewed, and leaves no trace: no entry, no serial number, no journal line,
+// no push.
+TEST_F(AccountFunctionsTest, AWithdrawalBeyondTheAvailableMoneyIsRefusedAndChangesNothing) {
+  DataFolder folder;
+  folder.CopyShipped();
+  simbackend::ServerOptions options;
+  options.dataFolder = folder.Path();
+  options.journalFolder = folder.Path();
+  options.quoteInterval = std::chrono::milliseconds(0);
+  StartServer(options);
+  const std::string journal = folder.Path() + "/day-20261210.journal";
+  auto manager = Connect();
+  ASSERT_EQ(Field(manager->Call(ManagementLoginText(1, "90001", "999999")), 4), "Y");
+  const auto call = [&](int function, const std::vector<std::string>& parameters) {
+    return manager->Call(RequestText(2, function, "90001", "999999", parameters));
+  };
+  auto subAccount = Connect();
+  ASSERT_EQ(Field(subAccount->Call(SubAccountLoginText(1, "20002", "999999", "90001")), 4), "Y");
+  const simbackend::FundsView before = server_->Book("20002")->funds;
+  const std::uintmax_t journalBefore = std::filesystem::file_size(journal);
+
+  const std::string refused = call(5058, MoneyParameters("20002", "2", "9999999.00"));
+  EXPECT_EQ(Field(refused, 4), "N");
+  EXPECT_EQ(Field(refused, 5), "2007");
+  EXPECT_EQ(Field(refused, 6), "可用资金不足：出金9999999.00元，可用资金" + before.available + "元！");
+  EXPECT_EQ(std::filesystem::file_size(journal), journalBefore);
+  EXPECT_EQ(server_->Book("20002")->funds.available, before.available);
+  EXPECT_EQ(server_->Book("20002")->funds.withdrawals, before.withdrawals);
+
+  // All of it may go, each withdrawal on its own; the second, reviewed after
+  // the first took the money, is refused then.
+  const std::vector<std::string> whole = MoneyParameters("20002", "2", before.available);
+  const std::string first = Field(call(5058, whole), 5);
+  EXPECT_EQ(first, "100006") << "the refusal took no serial number";
+  const std::string second = Field(call(5058, whole), 5);
+  EXPECT_EQ(Field(call(5059, {"90001", "20261210", first}), 4), "Y");
+  const std::uintmax_t journalReviewed = std::filesystem::file_size(journal);
+  const std::string late = call(5059, {"90001", "20261210", second});
+  EXPECT_EQ(Field(late, 5), "2007") << late;
+  EXPECT_EQ(Field(late, 6), "可用资金不足：出金" + before.available + "元，可用资金0.00元！");
+  EXPECT_EQ(std::filesystem::file_size(journal), journalReviewed);
+  EXPECT_EQ(server_->Book("20002")->funds.available, "0.00");
+  EXPECT_EQ(server_->Book("20002")->funds.withdrawals, before.available);
+  EXPECT_TRUE(subAccount->Pushes().empty());
+  EXPECT_TRUE(manager->Pushes().empty());
 }
 
 TEST_F(AccountFunctionsTest, TheCtpCheckInTakesTheBackEndsTradingAccounts) {

@@ -22,6 +22,7 @@
 #include "kept_records.h"
 #include "order_client.h"
 #include "platform/testing/fake_clock.h"
+#include "simbackend/backend_data.h"
 #include "simbackend/server.h"
 
 namespace simbackend_test {
@@ -196,6 +197,69 @@ TEST_F(KeptDayTest, StartedAgainTheBackEndAnswersEveryDownloadAsBeforeAndGivesNo
   EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("journal"))));
 }
 
+// A journal of a day begun before trades kept their underlying's price
+// reads as it did: its fills stand, nothing is set aside.
+TEST_F(KeptDayTest, ATradeKeptWithoutItsUnderlyingsPriceStillReads) {
+  Placed({"D", "m2705", "0", "0", "2", Best("D", "m2705", true)});
+  const std::map<int, Download> before = Downloads();
+  demo_.reset();
+  server_.reset();
+  const std::string path = folder_.Path() + "/" + kJournal;
+  std::ifstream in(path, std::ios::binary);
+  std::string older;
+  std::size_t trades = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<simbackend::JournalRecord> records;
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line + "\n", records));
+    for (simbackend::JournalRecord& record : records)
+      if (record.at(0) == "trade") {
+        record.pop_back();
+        ++trades;
+      }
+    older += simbackend::DayJournal::EncodeLine(records);
+  }
+  in.close();
+  ASSERT_GT(trades, 0u);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << older;
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(Downloads(), before);
+}
+
+// The whole market moves, watched or not, but each step keeps in the
+// journal only the prices that something follows or values, and the whole
+// market now and then: started again after such a step, a contract that
+// nothing follows goes on from where it was.
+TEST_F(KeptDayTest, EachStepKeepsWhatIsFollowedAndTheWholeMarketNowAndThen) {
+  simbackend::BackendData data;
+  std::string error;
+  ASSERT_TRUE(simbackend::LoadBackendData(folder_.Path(), data, error)) << error;
+  for (std::uint64_t step = 0; step < simbackend::Server::kWholeMarketEvery; ++step) server_->AdvanceQuotes();
+  // Nobody holds soybean oil of September, orders it or subscribes to it.
+  const std::string unwatched = Call(5007, {"D", "y2709"});
+  demo_.reset();
+  server_.reset();
+
+  std::ifstream in(folder_.Path() + "/" + kJournal, std::ios::binary);
+  std::vector<std::size_t> kept;  // the quotes of each line of quotes
+  for (std::string line; std::getline(in, line);) {
+    std::vector<simbackend::JournalRecord> records;
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line + "\n", records));
+    for (const simbackend::JournalRecord& record : records)
+      if (record.at(0) == "quotes") kept.push_back((record.size() - 1) / 7);
+  }
+  ASSERT_EQ(kept.size(), simbackend::Server::kWholeMarketEvery);
+  EXPECT_EQ(kept.back(), data.contracts.size());
+  for (std::size_t step = 0; step + 1 < kept.size(); ++step)
+    ASSERT_LT(kept[step] * 2, data.contracts.size()) << "step " << step + 1;
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string resumed = Call(5007, {"D", "y2709"});
+  for (const std::size_t field : {11, 12, 13, 14})  // high, low, last, volume
+    EXPECT_EQ(Field(resumed, field), Field(unwatched, field)) << field;
+}
+
 // The last change set (a cancel) cut short by a kill within its write,
 // before its answer went out: skipped with a message, the day before it
 // kept, and the journal goes on from there.
@@ -290,7 +354,9 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
       return made;
     };
     // The market moves on: a fill made again would not be the one told.
-    for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
+    // Each step writes its prices, so the cancel stays last only without.
+    if (c.damage != Damage::kCancelLast)
+      for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
     const std::map<std::int64_t, std::string> told = fills();
     demo_.reset();
     server_.reset();

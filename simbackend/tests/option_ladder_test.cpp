@@ -1,13 +1,14 @@
 // The demo market's option prices across a strike ladder: at the open and
-// after many steps of the underlying, on every exchange, calls never rise
-// and puts never fall with the strike, and each follows its underlying.
+// after many steps of the market, on every exchange, calls never rise and
+// puts never fall with the strike, and each follows its underlying (its
+// index for options on an index).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
-#include <vector>
 
 #include "account_day.h"
 #include "market.h"
@@ -52,34 +53,32 @@ TEST(OptionLadder, CallsFallAndPutsRiseWithTheStrikeAsTheUnderlyingMovesOnEveryE
   ASSERT_TRUE(simbackend::LoadBackendData(SIMBACKEND_SOURCE_DATA_FOLDER, data, error)) << error;
   const auto ladders = Ladders(data);
   std::set<std::size_t> exchanges;
-  // The options and their underlyings, as the option board follows them,
-  // the options first.
-  std::vector<std::size_t> followed;
-  std::set<std::size_t> underlyings;
   for (const auto& [series, ladder] : ladders) {
     ASSERT_GE(ladder.size(), 3u);
-    for (const auto& [strike, contract] : ladder) followed.push_back(contract);
     exchanges.insert(data.contracts[ladder.begin()->second].exchange);
-    underlyings.insert(simbackend::UnderlyingOf(data, ladder.begin()->second));
   }
-  followed.insert(followed.end(), underlyings.begin(), underlyings.end());
   EXPECT_EQ(exchanges.size(), 4u) << "the demo lists options on every exchange";
 
   simbackend::Market market(data, 20261212);
-  std::map<std::size_t, std::int64_t> underlyingsMoved;  // the largest move of each underlying
+  // The price each series is priced at, as it opened, and its largest move
+  // since (an index's for options on an index).
+  std::map<std::size_t, double> opened;
+  std::map<std::size_t, double> underlyingsMoved;
+  for (const auto& [series, ladder] : ladders)
+    opened[ladder.begin()->second] = market.UnderlyingPrice(ladder.begin()->second);
   for (int step = 0; step <= 300; ++step) {
-    if (step > 0) market.Step(followed);
+    if (step > 0) market.Step();
     for (const auto& [series, ladder] : ladders) {
       const char type = std::get<2>(series);
       const std::string problem = Disorder(data, market, ladder, type);
       ASSERT_TRUE(problem.empty()) << "step " << step << ": " << problem;
-      const std::size_t underlying = simbackend::UnderlyingOf(data, ladder.begin()->second);
-      const std::int64_t moved = market.QuoteOf(underlying).last - market.QuoteOf(underlying).open;
-      underlyingsMoved[underlying] = std::max(underlyingsMoved[underlying], moved < 0 ? -moved : moved);
+      const std::size_t first = ladder.begin()->second;
+      underlyingsMoved[first] =
+          std::max(underlyingsMoved[first], std::abs(market.UnderlyingPrice(first) - opened[first]));
     }
   }
-  for (const auto& [underlying, moved] : underlyingsMoved)
-    EXPECT_GT(moved, 0) << data.contracts[underlying].code << " never moved";
+  for (const auto& [option, moved] : underlyingsMoved)
+    EXPECT_GT(moved, 0) << "the underlying of " << data.contracts[option].code << " never moved";
 
   // The middle call of each ladder follows its underlying: up when it rose
   // well beyond a tick's rounding, down when it fell.
@@ -88,11 +87,13 @@ TEST(OptionLadder, CallsFallAndPutsRiseWithTheStrikeAsTheUnderlyingMovesOnEveryE
     auto middle = ladder.begin();
     std::advance(middle, static_cast<long>(ladder.size() / 2));
     const simbackend::Quote& option = market.QuoteOf(middle->second);
-    const simbackend::Quote& future = market.QuoteOf(simbackend::UnderlyingOf(data, middle->second));
+    const double moved = market.UnderlyingPrice(middle->second) - opened[ladder.begin()->second];
+    const std::size_t underlying = simbackend::UnderlyingOf(data, middle->second);
+    const double wellBeyond = 10 * data.VarietyOf(data.contracts[underlying]).tick;
     const std::string& code = data.contracts[middle->second].code;
-    if (future.last > future.open + 10) {
+    if (moved > wellBeyond) {
       EXPECT_GE(option.last, option.open) << code;
-    } else if (future.last < future.open - 10) {
+    } else if (moved < -wellBeyond) {
       EXPECT_LE(option.last, option.open) << code;
     }
   }

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "data_folder.h"
 #include "functions.h"
 #include "portal/frame.h"
@@ -187,6 +190,38 @@ TEST_F(QuoteTest, ASubscriptionTakesHundredsOfContractsTheLastPriceQueryAHundred
       EXPECT_EQ(Field(reply, 5), "2002");
     }
   }
+}
+
+// Nobody subscribes: every listed contract moves all the same, on every
+// exchange, and an option on an index with its index; the last-price query
+// shows it, and no quote is pushed to a connection that follows nothing.
+TEST_F(QuoteTest, TheWholeMarketMovesWithNobodyWatchingAndAnIndexOptionWithItsIndex) {
+  const std::vector<std::string> contracts = {"S,cu2701",       "D,m2705",         "Z,SR705",        "J,T2703",
+                                              "S,cu2702C76000", "J,IO2612-C-3900", "J,IO2701-P-3850"};
+  std::string list;
+  for (const std::string& contract : contracts) list += contract + ";";
+  // The quote connection, to which no order of the account is pushed.
+  auto client = QuoteConnection();
+  int sequence = 2;
+  const auto prices = [&] {
+    const std::string answer = client->Call(RequestText(sequence++, 5128, "10001", "111111", {list}));
+    EXPECT_EQ(Field(answer, 4), "Y") << answer;
+    std::vector<std::string> items;
+    std::stringstream text(Field(answer, 5));
+    for (std::string item; std::getline(text, item, ';');) items.push_back(item);
+    EXPECT_EQ(items.size(), contracts.size()) << answer;
+    items.resize(contracts.size());
+    return items;
+  };
+  const std::vector<std::string> opened = prices();
+  std::vector<bool> moved(contracts.size(), false);
+  for (int step = 0; step < 20 && std::find(moved.begin(), moved.end(), false) != moved.end(); ++step) {
+    EXPECT_EQ(server_->AdvanceQuotes(), 0u);
+    const std::vector<std::string> now = prices();
+    for (std::size_t i = 0; i < contracts.size(); ++i) moved[i] = moved[i] || now[i] != opened[i];
+  }
+  for (std::size_t i = 0; i < contracts.size(); ++i) EXPECT_TRUE(moved[i]) << contracts[i] << " stood still";
+  EXPECT_TRUE(client->Pushes().empty());
 }
 
 TEST_F(QuoteTest, TheQuoteQueryAnswersInTheLayoutOfThePushWithoutBasePrice) {

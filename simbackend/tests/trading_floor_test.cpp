@@ -77,7 +77,7 @@ class TradingFloorTest : public ::testing::Test {
   AccountDay Replayed() const {
     AccountDay day;
     std::string problem;
-    EXPECT_TRUE(ReplayDay(data_, floor_->Business(), kCustomer, TodayText(), floor_->LastPrices(), day, problem))
+    EXPECT_TRUE(ReplayDay(data_, floor_->Business(), kCustomer, TodayText(), floor_->OpeningPrices(), day, problem))
         << problem;
     return day;
   }
@@ -139,18 +139,17 @@ TEST_F(TradingFloorTest, TheDayKeptBetweenReadsIsTheDayReplayedAfresh) {
   }
 }
 
-TEST_F(TradingFloorTest, TheDayKeptIsReplayedAfreshWhenTheUnderlyingOfASoldOptionMoves) {
+// A broker margins an option sold to open at its underlying's price when it
+// filled, as the terminal does: the margin stays as the underlying moves.
+TEST_F(TradingFloorTest, ASoldOptionKeepsTheMarginTakenAtItsUnderlyingsPriceWhenItFilled) {
   const std::size_t underlying = ContractOf("dce", "m2705");
+  const std::int64_t atFill = quotes_->QuoteOf(underlying).last;
   Place("dce", "m2705-C-3000", "01000101", "D001", "1", "0", 2, true);
-  // A buy that waits makes the market move the underlying.
-  Place("dce", "m2705", "01000101", "D001", "0", "0", 1, false);
+  ASSERT_EQ(floor_->Business().trades.back().underlyingPrice, atFill);
   const AccountDay before = floor_->DayOf(kCustomer);
-  const std::int64_t last = quotes_->QuoteOf(underlying).last;
-  for (int step = 0; step < 100 && quotes_->QuoteOf(underlying).last == last; ++step) quotes_->Advance();
-  ASSERT_NE(quotes_->QuoteOf(underlying).last, last) << "the underlying did not move";
-  // The sold option's margin follows the underlying: kept as it was, the
-  // day would be apart from the replay.
-  ASSERT_NE(FieldsOf(Replayed().details), FieldsOf(before.details));
+  for (int step = 0; step < 100 && quotes_->QuoteOf(underlying).last == atFill; ++step) quotes_->Advance();
+  ASSERT_NE(quotes_->QuoteOf(underlying).last, atFill) << "the underlying did not move";
+  EXPECT_EQ(FieldsOf(floor_->DayOf(kCustomer).details), FieldsOf(before.details));
   ExpectTheKeptDayReplayed();
 }
 

@@ -225,8 +225,11 @@ class EngineFills : public backend_testing::TransportFixture {
   }
 
   // Every position and the funds as the book shows them, at the market's
-  // prices of now.
+  // prices of now. The available funds take the option floating margin
+  // that the refresh before stored: the second refresh prices them with
+  // the first's.
   void ExpectAccountAgrees() {
+    engine_.RefreshPrices();
     engine_.RefreshPrices();
     const simbackend::AccountView book = Book();
     const std::vector<engine::PositionSummaryRow> summary =

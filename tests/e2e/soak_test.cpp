@@ -329,6 +329,32 @@ class Soak : public ::testing::Test {
         << "the engine did not see the connection go";
     ASSERT_NO_FATAL_FAILURE(DropWithinTheDownload());
     ASSERT_TRUE(EngineReady()) << "the reconnect download did not end";
+    ASSERT_NO_FATAL_FAILURE(BuyBackSoldOptions());
+  }
+
+  // The margin of an option sold to open today is taken at its underlying's
+  // price: by the book when it fills, by the engine whenever it applies the
+  // fill, a download's included, and the market moves in between. The soak
+  // sells no option (see Open); the options that the demo account holds
+  // sold are bought back first (a close takes the oldest lots first).
+  void BuyBackSoldOptions() {
+    const auto sold = [this] {
+      std::vector<simbackend::PositionView> held = server_->Positions(kCustomer);
+      std::erase_if(held, [](const simbackend::PositionView& p) {
+        return p.buySell != "1" || p.lots <= 0 || !IsOption(p.contract);
+      });
+      return held;
+    };
+    for (const simbackend::PositionView& option : sold()) {
+      const auto best = BestPrices(option.exchange, option.contract);
+      ASSERT_TRUE(best && !best->second.empty()) << option.contract << " has no offer";
+      SubmitPlain(MarketOf(option.exchange), option.contract, "0", "1", std::to_string(option.lots), best->second);
+    }
+    for (int step = 0; step < 100 && !sold().empty(); ++step) {
+      server_->AdvanceQuotes();
+      Drain();
+    }
+    ASSERT_TRUE(sold().empty()) << "the options sold were not bought back";
   }
 
   // Drops the connection once the download waits for the answer held back.
@@ -473,9 +499,9 @@ class Soak : public ::testing::Test {
   void Open(std::mt19937_64& draw) {
     const Market& market = OneOf(draw, Markets());
     const std::string contract = OneOf(draw, market.contracts);
-    // Options are bought only: a sold option's margin follows the
-    // underlying's price, which the book takes whenever it is read and the
-    // engine when it applies the fill.
+    // Options are bought only: a sold option's margin is taken at the
+    // underlying's price, which the book takes when it fills and the engine
+    // whenever it applies the fill, a download's included.
     const std::string buySell = IsOption(contract) ? "0" : std::to_string(Pick(draw, 0, 1));
     const std::optional<std::string> price = PriceFor(draw, market.exchange, contract, buySell);
     if (!price) return;

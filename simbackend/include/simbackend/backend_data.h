@@ -249,6 +249,10 @@ struct DayTrade {
   // The leg of the order it filled: 1 its own contract (the first leg of a
   // special order), 2 the second leg of a special order.
   int leg = 1;
+  // An option's: its underlying's last price when it filled, in ticks of
+  // the underlying, which the margin of an option sold to open takes; 0
+  // when not known (a trade made before the back end opened).
+  std::int64_t underlyingPrice = 0;
 
   bool operator==(const DayTrade&) const = default;
 };

@@ -181,7 +181,7 @@ class Server {
   // strike again; the schedule goes on where it stopped.
   void HoldFaults(bool held);
 
-  // Moves every subscribed contract one step and pushes the updates to the
+  // Moves the whole market one step and pushes the updates to the
   // connections that subscribed; the number of connections reached.
   std::size_t AdvanceQuotes();
 
@@ -237,6 +237,10 @@ class Server {
   // orders, cancels and fills are never dropped, so past the bound the
   // connection is closed.
   static constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
+  // Each market step keeps in the journal the prices of what connections
+  // follow, orders wait for and the accounts are valued at, and every this
+  // many steps (a minute at the default interval) those of the whole market.
+  static constexpr std::uint64_t kWholeMarketEvery = 120;
 
   class Impl;
 

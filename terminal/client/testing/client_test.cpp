@@ -96,7 +96,9 @@ void ClientTest::StartEngine(engine::EngineCallbacks callbacks) {
 
 void SimulatedBackEndTest::SetUp() {
   std::string error;
-  server = simbackend::Server::Start({}, error);
+  simbackend::ServerOptions options;
+  options.quoteInterval = std::chrono::milliseconds(0);
+  server = simbackend::Server::Start(std::move(options), error);
   ASSERT_NE(server, nullptr) << error;
   ASSERT_TRUE(backend::StartCommunication("1.0.0", error)) << error;
   communicating_ = true;

@@ -42,11 +42,10 @@ bool LastRowInView(const ui::CFilterGridCtrl& grid) {
 // Below the bid of cu2701 and inside its day's limits: it waits.
 constexpr const char* kWaitingPrice = "72000";
 
-// The demo account's day: its orders, its trades (one row each) and its
-// position summary (long and short, hedging apart).
+// The demo account's orders. Its trades and positions are those of the back
+// end's book: the market moves while a test runs, and the demo's working
+// orders fill as it crosses them.
 constexpr int kDemoOrders = 12;
-constexpr int kDemoTrades = 10;
-constexpr int kDemoPositions = 18;
 
 class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
  protected:
@@ -137,6 +136,10 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     if (orders.empty()) return std::nullopt;
     return FindRow(Orders(), {{order_column::kOrderNo, orders.back().number}});
   }
+  // The trade bar's rows (one a trade) and the position bar's (long and
+  // short, hedging apart) that the back end's book holds.
+  int BackEndTrades() const { return static_cast<int>(server_->Book("10001")->trades.size()); }
+  int BackEndPositions() const { return static_cast<int>(server_->Book("10001")->positions.size()); }
   std::string BackEndState(const std::string& number) {
     for (const simbackend::OrderView& order : BackEndOrders()) {
       if (order.number == number) return order.state;
@@ -155,8 +158,8 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   auto* positions = Positions();
   auto* contracts = BarOf<CTQContractQueryViewBar>(kContractBarId);
   ASSERT_TRUE(ui::testing::WaitUntil([&] {
-    return orders->Rows().RowCount() == kDemoOrders && trades->Rows().RowCount() == kDemoTrades &&
-           funds->Rows().RowCount() == 1 && positions->Rows().RowCount() == kDemoPositions &&
+    return orders->Rows().RowCount() == kDemoOrders && trades->Rows().RowCount() == BackEndTrades() &&
+           funds->Rows().RowCount() == 1 && positions->Rows().RowCount() == BackEndPositions() &&
            contracts->Rows().RowCount() > 20;
   }));
   // The demo's orders in order-number order.
@@ -215,7 +218,7 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   auto* funds = BarOf<CTQFundQueryViewBar>(kFundBarId);
   auto* positions = Positions();
   ASSERT_TRUE(ui::testing::WaitUntil(
-      [&] { return trades->Rows().RowCount() == kDemoTrades && funds->Rows().RowCount() == 1; }));
+      [&] { return trades->Rows().RowCount() == BackEndTrades() && funds->Rows().RowCount() == 1; }));
   const std::string available(funds->Rows().ShownText(0, fund_column::kAvailable));
   // The order and trade bars float, too low for all their rows, scrolled to
   // their last rows: the new ones follow there.
@@ -238,11 +241,14 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   }));
   EXPECT_EQ(Cell(Orders(), *row, order_column::kTradedLots), "1");
   EXPECT_EQ(Cell(Orders(), *row, order_column::kPrice), "78000.00");
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return trades->Rows().RowCount() == kDemoTrades + 1; }));
-  // The pushed trade names its class, on screen and in the export.
   const std::string orderNo = Cell(Orders(), *row, order_column::kOrderNo);
-  const std::optional<ui::RowId> fill = FindRow(trades, {{trade_column::kOrderNo, orderNo}});
+  std::optional<ui::RowId> fill;
+  EXPECT_TRUE(ui::testing::WaitUntil([&] {
+    fill = FindRow(trades, {{trade_column::kOrderNo, orderNo}});
+    return fill && trades->Rows().RowCount() == BackEndTrades();
+  }));
   ASSERT_TRUE(fill.has_value());
+  // The pushed trade names its class, on screen and in the export.
   EXPECT_EQ(Cell(trades, *fill, trade_column::kProductKind), "期货");
   const std::string exported = Export(bar_command::kExportCsv, "trades.csv", kTradeBarId);
   const std::size_t line = exported.find("\n" + orderNo + ",");
@@ -312,7 +318,7 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
 }
 
 TEST_F(QueryBarsInTheTerminal, TheContextMenusOfferTheirBarsCommands) {
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == kDemoPositions; }));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
   frame_->Bar(kPositionBarId)->raise();
   ui::CFilterGridCtrl& grid = Positions()->Grid();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.isVisible(); }, 5s));
@@ -415,7 +421,7 @@ TEST_F(QueryBarsInTheTerminal, AChangeOfPriceDeclinedLeavesTheOrderWorking) {
 }
 
 TEST_F(QueryBarsInTheTerminal, AQuickCloseFromThePositionBarClosesThePosition) {
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == kDemoPositions; }));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
   const std::optional<ui::RowId> gold =
       FindRow(Positions(), {{position_column::kContract, "au2702"}, {position_column::kBuySell, "买入"}});
   ASSERT_TRUE(gold.has_value());
@@ -425,11 +431,11 @@ TEST_F(QueryBarsInTheTerminal, AQuickCloseFromThePositionBarClosesThePosition) {
   EXPECT_TRUE(ui::testing::WaitUntil([&] {
     return !FindRow(Positions(), {{position_column::kContract, "au2702"}, {position_column::kBuySell, "买入"}});
   }));
-  EXPECT_EQ(Positions()->Rows().RowCount(), kDemoPositions - 1);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
 }
 
 TEST_F(QueryBarsInTheTerminal, AReverseOrderTurnsAShortPositionLong) {
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == kDemoPositions; }));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
   const std::optional<ui::RowId> aluminium =
       FindRow(Positions(), {{position_column::kContract, "al2702"}, {position_column::kBuySell, "卖出"}});
   ASSERT_TRUE(aluminium.has_value());
@@ -467,7 +473,7 @@ TEST_F(QueryBarsInTheTerminal, AnExportedCsvHoldsTheShownColumnsInGbk) {
 }
 
 TEST_F(QueryBarsInTheTerminal, AnExportedHtmlPageHoldsTheShownGridInGbk) {
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == kDemoPositions; }));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
   const std::string text = Export(bar_command::kExportHtml, "positions.html", kPositionBarId);
   EXPECT_NE(text.find("charset=GBK"), std::string::npos);
   EXPECT_NE(text.find("<title>PositionGrid</title>"), std::string::npos) << text.substr(0, 300);

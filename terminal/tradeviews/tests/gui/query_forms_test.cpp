@@ -4,6 +4,7 @@
 // exercise order is sent and cancelled, a management account sets an
 // account's status and moves money between its accounts, and its statement
 // and notices are those of the account chosen in the order panel.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -476,6 +477,22 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   // The back end's books: withdrawn from one account, deposited to the other.
   EXPECT_EQ(server_->Book("20001")->funds.withdrawals, "1000.00");
   EXPECT_EQ(server_->Book("20002")->funds.deposits, "1000.00");
+  // More than the paying account has available: the back end refuses the
+  // withdrawal, the view shows its reason, and no money moves on either
+  // account (what is available floats with the market meanwhile).
+  const simbackend::FundsView paid = server_->Book("20002")->funds;
+  const simbackend::FundsView received = server_->Book("20001")->funds;
+  paying->setCurrentIndex(1);
+  receiving->setCurrentIndex(0);
+  ui::FindControl<QLineEdit>(allocate, 1275)->setText("9999999.00");
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+  Click(allocate, 1276);
+  EXPECT_THAT(said, ::testing::StartsWith("可用资金不足：出金9999999.00元，可用资金"));
+  for (const auto& [account, before] : {std::pair{"20002", paid}, std::pair{"20001", received}}) {
+    const simbackend::FundsView after = server_->Book(account)->funds;
+    EXPECT_EQ(after.withdrawals, before.withdrawals) << account;
+    EXPECT_EQ(after.deposits, before.deposits) << account;
+  }
   Screenshot(frame, shell::bar::kFundAllocate, "query_fund_allocate");
 
   // The management customer holds no trading code: the exercise application

@@ -78,7 +78,9 @@ class ClientTest : public ::testing::Test {
 };
 
 // The simulated back end on a loopback port, reached through the real
-// transport; the shell's selected gateway is that back end.
+// transport; the shell's selected gateway is that back end. Its market moves
+// only when a test moves it: the demo's working orders fill as the market
+// crosses them, and a market of its own would fill them at any moment.
 class SimulatedBackEndTest : public ClientTest {
  protected:
   void SetUp() override;
