@@ -124,7 +124,7 @@ class Server::Impl {
     }
     feed_->SetStepListener([this](const std::vector<std::size_t>& followed) {
       KeepQuotes(followed);
-      floor_->MatchMoved(followed);
+      floor_->MatchMarket();
     });
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
     deferred_.Start();

@@ -201,18 +201,11 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
   return std::nullopt;
 }
 
-void TradingFloor::MatchMoved(const std::vector<std::size_t>& contracts) {
-  if (contracts.empty()) return;
+void TradingFloor::MatchMarket() {
   std::lock_guard lock(mutex_);
   TakeUntakenLocked();
-  const auto moved = [&](std::size_t contract) {
-    return std::find(contracts.begin(), contracts.end(), contract) != contracts.end();
-  };
-  for (std::size_t index = 0; index < business_.orders.size(); ++index) {
-    const std::vector<OrderLeg> legs = LegsOf(business_.orders[index]);
-    if (std::any_of(legs.begin(), legs.end(), [&](const OrderLeg& leg) { return moved(leg.contract); })) Match(index);
-  }
-  WatchPrices(contracts);
+  for (std::size_t index = 0; index < business_.orders.size(); ++index) Match(index);
+  WatchPrices();
   FollowStandingLocked();
   UpdateWaitedFor();
   if (SettleLocked()) untaken_.clear();
@@ -319,7 +312,7 @@ void TradingFloor::PushOrder(std::size_t index, int code, const std::string& mes
 void TradingFloor::UpdateWaitedFor() {
   std::set<std::size_t> contracts;
   for (const BookOrder& order : business_.orders)
-    if (order.received && IsWorkingState(order.order.state))
+    if (IsWorkingState(order.order.state))
       for (const OrderLeg& leg : LegsOf(order)) contracts.insert(leg.contract);
   for (const ProfitLossOrder& order : business_.profitLossOrders)
     if (order.state == ProfitLossOrder::State::kWaiting || order.state == ProfitLossOrder::State::kWatching)

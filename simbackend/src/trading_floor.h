@@ -22,10 +22,9 @@
 // may ask the customer first, and asks what to do when its order is
 // refused; it goes on once the answer came.
 //
-// The market moves the contracts that connections follow and those that the
-// orders entered since the back end started wait for, standing orders
-// included; orders of the data folder fill when their contract moves for
-// either reason.
+// The market moves every contract at each step, whether or not a
+// connection follows it, and every working order meets it then: those of
+// the data folder as those entered since the back end started.
 //
 // Thread-safe: one lock guards the business. The pushes of orders taken,
 // filled and cancelled by the exchange go out under it, so that an order's
@@ -140,9 +139,9 @@ class TradingFloor {
   std::optional<Refused> Cancel(const std::string& customer, std::int64_t number, const std::string& orderSeat,
                                 bool special, BookOrder& cancelled, OrderProgress& progress, std::string& push);
 
-  // Fills the working orders of the contracts that moved as far as the new
-  // quotes cross them.
-  void MatchMoved(const std::vector<std::size_t>& contracts);
+  // Fills the working orders as far as the market's new quotes cross them,
+  // and lets the standing orders meet them: every contract moved at the step.
+  void MatchMarket();
 
   // Enters an exercise ("1") or abandon ("2") application of the customer's
   // long option position when the order seat takes that instruction and the
@@ -298,8 +297,8 @@ class TradingFloor {
   void FollowStandingLocked();
   void FollowProfitLoss(ProfitLossOrder& order);
   void FollowCondition(ConditionOrder& order);
-  // The profit/loss orders of the contracts that moved meet the quotes.
-  void WatchPrices(const std::vector<std::size_t>& contracts);
+  // The profit/loss orders that watch meet the quotes.
+  void WatchPrices();
   void CloseGuarded(ProfitLossOrder& order, ProfitLossOrder::State trigger);
   void SendCondition(ConditionOrder& order);
   void Ask(ConditionOrder& order, int kind, const std::string& text);

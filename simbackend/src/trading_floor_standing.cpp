@@ -135,11 +135,10 @@ void TradingFloor::FollowProfitLoss(ProfitLossOrder& p) {
   PushState(p);
 }
 
-void TradingFloor::WatchPrices(const std::vector<std::size_t>& contracts) {
+void TradingFloor::WatchPrices() {
   for (ProfitLossOrder& p : business_.profitLossOrders) {
     if (p.state != PlState::kWatching) continue;
     const DayOrder& opening = business_.orders[p.opening].order;
-    if (std::find(contracts.begin(), contracts.end(), opening.contract) == contracts.end()) continue;
     const Quote quote = quotes_.QuoteOf(opening.contract);
     const bool bought = opening.buySell == "0";
     // A bought position closes by selling: its price is the best bid.

@@ -548,6 +548,40 @@ TEST_F(KeptDayTest, AChangeTheJournalCannotTakeLeavesNoTraceAndIsNotPushed) {
   EXPECT_EQ(Field(RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, "abc123")), 5), "1002");
 }
 
+// The market moves every contract whether or not anybody follows it, and a
+// working order meets it at each step: the demo's order of the data folder
+// to buy m2705 at 2960, whose quotes nobody subscribes to, fills at the step
+// whose best offer reaches its price and not before, at that offer, told to
+// its owner and kept past a restart.
+TEST_F(KeptDayTest, AWorkingOrderOfAContractNobodyFollowsFillsWhenTheMarketCrossesItAndIsKept) {
+  const auto order1004 = [&] {
+    const std::optional<simbackend::AccountView> book = server_->Book(kDemo);
+    for (const simbackend::OrderView& order : book->orders)
+      if (order.number == "1004") return order;
+    ADD_FAILURE() << "no order 1004";
+    return simbackend::OrderView{};
+  };
+  ASSERT_EQ(order1004().state, "p");
+  std::string ask;
+  for (int step = 0; step < 2000 && order1004().state == "p"; ++step) {
+    server_->AdvanceQuotes();
+    const BestPrices best = BestOf(*demo_, kDemo, password_, "D", "m2705");
+    ASSERT_GT(best.askVolume, 0);
+    ask = best.ask;
+    ASSERT_EQ(order1004().state == "c", std::stoll(ask) <= 2960) << "step " << step << " offers " << ask;
+  }
+  ASSERT_EQ(order1004().state, "c") << "the market never came down to 2960";
+
+  const std::vector<std::string> pushes = PushesOfOrder(*demo_, "1004", 2);
+  ASSERT_EQ(pushes.size(), 2u);
+  ExpectFields(pushes[0], {{4, "15002"}, {14, "c"}});
+  ExpectFields(pushes[1], {{4, "15005"}, {12, "c"}, {22, "2"}, {23, "0"}, {24, ask}});
+  const std::vector<std::string> book = OrdersAndFills(*server_);
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(OrdersAndFills(*server_), book);
+  EXPECT_EQ(order1004().filled, 5);
+}
+
 // A journal the back end cannot read as one, or cannot set aside when it no
 // longer holds together, keeps it from starting, and it says why: it never
 // answers a change that it could not replay.

@@ -59,9 +59,7 @@ std::vector<std::string> PushesWithCodes(RawClient& client, const std::vector<in
 class OrderTest : public ServerFixture {
  protected:
   void SetUp() override {
-    simbackend::ServerOptions options;
-    options.quoteInterval = std::chrono::milliseconds(0);
-    StartServer(std::move(options));
+    StartServer(SteppedOptions());
     demo_ = LoggedIn("10001", "111111");
   }
 

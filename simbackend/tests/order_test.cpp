@@ -133,21 +133,25 @@ TEST_F(OrderTest, AFillOrKillOrderFillsWholeOrNotAtAll) {
 TEST_F(OrderTest, EachFillIsChargedItsFeeToTheCent) {
   // rb is charged 0.0001 of the turnover, 10 tons a lot: the fee of a lot
   // at price p is p thousandths, with a third decimal unless p ends in 0.
-  const auto cents = [](const std::string& money) { return std::llround(std::stod(money) * 100); };
-  const long long before = cents(server_->Book("10001")->funds.fees);
+  const auto fees = [&] { return std::llround(std::stod(server_->Book("10001")->funds.fees) * 100); };
   long long thousandths = 0;
   long long charged = 0;  // each fill's fee rounded as money is: half a cent and more up
+  // What the book's fees grew by at the fills, and not at the steps between
+  // them, at which the demo's working orders may fill.
+  long long booked = 0;
   // Fills until the fills' rounded fees add up to other cents than the
   // unrounded sum would.
   for (int fill = 0; fill < 50 && std::llround(static_cast<double>(thousandths) / 10) == charged; ++fill) {
     const std::string ask = Best("S", "rb2705").ask;
+    const long long before = fees();
     ASSERT_EQ(Field(Placed({"S", "rb2705", "0", "0", "1", ask}), 4), "Y");
+    booked += fees() - before;
     thousandths += std::stoll(ask);
     charged += static_cast<long long>(std::floor(std::stod(ask) / 10 + 0.55));
     server_->AdvanceQuotes();
   }
   ASSERT_NE(std::llround(static_cast<double>(thousandths) / 10), charged) << "the market gave no such fills";
-  EXPECT_EQ(cents(server_->Book("10001")->funds.fees) - before, charged);
+  EXPECT_EQ(booked, charged);
 }
 
 TEST_F(OrderTest, ACancelReleasesWhatTheRestingOrderFroze) {

@@ -1,8 +1,11 @@
-// A back end started on a free port for one test, with a fixed clock.
+// A back end started on a free port for one test, with a fixed clock. Its
+// market moves only when the test steps it (AdvanceQuotes), so that the
+// demo's working orders fill only then.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,7 +17,14 @@ namespace simbackend_test {
 
 class ServerFixture : public ::testing::Test {
  protected:
-  void SetUp() override { StartServer({}); }
+  void SetUp() override { StartServer(SteppedOptions()); }
+
+  // Options of a back end whose market moves only when the test steps it.
+  static simbackend::ServerOptions SteppedOptions() {
+    simbackend::ServerOptions options;
+    options.quoteInterval = std::chrono::milliseconds(0);
+    return options;
+  }
 
   void StartServer(simbackend::ServerOptions options) {
     std::string error;

@@ -1,13 +1,15 @@
 // The simulated trading back end: a TCP server on the loopback interface
 // that speaks the portal's frames and answers the terminal's requests from
-// the accounts and contracts of its data folder, with quotes that move by a
-// seeded random walk for the connections that subscribe to them.
+// the accounts and contracts of its data folder, with a market whose every
+// contract moves by a seeded random walk, pushed to the connections that
+// subscribe to it.
 //
-// It is also a small exchange: orders fill against the quotes, and every
-// change of an order, fill, cancel or option application is pushed to the
-// account's connections. Profit/loss and condition orders wait at it for
-// the market and become orders; special (two-legged) orders, which the
-// terminal does not place, are placed by the script.
+// It is also a small exchange: working orders fill against the quotes at
+// each step, whoever follows their contracts, and every change of an order,
+// fill, cancel or option application is pushed to the account's
+// connections. Profit/loss and condition orders wait at it for the market
+// and become orders; special (two-legged) orders, which the terminal does
+// not place, are placed by the script.
 //
 // Tests start it in-process on port 0 and script it: refuse a function, hold
 // or delay its answers, drop connections, inject faults on a seeded
@@ -65,8 +67,8 @@ struct ServerOptions {
   // The market's random walk: the same seed and the same steps give the
   // same quotes.
   std::uint64_t quoteSeed = 20261210;
-  // How often the subscribed contracts move and their updates go out; 0:
-  // only on AdvanceQuotes().
+  // How often the market moves, its working orders meet it and the
+  // subscribed contracts' updates go out; 0: only on AdvanceQuotes().
   std::chrono::milliseconds quoteInterval{500};
   // A connection that has not logged in this long after it opened (or after
   // its logout) is closed. A logged-in one is never closed for being quiet.
@@ -181,8 +183,9 @@ class Server {
   // strike again; the schedule goes on where it stopped.
   void HoldFaults(bool held);
 
-  // Moves the whole market one step and pushes the updates to the
-  // connections that subscribed; the number of connections reached.
+  // Moves the whole market one step, pushes the updates to the connections
+  // that subscribed and fills the working orders that the new quotes
+  // cross; the number of connections reached.
   std::size_t AdvanceQuotes();
 
   // --- Scripting: the exchange ---------------------------------------
