@@ -157,6 +157,26 @@ class EngineFills : public backend_testing::TransportFixture {
         trades.begin(), trades.end(), [&](const engine::TradeRow& trade) { return Text(trade.szOrderNo) == number; }));
   }
 
+  // Whether the engine shows every order of the book in its state and with
+  // its fills: the demo's working orders fill as the market crosses them,
+  // at the same steps as the order under test.
+  bool EngineFollows(const simbackend::AccountView& book) {
+    for (const simbackend::OrderView& booked : book.orders) {
+      const std::optional<std::string> state =
+          booked.strategy.empty() ? EngineState<engine::OrderRow>(Table::kOrders, booked.number)
+                                  : EngineState<engine::SpecialOrderRow>(Table::kSpecialOrders, booked.number);
+      if (state != booked.state || EngineTradesOf(booked.number) != FillsIn(book, booked.number)) return false;
+    }
+    return true;
+  }
+
+  template <engine::EngineRow Row>
+  std::optional<std::string> EngineState(Table table, std::string_view number) {
+    const std::optional<Row> order = EngineOrder<Row>(table, number);
+    if (!order) return std::nullopt;
+    return std::string(Text(order->szFlagOrderState));
+  }
+
   // Moves the market until the book's order (of `table`) is filled, and
   // after each move lets the engine take every push the move brought and
   // holds it against the book.
@@ -169,11 +189,9 @@ class EngineFills : public backend_testing::TransportFixture {
       const simbackend::AccountView book = Book();
       const simbackend::OrderView booked = *OrderIn(book, number);
       const std::size_t fills = FillsIn(book, number);
-      ASSERT_TRUE(ApplyPushesUntil([&] {
-        const std::optional<Row> order = EngineOrder<Row>(table, number);
-        return order && Text(order->szFlagOrderState) == booked.state && EngineTradesOf(number) == fills;
-      })) << "the engine did not follow the book's "
-          << fills << " fills and state " << booked.state;
+      ASSERT_TRUE(ApplyPushesUntil([&] { return EngineFollows(book); }))
+          << "the engine did not follow the book's " << fills << " fills and state " << booked.state << " of order "
+          << number << ", or another order's";
       SCOPED_TRACE("after " + std::to_string(fills) + " fills");
       ASSERT_NO_FATAL_FAILURE(ExpectOrderAgrees(*EngineOrder<Row>(table, number), booked));
       ASSERT_NO_FATAL_FAILURE(ExpectAccountAgrees());
