@@ -17,22 +17,25 @@ namespace {
 constexpr std::size_t kShownFieldBytes = 24;
 
 constexpr Rule kOrderStateRules[] = {
-    {9, Holds::kKey, "委托单号", true},         {22, Holds::kLots, "委托手数"},
-    {23, Holds::kPriceOrZero, "委托价格"},      {24, Holds::kLotCount, "成交手数", false, 22},
-    {25, Holds::kPriceOrZero, "成交均价"},      {39, Holds::kWholeNumber, "状态序号"},
+    {9, Holds::kKey, "委托单号", true},        {22, Holds::kLots, "委托手数"},
+    {23, Holds::kPriceOrZero, "委托价格"},     {24, Holds::kLotCount, "成交手数", false, 22},
+    {25, Holds::kPriceOrZero, "成交均价"},     {39, Holds::kWholeNumber, "状态序号"},
     {41, Holds::kWholeNumber, "冻结释放标志"},
 };
 constexpr Rule kTradeRules[] = {
-    {8, Holds::kKey, "资金账号", true},       {11, Holds::kKey, "委托单号", true},      {22, Holds::kLots, "成交手数", true},
-    {23, Holds::kLotCount, "剩余手数", true}, {24, Holds::kPrice, "成交价格", true},
-    {25, Holds::kSpreadPrice, "成交均价"},    {35, Holds::kWholeNumber, "状态序号"},
-    {44, Holds::kLotCount, "组合成交数"},     {45, Holds::kLotCount, "组合剩余数"},
-    {46, Holds::kSpreadPrice, "组合成交均价"},
+    {8, Holds::kKey, "资金账号", true},    {11, Holds::kKey, "委托单号", true},
+    {22, Holds::kLots, "成交手数", true},  {23, Holds::kLotCount, "剩余手数", true},
+    {24, Holds::kPrice, "成交价格", true}, {25, Holds::kSpreadPrice, "成交均价"},
+    {35, Holds::kWholeNumber, "状态序号"}, {44, Holds::kLotCount, "组合成交数"},
+    {45, Holds::kLotCount, "组合剩余数"},  {46, Holds::kSpreadPrice, "组合成交均价"},
 };
 constexpr Rule kSpecialOrderRules[] = {
-    {9, Holds::kKey, "委托单号", true},    {11, Holds::kWholeNumber, "状态序号"},
-    {20, Holds::kLots, "委托手数"},        {25, Holds::kSpreadPrice, "委托价格"},
-    {26, Holds::kLotCount, "成交手数", false, 20}, {27, Holds::kSpreadPrice, "成交均价"},
+    {9, Holds::kKey, "委托单号", true},
+    {11, Holds::kWholeNumber, "状态序号"},
+    {20, Holds::kLots, "委托手数"},
+    {25, Holds::kSpreadPrice, "委托价格"},
+    {26, Holds::kLotCount, "成交手数", false, 20},
+    {27, Holds::kSpreadPrice, "成交均价"},
     {41, Holds::kWholeNumber, "冻结释放标志"},
 };
 constexpr Rule kExerciseRules[] = {
@@ -62,10 +65,14 @@ constexpr Rule kDownloadedTradeRules[] = {
     {16, Holds::kPrice, "成交价格", true},
 };
 constexpr Rule kDownloadedOrderRules[] = {
-    {5, Holds::kKey, "委托单号", true},  {13, Holds::kPriceOrZero, "委托价格"},
-    {14, Holds::kLots, "委托手数", true}, {16, Holds::kPriceOrZero, "成交均价"},
-    {17, Holds::kLotCount, "成交手数", false, 14}, {48, Holds::kMoney, "冻结保证金"},
-    {52, Holds::kMoney, "冻结手续费"},   {57, Holds::kMoney, "冻结权利金"},
+    {5, Holds::kKey, "委托单号", true},
+    {13, Holds::kPriceOrZero, "委托价格"},
+    {14, Holds::kLots, "委托手数", true},
+    {16, Holds::kPriceOrZero, "成交均价"},
+    {17, Holds::kLotCount, "成交手数", false, 14},
+    {48, Holds::kMoney, "冻结保证金"},
+    {52, Holds::kMoney, "冻结手续费"},
+    {57, Holds::kMoney, "冻结权利金"},
 };
 constexpr Rule kDownloadedSpecialOrderRules[] = {
     {5, Holds::kKey, "委托单号", true},
@@ -87,13 +94,13 @@ constexpr Rule kDownloadedCombinationRules[] = {
 };
 // The amounts of the fund answer's status line that the fund row keeps.
 constexpr Rule kDownloadedFundRules[] = {
-    {6, Holds::kMoney, "上日结存"},   {7, Holds::kMoney, "买冻结"},     {8, Holds::kMoney, "卖冻结"},
-    {9, Holds::kMoney, "买保证金"},   {10, Holds::kMoney, "卖保证金"},  {13, Holds::kMoney, "可用资金"},
-    {14, Holds::kMoney, "动态权益"},  {17, Holds::kMoney, "手续费"},    {18, Holds::kMoney, "平仓盈亏"},
-    {19, Holds::kMoney, "浮动盈亏"},  {22, Holds::kMoney, "当日出入金"}, {23, Holds::kMoney, "冻结手续费"},
-    {24, Holds::kMoney, "冻结资金"},  {25, Holds::kMoney, "保证金"},    {28, Holds::kMoney, "信用资金"},
+    {6, Holds::kMoney, "上日结存"},    {7, Holds::kMoney, "买冻结"},      {8, Holds::kMoney, "卖冻结"},
+    {9, Holds::kMoney, "买保证金"},    {10, Holds::kMoney, "卖保证金"},   {13, Holds::kMoney, "可用资金"},
+    {14, Holds::kMoney, "动态权益"},   {17, Holds::kMoney, "手续费"},     {18, Holds::kMoney, "平仓盈亏"},
+    {19, Holds::kMoney, "浮动盈亏"},   {22, Holds::kMoney, "当日出入金"}, {23, Holds::kMoney, "冻结手续费"},
+    {24, Holds::kMoney, "冻结资金"},   {25, Holds::kMoney, "保证金"},     {28, Holds::kMoney, "信用资金"},
     {31, Holds::kMoney, "权利金支出"}, {32, Holds::kMoney, "权利金收入"}, {33, Holds::kMoney, "冻结权利金"},
-    {34, Holds::kMoney, "期权市值"},  {35, Holds::kMoney, "浮动保证金"},
+    {34, Holds::kMoney, "期权市值"},   {35, Holds::kMoney, "浮动保证金"},
 };
 
 struct Range {
@@ -130,9 +137,7 @@ const char* RangeText(Holds holds) {
   return "";
 }
 
-bool IsWhole(Holds holds) {
-  return holds == Holds::kLots || holds == Holds::kLotCount || holds == Holds::kWholeNumber;
-}
+bool IsWhole(Holds holds) { return holds == Holds::kLots || holds == Holds::kLotCount || holds == Holds::kWholeNumber; }
 
 // The text as a number: a whole number for lots and sequences, else a
 // decimal; the whole text must be the number, and it must be finite.
@@ -158,7 +163,9 @@ bool InRange(double value, Holds holds) {
 
 std::string Quoted(std::string_view text) { return "“" + Shown(text) + "”"; }
 
-std::string FieldName(const Rule& rule) { return std::string(rule.name) + "（第" + std::to_string(rule.field) + "项）"; }
+std::string FieldName(const Rule& rule) {
+  return std::string(rule.name) + "（第" + std::to_string(rule.field) + "项）";
+}
 
 // What is wrong with the rule's field; empty when nothing is.
 std::string ProblemOf(const Rule& rule, const LineFields& line, std::span<const Rule> rules) {

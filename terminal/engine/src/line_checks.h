@@ -27,15 +27,15 @@ inline constexpr double kMaxPrice = 1e8;
 inline constexpr double kMaxMoney = 1e14;
 
 enum class Holds {
-  kKey,            // a text that names a row (an order number): not blank
-  kLots,           // a whole number of lots, 1 to kMaxLots
-  kLotCount,       // a whole number of lots, 0 to kMaxLots
-  kPrice,          // a price above 0, at most kMaxPrice
-  kPriceOrZero,    // a price of 0 to kMaxPrice (an average before any fill)
-  kSpreadPrice,    // a price within kMaxPrice either way: a special order's
-                   // is the difference of its legs' prices
-  kMoney,          // an amount within kMaxMoney either way
-  kWholeNumber,    // a state sequence or a flag: 0 or more
+  kKey,          // a text that names a row (an order number): not blank
+  kLots,         // a whole number of lots, 1 to kMaxLots
+  kLotCount,     // a whole number of lots, 0 to kMaxLots
+  kPrice,        // a price above 0, at most kMaxPrice
+  kPriceOrZero,  // a price of 0 to kMaxPrice (an average before any fill)
+  kSpreadPrice,  // a price within kMaxPrice either way: a special order's
+                 // is the difference of its legs' prices
+  kMoney,        // an amount within kMaxMoney either way
+  kWholeNumber,  // a state sequence or a flag: 0 or more
 };
 
 struct Rule {

@@ -1,3 +1,7 @@
+#include <set>
+#include <string>
+
+#include "platform/ini_file.h"
 #include "shell/settings_areas.h"
 
 namespace shell {
@@ -23,6 +27,14 @@ void ShellSettings::RegisterAndLoad(client::ConfigRegistry& registry) {
                            .sysParam = {&sysParam, &records.hotKey},
                            .voice = {&voice, &records.voice}},
                           registry);
+  // A file of random bytes would load as defaults without a word: it is set
+  // aside, and the user told, before any area reads it.
+  std::set<std::string> files;
+  for (const client::ConfigEntry& entry : registry.Entries()) {
+    if (entry.config != nullptr && files.insert(entry.config->IniPath()).second) {
+      platform::CheckIniFile(entry.config->IniPath(), "设置文件");
+    }
+  }
   for (const client::ConfigEntry& entry : registry.Entries()) {
     entry.BindData();
     entry.Load();

@@ -348,6 +348,7 @@ bool CQuentaraApp::FirstLoginOfTheDay() {
 void CQuentaraApp::StartInvestorServicePage() { client::StartInvestorServiceThread(client::InvestorServiceSite()); }
 
 bool CQuentaraApp::CreateMainFrame() {
+  registryStore_.CheckFile();
   if (const std::string fault = registryStore_.SavingFault(); !fault.empty()) platform::NoteFileFault(fault);
   if (registryStore_.GetInt(kFrameSettingsSection, "ApplicationLook", -1) == -1) {
     ui::ImportRegistryFile(platform::ProgramFolder() + "/Quentara.reg", registryStore_);
