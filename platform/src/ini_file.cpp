@@ -189,22 +189,23 @@ bool EditFile(std::string_view path, Edit edit) {
 
 }  // namespace
 
-bool CheckIniFile(const std::string& path, std::string_view title, std::size_t maxBytes) {
+std::string CheckIniFile(const std::string& path, std::string_view title, std::size_t maxBytes) {
   const WholeFile file = ReadWholeFile(path, maxBytes);
-  if (file.fault == FileFault::kMissing) return true;
+  if (file.fault == FileFault::kMissing) return {};
   if (!file.Read() && file.fault != FileFault::kTooLarge) {
-    NoteFileFault(FileFaultText(path, file.fault, file.size));
-    return false;
+    std::string note = FileFaultText(path, file.fault, file.size);
+    NoteFileFault(note);
+    return note;
   }
   const std::string damage = DamageOf(file, maxBytes);
-  if (damage.empty()) return true;
+  if (damage.empty()) return {};
   const std::string named = std::string(title) + " " + path + " " + damage + "，未读取";
   std::lock_guard lock(editMutex);
   const std::string aside = SetAsideDamagedFile(path);
-  NoteFileFault(
-      aside.empty() ? named + "，也无法改名保留。" : named + "；原文件已改名为 " + aside + "，其中的设置恢复为默认值。",
-      Told::kEachTime);
-  return false;
+  std::string note =
+      aside.empty() ? named + "，也无法改名保留。" : named + "；原文件已改名为 " + aside + "，其中的设置恢复为默认值。";
+  NoteFileFault(note, Told::kEachTime);
+  return note;
 }
 
 std::string ReadIniString(std::string_view path, std::string_view section, std::string_view key,

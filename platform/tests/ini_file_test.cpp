@@ -355,18 +355,18 @@ TEST_F(IniFileTest, AFileOfNoTextOrPastItsBoundIsSetAsideAndNamed) {
     Put(c.file);
     std::vector<std::string> notes;
     platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
-    const bool usable = platform::CheckIniFile(path_, "设置文件", c.maxBytes);
+    const std::string note = platform::CheckIniFile(path_, "设置文件", c.maxBytes);
     platform::SetFileNoteListener({});
     const std::vector<platform::DirectoryEntry> entries = platform::ListDirectory(folder_, "settings.ini.damaged-*");
     if (*c.told == '\0') {
-      EXPECT_TRUE(usable);
+      EXPECT_EQ(note, "");
       EXPECT_TRUE(notes.empty());
       EXPECT_EQ(Contents(), c.file);
       EXPECT_TRUE(entries.empty());
       continue;
     }
-    EXPECT_FALSE(usable);
     ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(note, notes[0]);
     EXPECT_NE(notes[0].find("设置文件 " + path_), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find(c.told), std::string::npos) << notes[0];
     ASSERT_EQ(entries.size(), 1u);
@@ -377,7 +377,7 @@ TEST_F(IniFileTest, AFileOfNoTextOrPastItsBoundIsSetAsideAndNamed) {
     ASSERT_TRUE(platform::WriteIniString(path_, "s", "k", "2"));
     EXPECT_EQ(Contents(), "[s]\nk=2\n");
   }
-  EXPECT_TRUE(platform::CheckIniFile(folder_ + "/missing.ini", "设置文件"));
+  EXPECT_EQ(platform::CheckIniFile(folder_ + "/missing.ini", "设置文件"), "");
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ bool WriteIniSection(std::string_view path, std::string_view section,
 // told which file it was, why it was not read and where it went, its
 // settings are the defaults, and the next save writes a fresh file. A file
 // that cannot be set aside, is no regular file or cannot be read is told and
-// left as it is. `title` names the file for the user ("设置文件"). False when
-// the file was not usable as it was (set aside or not).
-bool CheckIniFile(const std::string& path, std::string_view title, std::size_t maxBytes = kSettingsFileMaxBytes);
+// left as it is. `title` names the file for the user ("设置文件"). The note
+// told; "" when the file is usable as it is, or missing.
+std::string CheckIniFile(const std::string& path, std::string_view title, std::size_t maxBytes = kSettingsFileMaxBytes);
 
 // Removes the section's header and every line up to the next header. True
 // when the section is gone, also when it was never there; false when the

@@ -1,4 +1,3 @@
-#include <set>
 #include <string>
 
 #include "platform/ini_file.h"
@@ -29,16 +28,21 @@ void ShellSettings::RegisterAndLoad(client::ConfigRegistry& registry) {
                           registry);
   // A file of random bytes would load as defaults without a word: it is set
   // aside, and the user told, before any area reads it.
-  std::set<std::string> files;
+  fileNotes_.clear();
   for (const client::ConfigEntry& entry : registry.Entries()) {
-    if (entry.config != nullptr && files.insert(entry.config->IniPath()).second) {
-      platform::CheckIniFile(entry.config->IniPath(), "设置文件");
+    if (entry.config != nullptr && !fileNotes_.contains(entry.config->IniPath())) {
+      fileNotes_[entry.config->IniPath()] = platform::CheckIniFile(entry.config->IniPath(), "设置文件");
     }
   }
   for (const client::ConfigEntry& entry : registry.Entries()) {
     entry.BindData();
     entry.Load();
   }
+}
+
+std::string ShellSettings::FileNote(const std::string& path) const {
+  const auto note = fileNotes_.find(path);
+  return note == fileNotes_.end() ? std::string() : note->second;
 }
 
 }  // namespace shell

@@ -244,7 +244,12 @@ bool CQuentaraApp::RunLoginDialog() {
   LoginServices services{
       [](std::string& message, const client::LoginRequest& request) { return client::Login(message, request); },
       [this](int type, const std::string& text) { WriteLog(type, text); },
-      [this] { return platform::ReadingFaultText(settings_.traderServer.IniPath()); }};
+      [this] {
+        const std::string& file = settings_.traderServer.IniPath();
+        const std::string note = settings_.FileNote(file);
+        return note.empty() ? platform::ReadingFaultText(file) : note;
+      },
+      settings_.traderServer.IniPath()};
   CTQLoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
                         [](QWidget* parent, const std::string& caption, int mask) {
                           SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
