@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -238,6 +240,38 @@ TEST_F(DamagedFiles, ALayoutFileOf50MegabytesIsSetAsideAndTheTerminalEndsAtOnce)
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }, std::chrono::seconds(10)));
   ExpectSetAside(RegistryFile(folder_), large);
   EXPECT_LT(fs::file_size(RegistryFile(folder_)), std::uintmax_t{64} << 10) << "the layout saved afresh";
+}
+
+// Closes the login dialog with Escape once no message box is over it: the
+// user gives up the login.
+void CloseLoginDialogWhenFree() {
+  QTimer::singleShot(10, [] {
+    if (ui::testing::ShownMessageBox() != nullptr) {
+      CloseLoginDialogWhenFree();
+    } else if (QWidget* login = ui::testing::FindShownWindow("CTQLoginDialog")) {
+      QTest::keyClick(login, Qt::Key_Escape);
+    }
+  });
+}
+
+// Random bytes where the gateways are kept: the login names the file, says
+// that it was set aside and where, and asks for no gateway without a word.
+TEST_F(DamagedFiles, AGatewayFileOfRandomBytesIsNamedAtTheLogin) {
+  const fs::path gateways = folder_ / "Config" / "Configs.ini";
+  Put(gateways, kRandom);
+  std::string told;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) {
+    told = text;
+    ui::testing::SaveScreenshot(
+        std::vector<QWidget*>{ui::testing::FindShownWindow("CTQLoginDialog"), ui::testing::ShownMessageBox()},
+        "damaged_gateway_file_login");
+    CloseLoginDialogWhenFree();
+  });
+  shell::CQuentaraApp terminal;
+  EXPECT_FALSE(shell::testing::StartLoggedIn(terminal));
+  EXPECT_NE(told.find("设置文件 " + gateways.string() + " 已损坏"), std::string::npos) << told;
+  EXPECT_NE(told.find("已改名为 " + gateways.string() + ".damaged-"), std::string::npos) << told;
+  ExpectSetAside(gateways, kRandom);
 }
 
 // A contract cache whose head is right but a row was changed on the disk
