@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "backend/field_text.h"
@@ -103,41 +104,31 @@ constexpr Rule kDownloadedFundRules[] = {
     {34, Holds::kMoney, "期权市值"},   {35, Holds::kMoney, "浮动保证金"},
 };
 
-struct Range {
+// What a field of each kind may hold, in the order of Holds: its bounds,
+// whether it is a whole number, and the words that tell a number beyond them.
+struct Bounds {
   double low;
   double high;
   bool lowIncluded;
+  bool whole;
+  const char* beyond;
 };
 
-Range RangeOf(Holds holds) {
-  switch (holds) {
-    case Holds::kLots: return {1, static_cast<double>(kMaxLots), true};
-    case Holds::kLotCount: return {0, static_cast<double>(kMaxLots), true};
-    case Holds::kPrice: return {0, kMaxPrice, false};
-    case Holds::kPriceOrZero: return {0, kMaxPrice, true};
-    case Holds::kSpreadPrice: return {-kMaxPrice, kMaxPrice, true};
-    case Holds::kMoney: return {-kMaxMoney, kMaxMoney, true};
-    case Holds::kWholeNumber: return {0, 9007199254740992.0, true};  // 2^53: every whole double
-    case Holds::kKey: break;
-  }
-  return {0, 0, true};
+const Bounds& BoundsOf(Holds holds) {
+  static constexpr double kEveryWholeDouble = 9007199254740992.0;  // 2^53
+  static constexpr Bounds kBounds[] = {
+      {0, 0, true, false, ""},  // a key holds no number
+      {1, static_cast<double>(kMaxLots), true, true, "应为1至10000000的整数"},
+      {0, static_cast<double>(kMaxLots), true, true, "应为0至10000000的整数"},
+      {0, kMaxPrice, false, false, "应大于0且不超过100000000"},
+      {0, kMaxPrice, true, false, "应为0至100000000"},
+      {-kMaxPrice, kMaxPrice, true, false, "超出-100000000至100000000"},
+      {-kMaxMoney, kMaxMoney, true, false, "超出合理金额"},
+      {0, kEveryWholeDouble, true, true, "应为非负整数"},
+  };
+  static_assert(std::size(kBounds) == static_cast<std::size_t>(Holds::kWholeNumber) + 1, "one for each kind");
+  return kBounds[static_cast<std::size_t>(holds)];
 }
-
-const char* RangeText(Holds holds) {
-  switch (holds) {
-    case Holds::kLots: return "应为1至10000000的整数";
-    case Holds::kLotCount: return "应为0至10000000的整数";
-    case Holds::kPrice: return "应大于0且不超过100000000";
-    case Holds::kPriceOrZero: return "应为0至100000000";
-    case Holds::kSpreadPrice: return "超出-100000000至100000000";
-    case Holds::kMoney: return "超出合理金额";
-    case Holds::kWholeNumber: return "应为非负整数";
-    case Holds::kKey: break;
-  }
-  return "";
-}
-
-bool IsWhole(Holds holds) { return holds == Holds::kLots || holds == Holds::kLotCount || holds == Holds::kWholeNumber; }
 
 // The text as a number: a whole number for lots and sequences, else a
 // decimal; the whole text must be the number, and it must be finite.
@@ -156,9 +147,8 @@ std::optional<double> NumberIn(std::string_view text, bool whole) {
   return value;
 }
 
-bool InRange(double value, Holds holds) {
-  const Range range = RangeOf(holds);
-  return (range.lowIncluded ? value >= range.low : value > range.low) && value <= range.high;
+bool InBounds(double value, const Bounds& bounds) {
+  return (bounds.lowIncluded ? value >= bounds.low : value > bounds.low) && value <= bounds.high;
 }
 
 std::string Quoted(std::string_view text) { return "“" + Shown(text) + "”"; }
@@ -172,11 +162,10 @@ std::string ProblemOf(const Rule& rule, const LineFields& line, std::span<const 
   const std::string_view text = backend::TrimBlanks(line.Field(rule.field));
   if (text.empty()) return rule.required ? FieldName(rule) + "为空" : std::string();
   if (rule.holds == Holds::kKey) return {};
-  const std::optional<double> value = NumberIn(text, IsWhole(rule.holds));
-  if (!value) {
-    return FieldName(rule) + Quoted(text) + (IsWhole(rule.holds) ? "不是整数" : "不是有效的数字");
-  }
-  if (!InRange(*value, rule.holds)) return FieldName(rule) + Quoted(text) + RangeText(rule.holds);
+  const Bounds& bounds = BoundsOf(rule.holds);
+  const std::optional<double> value = NumberIn(text, bounds.whole);
+  if (!value) return FieldName(rule) + Quoted(text) + (bounds.whole ? "不是整数" : "不是有效的数字");
+  if (!InBounds(*value, bounds)) return FieldName(rule) + Quoted(text) + bounds.beyond;
   if (rule.notAbove == 0) return {};
   for (const Rule& bound : rules) {
     if (bound.field != rule.notAbove) continue;

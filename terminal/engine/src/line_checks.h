@@ -26,6 +26,7 @@ inline constexpr double kMaxPrice = 1e8;
 // Above any account's money by as much.
 inline constexpr double kMaxMoney = 1e14;
 
+// In the order of the bounds line_checks.cpp keeps for them.
 enum class Holds {
   kKey,          // a text that names a row (an order number): not blank
   kLots,         // a whole number of lots, 1 to kMaxLots
