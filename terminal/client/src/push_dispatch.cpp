@@ -47,12 +47,12 @@ bool ReceivePump::ProcessReceiveQueue() {
   }
   if (item->IsPush()) {
     // Each line in turn, seen by the engine and then dispatched, as if it
-    // had come alone; its push code is read once, for both.
+    // had come alone; its push code is read once, for both. A push the
+    // engine refused (the user has been told why) moves nothing else either.
     for (std::uint32_t index = 0; index < backend::PushLineCount(*item); ++index) {
       const std::string_view line = backend::PushLineAt(*item, index);
       const std::optional<int> code = backend::PushCodeOf(line);
-      engine_.OnPushData(line, code);
-      DispatchPush(line, code.value_or(0));
+      if (engine_.OnPushData(line, code)) DispatchPush(line, code.value_or(0));
     }
     return true;
   }
