@@ -630,7 +630,9 @@ TEST_F(LinkaraTest, AnAddressFillsABufferOfItsTextsSizeAndNotOneByteMore) {
 // A host's hook frees each finished block at once; the calls fail fast once
 // the server has gone, so a block can come back before the call that queued
 // it returns. Under AddressSanitizer any read of a block after it was queued
-// shows (in most runs: the test cannot make the worker win every race).
+// shows (in most runs: the test cannot make the worker win every race). The
+// host keeps at most kOutstanding blocks queued, which keeps the worker busy
+// and the queue short in any build, however slow.
 TEST_F(LinkaraTest, AsynchronousBlocksTheHookFreesAtOnceOutliveNoCallWhileTheServerGoes) {
   hostLog.FreeBlocksInTheHook();
   auto leaving = std::make_unique<TestServer>();
@@ -640,9 +642,19 @@ TEST_F(LinkaraTest, AsynchronousBlocksTheHookFreesAtOnceOutliveNoCallWhileTheSer
   WriteUint16(info.servers[0].port, leaving->Port());
   ASSERT_EQ(Connect(0, info), 0) << error;
 
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer looks at what the threads share, not at the blocks'
+  // lifetimes, and runs each call far slower: fewer calls do.
+  constexpr int kCalls = 2000;
+#else
   constexpr int kCalls = 20000;
+#endif
+  constexpr int kOutstanding = 64;
   for (int call = 0; call < kCalls; ++call) {
     if (call == 200) leaving.reset();
+    if (call >= kOutstanding) {
+      ASSERT_TRUE(hostLog.WaitForFreed(static_cast<std::size_t>(call - kOutstanding)));
+    }
     CallBlockPtr block = Block(call % 3, {{.function = 5100, .requestNumber = call}});
     ASSERT_EQ(LinkaraDoFunctionSA(0, block.get(), error, sizeof error), 1) << error;
     block.release();  // the hook frees it
