@@ -16,6 +16,11 @@
 namespace client {
 namespace {
 
+// "行情订阅未成功（<reason>），稍后自动重试。"
+std::string SubscriptionRetriedLine(const std::string& reason) {
+  return "行情订阅未成功" + (reason.empty() ? std::string() : "（" + reason + "）") + "，稍后自动重试。";
+}
+
 // Marks the pump as running for the lifetime of one call.
 class RunningMark {
  public:
@@ -43,6 +48,7 @@ bool ReceivePump::ProcessReceiveQueue() {
   const backend::RequestPtr item = parts_.results->TakeNext();
   if (!item) {
     engine_.OnPushBatchDone();
+    subscriptions_.RetryWhenDue();
     return false;
   }
   if (item->IsPush()) {
@@ -66,12 +72,13 @@ bool ReceivePump::OnAsyncResult(const backend::RequestRecord& record) {
   // The check also fails a record whose transport failed.
   const bool failed = backend::CheckReplyResult(0, message, &record) != 0;
   if (handlerTag == kSubscribeQuotationTag) {
-    if (failed) {
-      subscriptions_.RetrySubscriptionList();
-    } else {
+    if (!failed) {
       subscriptions_.CommitSubscriptionList();
+      return true;
     }
-    return !failed;
+    // Said once, not at every retry.
+    if (subscriptions_.RetrySubscriptionList()) PostOutputLine(kFailureLine, SubscriptionRetriedLine(message));
+    return false;
   }
   if (failed) {
     PostOutputLine(kFailureLine, message);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -135,10 +136,12 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
   WitnessShell shell{engine};
   client_testing::ScopedShell installed{shell};
   std::vector<std::string> subscriptionsSent;
+  std::chrono::steady_clock::time_point now;
   client::SubscriptionList subscriptions{[this](std::string_view text) {
-    subscriptionsSent.emplace_back(text);
-    return true;
-  }};
+                                           subscriptionsSent.emplace_back(text);
+                                           return true;
+                                         },
+                                         [this] { return now; }};
   client::ReceivePump pump{engine,
                            subscriptions,
                            {.results = &queue,
@@ -482,6 +485,26 @@ TEST_F(PumpTest, TheSubscriptionsAnswerCommitsOrRollsBackWithoutALine) {
   EXPECT_EQ(subscriptionsSent.size(), 2u);
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(shell.AsyncRequestsDone().empty());
+}
+
+// Refused again, the list goes out at the first drain after its retry time,
+// and the output pane hears of it once.
+TEST_F(PumpTest, ARefusedSubscriptionGoesOutAgainAtItsTimeAndIsToldOnce) {
+  const backend::QuoteSlot slots[1] = {};
+  subscriptions.SetSubscriptionList(slots);
+  for (int refusal = 0; refusal < 4; ++refusal) {
+    Answer(protocol::function_no::kSubscribeQuotation, client::kSubscribeQuotationTag, "A|sim|1|N|1|行情服务未就绪|");
+    EXPECT_FALSE(pump.ProcessReceiveQueue());
+    EXPECT_FALSE(pump.ProcessReceiveQueue());  // the empty queue's drain, before the time
+    if (refusal == 0) continue;                // sent once more at once
+    EXPECT_FALSE(subscriptions.Busy());
+    now += std::chrono::seconds(1 << (refusal - 1));
+    EXPECT_FALSE(pump.ProcessReceiveQueue());
+    EXPECT_TRUE(subscriptions.Busy()) << refusal;
+  }
+  EXPECT_EQ(subscriptionsSent.size(), 5u);
+  EXPECT_EQ(Lines(),
+            (std::vector<OutputLine>{{"行情订阅未成功（行情服务未就绪），稍后自动重试。", client::kFailureLine}}));
 }
 
 TEST_F(PumpTest, WithoutAShellAnAnswerIsFinishedAndFreed) {

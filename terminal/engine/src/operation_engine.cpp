@@ -215,8 +215,10 @@ void COperationEngine::RunDownloadStep(bool idleTick) {
     return;
   }
   if (idleTick && state == EngineState::kReady && connectionState_.load() == connection_state::kConnected) {
-    RefreshPrices();
+    OnIdleTick();
   }
 }
+
+void COperationEngine::OnIdleTick() { RefreshPrices(); }
 
 }  // namespace engine

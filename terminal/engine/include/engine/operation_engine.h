@@ -190,6 +190,9 @@ class COperationEngine : public COperationEngineBase {
   // step succeeded.
   virtual bool DownloadAll();
   virtual bool DownloadAfterReconnect();
+  // The download thread's work on its idle tick while the engine is ready
+  // and connected: the last-price refresh.
+  virtual void OnIdleTick();
 
   // Stops the download thread; a class that overrides the downloads stops
   // it before it goes.
