@@ -23,16 +23,16 @@ constexpr std::array<std::uint8_t, 256> kIndexes = MakeIndexes();
 
 std::uint8_t IndexOf(char c) { return kIndexes[static_cast<unsigned char>(c)]; }
 
-// A group of four characters: the first two must be in the alphabet, the
-// last two may also be padding. Padding in the third place voids the fourth.
+// A group of four characters: the first two must be in the alphabet. A
+// third or fourth character outside it ("=" or any other) adds no bits, and
+// one in the third place voids the fourth.
 std::optional<std::array<std::byte, 3>> DecodeGroup(std::string_view group) {
   const std::uint8_t a = IndexOf(group[0]), b = IndexOf(group[1]);
   const std::uint8_t c = IndexOf(group[2]), d = IndexOf(group[3]);
-  const bool cIsPad = group[2] == kPad, dIsPad = group[3] == kPad;
   if (a == kNotInAlphabet || b == kNotInAlphabet) return std::nullopt;
-  if ((c == kNotInAlphabet && !cIsPad) || (d == kNotInAlphabet && !dIsPad)) return std::nullopt;
-  const unsigned cBits = cIsPad ? 0 : c;
-  const unsigned dBits = (cIsPad || dIsPad) ? 0 : d;
+  const bool cIn = c != kNotInAlphabet;
+  const unsigned cBits = cIn ? c : 0;
+  const unsigned dBits = cIn && d != kNotInAlphabet ? d : 0;
   const auto ToByte = [](unsigned value) { return static_cast<std::byte>(value & 0xFF); };
   return std::array{ToByte(a << 2 | b >> 4), ToByte(b << 4 | cBits >> 2),
                     ToByte(cBits << 6 | dBits)};

@@ -40,9 +40,12 @@ TEST(xPEMEncode, EncodesTheRfc4648Vectors) {
   }
 }
 
+// A third or fourth character outside the alphabet, "=" or any other, adds
+// no bits; one in the third place voids the fourth. Only the "=" of the last
+// group shorten the length.
 TEST(xPEMDecode, DecodesWholeGroupsThreeBytesEach) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* written;  // hex of what lands in the output, 3 bytes a group
     int reported;
   };
@@ -56,23 +59,30 @@ TEST(xPEMDecode, DecodesWholeGroupsThreeBytesEach) {
       {"Zm9vYmFy", "666F6F626172", 6},
       {"Zm9vYg", "666F6F", 3},  // a trailing part of a group is ignored
       {"+/+/", "FBFFBF", 3},
-      {"QQ=A", "410000", 2},  // padding in the third place voids the fourth
+      {"YWJj", "616263", 3},
+      {"YW#j", "616000", 3},
+      {"YWJ#", "616240", 3},
+      {"QQ=A", "410000", 2},
+      {"AA*A", "000000", 3},
+      {"AA.=", "000000", 2},
+      {std::string("AA\0=", 4), "000000", 2},
+      {"Zg==Zm9v", "660000666F6F", 6},
+      {"Zm9vZg=*", "666F6F660000", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<unsigned char> output(std::strlen(c.written) / 2 + 3, 0xEE);
     int reported = -1;
-    ASSERT_EQ(xPEMDecode(c.text, static_cast<int>(std::strlen(c.text)), output.data(), &reported),
+    ASSERT_EQ(xPEMDecode(c.text.data(), static_cast<int>(c.text.size()), output.data(), &reported),
               1);
     EXPECT_EQ(reported, c.reported);
     EXPECT_EQ(Hex(output), std::string(c.written) + "EEEEEE");
   }
 }
 
-TEST(xPEMDecode, RefusesAGroupWithACharacterOutsideTheAlphabet) {
-  const std::string cases[] = {
-      "=AAA",     "A=AA",    "AA*A", "AAA*", "AA.=", "A\x80==", std::string("AA\0=", 4),
-      "Zm9v Zm9", "Zm9vZ==="};
+TEST(xPEMDecode, RefusesAGroupWhoseFirstOrSecondCharacterIsOutsideTheAlphabet) {
+  const std::string cases[] = {"=AAA",     "A=AA",    "*AAA", "A\x80==", std::string("\0AAA", 4),
+                               "Zm9v Zm9", "Zm9vZ==="};
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     std::vector<unsigned char> output(text.size(), 0);

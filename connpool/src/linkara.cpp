@@ -2,6 +2,7 @@
 // exception let out of the library.
 #include "connpool/Linkara.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "library.h"
+#include "platform/gbk.h"
 #include "text.h"
 
 namespace {
@@ -84,9 +86,14 @@ void DestroyCurrent() {
   if (std::shared_ptr<Library> old = Exchange(nullptr)) old->Shutdown();
 }
 
-// The address text, cut to LINKARA_ADDRESS_SIZE - 1 bytes.
-char* GiveAddress(char* buffer, const std::string& text) {
-  if (buffer != nullptr) connpool::CopyToField(buffer, LINKARA_ADDRESS_SIZE, text);
+// The address text, cut to LINKARA_ADDRESS_SIZE - 1 bytes, and its
+// terminator: a host sizes its buffer for the text, so not one byte more is
+// written.
+char* GiveAddress(char* buffer, std::string_view text) {
+  if (buffer == nullptr) return nullptr;
+  const std::size_t length = platform::GbkFitLength(text, LINKARA_ADDRESS_SIZE - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
   return buffer;
 }
 

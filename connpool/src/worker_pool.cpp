@@ -138,12 +138,15 @@ bool WorkerPool::Submit(int number, CallBlock* block, platform::Event* done, std
     Trace(TraceType::kEvent, platform::Format("插入通讯队列：连接号 = %d, 请求编号 = %d, 功能号 = %d。", number,
                                               first.requestNumber, first.functionNumber));
   }
+  // Once queued, an asynchronous block may be run, handed to the result hook
+  // and freed before Push returns: nothing of it is read after.
+  const bool preempts = block->priority == kPreemptingPriority;
   switch (slot.queue.Push(block)) {
     case PushResult::kQueued: break;
     case PushResult::kClosed: block->done = nullptr; return refuse(notConnected);
     case PushResult::kNoRoom: block->done = nullptr; return refuse(std::string(kQueueFullText));
   }
-  if (block->priority == kPreemptingPriority) {
+  if (preempts) {
     std::lock_guard lock(slot.currentLock);
     if (slot.current != nullptr && slot.current->priority < kPreemptingPriority) slot.preempt.Set();
   }

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,10 +78,16 @@ class Host {
       const Packets packets = PacketsOf(subCall);
       for (const auto& field : packets.at(0)) summary += field + ",";
       Add([&] { pushes_.push_back(summary); });
+    } else if (freesBlocks_) {
+      FreeCallBlock(block);
+      Add([&] { ++freed_; });
     } else {
       Add([&] { blocks_.emplace_back(block); });
     }
   }
+  // From now on, as hosts do, a finished asynchronous block is freed in the
+  // hook itself.
+  void FreeBlocksInTheHook() { freesBlocks_ = true; }
 
   bool WaitFor(const std::function<bool()>& condition) {
     std::unique_lock lock(mutex_);
@@ -96,6 +104,9 @@ class Host {
   }
   bool WaitForPushes(std::size_t count) {
     return WaitFor([&] { return pushes_.size() >= count; });
+  }
+  bool WaitForFreed(std::size_t count) {
+    return WaitFor([&] { return freed_ >= count; });
   }
 
   std::vector<std::string> Traces() { return Read(traces_); }
@@ -124,6 +135,8 @@ class Host {
   std::vector<std::string> states_;
   std::vector<std::string> pushes_;
   std::vector<CallBlockPtr> blocks_;
+  std::atomic<bool> freesBlocks_{false};
+  std::size_t freed_ = 0;
 };
 
 Host* host = nullptr;
@@ -591,6 +604,64 @@ TEST_F(LinkaraTest, LocalAddressesComeFromTheMiddlewareAndTheMacIsSharedSafely) 
   EXPECT_EQ(LinkaraGetLocalIPAddress(nullptr), nullptr);
 }
 
+// Each address fills a buffer of exactly its text's size: on the heap,
+// where AddressSanitizer sees a byte too many, and with guard bytes behind
+// it, which any build sees.
+TEST_F(LinkaraTest, AnAddressFillsABufferOfItsTextsSizeAndNotOneByteMore) {
+  const platform::LocalAddresses local = platform::FindLocalAddresses();
+  const struct {
+    const char* name;
+    std::string text;
+    char* (*get)(char*);
+  } cases[] = {{"MAC", local.machine, LinkaraGetLocalMacAddress}, {"IP", local.ip, LinkaraGetLocalIPAddress}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t size = c.text.size() + 1;
+    const auto exact = std::make_unique<char[]>(size);
+    EXPECT_EQ(c.get(exact.get()), exact.get());
+    EXPECT_EQ(std::string(exact.get()), c.text);
+
+    std::string guarded(size + LINKARA_ADDRESS_SIZE, '#');
+    c.get(guarded.data());
+    EXPECT_EQ(guarded, c.text + '\0' + std::string(LINKARA_ADDRESS_SIZE, '#'));
+  }
+}
+
+// A host's hook frees each finished block at once; the calls fail fast once
+// the server has gone, so a block can come back before the call that queued
+// it returns. Under AddressSanitizer any read of a block after it was queued
+// shows (in most runs: the test cannot make the worker win every race). The
+// host keeps at most kOutstanding blocks queued, which keeps the worker busy
+// and the queue short in any build, however slow.
+TEST_F(LinkaraTest, AsynchronousBlocksTheHookFreesAtOnceOutliveNoCallWhileTheServerGoes) {
+  hostLog.FreeBlocksInTheHook();
+  auto leaving = std::make_unique<TestServer>();
+  leaving->Answer(1258, "R|m|1|Y|欢迎|");
+  leaving->Answer(5100, "R|m|1|Y|ok|");
+  ServerInfo info = Info();
+  WriteUint16(info.servers[0].port, leaving->Port());
+  ASSERT_EQ(Connect(0, info), 0) << error;
+
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer looks at what the threads share, not at the blocks'
+  // lifetimes, and runs each call far slower: fewer calls do.
+  constexpr int kCalls = 2000;
+#else
+  constexpr int kCalls = 20000;
+#endif
+  constexpr int kOutstanding = 64;
+  for (int call = 0; call < kCalls; ++call) {
+    if (call == 200) leaving.reset();
+    if (call >= kOutstanding) {
+      ASSERT_TRUE(hostLog.WaitForFreed(static_cast<std::size_t>(call - kOutstanding)));
+    }
+    CallBlockPtr block = Block(call % 3, {{.function = 5100, .requestNumber = call}});
+    ASSERT_EQ(LinkaraDoFunctionSA(0, block.get(), error, sizeof error), 1) << error;
+    block.release();  // the hook frees it
+  }
+  EXPECT_TRUE(hostLog.WaitForFreed(kCalls));
+}
+
 TEST_F(LinkaraTest, CreatingAgainReplacesThePoolAndClosesItsConnections) {
   ASSERT_EQ(Connect(0), 0) << error;
   ASSERT_EQ(Create(5), 1) << error;
@@ -605,3 +676,10 @@ TEST_F(LinkaraTest, CreatingAgainReplacesThePoolAndClosesItsConnections) {
 
 }  // namespace
 }  // namespace connpool
+
+#if defined(__SANITIZE_ADDRESS__)
+// A small quarantine: the library's answer buffers (64 KB a call) are then
+// reused rather than taken fresh from the system, so calls run fast enough to
+// race their submitters; a block freed a moment ago is still quarantined.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+#endif

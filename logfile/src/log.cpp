@@ -1,6 +1,9 @@
 // CLog: opening, closing, the head and the writing operations.
 #include "logfile/log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -32,7 +35,6 @@ constexpr int kKeyLength = 11;
 constexpr std::string_view kCompany = "Brennark";
 constexpr std::string_view kTitle = "Log file";
 
-constexpr const char* kCannotCreate = "无法创建日志文件！";
 constexpr const char* kCannotOpen = "无法打开日志文件！";
 constexpr const char* kBadData = "日志文件数据错误！";
 constexpr const char* kNotOurs = "不是布伦纳克公司的日志文件！";
@@ -61,6 +63,38 @@ void MakeKey(char (&key)[kHeadTextSize]) {
   std::uniform_int_distribution<int> printable(32, 121);
   std::fill(std::begin(key), std::end(key), '\0');
   for (int i = 0; i < kKeyLength; ++i) key[i] = static_cast<char>(printable(source));
+}
+
+// The folder of a file's path, without its last "/".
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Why no log file could be made at `path`, naming its folder.
+std::string CannotCreateText(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  const char* why = "磁盘已满或写入出错";
+  if (::stat(folder.c_str(), &info) != 0) {
+    why = "文件夹不存在，也无法建立";
+  } else if (!S_ISDIR(info.st_mode)) {
+    why = "它不是文件夹";
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    why = "文件夹不可写";
+  }
+  return "无法在文件夹 " + folder + " 中创建日志文件（" + why + "）！";
+}
+
+// What keeps the day's file from being used, as the note about it says.
+std::string UnusableText(bool opened, OpenRefusal refusal, const std::string& path) {
+  if (opened) return "已损坏";
+  if (refusal == OpenRefusal::kNotRegular) return "不是普通文件（是文件夹或特殊文件）";
+  struct stat info {};
+  const bool stated = ::stat(path.c_str(), &info) == 0;
+  if (stated && (info.st_mode & S_IWUSR) == 0) return "无法打开（文件是只读的）";
+  if (stated && (info.st_mode & S_IRUSR) == 0) return "无法打开（文件不可读）";
+  return "无法打开（没有读写权限）";
 }
 
 }  // namespace
@@ -180,17 +214,26 @@ bool CLog::OpenToWrite(bool keepApplications) {
     KeepFolderUnderLimit();
     return true;
   }
-  const bool damaged = existed && (file_ || refusal == logfile::OpenRefusal::kNotRegular ||
-                                   refusal == logfile::OpenRefusal::kUnopenable);
-  if (!file_) Raise(existed ? kCannotOpen : kCannotCreate);
+  const bool opened = file_ != nullptr;
+  const bool unusable = existed && (opened || refusal == logfile::OpenRefusal::kNotRegular ||
+                                    refusal == logfile::OpenRefusal::kUnopenable);
+  if (!opened) {
+    if (existed) {
+      Raise(kCannotOpen);
+    } else {
+      Raise(CannotCreateText(fileName_));
+    }
+  }
   file_.reset();
-  if (!damaged) return false;
+  if (!unusable) return false;
+  const std::string unusableText = UnusableText(opened, refusal, fileName_);
   // Kept for whoever wants to look into it, out of the way of the day's log.
   const std::string aside = platform::SetAsideDamagedFile(fileName_);
   if (aside.empty()) return false;
   pendingMessage_.clear();  // told as a note instead, with the file's name
-  platform::NoteFileFault("日志文件 " + fileName_ + " 已损坏，已改名为 " + aside + "，新的日志文件已启动。",
-                          platform::Told::kEachTime);
+  platform::NoteFileFault(
+      "日志文件 " + fileName_ + " " + unusableText + "，已改名为 " + aside + "，新的日志文件已启动。",
+      platform::Told::kEachTime);
   return OpenToWrite(keepApplications);
 }
 
@@ -201,7 +244,7 @@ bool CLog::StartNewFile() {
   head_.recordCount = 0;
   head_.packCount = 0;
   if (ResizeFile() && SaveFileHead(1)) return true;
-  Raise(kCannotCreate);
+  Raise(CannotCreateText(fileName_));
   return false;
 }
 
@@ -551,4 +594,4 @@ st_LogAppEntry* CLog::FindApplication(short appId) {
   return const_cast<st_LogAppEntry*>(std::as_const(*this).FindApplication(appId));
 }
 
-void CLog::Raise(const char* message) { pendingMessage_ = message; }
+void CLog::Raise(std::string_view message) { pendingMessage_ = message; }

@@ -283,6 +283,7 @@ TEST_F(LogNaming, ADamagedFileOfTheDayIsSetAsideAndToldAndANewOneStarted) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> damage;
+    const char* told;  // what the note says of the file
   };
   const auto bytes = [](std::vector<std::uint8_t> content) {
     return [content](const std::string& path) { WriteBytes(path, content); };
@@ -291,29 +292,36 @@ TEST_F(LogNaming, ADamagedFileOfTheDayIsSetAsideAndToldAndANewOneStarted) {
   std::mt19937 generator(41);
   for (std::uint8_t& byte : random) byte = static_cast<std::uint8_t>(generator());
   const Case cases[] = {
-      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 580); }},
-      {"cut in its head", [](const std::string& path) { std::filesystem::resize_file(path, 300); }},
+      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 580); }, "已损坏"},
+      {"cut in its head", [](const std::string& path) { std::filesystem::resize_file(path, 300); }, "已损坏"},
       {"zeroed head",
        [](const std::string& path) {
          std::vector<std::uint8_t> file = ReadBytes(path);
          std::fill_n(file.begin(), 560, 0);
          WriteBytes(path, file);
-       }},
-      {"random bytes", bytes(random)},
+       },
+       "已损坏"},
+      {"random bytes", bytes(random), "已损坏"},
       {"a folder",
        [](const std::string& path) {
          std::filesystem::remove(path);
          std::filesystem::create_directory(path);
-       }},
+       },
+       "不是普通文件"},
       {"a FIFO",
        [](const std::string& path) {
          std::filesystem::remove(path);
          ::mkfifo(path.c_str(), 0600);
-       }},
+       },
+       "不是普通文件"},
+      // The owner's permissions bind no one running as root.
+      {"read-only", [](const std::string& path) { ::chmod(path.c_str(), S_IRUSR); }, "无法打开（文件是只读的）"},
+      {"unreadable", [](const std::string& path) { ::chmod(path.c_str(), S_IWUSR); }, "无法打开（文件不可读）"},
   };
   int second = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (std::string_view(c.told).starts_with("无法打开") && ::geteuid() == 0) continue;
     SetNow(At(2026, 3, 5, 10, 0, ++second));  // each its own aside name and note
     std::string path;
     {
@@ -338,7 +346,7 @@ TEST_F(LogNaming, ADamagedFileOfTheDayIsSetAsideAndToldAndANewOneStarted) {
     ASSERT_FALSE(aside.empty());
     EXPECT_TRUE(messages_.empty());
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find(path), std::string::npos);
+    EXPECT_NE(notes[0].find(path + " " + c.told), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find(aside), std::string::npos);
     EXPECT_EQ(TextsReadBack(path), (std::vector<std::string>{"启动日志。", "after", "关闭日志。"}));
     std::filesystem::remove_all(aside);

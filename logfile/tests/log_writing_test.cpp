@@ -172,7 +172,8 @@ TEST_F(LogWriting, FolderThatCannotBeMadeGivesTheCreateMessage) {
   TestLog log;
   ASSERT_EQ(log.SetFileMode(".\\Blocked\\Log", "Q_", ".wqz", 7, 30), 1);
   EXPECT_EQ(log.OpenLogFile(""), 0);
-  EXPECT_EQ(messages_, std::vector<std::string>{"无法创建日志文件！"});
+  EXPECT_EQ(messages_, std::vector<std::string>{"无法在文件夹 " + folder_ +
+                                                "/Blocked/Log 中创建日志文件（文件夹不存在，也无法建立）！"});
   EXPECT_EQ(log.OpenLogFile(nullptr), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -103,6 +104,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
   }
   ::unlink(temporary.c_str());
   return false;
+}
+
+std::string WriteFaultText(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+  const std::optional<mode_t> permissions = TargetPermissions(path);
+  if (permissions && (*permissions & S_IWUSR) == 0) return "文件是只读的";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "文件夹 " + folder + " 不可写";
+  return "写入磁盘失败，磁盘可能已满";
 }
 
 }  // namespace platform

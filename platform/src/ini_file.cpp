@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -150,6 +151,29 @@ std::optional<int> LeadingInteger(std::string_view text) {
   return value;
 }
 
+// The first byte of the text that no text holds: a zero byte or a control
+// character other than tab, line feed and carriage return.
+std::optional<std::size_t> FirstNonTextByte(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return at;
+  }
+  return std::nullopt;
+}
+
+// Why a settings file read whole, or refused as too large, is no settings
+// file; "" for one that is.
+std::string DamageOf(const WholeFile& file, std::size_t maxBytes) {
+  if (file.fault == FileFault::kTooLarge) {
+    return "过大（" + std::to_string(file.size) + " 字节，超过 " + std::to_string(maxBytes) + " 字节）";
+  }
+  const std::optional<std::size_t> at = FirstNonTextByte(file.bytes);
+  if (!at) return {};
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(file.bytes[*at]));
+  return "已损坏（第 " + std::to_string(*at + 1) + " 个字节是 " + byte + "，不是文本）";
+}
+
 // Replaces the file with `edit` of its text, unless the edit refuses or
 // changes nothing.
 template <typename Edit>
@@ -164,6 +188,25 @@ bool EditFile(std::string_view path, Edit edit) {
 }
 
 }  // namespace
+
+std::string CheckIniFile(const std::string& path, std::string_view title, std::size_t maxBytes) {
+  const WholeFile file = ReadWholeFile(path, maxBytes);
+  if (file.fault == FileFault::kMissing) return {};
+  if (!file.Read() && file.fault != FileFault::kTooLarge) {
+    std::string note = FileFaultText(path, file.fault, file.size);
+    NoteFileFault(note);
+    return note;
+  }
+  const std::string damage = DamageOf(file, maxBytes);
+  if (damage.empty()) return {};
+  const std::string named = std::string(title) + " " + path + " " + damage + "，未读取";
+  std::lock_guard lock(editMutex);
+  const std::string aside = SetAsideDamagedFile(path);
+  std::string note =
+      aside.empty() ? named + "，也无法改名保留。" : named + "；原文件已改名为 " + aside + "，其中的设置恢复为默认值。";
+  NoteFileFault(note, Told::kEachTime);
+  return note;
+}
 
 std::string ReadIniString(std::string_view path, std::string_view section, std::string_view key,
                           std::string_view defaultValue) {

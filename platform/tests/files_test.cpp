@@ -96,6 +96,23 @@ TEST(Gbk, FitLengthNeverSplitsACharacter) {
   EXPECT_EQ(platform::GbkFitLength(text, 0), 0u);
 }
 
+TEST(Gbk, VisibleTextShowsStrayBytesAsEscapesAndCutsLongTexts) {
+  const struct {
+    std::string text;
+    std::size_t maxBytes;
+    std::string shown;
+  } cases[] = {
+      {"127.0.0.1", 64, "127.0.0.1"},
+      {"网关A", 64, "网关A"},
+      {"127.0.0.1\x81", 64, "127.0.0.1\\x81"},  // a lead byte with nothing after it
+      {std::string("a\0b\x01\x7F", 5), 64, "a\\x00b\\x01\\x7F"},
+      {"\x81\x7F", 64, "\\x81\\x7F"},  // no GBK pair ends in 0x7F
+      {"abcdefgh", 4, "abcd..."},
+      {"ab委托", 5, "ab委..."},  // the cut keeps whole characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::VisibleText(c.text, c.maxBytes), c.shown) << c.text;
+}
+
 namespace {
 
 TEST(FilePermissions, ASecretFileIsTheOwnersAloneWhetherNewOrOld) {

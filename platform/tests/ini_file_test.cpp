@@ -330,4 +330,54 @@ TEST_F(IniFileTest, ASectionIsWrittenWholeInOneReplacement) {
   EXPECT_FALSE(platform::PathExists(absent));
 }
 
+// A settings file is checked before it is loaded: one past its bound or of
+// bytes that no text holds is set aside whole and named to the user; its
+// keys read as defaults, and the next write makes a fresh file. A file that
+// reads as text stays as it is, whatever lines it holds.
+TEST_F(IniFileTest, AFileOfNoTextOrPastItsBoundIsSetAsideAndNamed) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::size_t maxBytes;
+    const char* told;  // part of the note; "" when the file is usable
+  } cases[] = {
+      {"settings", "[s]\r\nk=1\r\n", 64, ""},
+      {"lines that are neither keys nor headers", "[s]\ngarbage\n[broken\nk=1\n", 64, ""},
+      {"GBK text", "[委托参数]\n价格档位=一二三\n", 64, ""},
+      {"random bytes", "[s]\nk=1\n\x93\x01\xFE", 64, "第 10 个字节是 0x01"},
+      {"a zero byte", "[s]\nk=a\0b\n"s, 64, "0x00"},
+      {"past its bound", "[s]\nk=" + std::string(100, 'x') + "\n", 64, "过大"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Put(c.file);
+    std::vector<std::string> notes;
+    platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+    const std::string note = platform::CheckIniFile(path_, "设置文件", c.maxBytes);
+    platform::SetFileNoteListener({});
+    const std::vector<platform::DirectoryEntry> entries = platform::ListDirectory(folder_, "settings.ini.damaged-*");
+    if (*c.told == '\0') {
+      EXPECT_EQ(note, "");
+      EXPECT_TRUE(notes.empty());
+      EXPECT_EQ(Contents(), c.file);
+      EXPECT_TRUE(entries.empty());
+      continue;
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(note, notes[0]);
+    EXPECT_NE(notes[0].find("设置文件 " + path_), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(c.told), std::string::npos) << notes[0];
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(notes[0].find(entries[0].name), std::string::npos) << "where it went";
+    std::ifstream aside(folder_ + "/" + entries[0].name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.file);
+    EXPECT_EQ(platform::ReadIniString(path_, "s", "k", "<default>"), "<default>");
+    ASSERT_TRUE(platform::WriteIniString(path_, "s", "k", "2"));
+    EXPECT_EQ(Contents(), "[s]\nk=2\n");
+  }
+  EXPECT_EQ(platform::CheckIniFile(folder_ + "/missing.ini", "设置文件"), "");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/format.h"
+#include "platform/gbk.h"
 
 namespace proxy_tunnel {
 namespace {
@@ -51,8 +52,10 @@ const char* ProtocolName(Protocol protocol) {
 
 Outcome Fail(Failure failure, std::string message) { return {failure, std::move(message)}; }
 
+// Host names come from the user's settings and may hold any bytes: the
+// messages show them escaped.
 std::string Target(std::string_view host, std::uint16_t port) {
-  return platform::Format("%.*s:%u", static_cast<int>(host.size()), host.data(), port);
+  return platform::Format("%s:%u", platform::VisibleText(host, proxy_tunnel::kShownHostBytes).c_str(), port);
 }
 
 // The socket's side of the talk: whole writes and exact reads within the
@@ -163,7 +166,9 @@ bool Ipv4Of(std::string_view host, in_addr& address, std::string& reason) {
   addrinfo* found = nullptr;
   const int lookup = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
   if (lookup != 0) {
-    reason = platform::Format("找不到服务器%s的IPv4地址（%s）", name.c_str(), ::gai_strerror(lookup));
+    reason =
+        platform::Format("找不到服务器%s的IPv4地址（%s）",
+                         platform::VisibleText(name, proxy_tunnel::kShownHostBytes).c_str(), ::gai_strerror(lookup));
     return false;
   }
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
@@ -331,7 +336,7 @@ Outcome OpenHttp(Exchange& exchange, const Proxy& proxy, std::string_view host, 
 }  // namespace
 
 std::string Describe(const Proxy& proxy) {
-  return platform::Format("%s代理服务器%s:%u", ProtocolName(proxy.protocol), proxy.host.c_str(), proxy.port);
+  return platform::Format("%s代理服务器%s", ProtocolName(proxy.protocol), Target(proxy.host, proxy.port).c_str());
 }
 
 Outcome Unreachable(const Proxy& proxy, std::string_view reason) {

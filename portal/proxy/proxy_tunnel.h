@@ -9,11 +9,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace proxy_tunnel {
+
+// A host name as the messages show it: the connect block's 99 bytes, each
+// escaped at worst.
+inline constexpr std::size_t kShownHostBytes = 4 * 99;
 
 enum class Protocol { kSocks4, kSocks5, kHttpConnect };
 

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/format.h"
+#include "platform/gbk.h"
+#include "proxy_tunnel.h"
 
 namespace portal {
 namespace {
@@ -46,8 +48,11 @@ std::string WriteFailureText(TcpSocket::WriteResult result, const std::string& w
 
 std::string RequestName(int function) { return platform::Format("请求[功能号%d]", function); }
 
+// A host name from the user's settings may hold any bytes: the message
+// shows them escaped.
 std::string ServerName(const ServerAddress& server) {
-  return platform::Format("服务器%s:%u", server.host.c_str(), server.port);
+  return platform::Format("服务器%s:%u", platform::VisibleText(server.host, proxy_tunnel::kShownHostBytes).c_str(),
+                          server.port);
 }
 
 }  // namespace

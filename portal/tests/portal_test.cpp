@@ -520,11 +520,15 @@ TEST_F(PortalTest, RefusesAConnectThatCannotWork) {
       {"port zero", MakeBlock(1, 0, login), "服务器端口0无效！"},
       {"port too large", MakeBlock(1, 0, login), "服务器端口65536无效！"},
       {"nothing listening", MakeBlock(1, DeadPort(), login), "连接服务器127.0.0.1:"},
+      // A stray byte in the address from a damaged settings file: named,
+      // escaped rather than printed raw.
+      {"a stray byte after the address", MakeBlock(1, server.Port(), login), "找不到服务器127.0.0.1\\x81:"},
   };
   std::memset(cases[4].block.loginText, 'x', sizeof cases[4].block.loginText);
   orvanet::SetI32(cases[5].block.proxyKind, 6);
   std::memset(cases[6].block.serverAddress, 0, sizeof cases[6].block.serverAddress);
   orvanet::SetI32(cases[8].block.serverPort, 65536);
+  std::strcpy(cases[10].block.serverAddress, "127.0.0.1\x81");
 
   for (Case& c : cases) {
     const Result refused = Connect(c.block);

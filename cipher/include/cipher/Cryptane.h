@@ -52,12 +52,13 @@ CRYPTANE_API int xGenRandom8Bytes(unsigned char* output);
 
 /*
  * Decodes the whole groups of 4 base64 characters in `text` (characters after
- * the last whole group are ignored), writing 3 bytes per group to `output`.
- * `*outputLength` becomes the number of decoded bytes: 3 per group, less one
- * for each "=" in the last group. Refused: a null pointer, a negative
- * `textLength`, or a group whose first or second character is not in the
- * alphabet, or whose third or fourth is neither in the alphabet nor "="; the
- * groups before it stay decoded in `output`.
+ * the last whole group are ignored), writing 3 bytes per group to `output`;
+ * a third or fourth character outside the alphabet ("=" or any other) adds
+ * no bits, and one in the third place voids the fourth. `*outputLength`
+ * becomes the number of decoded bytes: 3 per group, less one for each "="
+ * in the last group. Refused: a null pointer, a negative `textLength`, or a
+ * group whose first or second character is not in the alphabet; the groups
+ * before it stay decoded in `output`.
  */
 CRYPTANE_API int xPEMDecode(const char* text, int textLength, unsigned char* output,
                             int* outputLength);

@@ -41,8 +41,8 @@ enum : int {
   LINKARA_STATE_NOT_CONNECTED = 2,
 };
 
-// Size of the buffers of LinkaraGetLocalMacAddress and
-// LinkaraGetLocalIPAddress: the address text is cut to fit.
+// The most that LinkaraGetLocalMacAddress and LinkaraGetLocalIPAddress
+// write: an address text is cut to LINKARA_ADDRESS_SIZE - 1 bytes.
 enum : int { LINKARA_ADDRESS_SIZE = 64 };
 
 namespace connpool {
@@ -144,8 +144,10 @@ LINKARA_API int LinkaraGetFreeConnectionCount();
 // creation.
 LINKARA_API int LinkaraTestServer(const connpool::ServerInfo* server);
 
-// Write the address text into `buffer` (LINKARA_ADDRESS_SIZE bytes) and
-// return it; null for a null buffer. The MAC address is asked of the
+// Write the address text and its terminating zero into `buffer`, nothing
+// more, and return it; null for a null buffer. The buffer must hold the
+// text: 18 bytes for a MAC address ("00-1A-2B-3C-4D-5E"), 16 for an IPv4
+// address, LINKARA_ADDRESS_SIZE for any. The MAC address is asked of the
 // middleware once; the IP address on every call.
 LINKARA_API char* LinkaraGetLocalIPAddress(char* buffer);
 LINKARA_API char* LinkaraGetLocalMacAddress(char* buffer);

@@ -201,7 +201,7 @@ class QUILLMERE_API CLog {
   int SaveHead(bool force);
   bool ReadRecordLength(std::uint64_t offset, std::uint16_t& length) const;
   bool ReadRecord(std::uint64_t offset, std::uint16_t length, short& type, char* timeText, char* data) const;
-  void Raise(const char* message);
+  void Raise(std::string_view message);
 
   // The write lock; Scope takes it for every operation and shows the
   // messages raised inside once it is released, so no modal box is open

@@ -17,4 +17,9 @@ namespace platform {
 // made it so, and a rename would replace it all the same.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
 
+// Why a write of `path` failed, as the user is told it: the file is
+// read-only, its folder takes no writing, or the write itself failed (a
+// full disk).
+std::string WriteFaultText(const std::string& path);
+
 }  // namespace platform

@@ -16,10 +16,13 @@
 // one file never lose each other's key.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -53,6 +56,17 @@ bool DeleteIniKey(std::string_view path, std::string_view section, std::string_v
 // file untouched, as for WriteIniString.
 bool WriteIniSection(std::string_view path, std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& keys);
+
+// Makes sure a settings file can be one before its settings are loaded. A
+// file past `maxBytes`, or holding bytes that no text holds (a zero byte, a
+// control character other than tab and the line ends: random bytes, a binary
+// file copied over it), is set aside under a name that says so; the user is
+// told which file it was, why it was not read and where it went, its
+// settings are the defaults, and the next save writes a fresh file. A file
+// that cannot be set aside, is no regular file or cannot be read is told and
+// left as it is. `title` names the file for the user ("设置文件"). The note
+// told; "" when the file is usable as it is, or missing.
+std::string CheckIniFile(const std::string& path, std::string_view title, std::size_t maxBytes = kSettingsFileMaxBytes);
 
 // Removes the section's header and every line up to the next header. True
 // when the section is gone, also when it was never there; false when the

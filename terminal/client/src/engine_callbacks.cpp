@@ -11,6 +11,8 @@ namespace client {
 
 std::string ContractGroupsFolder() { return platform::ResolvePath("\\Config\\Common"); }
 
+void TellRefusal(const std::string& reason) { PostOutputLine(kFailureLine, reason); }
+
 EngineGuiCallbacks::EngineGuiCallbacks(engine::COperationEngine& engine, quotes::CtbOptionalContract& quotes)
     : engine_(engine), quotes_(quotes) {}
 
@@ -46,6 +48,7 @@ void EngineGuiCallbacks::BindTo(engine::EngineCallbacks& callbacks) {
   };
   callbacks.downloadDone = [this] { OnEngineDownloadDone(); };
   callbacks.tableChanged = [this](const engine::TableChangeRecord& record) { OnEngineTableChange(record); };
+  callbacks.refused = TellRefusal;
   callbacks.quoteLastPrice = [](std::string_view exchangeCode, std::string_view contractCode, double& lastPrice) {
     backend::QuoteRecord quote{};
     std::string message;

@@ -16,6 +16,11 @@
 namespace client {
 namespace {
 
+// "行情订阅未成功（<reason>），稍后自动重试。"
+std::string SubscriptionRetriedLine(const std::string& reason) {
+  return "行情订阅未成功" + (reason.empty() ? std::string() : "（" + reason + "）") + "，稍后自动重试。";
+}
+
 // Marks the pump as running for the lifetime of one call.
 class RunningMark {
  public:
@@ -43,16 +48,17 @@ bool ReceivePump::ProcessReceiveQueue() {
   const backend::RequestPtr item = parts_.results->TakeNext();
   if (!item) {
     engine_.OnPushBatchDone();
+    subscriptions_.RetryWhenDue();
     return false;
   }
   if (item->IsPush()) {
     // Each line in turn, seen by the engine and then dispatched, as if it
-    // had come alone; its push code is read once, for both.
+    // had come alone; its push code is read once, for both. A push the
+    // engine refused (the user has been told why) moves nothing else either.
     for (std::uint32_t index = 0; index < backend::PushLineCount(*item); ++index) {
       const std::string_view line = backend::PushLineAt(*item, index);
       const std::optional<int> code = backend::PushCodeOf(line);
-      engine_.OnPushData(line, code);
-      DispatchPush(line, code.value_or(0));
+      if (engine_.OnPushData(line, code)) DispatchPush(line, code.value_or(0));
     }
     return true;
   }
@@ -66,12 +72,13 @@ bool ReceivePump::OnAsyncResult(const backend::RequestRecord& record) {
   // The check also fails a record whose transport failed.
   const bool failed = backend::CheckReplyResult(0, message, &record) != 0;
   if (handlerTag == kSubscribeQuotationTag) {
-    if (failed) {
-      subscriptions_.RetrySubscriptionList();
-    } else {
+    if (!failed) {
       subscriptions_.CommitSubscriptionList();
+      return true;
     }
-    return !failed;
+    // Said once, not at every retry.
+    if (subscriptions_.RetrySubscriptionList()) PostOutputLine(kFailureLine, SubscriptionRetriedLine(message));
+    return false;
   }
   if (failed) {
     PostOutputLine(kFailureLine, message);

@@ -40,44 +40,59 @@ std::string BuildSubscriptionText(std::span<const SubscriptionEntry> entries) {
   return text;
 }
 
-SubscriptionList::SubscriptionList(SubscriptionSender send) : send_(std::move(send)) {}
+SubscriptionList::SubscriptionList(SubscriptionSender send, SubscriptionClock clock)
+    : send_(std::move(send)), clock_(std::move(clock)) {}
 
 void SubscriptionList::SetSubscriptionList(std::span<const backend::QuoteSlot> slots) {
   if (busy_) {
     waiting_ = EntriesOf(slots);
     return;
   }
-  sent_ = EntriesOf(slots);
-  resent_ = false;
-  SendSubscriptionList();
+  StartList(EntriesOf(slots));
 }
 
 void SubscriptionList::CommitSubscriptionList() {
   if (!busy_) return;
   busy_ = false;
   sent_.clear();
+  retriesTold_ = false;
   if (!waiting_) return;
-  sent_ = std::move(*waiting_);
+  std::vector<SubscriptionEntry> next = std::move(*waiting_);
   waiting_.reset();
-  resent_ = false;
+  StartList(std::move(next));
+}
+
+bool SubscriptionList::RetrySubscriptionList() {
+  if (!busy_) return false;
+  busy_ = false;
+  if (waiting_) {
+    std::vector<SubscriptionEntry> next = std::move(*waiting_);
+    waiting_.reset();
+    StartList(std::move(next));
+    return false;
+  }
+  if (!resent_) {
+    resent_ = true;
+    SendSubscriptionList();
+    return false;
+  }
+  // Refused again: asked again later, never in a tight loop.
+  retryAt_ = clock_() + spacing_;
+  spacing_ = std::min(spacing_ * 2, kLongestRetrySpacing);
+  return !std::exchange(retriesTold_, true);
+}
+
+void SubscriptionList::RetryWhenDue() {
+  if (!retryAt_ || clock_() < *retryAt_) return;
+  retryAt_.reset();
   SendSubscriptionList();
 }
 
-void SubscriptionList::RetrySubscriptionList() {
-  if (!busy_) return;
-  busy_ = false;
-  if (waiting_) {
-    sent_ = std::move(*waiting_);
-    waiting_.reset();
-    resent_ = false;
-  } else if (resent_) {
-    // Refused twice: rest until the contracts change or the quote connection
-    // comes back.
-    sent_.clear();
-    return;
-  } else {
-    resent_ = true;
-  }
+void SubscriptionList::StartList(std::vector<SubscriptionEntry> entries) {
+  sent_ = std::move(entries);
+  resent_ = false;
+  retryAt_.reset();
+  spacing_ = kFirstRetrySpacing;
   SendSubscriptionList();
 }
 

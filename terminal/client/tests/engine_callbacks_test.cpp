@@ -89,6 +89,7 @@ TEST_F(EngineCallbacksTest, AReconnectGivesASubscriptionRefusedTwiceAnotherChanc
   callbacks.OnEngineConnectionState(kQuoteSlot, kReconnecting, kConnected);
   EXPECT_EQ(sent.size(), 3u);
   EXPECT_TRUE(subscriptions.Busy());
+  EXPECT_FALSE(subscriptions.RetryPending()) << "sent at once, not at its retry time";
 }
 
 TEST_F(EngineCallbacksTest, EachDownloadsEndLoadsAndWatchesTheGroupsBeforeTheContractViews) {

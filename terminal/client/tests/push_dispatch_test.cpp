@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "backend/request_queue.h"
+#include "client/engine_callbacks.h"
 #include "client/order_push_hooks.h"
 #include "client/quote_subscription.h"
 #include "client/testing/push_lines.h"
@@ -101,6 +103,7 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
     quotes::AppendContractKey(keys, quotes::MakeContractKey("1", kCopper));
     quoteTable.AddQuoteRefs(keys.View());
     quoteTable.RegisterWatch(&listener);
+    gui.alsoTellRefusal = client::TellRefusal;
     platform::SetMessageHandler([this](std::string_view text, std::string_view) {
       boxes.emplace_back(text);
       linesBeforeBox.push_back(shell.OutputLines().size());
@@ -133,10 +136,12 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
   WitnessShell shell{engine};
   client_testing::ScopedShell installed{shell};
   std::vector<std::string> subscriptionsSent;
+  std::chrono::steady_clock::time_point now;
   client::SubscriptionList subscriptions{[this](std::string_view text) {
-    subscriptionsSent.emplace_back(text);
-    return true;
-  }};
+                                           subscriptionsSent.emplace_back(text);
+                                           return true;
+                                         },
+                                         [this] { return now; }};
   client::ReceivePump pump{engine,
                            subscriptions,
                            {.results = &queue,
@@ -178,7 +183,11 @@ TEST_F(PumpTest, EachPushReachesTheEngineFirstAndThenItsHandler) {
       {protocol::push_code::kOrderState, {{9, "1001"}, {14, "a"}, {22, "5"}}, {client::kOrderLine}, 1, 0},
       {protocol::push_code::kConditionOrder, {{14, "ZSZY"}}, {}, 0, 0},
       {protocol::push_code::kOrderCancel, {{9, "1001"}, {14, "d"}}, {client::kCancelLine}, 1, 0},
-      {protocol::push_code::kTrade, {{9, "1"}, {11, "1001"}, {37, "OS1"}, {22, "1"}}, {client::kTradeLine}, 1, 0},
+      {protocol::push_code::kTrade,
+       {{8, "8001"}, {9, "1"}, {11, "1001"}, {22, "1"}, {23, "4"}, {24, "70000"}, {37, "OS1"}},
+       {client::kTradeLine},
+       1,
+       0},
       {protocol::push_code::kMessage, {{9, "9"}, {17, "系统通知"}}, {client::kNoticeLine}, 0, 0},
       {protocol::push_code::kMessageBox, {{8, "风控"}, {9, "请注意"}}, {client::kConnectionLine}, 0, 0},
       {protocol::push_code::kSpecialOrder, {{9, "1001"}}, {}, 0, 0},
@@ -209,6 +218,61 @@ TEST_F(PumpTest, EachPushReachesTheEngineFirstAndThenItsHandler) {
   ASSERT_EQ(quoteTable.CopySlots().size(), 1u);
   EXPECT_EQ(quoteTable.CopySlots()[0].quote.fNewPrice, 70000);
   EXPECT_EQ(queue.Count(), 0u);
+}
+
+// A push whose numbers cannot be, from a back end gone wrong: the engine
+// books nothing of it, the order module and the output pane's order and
+// trade lines never see it, and the user reads why in one failure line.
+TEST_F(PumpTest, AnImpossiblePushIsRefusedWithOneLineAndReachesNoHandler) {
+  orderSide.orders[{"1", "OS1", "1001"}] = {"1001", "OS1", "S01", kCopper, "5", "70000"};
+  const PushFields fill{{8, "8001"}, {9, "1"},  {11, "1001"},  {12, "p"},
+                        {22, "1"},   {23, "4"}, {24, "70000"}, {37, "OS1"}};
+  const PushFields order{{8, "8001"}, {9, "1001"}, {10, "1"}, {14, "p"}, {22, "5"}, {24, "2"}, {42, "OS1"}};
+  const auto with = [](PushFields fields, int field, const char* text) {
+    fields[field] = text;
+    return fields;
+  };
+  const struct {
+    const char* name;
+    int code;
+    PushFields fields;
+    const char* reason;  // part of the line the user reads
+  } cases[] = {
+      {"negative lots", protocol::push_code::kTrade, with(fill, 22, "-3"), "成交手数（第22项）“-3”"},
+      {"2^31 lots", protocol::push_code::kTrade, with(fill, 22, "2147483648"), "“2147483648”"},
+      {"lots that are no number", protocol::push_code::kTrade, with(fill, 22, "1x"), "“1x”不是整数"},
+      {"a NaN price", protocol::push_code::kTrade, with(fill, 24, "nan"), "成交价格（第24项）“nan”"},
+      {"an infinite price", protocol::push_code::kTrade, with(fill, 24, "inf"), "“inf”"},
+      {"a price of 1e308", protocol::push_code::kTrade, with(fill, 24, "1e308"), "“1e308”"},
+      {"an absurd price", protocol::push_code::kTrade, with(fill, 24, "900000000"), "“900000000”"},
+      {"a price of 0", protocol::push_code::kTrade, with(fill, 24, "0"), "“0”"},
+      {"no lots left open told", protocol::push_code::kTrade, with(fill, 23, ""), "剩余手数（第23项）为空"},
+      {"nothing but the code", protocol::push_code::kTrade, {}, "为空"},
+      {"more filled than ordered", protocol::push_code::kOrderState, with(order, 24, "7"), "超过委托手数"},
+      {"a cancel of lots that are no number", protocol::push_code::kOrderCancel, with(order, 22, "abc"), "“abc”"},
+      {"a cancel without its order", protocol::push_code::kOrderCancel, with(order, 9, " "), "委托单号（第9项）为空"},
+      {"stray bytes shown as escapes", protocol::push_code::kTrade, with(fill, 24, "1\x02\x81"), "“1\\x02\\x81”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.Clear();
+    gui.Clear();
+    engine.pushLines.clear();
+    orderSide.changes.clear();
+    Push(PushLine(c.code, c.fields));
+    EXPECT_TRUE(pump.ProcessReceiveQueue());
+
+    EXPECT_TRUE(engine.pushLines.empty());
+    EXPECT_TRUE(orderSide.changes.empty());
+    const std::vector<OutputLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].type, client::kFailureLine);
+    EXPECT_NE(lines[0].text.find(c.reason), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("未记入"), std::string::npos);
+    const std::vector<std::string> logged = gui.LogTexts();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "计算引擎：" + lines[0].text);
+  }
 }
 
 TEST_F(PumpTest, OrderAndCancelPushesTellTheOrderModuleAndTheOutputPane) {
@@ -256,8 +320,8 @@ TEST_F(PumpTest, ATradePushFindsItsOrderByItsWholeNumberAndIsDroppedWithoutOne) 
   // Longer than the seven characters the trade push was once read with.
   const std::string orderNo = "240612001234";
   orderSide.orders[{"1", "OS1", orderNo}] = {orderNo, "OS1", "S01", kCopper, "5", "70000"};
-  PushFields trade{{8, "8001"},   {9, "1"},  {11, orderNo}, {12, "p"},   {17, "0"},  {19, "0"},
-                   {21, "70010"}, {22, "2"}, {23, "3"},     {36, "S01"}, {37, "OS1"}};
+  PushFields trade{{8, "8001"},   {9, "1"},  {11, orderNo}, {12, "p"},     {17, "0"},   {19, "0"},
+                   {21, "70010"}, {22, "2"}, {23, "3"},     {24, "70010"}, {36, "S01"}, {37, "OS1"}};
   Push(PushLine(protocol::push_code::kTrade, trade));
   trade[11] = "999";
   Push(PushLine(protocol::push_code::kTrade, trade));
@@ -421,6 +485,26 @@ TEST_F(PumpTest, TheSubscriptionsAnswerCommitsOrRollsBackWithoutALine) {
   EXPECT_EQ(subscriptionsSent.size(), 2u);
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(shell.AsyncRequestsDone().empty());
+}
+
+// Refused again, the list goes out at the first drain after its retry time,
+// and the output pane hears of it once.
+TEST_F(PumpTest, ARefusedSubscriptionGoesOutAgainAtItsTimeAndIsToldOnce) {
+  const backend::QuoteSlot slots[1] = {};
+  subscriptions.SetSubscriptionList(slots);
+  for (int refusal = 0; refusal < 4; ++refusal) {
+    Answer(protocol::function_no::kSubscribeQuotation, client::kSubscribeQuotationTag, "A|sim|1|N|1|行情服务未就绪|");
+    EXPECT_FALSE(pump.ProcessReceiveQueue());
+    EXPECT_FALSE(pump.ProcessReceiveQueue());  // the empty queue's drain, before the time
+    if (refusal == 0) continue;                // sent once more at once
+    EXPECT_FALSE(subscriptions.Busy());
+    now += std::chrono::seconds(1 << (refusal - 1));
+    EXPECT_FALSE(pump.ProcessReceiveQueue());
+    EXPECT_TRUE(subscriptions.Busy()) << refusal;
+  }
+  EXPECT_EQ(subscriptionsSent.size(), 5u);
+  EXPECT_EQ(Lines(),
+            (std::vector<OutputLine>{{"行情订阅未成功（行情服务未就绪），稍后自动重试。", client::kFailureLine}}));
 }
 
 TEST_F(PumpTest, WithoutAShellAnAnswerIsFinishedAndFreed) {

@@ -128,7 +128,10 @@ class QuotesOverTheWire : public client_testing::SimulatedBackEndTest {
   platform_testing::ScopedProgramFolder programFolder{"quotes_e2e"};
   quotes::CtbOptionalContract& quoteTable;
   QuoteCounter listener;
-  client::SubscriptionList subscriptions{client::QuoteSubscriptionSender()};
+  // The clock that spaces the subscription's retries: it moves only when
+  // the test moves it.
+  std::chrono::steady_clock::time_point now;
+  client::SubscriptionList subscriptions{client::QuoteSubscriptionSender(), [this] { return now; }};
   client::EngineGuiCallbacks guiCallbacks;
   client::ReceivePump pump;
 };
@@ -171,6 +174,48 @@ TEST_F(QuoteSubscriptionEndToEnd, ThreeSubscribedContractsReceiveTheirQuotes) {
   const std::vector<std::string> texts = SubscribedTexts();
   ASSERT_FALSE(texts.empty());
   for (const std::string& text : texts) EXPECT_EQ(text, "S,cu2701;D,m2701;Z,SR701;");
+}
+
+// A back end that refuses the subscription three times and then takes it:
+// the list goes out again on its own, at the times the clock gives, and the
+// quotes come without any change of the contracts; the user hears of it
+// once.
+TEST_F(QuoteSubscriptionEndToEnd, ASubscriptionRefusedThreeTimesIsRetriedUntilItsQuotesCome) {
+  constexpr int kSubscription = protocol::function_no::kSubscribeQuotation;
+  ASSERT_NO_FATAL_FAILURE(LogInWithQuotes());
+  // The quote connection's first report subscribes the (empty) table: done
+  // before the back end starts refusing.
+  const client_testing::ConnectionStateCall quotesUp{engine::connection_state::kConnected, 1};
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto states = shell.ConnectionStates();
+    return std::ranges::find(states, quotesUp) != states.end() && !subscriptions.Busy();
+  }));
+  const std::size_t before = RequestsOf(kSubscription).size();
+  server->RefuseFunction(kSubscription, 1001, "行情服务未就绪");
+  backend::CxDataSet keys;
+  for (const quotes::ContractKey& key : kContracts) quotes::AppendContractKey(keys, key);
+  quoteTable.AddQuoteRefs(keys.View());
+
+  // Refused, sent once more at once and refused again, it waits for its
+  // time; then refused a third time.
+  const auto waitingAfter = [&](std::size_t refusals) {
+    return PumpUntil(
+        [&] { return subscriptions.RetryPending() && RequestsOf(kSubscription).size() == before + refusals; });
+  };
+  ASSERT_TRUE(waitingAfter(2));
+  now += client::kFirstRetrySpacing;
+  ASSERT_TRUE(waitingAfter(3));
+
+  server->ClearRule(kSubscription);
+  now += 2 * client::kFirstRetrySpacing;
+  const std::vector<std::string> codes = CodesOf(kContracts);
+  ASSERT_TRUE(PumpUntil([&] { return listener.Heard(codes, 1) && !subscriptions.Busy(); }))
+      << listener.counts.size() << " contracts quoted";
+  const std::vector<std::string> texts = SubscribedTexts();
+  ASSERT_EQ(texts.size(), before + 4);
+  for (std::size_t index = before; index < texts.size(); ++index) EXPECT_EQ(texts[index], "S,cu2701;D,m2701;Z,SR701;");
+  EXPECT_EQ(shell.OutputLines(), (std::vector<client_testing::OutputLine>{
+                                     {"行情订阅未成功（行情服务未就绪），稍后自动重试。", client::kFailureLine}}));
 }
 
 // A table of more than a hundred contracts (a full market window and an

@@ -11,6 +11,7 @@
 #include "backend/field_text.h"
 #include "download_rows.h"
 #include "engine/operation_engine_base.h"
+#include "line_checks.h"
 
 namespace engine {
 namespace {
@@ -21,6 +22,7 @@ using download_rows::ConditionOrderRowFromLine;
 using download_rows::FillInOrder;
 using download_rows::ForEachDataLine;
 using download_rows::ProfitLossOrderRowFromLine;
+using line_checks::Downloaded;
 
 // The exchange-seat flags: field 9 holds three items, each ended by ",".
 constexpr int kSeatFlagsField = 9;
@@ -133,15 +135,22 @@ void AppendDataLines(EngineTable& table, const CxDataSetView& answer, Build buil
   ForEachDataLine(answer, [&](const LineFields& line) { AppendRow(table, build(line)); });
 }
 
-// A loader that appends a row of every data line to `table`.
+// Whether a data line may be loaded: a refused one is told, and skipped.
+using LineFilter = std::function<bool(const LineFields& line)>;
+
+bool AnyLine(const LineFields&) { return true; }
+
+// A loader that appends a row of every data line the filter lets through to
+// `table`.
 template <typename Build>
-DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& table, Build build,
+DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& table, LineFilter loadable, Build build,
                                   std::function<void()> end = nullptr) {
   return {[&lock, &table](std::size_t rows) {
             std::lock_guard guard(lock);
             ReserveRows(table, rows);
           },
-          [&lock, &table, build](const LineFields& line) {
+          [&lock, &table, loadable = std::move(loadable), build](const LineFields& line) {
+            if (!loadable(line)) return;
             const auto row = build(line);
             std::lock_guard guard(lock);
             AppendRow(table, row);
@@ -153,8 +162,8 @@ DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& 
 // once the last row is in.
 template <typename Build>
 DownloadRowLoader CopyKeepingLoader(platform::CriticalSection& lock, EngineTable& table, EngineTable& downloaded,
-                                    Build build) {
-  return AppendingLoader(lock, table, build, [&lock, &table, &downloaded] {
+                                    LineFilter loadable, Build build) {
+  return AppendingLoader(lock, table, std::move(loadable), build, [&lock, &table, &downloaded] {
     std::lock_guard guard(lock);
     // A copy that cannot be made stays empty.
     downloaded = table.Copy();
@@ -236,14 +245,24 @@ void COperationEngineBase::LoadTradeCodes(const CxDataSetView& answer) {
 }
 
 DownloadRowLoader COperationEngineBase::TradeCodeLoader() {
-  return AppendingLoader(lock_, TableAt(Table::kTradeCodes), TradeCodeRowFromLine);
+  return AppendingLoader(lock_, TableAt(Table::kTradeCodes), AnyLine, TradeCodeRowFromLine);
+}
+
+bool COperationEngineBase::Loadable(Downloaded kind, const LineFields& line) {
+  return !Refused(line_checks::Refusal(line_checks::DownloadKind(kind), line), RefusalTold::kAtBatchClose);
+}
+
+std::function<bool(const LineFields& line)> COperationEngineBase::LoadableAs(Downloaded kind) {
+  return [this, kind](const LineFields& line) { return Loadable(kind, line); };
 }
 
 void COperationEngineBase::LoadFunds(const CxDataSetView& answer, std::string_view account, bool notifyNow) {
   std::lock_guard guard(lock_);
   if (answer.GetCount() == 0) return;
   // The fund answer carries its data in the status line itself.
-  const FundRow row = FundRowFromLine(account, LineFields(AnswerLineAt(answer, 0)));
+  const LineFields line(AnswerLineAt(answer, 0));
+  if (!Loadable(Downloaded::kFunds, line)) return;
+  const FundRow row = FundRowFromLine(account, line);
   if (!AppendRow(TableAt(Table::kFunds), row)) return;
   RaiseChange(TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(row)),
               notifyNow);
@@ -253,7 +272,7 @@ void COperationEngineBase::LoadOrders(std::string_view account, const CxDataSetV
   std::lock_guard guard(lock_);
   EngineTable& orders = TableAt(Table::kOrders);
   ForEachDataLine(answer, [&](const LineFields& line) {
-    if (!download_rows::IsSpecialOrderLine(line))
+    if (!download_rows::IsSpecialOrderLine(line) && Loadable(Downloaded::kOrder, line))
       AppendRow(orders, download_rows::OrderRowFromLine(account, line, *this));
   });
 }
@@ -262,7 +281,7 @@ void COperationEngineBase::LoadSpecialOrders(std::string_view account, const CxD
   std::lock_guard guard(lock_);
   EngineTable& specialOrders = TableAt(Table::kSpecialOrders);
   ForEachDataLine(answer, [&](const LineFields& line) {
-    if (download_rows::IsSpecialOrderLine(line)) {
+    if (download_rows::IsSpecialOrderLine(line) && Loadable(Downloaded::kSpecialOrder, line)) {
       AppendRow(specialOrders, download_rows::SpecialOrderRowFromLine(account, line));
     }
   });
@@ -277,8 +296,10 @@ DownloadRowLoader COperationEngineBase::OrderLoader(std::string account) {
             ReserveRows(orders, rows);
           },
           [this, &orders, &specialOrders, account = std::move(account)](const LineFields& line) {
+            const bool special = download_rows::IsSpecialOrderLine(line);
+            if (!Loadable(special ? Downloaded::kSpecialOrder : Downloaded::kOrder, line)) return;
             std::lock_guard guard(lock_);
-            if (download_rows::IsSpecialOrderLine(line))
+            if (special)
               AppendRow(specialOrders, download_rows::SpecialOrderRowFromLine(account, line));
             else
               AppendRow(orders, download_rows::OrderRowFromLine(account, line, *this));
@@ -301,7 +322,7 @@ DownloadRowLoader COperationEngineBase::TradeLoader(std::string account) {
     }
     return row;
   };
-  return AppendingLoader(lock_, trades, build, [this, &trades] {
+  return AppendingLoader(lock_, trades, LoadableAs(Downloaded::kTrade), build, [this, &trades] {
     std::lock_guard guard(lock_);
     SortTradesByDealNo(trades);
     // The sort wrote the rows over each other in place.
@@ -316,7 +337,7 @@ void COperationEngineBase::LoadPositionDetails(const CxDataSetView& answer) {
 
 DownloadRowLoader COperationEngineBase::PositionDetailLoader() {
   return CopyKeepingLoader(lock_, TableAt(Table::kPositionDetails), TableAt(Table::kDownloadedPositionDetails),
-                           PositionDetailRowFromLine);
+                           LoadableAs(Downloaded::kPositionDetail), PositionDetailRowFromLine);
 }
 
 void COperationEngineBase::LoadCombinationDetails(const CxDataSetView& answer) {
@@ -326,7 +347,7 @@ void COperationEngineBase::LoadCombinationDetails(const CxDataSetView& answer) {
 
 DownloadRowLoader COperationEngineBase::CombinationDetailLoader() {
   return CopyKeepingLoader(lock_, TableAt(Table::kCombinationDetails), TableAt(Table::kDownloadedCombinationDetails),
-                           CombinationDetailRowFromLine);
+                           LoadableAs(Downloaded::kCombinationDetail), CombinationDetailRowFromLine);
 }
 
 void COperationEngineBase::ClearPerAccountDownloadTables() {

@@ -71,7 +71,7 @@ bool COperationEngine::Start(const EngineLogin& login, EngineCallbacks callbacks
   downloadDone_ = std::move(callbacks.downloadDone);
   InstallBaseCallbacks({std::move(callbacks.log), std::move(callbacks.nextSequenceNo),
                         std::move(callbacks.connectionState), std::move(callbacks.tableChanged),
-                        std::move(callbacks.quoteLastPrice)});
+                        std::move(callbacks.quoteLastPrice), std::move(callbacks.refused)});
   accounts_.store(login.accounts);
   loginType_.store(login.loginType);
   const int slot = login.loginType == backend::kTradingLogin ? 0 : 1;
@@ -130,6 +130,7 @@ void COperationEngine::OnPushBatchDone() {
   DeliverChangeRecords(reloads);
   if (initialDownloadEnded && downloadDone_) downloadDone_();
   DeliverChangeRecords(held);
+  TellHeldRefusals();
   if (downloadEnded) ReplayPushesHeldForDownload();
 }
 
@@ -214,8 +215,10 @@ void COperationEngine::RunDownloadStep(bool idleTick) {
     return;
   }
   if (idleTick && state == EngineState::kReady && connectionState_.load() == connection_state::kConnected) {
-    RefreshPrices();
+    OnIdleTick();
   }
 }
+
+void COperationEngine::OnIdleTick() { RefreshPrices(); }
 
 }  // namespace engine

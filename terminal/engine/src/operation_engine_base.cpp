@@ -113,6 +113,29 @@ void COperationEngineBase::WriteLog(const char* text, int level) const {
   callbacks_.log(level, line.c_str());
 }
 
+bool COperationEngineBase::Refused(const std::optional<std::string>& reason, RefusalTold told) {
+  if (!reason) return false;
+  WriteLog(reason->c_str(), 1);
+  if (told == RefusalTold::kNow) {
+    ++pushesRefused_;
+    if (callbacks_.refused) callbacks_.refused(*reason);
+    return true;
+  }
+  std::lock_guard guard(heldRefusalsMutex_);
+  heldRefusals_.push_back(*reason);
+  return true;
+}
+
+void COperationEngineBase::TellHeldRefusals() {
+  std::vector<std::string> held;
+  {
+    std::lock_guard guard(heldRefusalsMutex_);
+    held.swap(heldRefusals_);
+  }
+  if (!callbacks_.refused) return;
+  for (const std::string& reason : held) callbacks_.refused(reason);
+}
+
 void COperationEngineBase::SetLoginTexts(LoginTexts texts) {
   std::lock_guard guard(lock_);
   loginTexts_.machineAddress = Fit(texts.machineAddress, kMachineAddressSize);

@@ -95,6 +95,10 @@ void COperationEngineBase::RefreshPrices() {
   }
 
   std::lock_guard guard(lock_);
+  // The prices were asked without the lock: a reset or a download may have
+  // emptied the tables meanwhile. Nothing left to price leaves the funds as
+  // they are, as a refresh that started now would.
+  if (TableAt(Table::kPriceContracts).GetCount() == 0) return;
   const EngineTable& summary = TableAt(Table::kPositionSummary);
   const int rowCount = static_cast<int>(summary.GetCount());
   for (std::uint32_t index = 0; index < summary.GetCount(); ++index) {

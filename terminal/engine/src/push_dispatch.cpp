@@ -1,7 +1,8 @@
 // The push dispatcher: every pushed line that reaches the engine goes to
-// the handler of its push code. While a download runs, the pushes applied
-// to the tables are held, and applied in the order they came once it has
-// ended.
+// the handler of its push code. A push whose numbers are impossible is
+// refused before any table or the download's hold sees it. While a download
+// runs, the pushes applied to the tables are held, and applied in the order
+// they came once it has ended.
 #include <array>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "backend/field_text.h"
 #include "engine/operation_engine.h"
+#include "line_checks.h"
 #include "protocol/push_codes.h"
 
 namespace engine {
@@ -70,14 +72,21 @@ const COperationEngine::PushRoute* COperationEngine::FindPushRoute(int code) {
   return nullptr;
 }
 
-void COperationEngine::ApplyOrHoldPush(std::string_view line, std::optional<int> pushCode) {
+bool COperationEngine::ApplyOrHoldPush(std::string_view line, std::optional<int> pushCode) {
   const PushRoute* route = pushCode ? FindPushRoute(*pushCode) : nullptr;
   if (route == nullptr) {
     // A message push may ask for a download, which one under way makes
     // needless; the others change nothing of the engine's.
     if (engineState_.load() == EngineState::kReady) OnPushLine(line, pushCode);
-    return;
+    return true;
   }
+  if (const line_checks::LineKind* kind = line_checks::PushKind(route->code);
+      kind != nullptr && Refused(line_checks::Refusal(*kind, LineFields(line)), RefusalTold::kNow)) {
+    return false;
+  }
+  // A handler may still refuse what only the tables can tell: an order or
+  // contract nobody knows.
+  const std::uint64_t refusedBefore = PushesRefused();
   std::unique_lock applying(applyLock_, std::defer_lock);
   if (route->changesDownloadedTables) applying.lock();
   if (engineState_.load() == EngineState::kReady) {
@@ -85,6 +94,7 @@ void COperationEngine::ApplyOrHoldPush(std::string_view line, std::optional<int>
   } else {
     HoldPushForDownload(*route, line);
   }
+  return PushesRefused() == refusedBefore;
 }
 
 void COperationEngine::HoldPushForDownload(const PushRoute& route, std::string_view line) {

@@ -189,8 +189,8 @@ void COperationEngine::OnPushData(const backend::RequestRecord& record) {
   }
 }
 
-void COperationEngine::OnPushData(std::string_view line, std::optional<int> pushCode) {
-  ApplyOrHoldPush(line, pushCode);
+bool COperationEngine::OnPushData(std::string_view line, std::optional<int> pushCode) {
+  return ApplyOrHoldPush(line, pushCode);
 }
 
 template <typename Callback, typename Record>

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/field_text.h"
@@ -13,9 +15,11 @@
 #include "download_rows.h"
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
+#include "line_checks.h"
 #include "lots.h"
 #include "order_updates.h"
 #include "position_rows.h"
+#include "protocol/push_codes.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -33,6 +37,7 @@ constexpr int kOrderState = 12;
 constexpr int kOrderStateText = 13;
 constexpr int kContractCode = 14;
 constexpr int kAnswerField8 = 15;
+constexpr int kLots = 22;
 constexpr int kOrderLotsOpen = 23;  // of the order, after this fill
 constexpr int kPrice = 24;
 constexpr int kOrderAveragePrice = 25;
@@ -122,22 +127,39 @@ double FreeFilledPart(char (&frozenField)[Width], int before, int after) {
 
 bool IsBuy(std::string_view buySell) { return buySell == position_rows::kBuy; }
 
+std::string RefusalOf(const LineFields& line, std::string_view problem) {
+  return line_checks::RefusalText(*line_checks::PushKind(protocol::push_code::kTrade), line, problem);
+}
+
+// A fill can take no more lots than its order has, nor leave more open.
+std::optional<std::string> LotsBeyondOrder(const OrderRow& order, const LineFields& line) {
+  const long long orderLots = ReadInt(order.szOrderHands);
+  const std::pair<int, const char*> counts[] = {{field::kLots, "成交手数"}, {field::kOrderLotsOpen, "剩余手数"}};
+  for (const auto& [fieldNo, name] : counts) {
+    if (LeadingInteger(line.Field(fieldNo)) <= orderLots) continue;
+    return RefusalOf(line, std::string(name) + "（第" + std::to_string(fieldNo) + "项）“" +
+                               line_checks::Shown(line.Field(fieldNo)) + "”超过委托手数“" +
+                               line_checks::Shown(Text(order.szOrderHands)) + "”");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void COperationEngineBase::OnTradePush(std::string_view pushed) {
   const LineFields line(pushed);
   TradeRow trade = TradeRowOf(line);
-  // A fill of no account would be booked into no one's trades and positions.
-  if (backend::TrimBlanks(Text(trade.szTradeAccount)).empty()) {
-    WriteLog("成交推送缺少资金账号，未处理。", 1);
+  // A fill of a contract the exchanges do not list has no multiplier, no
+  // margin and no fee: nothing could book it right.
+  ContractRow contract{};
+  if (!FindContract(Text(trade.szExchangeCode), Text(trade.szContractCode), contract)) {
+    Refused(RefusalOf(line, "合约“" + line_checks::Shown(Text(trade.szContractCode)) + "”不在合约表中"),
+            RefusalTold::kNow);
     return;
   }
-  ContractRow contract{};  // an unknown contract is futures with multiplier 0
-  if (FindContract(Text(trade.szExchangeCode), Text(trade.szContractCode), contract)) {
-    // The push does not say whether the contract is an option: the trade
-    // row takes the contract's class, as a downloaded trade does.
-    SetText(trade.szTradeClass, Text(contract.szTradeClass));
-  }
+  // The push does not say whether the contract is an option: the trade row
+  // takes the contract's class, as a downloaded trade does.
+  SetText(trade.szTradeClass, Text(contract.szTradeClass));
   // Taken without the lock: a sold option's margin may ask the quote table.
   const FillAmounts costs = FillCosts(*this, trade, contract);
 
@@ -145,6 +167,17 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
   const std::optional<FillOrder> order = FindOrFetchFillOrder(
       {line.Field(field::kOrderNo), line.Field(field::kExchangeCode), line.Field(field::kOrderSeat)},
       line.Field(field::kAccount), guard);
+  std::optional<std::string> refusal;
+  if (!order) {
+    refusal = RefusalOf(line, "找不到这笔委托（本地没有，向后台查询也未得到）");
+  } else if (order->table == Table::kOrders) {
+    refusal = LotsBeyondOrder(*RowAt<OrderRow>(TableAt(Table::kOrders), order->index), line);
+  }
+  if (refusal) {
+    guard.unlock();
+    Refused(refusal, RefusalTold::kNow);
+    return;
+  }
 
   // A fill the engine holds already (a push repeated, or a download that
   // asked for the orders before the fill and for the trades after it) may

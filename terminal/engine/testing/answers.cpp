@@ -23,6 +23,24 @@ std::string DataLine(int count, std::initializer_list<std::pair<int, std::string
   return Line(fields);
 }
 
+std::string RoutablePush(std::string_view code, std::string_view tag) {
+  std::vector<std::string> fields(24);
+  fields[0] = "A";
+  fields[1] = "1";
+  fields[2] = "2";
+  fields[3] = code;
+  fields[4] = tag;
+  fields[7] = "8001";
+  fields[8] = "1";
+  fields[10] = "1";
+  if (code == "15005") {
+    fields[21] = "1";
+    fields[22] = "0";
+    fields[23] = "3000";
+  }
+  return Line(fields);
+}
+
 backend::RequestPtr MakeRequest(int functionNo, const std::vector<std::string>& parameters) {
   backend::CxDataSet list;
   for (const std::string& parameter : parameters) list.AddText(parameter);

@@ -9,6 +9,7 @@ using engine::Text;
 CalculationEngine::CalculationEngine() {
   BaseCallbacks callbacks;
   callbacks.log = [this](int, const char* text) { logLines.emplace_back(text); };
+  callbacks.refused = [this](const std::string& text) { refusals.push_back(text); };
   callbacks.quoteLastPrice = [this](std::string_view exchange, std::string_view contract, double& price) {
     ++quoteAsks;
     lockFreeDuringQuote = LockFreeForOtherThreads();

@@ -32,6 +32,13 @@ engine::EngineCallbacks RecordingGui::Callbacks() {
     std::lock_guard guard(mutex_);
     ++downloadDoneCalls;
   };
+  callbacks.refused = [this](const std::string& text) {
+    {
+      std::lock_guard guard(mutex_);
+      refusals.push_back(text);
+    }
+    if (alsoTellRefusal) alsoTellRefusal(text);
+  };
   return callbacks;
 }
 
@@ -59,8 +66,14 @@ std::vector<std::pair<int, std::string>> RecordingGui::LogLines() const {
   return logLines;
 }
 
+std::vector<std::string> RecordingGui::Refusals() const {
+  std::lock_guard guard(mutex_);
+  return refusals;
+}
+
 void RecordingGui::Clear() {
   std::lock_guard guard(mutex_);
+  refusals.clear();
   changes.clear();
   connectionStates.clear();
   logLines.clear();

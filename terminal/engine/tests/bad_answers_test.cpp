@@ -362,15 +362,18 @@ const std::vector<Parser>& Parsers() {
       {"funds", Family::kDownload, 5002, {kStatus, DataLine(35, {{13, "5000.00"}, {14, "5000.00"}})}, 13, 15,
        {Table::kFunds}, {O, O, G, O, O, O, O, O}},
       {"orders", Family::kDownload, 5134,
-       {kStatus, DataLine(56, {{5, "00125"}, {6, "S"}, {8, "cu2701"}, {9, "a"}, {12, "0"}, {18, "2"}, {32, "S001"}})},
-       18, 8, {Table::kOrders, Table::kSpecialOrders}, {O, O, G, O, O, O, O, O}},
+       {kStatus, DataLine(56, {{5, "00125"}, {6, "S"}, {8, "cu2701"}, {9, "a"}, {12, "0"}, {14, "2"}, {18, "2"},
+                               {32, "S001"}})},
+       // The extra fields put a word where the frozen premium belongs.
+       18, 8, {Table::kOrders, Table::kSpecialOrders}, {O, O, O, O, O, O, O, O}},
       {"exercise orders", Family::kDownload, 5246,
        {kStatus, DataLine(35, {{4, "8001"}, {5, "79"}, {6, "S"}, {8, "a"}, {11, "3"}, {24, "note"}, {26, "S001"}})},
        11, 24, {Table::kExerciseOrders}, {O, O, G, O, O, O, O, O}},
       {"position details", Family::kDownload, 5132,
        {kStatus, DataLine(27, {{8, "8001"}, {10, "S"}, {15, "0"}, {17, "2"}, {18, "70000"}, {27, "cu2701"}})}, 17,
        27, {Table::kPositionDetails, Table::kDownloadedPositionDetails}, {O, O, G, O, O, O, O, O}},
-      {"combination details", Family::kDownload, 5133, {kStatus, DataLine(38, {{5, "D"}, {7, "8001"}, {10, "2"}})},
+      {"combination details", Family::kDownload, 5133,
+       {kStatus, DataLine(38, {{5, "D"}, {7, "8001"}, {10, "2"}, {19, "1"}})},
        10, 12, {Table::kCombinationDetails, Table::kDownloadedCombinationDetails}, {O, O, G, O, O, O, O, O}},
       {"trades", Family::kDownload, 5003,
        {kStatus, DataLine(24, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}})}, 20, 7,
@@ -448,7 +451,7 @@ class BadAnswers : public engine_testing::StartedEngine<> {
     switch (parser.family) {
       case Family::kAnswer: FeedAnswer(parser.functionNo, lines); break;
       case Family::kPush:
-        for (const std::string& line : lines) engine.OnPushLine(line);
+        for (const std::string& line : lines) engine.OnPushData(line, backend::PushCodeOf(line));
         break;
       case Family::kDownload: Load(parser.functionNo, AnswerOf(lines)); break;
       case Family::kFetch: Fetch(parser.functionNo, lines); break;
@@ -583,6 +586,73 @@ class BadAnswers : public engine_testing::StartedEngine<> {
 
 TEST_F(BadAnswers, EveryParserKeepsTheTablesWhole) {
   for (const Parser& parser : Parsers()) Check(parser);
+}
+
+// Pushes and download rows whose numbers cannot be, or that name an order
+// or a contract nobody knows: each is refused whole, leaves every table as it
+// was, and makes one log line and one line for the user (told at once for a
+// push, at the batch close for a download row).
+TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
+  const std::string fill = TradePushLine();
+  const std::string order = OrderPushLine("15002", "p");
+  const std::string trades = DataLine(24, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}});
+  const std::string orders =
+      DataLine(56, {{5, "00125"}, {6, "S"}, {8, "cu2701"}, {9, "a"}, {12, "0"}, {14, "2"}, {32, "S001"}});
+  const std::string positions =
+      DataLine(27, {{8, "8001"}, {10, "S"}, {15, "0"}, {17, "2"}, {18, "70000"}, {27, "cu2701"}});
+  const struct {
+    const char* name;
+    Family family;
+    int functionNo;
+    std::string line;
+    const char* reason;
+  } cases[] = {
+      {"a fill of negative lots", Family::kPush, 15005, WithField(fill, 22, "-1"), "成交手数（第22项）“-1”"},
+      {"a fill of 2^31 lots", Family::kPush, 15005, WithField(fill, 22, "2147483648"), "“2147483648”"},
+      {"a fill at a NaN price", Family::kPush, 15005, WithField(fill, 24, "NaN"), "“NaN”"},
+      {"a fill at 1e308", Family::kPush, 15005, WithField(fill, 24, "1e308"), "“1e308”"},
+      {"a fill of more lots than its order", Family::kPush, 15005, WithField(WithField(fill, 22, "3"), 23, "0"),
+       "超过委托手数“2”"},
+      {"a fill that leaves more open than ordered", Family::kPush, 15005, WithField(fill, 23, "5"), "超过委托手数"},
+      {"a fill of an order nobody knows", Family::kPush, 15005, WithField(fill, 11, "555"), "找不到这笔委托"},
+      {"a fill of a contract nobody lists", Family::kPush, 15005, WithField(fill, 14, "zz9999"), "合约“zz9999”"},
+      {"a fill of nothing", Family::kPush, 15005, "A|||15005|", "为空"},
+      {"an order state of more filled than ordered", Family::kPush, 15002,
+       WithField(WithField(order, 22, "2"), 24, "3"), "超过委托手数"},
+      {"an order state of an infinite price", Family::kPush, 15002, WithField(order, 25, "-inf"), "“-inf”"},
+      {"a cancel of lots that are no number", Family::kPush, 15004, WithField(order, 24, "1.5"), "“1.5”不是整数"},
+      {"a downloaded fill of no lots", Family::kDownload, 5003, WithField(trades, 15, "0"), "成交手数（第15项）“0”"},
+      {"a downloaded fill at a NaN price", Family::kDownload, 5003, WithField(trades, 16, "nan"), "“nan”"},
+      {"a downloaded order of negative lots", Family::kDownload, 5134, WithField(orders, 14, "-2"), "“-2”"},
+      {"a downloaded order filled beyond its lots", Family::kDownload, 5134, WithField(orders, 17, "3"),
+       "超过委托手数"},
+      {"a downloaded position of 2^31 lots", Family::kDownload, 5132, WithField(positions, 17, "2147483648"),
+       "持仓手数"},
+      {"a downloaded position at an infinite price", Family::kDownload, 5132, WithField(positions, 18, "inf"),
+       "持仓价格"},
+      {"funds of an infinite amount", Family::kDownload, 5002, DataLine(35, {{4, "Y"}, {13, "inf"}, {14, "5000.00"}}),
+       "可用资金（第13项）“inf”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed();
+    const Snapshot before = Tables();
+    gui.Clear();
+    if (c.family == Family::kPush) {
+      EXPECT_FALSE(engine.OnPushData(c.line, backend::PushCodeOf(c.line)));
+    } else {
+      // The fund answer's data is its status line.
+      Load(c.functionNo, c.functionNo == 5002 ? AnswerOf({c.line}) : AnswerOf({kStatus, c.line}));
+      EXPECT_TRUE(gui.Refusals().empty()) << "a download row is told at the batch close";
+      engine.OnPushBatchDone();
+    }
+    EXPECT_EQ(Differences(Tables(), before), "");
+    const std::vector<std::string> told = gui.Refusals();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.reason), std::string::npos) << told[0];
+    EXPECT_EQ(gui.LogTexts(), std::vector<std::string>{"计算引擎：" + told[0]});
+    EXPECT_EQ(engine.GetEngineState(), engine::EngineState::kReady);
+  }
 }
 
 // A batch cancel (5012, one sub-request per order) whose middle answer is

@@ -42,10 +42,10 @@ TEST_F(DownloadLoaders, OrderLinesWithAStrategyCodeAreSpecialOrders) {
   const backend::CxDataSet answer = Answer({
       kStatusLine,
       // Field 56 names the contract, whatever field 7 holds.
-      DataLine(57, {{5, "1"}, {6, "S"}, {7, "cu2701"}, {48, "1.005"}, {52, "2.344"}, {56, "cu2702"}}),
-      DataLine(57, {{5, "2"}, {6, "S"}, {34, "SP"}, {35, "cu2701"}, {48, "1.005"}, {55, "x"}}),
+      DataLine(57, {{5, "1"}, {6, "S"}, {7, "cu2701"}, {14, "2"}, {48, "1.005"}, {52, "2.344"}, {56, "cu2702"}}),
+      DataLine(57, {{5, "2"}, {6, "S"}, {14, "2"}, {34, "SP"}, {35, "cu2701"}, {48, "1.005"}, {55, "x"}}),
       // Blanks are no strategy code; field 56 "0" keeps field 7.
-      DataLine(57, {{5, "3"}, {6, "S"}, {7, "cu2701"}, {34, " \t "}, {56, "0"}}),
+      DataLine(57, {{5, "3"}, {6, "S"}, {7, "cu2701"}, {14, "2"}, {34, " \t "}, {56, "0"}}),
   });
   engine.LoadOrders("8001", answer.View());
   engine.LoadSpecialOrders("8001", answer.View());
@@ -72,8 +72,11 @@ TEST_F(DownloadLoaders, OrderLinesWithAStrategyCodeAreSpecialOrders) {
 }
 
 TEST_F(DownloadLoaders, TradesEndInTheNumericOrderOfTheirDealNumbers) {
-  engine.LoadTrades("8001", Answer({kStatusLine, DataLine(24, {{20, "12"}}), DataLine(24, {{20, "3"}})}).View());
-  engine.LoadTrades("8002", Answer({kStatusLine, DataLine(24, {{20, "100"}}), DataLine(24, {{20, "5"}})}).View());
+  const auto trade = [](const char* dealNo) {
+    return DataLine(24, {{6, "1"}, {15, "1"}, {16, "70000"}, {20, dealNo}});
+  };
+  engine.LoadTrades("8001", Answer({kStatusLine, trade("12"), trade("3")}).View());
+  engine.LoadTrades("8002", Answer({kStatusLine, trade("100"), trade("5")}).View());
   std::vector<std::string> dealNos;
   for (const engine::TradeRow& trade : engine.Rows<engine::TradeRow>(Table::kTrades)) {
     dealNos.emplace_back(Text(trade.szDealNo));
@@ -82,8 +85,9 @@ TEST_F(DownloadLoaders, TradesEndInTheNumericOrderOfTheirDealNumbers) {
 }
 
 TEST_F(DownloadLoaders, APositionDetailTakesItsAccountFromTheLine) {
-  engine.LoadPositionDetails(
-      Answer({kStatusLine, DataLine(25, {{8, "8002"}, {25, "cu2701"}}), DataLine(25, {{25, "cu2702"}})}).View());
+  engine.LoadPositionDetails(Answer({kStatusLine, DataLine(25, {{8, "8002"}, {17, "1"}, {18, "70000"}, {25, "cu2701"}}),
+                                     DataLine(25, {{17, "1"}, {18, "70000"}, {25, "cu2702"}})})
+                                 .View());
   const std::vector<engine::PositionDetailRow> details =
       engine.Rows<engine::PositionDetailRow>(Table::kPositionDetails);
   ASSERT_EQ(details.size(), 2u);
@@ -192,9 +196,10 @@ void ExpectSameBytes(const engine::EngineTable& current, const engine::EngineTab
 }
 
 TEST_F(DownloadLoaders, PerAccountTablesKeepEveryAccountAndARepeatedDownloadAddsNothing) {
-  const backend::CxDataSet positions1 = Answer({kStatusLine, DataLine(25, {{8, "8001"}}), DataLine(25, {{8, "8001"}})});
-  const backend::CxDataSet positions2 = Answer({kStatusLine, DataLine(25, {{8, "8002"}})});
-  const backend::CxDataSet combinations = Answer({kStatusLine, DataLine(38, {{7, "8001"}})});
+  const auto position = [](const char* account) { return DataLine(25, {{8, account}, {17, "1"}, {18, "70000"}}); };
+  const backend::CxDataSet positions1 = Answer({kStatusLine, position("8001"), position("8001")});
+  const backend::CxDataSet positions2 = Answer({kStatusLine, position("8002")});
+  const backend::CxDataSet combinations = Answer({kStatusLine, DataLine(38, {{7, "8001"}, {19, "1"}})});
   const backend::CxDataSet tradeCodes = Answer({kStatusLine, DataLine(9, {{4, "8001"}})});
   for (int download = 0; download < 2; ++download) {
     engine.ClearPerAccountDownloadTables();

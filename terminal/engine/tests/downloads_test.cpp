@@ -80,11 +80,13 @@ std::vector<std::string> DayAnswer(int function, const std::string& customer, co
               DataLine(24, {{4, "D"}, {6, "m2705-C-3000"}, {22, "1"}, {23, "C"}, {24, "3000"}})};
     case kTradeCodes: return {"A|||Y|1|", "A|a|1|" + customer + "|S|81" + customer + "|0|S001|0|"};
     case kFunds: return {"A|||Y||1000.00|"};
-    case kOrders: return {"A|||Y|1|", DataLine(57, {{4, customer}, {5, "1"}, {6, "S"}, {7, "cu2701"}})};
+    case kOrders: return {"A|||Y|1|", DataLine(57, {{4, customer}, {5, "1"}, {6, "S"}, {7, "cu2701"}, {14, "1"}})};
     case kExerciseOrders: return {"A|||Y|0|"};
-    case kPositionDetails: return {"A|||Y|1|", DataLine(25, {{8, customer}, {10, "S"}, {17, "3"}, {25, "cu2701"}})};
-    case kCombinationDetails: return {"A|||Y|1|", DataLine(38, {{5, "D"}, {7, customer}})};
-    case kTrades: return {"A|||Y|1|", DataLine(24, {{4, "S"}, {7, "cu2701"}, {20, "9"}})};
+    case kPositionDetails:
+      return {"A|||Y|1|", DataLine(25, {{8, customer}, {10, "S"}, {17, "3"}, {18, "70000"}, {25, "cu2701"}})};
+    case kCombinationDetails: return {"A|||Y|1|", DataLine(38, {{5, "D"}, {7, customer}, {19, "1"}})};
+    case kTrades:
+      return {"A|||Y|1|", DataLine(24, {{4, "S"}, {6, "1"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "9"}})};
     default: return {};
   }
 }

@@ -168,14 +168,27 @@ TEST(PriceRefresh, TheGuiHearsOfEachSummaryRowAndEachFundRowAtTheNextBatchClose)
   EXPECT_TRUE(engine.notified.empty());
 }
 
+// Also when the contracts went while their prices were asked (the tables
+// reset and filled again by another thread): the funds are those of the new
+// tables, which hold nothing to price.
 TEST(PriceRefresh, NothingToPriceLeavesEverythingAsItIs) {
-  CalculationEngine engine;
-  engine.SetFloatingProfitCounts(true);
-  engine.Add(Table::kFunds, Fund({.previousBalance = "500.00", .usable = "1.00", .equity = "2.00"}));
-  engine.RefreshPrices();
-  EXPECT_TRUE(engine.lastPriceQueries.empty());
-  EXPECT_TRUE(engine.TakeChangeQueue().empty());
-  EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szUsableMoney), "1.00");
+  const FundRow fund = Fund({.previousBalance = "500.00", .usable = "1.00", .equity = "2.00"});
+  for (const bool pricedAtFirst : {false, true}) {
+    SCOPED_TRACE(pricedAtFirst ? "emptied while asked" : "empty");
+    CalculationEngine engine;
+    engine.SetFloatingProfitCounts(true);
+    engine.Add(Table::kFunds, fund);
+    if (pricedAtFirst) engine.Add(Table::kPriceContracts, PriceRow("cu2609", ""));
+    engine.lastPrices = [&](std::string_view) -> std::optional<std::string> {
+      engine.ResetTables();
+      engine.Add(Table::kFunds, fund);
+      return "3000;";
+    };
+    engine.RefreshPrices();
+    EXPECT_EQ(engine.lastPriceQueries.size(), pricedAtFirst ? 1u : 0u);
+    EXPECT_TRUE(engine.TakeChangeQueue().empty());
+    EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szUsableMoney), "1.00");
+  }
 }
 
 TEST(LocalFeeRateAnswer, AnswersFromTheCacheInTheBackEndsLayout) {

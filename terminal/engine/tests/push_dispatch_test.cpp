@@ -85,7 +85,7 @@ TEST_F(PushDispatch, EachPushCodeReachesItsHandlerWithTheWholeLine) {
   };
   for (const auto& [code, handler] : cases) {
     engine.handled.clear();
-    const std::string line = "A|1|2|" + code + "|8001|";
+    const std::string line = engine_testing::RoutablePush(code, "8001");
     Push(line);
     if (handler.empty()) {
       EXPECT_TRUE(engine.handled.empty()) << code;

@@ -304,18 +304,28 @@ TEST_F(RequestDispatch, StoredOrderDeleteTakesItsNumberFromTheRequest) {
 }
 
 TEST_F(RequestDispatch, PushesReachThePushDispatcherOnlyWhileTheEngineIsReady) {
-  engine.OnPushData(*PushRecord({"A|1|2|15002|x|"}));
+  const std::string orderState = engine_testing::RoutablePush("15002", "x");
+  engine.OnPushData(*PushRecord({orderState}));
   engine.OnPushData(*PushRecord({}));
   Reconnecting();
-  engine.OnPushData(*PushRecord({"A|1|2|15005|y|"}));
-  EXPECT_EQ(engine.pushLines, std::vector<std::string>{"A|1|2|15002|x|"});
+  engine.OnPushData(*PushRecord({engine_testing::RoutablePush("15005", "y")}));
+  EXPECT_EQ(engine.pushLines, std::vector<std::string>{orderState});
 }
 
 TEST_F(RequestDispatch, ThePushesOfTheTablesThatComeDuringADownloadAreAppliedInTheirOrderOnceItHasEnded) {
   Reconnecting();
-  const std::vector<std::string> tablePushes{"A|1|2|15005|a|", "A|1|2|15003|b|", "A|1|2|15009|c|",
-                                             "A|1|2|15002|d|", "A|1|2|15012|e|", "A|1|2|15008|f|",
-                                             "A|1|2|15004|g|", "A|1|2|15013|h|", "A|1|2|15003|i|"};
+  std::vector<std::string> tablePushes;
+  for (const auto& [code, tag] : std::vector<std::pair<std::string, std::string>>{{"15005", "a"},
+                                                                                  {"15003", "b"},
+                                                                                  {"15009", "c"},
+                                                                                  {"15002", "d"},
+                                                                                  {"15012", "e"},
+                                                                                  {"15008", "f"},
+                                                                                  {"15004", "g"},
+                                                                                  {"15013", "h"},
+                                                                                  {"15003", "i"}}) {
+    tablePushes.push_back(engine_testing::RoutablePush(code, tag));
+  }
   // Between them a quote, a message box and a message that asks for a
   // download, which change no table and are not held.
   const std::vector<std::string> others{"A|1|2|15001|q|", "A|1|2|15007|box|", "A|1|2|15006|m||||1|"};
@@ -339,9 +349,9 @@ TEST_F(RequestDispatch, TooManyPushesForADownloadToHoldHaveTheAccountDownloadedA
   // No download brings back a condition-order push: it waits for the next.
   engine.OnPushData(*PushRecord({"A|1|2|15003|question|"}));
   for (std::size_t push = 0; push <= engine::COperationEngine::kMaxPushesHeldForDownload; ++push) {
-    engine.OnPushData(*PushRecord({"A|1|2|15005|" + std::to_string(push) + "|"}));
+    engine.OnPushData(*PushRecord({engine_testing::RoutablePush("15005", std::to_string(push))}));
   }
-  engine.OnPushData(*PushRecord({"A|1|2|15009|after|"}));
+  engine.OnPushData(*PushRecord({engine_testing::RoutablePush("15009", "after")}));
   engine.FinishDownload();
   engine.OnPushBatchDone();
   EXPECT_TRUE(engine.pushLines.empty());

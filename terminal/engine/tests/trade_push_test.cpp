@@ -245,6 +245,7 @@ TEST_F(TradePush, AFillPushedAgainIsBookedOnce) {
     fresh.Add(Table::kContracts, Contract({.code = "cu2609", .multiplier = "10"}));
     fresh.backEndFeeRates.push_back(FeeRates("cu2609"));
     fresh.Add(Table::kFunds, FundOf(kFreshFund));
+    fresh.Add(Table::kOrders, KeyedOrder("0", "0", "10", "0", "0.00", "0.00"));
     fresh.OnTradePush(FillPush("101", "0", "0", 1, "3000").Line());
     const FundFigures once = FiguresOf(fresh.Rows<FundRow>(Table::kFunds).at(0));
     const std::size_t toldOnce = fresh.notified.size();
@@ -295,6 +296,7 @@ TEST_F(TradePush, AFillIsToldFromTheTradesAsTheyAreNow) {
   engine.Add(Table::kContracts, Contract({.code = "cu2609", .multiplier = "10"}));
   engine.backEndFeeRates.push_back(FeeRates("cu2609"));
   engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("0", "0", "10", "0", "0.00", "0.00"));
   const auto push = [&](std::string_view dealNo) {
     engine.OnTradePush(FillPush(dealNo, "0", "0", 1, "3000").Line());
     std::vector<std::string> numbers;
@@ -324,24 +326,27 @@ struct StaleFill {
   std::string_view lots, traded;
   int lotsOpen;
   std::string_view frozenMargin;  // afterwards
+  bool booked;
 };
 
 TEST_F(TradePush, AFillThatLeavesNoFewerLotsOpenAdvancesNothingAndDividesByNothing) {
   const StaleFill cases[] = {
-      {"the order is filled already", "3", "3", -1, "90.00"},
-      {"the order has no lots", "", "", -2, "90.00"},
-      {"as many lots as before stay open", "3", "1", 2, "90.00"},
-      {"a negative count of lots open is none", "3", "1", -1, "0.00"},
+      {"the order is filled already", "3", "3", -1, "90.00", true},
+      {"the order has no lots for the fill", "", "", -2, "90.00", false},
+      {"as many lots as before stay open", "3", "1", 2, "90.00", true},
+      {"a negative count of lots open is none", "3", "1", -1, "0.00", true},
   };
   for (const StaleFill& test : cases) {
     SCOPED_TRACE(test.name);
     PushEngine fresh;
+    fresh.Add(Table::kContracts, Contract({.code = "cu2609", .multiplier = "10"}));
     fresh.Add(Table::kOrders, KeyedOrder("0", "0", test.lots, test.traded, "90.00", "6.00"));
     fresh.OnTradePush(FillPush("101", "0", "0", 1, "3000").Order("c", test.lotsOpen, "9").Line());
     const OrderRow order = fresh.Rows<OrderRow>(Table::kOrders).at(0);
     EXPECT_EQ(Text(order.szFrozenCautionMoney), test.frozenMargin);
     EXPECT_EQ(Text(order.szFrozenCharge), test.frozenMargin == "0.00" ? "0.00" : "6.00");
-    EXPECT_EQ(fresh.Rows<TradeRow>(Table::kTrades).size(), 1u);
+    EXPECT_EQ(fresh.Rows<TradeRow>(Table::kTrades).size(), test.booked ? 1u : 0u);
+    EXPECT_EQ(fresh.refusals.size(), test.booked ? 0u : 1u);
   }
 }
 
@@ -433,8 +438,9 @@ TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
   engine.backEndFeeRates.push_back(FeeRates("m2609C3000"));
   engine.quotes["F1,m2609"] = 3100;
   engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("1", "0", "1", "0", "0.00", "0.00"));
 
-  Push(FillPush("101", "1", "0", 1, "50", "m2609C3000"));
+  Push(FillPush("101", "1", "0", 1, "50", "m2609C3000").Order("c", 0, "2"));
 
   EXPECT_EQ(engine.quoteAsks, 1);
   EXPECT_TRUE(engine.lockFreeDuringQuote);
@@ -626,14 +632,18 @@ TEST_F(TradePush, AFillOfASpecialOrderTheEngineLacksAddsItWithItsLegsFrozenFirst
             (FundFigures{"92485.00", "99995.00", "3000.00", "1500.00", "10.00", "4510.00", "3000.00", "0.00", "5.00"}));
 }
 
-TEST_F(TradePush, AFillOfAnOrderNobodyKnowsIsStillBooked) {
+// The back end knows no such order either: the fill is refused, with a line
+// for the user.
+TEST_F(TradePush, AFillOfAnOrderNobodyKnowsIsRefused) {
   engine.Add(Table::kFunds, FundOf(kFreshFund));
   Push(FillPush("101", "0", "0", 1, "3000").Order("p", 1, "3"));
   EXPECT_EQ(engine.askedOrders.size(), 1u);
   EXPECT_TRUE(engine.Rows<OrderRow>(Table::kOrders).empty());
-  EXPECT_EQ(Told(), (std::vector<std::string>{"5i", "1u", "4i"}));
-  EXPECT_EQ(FundNow(),
-            (FundFigures{"96995.00", "99995.00", "0.00", "0.00", "0.00", "0.00", "3000.00", "0.00", "5.00"}));
+  EXPECT_TRUE(engine.Rows<TradeRow>(Table::kTrades).empty());
+  EXPECT_TRUE(Told().empty());
+  EXPECT_EQ(FundNow(), kFreshFund);
+  ASSERT_EQ(engine.refusals.size(), 1u);
+  EXPECT_NE(engine.refusals[0].find("委托单号12"), std::string::npos);
 }
 
 }  // namespace

@@ -47,14 +47,14 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
 }  // namespace
 
 CtbOptionalContract::~CtbOptionalContract() {
-  if (watching_) Save(Merged::kKept);
+  if (watching_) TellUnsaved(Save(Merged::kKept));
 }
 
 void CtbOptionalContract::Load(const std::string& folder, const GroupTables& tables) {
   if (watching_) {
     watching_ = false;
     SyncQuoteWindow(WindowChange::kReplaced);
-    Save(Merged::kKept);
+    TellUnsaved(Save(Merged::kKept));
   }
   shown_ = {};
   const std::array<std::vector<ContractGroup>, kGroupKinds> built = BuildGroups(tables);
@@ -123,6 +123,10 @@ std::string CtbOptionalContract::SetDamagedFileAside() {
   return note;
 }
 
+void CtbOptionalContract::TellUnsaved(const std::string& unsaved) {
+  if (!unsaved.empty()) TellFileFault(unsaved + "，合约组的修改未保存。");
+}
+
 void CtbOptionalContract::TellFileFault(const std::string& note) {
   if (!note.empty()) platform::NoteFileFault(note, platform::Told::kEachTime);
 }
@@ -130,10 +134,11 @@ void CtbOptionalContract::TellFileFault(const std::string& note) {
 // The lock is let go before the watchers and the quote window hear of what
 // was merged: a watcher may save again, and no lock is held across the GUI
 // or a send.
-void CtbOptionalContract::Save(Merged merged) {
+std::string CtbOptionalContract::Save(Merged merged) {
   const SaveOutcome outcome = MergeAndWrite();
   TellFileFault(outcome.note);
-  if (merged != Merged::kShown) return;
+  unsaved_ = outcome.unsaved;
+  if (merged != Merged::kShown) return outcome.unsaved;
   bool changed = false;
   for (int kind = 0; kind < kGroupKinds; ++kind) {
     if (!outcome.merged[static_cast<std::size_t>(kind)]) continue;
@@ -141,6 +146,26 @@ void CtbOptionalContract::Save(Merged merged) {
     NotifyGroupWatchers(kContractsAddedEvent, kind, List(kind));
   }
   if (changed) SyncQuoteWindow(WindowChange::kReplaced);
+  return outcome.unsaved;
+}
+
+// A change the file did not take is taken back, so that the groups shown
+// are those on the disk, and the user is told at once.
+bool CtbOptionalContract::KeptOnDisk(const ChangeUndo& undo, std::string& error) {
+  const std::string unsaved = Save(Merged::kShown);
+  if (unsaved.empty()) return true;
+  if (ContractGroupList* list = List(undo.kind)) {
+    const int index = list->Find(undo.groupName);
+    if (index >= 0) {
+      undo.apply(list->groups[static_cast<std::size_t>(index)]);
+      ForgetShown(undo.kind, list->groups[static_cast<std::size_t>(index)]);
+      NotifyGroupWatchers(undo.event, undo.kind, list);
+      SyncQuoteWindow(WindowChange::kReplaced);
+    }
+  }
+  error = unsaved + "，刚才对合约组“" + undo.groupName + "”的修改未保存，已恢复为文件中的内容。";
+  TellFileFault(error);
+  return false;
 }
 
 // Under the lock file beside the groups file, so that another terminal of
@@ -149,7 +174,11 @@ void CtbOptionalContract::Save(Merged merged) {
 // first.
 CtbOptionalContract::SaveOutcome CtbOptionalContract::MergeAndWrite() {
   SaveOutcome outcome;
-  if (filePath_.empty() || saveRefused_) return outcome;
+  if (filePath_.empty()) return outcome;
+  if (saveRefused_) {
+    outcome.unsaved = "合约组文件 " + filePath_ + " 已损坏又无法另存，为免覆盖它不再保存";
+    return outcome;
+  }
   platform::InstanceLock lock;
   const std::string lockPath = filePath_ + ".lock";
   if (!lock.Acquire(lockPath)) LogNote("无法建立合约组文件的锁文件 " + lockPath + "；本次保存不与其他终端互斥。");
@@ -160,7 +189,10 @@ CtbOptionalContract::SaveOutcome CtbOptionalContract::MergeAndWrite() {
     if (file.Read()) current = DecodeGroupsFile(BytesOf(file.bytes));
     if (current.damaged) {
       outcome.note = SetDamagedFileAside();
-      if (saveRefused_) return outcome;
+      if (saveRefused_) {
+        outcome.unsaved = "合约组文件 " + filePath_ + " 已损坏又无法另存，为免覆盖它不再保存";
+        return outcome;
+      }
     } else {
       for (std::size_t kind = 0; kind < lists_.size(); ++kind) {
         outcome.merged[kind] =
@@ -172,7 +204,8 @@ CtbOptionalContract::SaveOutcome CtbOptionalContract::MergeAndWrite() {
   if (platform::WriteFileAtomically(filePath_, bytes)) {
     onDisk_ = DecodeGroupsFile(BytesOf(bytes));
   } else {
-    LogNote("保存合约组文件失败：" + filePath_);
+    outcome.unsaved = "保存合约组文件 " + filePath_ + " 失败（" + platform::WriteFaultText(filePath_) + "）";
+    LogNote(outcome.unsaved);
   }
   return outcome;
 }
@@ -187,7 +220,7 @@ void CtbOptionalContract::StopWatching() {
   if (!watching_) return;
   watching_ = false;
   SyncQuoteWindow(WindowChange::kReplaced);
-  Save(Merged::kKept);
+  TellUnsaved(Save(Merged::kKept));
 }
 
 void CtbOptionalContract::SetCurrentKind(int kind) {
@@ -217,6 +250,7 @@ bool CtbOptionalContract::SetCurrentGroup(int kind, std::string_view name, std::
 }
 
 int CtbOptionalContract::AddContracts(const ContractGroup& record, std::string& error, int kind) {
+  unsaved_.clear();
   ContractGroupList* list = List(kind);
   const int index = list == nullptr ? -1 : list->Find(record.name);
   if (index < 0) {
@@ -242,11 +276,18 @@ int CtbOptionalContract::AddContracts(const ContractGroup& record, std::string& 
   NotifyGroupWatchers(kContractsAddedEvent, kind, list);
   SyncQuoteWindow(WindowChange::kReplaced);
   // Kept at once: a terminal that is killed keeps what the user added.
-  Save(Merged::kShown);
+  const ChangeUndo undo{kind, record.name, kContractsRemovedEvent, [&record](ContractGroup& changed) {
+                          std::erase_if(changed.keys, [&record](const ContractKey& key) {
+                            return std::find(record.keys.begin(), record.keys.end(), key) != record.keys.end();
+                          });
+                          changed.topRow = std::max(std::min(changed.topRow, changed.Count() - 1), 0);
+                        }};
+  if (!KeptOnDisk(undo, error)) return 0;
   return record.Count();
 }
 
 int CtbOptionalContract::RemoveContracts(int kind, std::string_view name, int first, int last, std::string& error) {
+  unsaved_.clear();
   ContractGroupList* list = List(kind);
   const int index = list == nullptr ? -1 : list->Find(name);
   if (index < 0) {
@@ -260,12 +301,18 @@ int CtbOptionalContract::RemoveContracts(int kind, std::string_view name, int fi
     error = kNoRowsToRemove;
     return 0;
   }
+  const std::vector<ContractKey> removed(group.keys.begin() + first, group.keys.begin() + last + 1);
   group.keys.erase(group.keys.begin() + first, group.keys.begin() + last + 1);
   ForgetShown(kind, group);
   group.topRow = std::max(std::min(group.topRow, group.Count() - 1), 0);
   NotifyGroupWatchers(kContractsRemovedEvent, kind, list);
   SyncQuoteWindow(WindowChange::kReplaced);
-  Save(Merged::kShown);
+  const ChangeUndo undo{kind, std::string(name), kContractsAddedEvent, [&removed, first](ContractGroup& changed) {
+                          const int at = std::min(first, changed.Count());
+                          changed.keys.insert(changed.keys.begin() + at, removed.begin(), removed.end());
+                          if (changed.Count() > changed.capacity) changed.capacity = GroupCapacityFor(changed.Count());
+                        }};
+  if (!KeptOnDisk(undo, error)) return 0;
   return last - first + 1;
 }
 

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -560,22 +563,63 @@ class FileSizeLimit {
   sighandler_t oldHandler_;
 };
 
-TEST_F(ContractGroups, ASaveThatCannotBeWrittenKeepsTheFileBefore) {
-  Watch(1);
-  groups.StopWatching();
-  const std::string before = FileText(groups.FilePath());
-  ASSERT_FALSE(before.empty());
+// A change the groups file does not take (a full disk, a file the user made
+// read-only) is taken back: the file stays as it was, the group shows what
+// the file holds, its watchers hear of it again, and the caller and the
+// user's file notes have the reason at once. Once the file takes writing
+// again, the same change is kept.
+TEST_F(ContractGroups, AChangeTheFileDoesNotTakeIsTakenBackAndTold) {
+  const struct {
+    const char* name;
+    const char* reason;
+    std::function<std::unique_ptr<FileSizeLimit>(const std::string& path, std::size_t size)> refuse;
+    std::function<void(const std::string& path)> allow;
+  } cases[] = {
+      {"a full disk", "磁盘可能已满",
+       [](const std::string&, std::size_t size) { return std::make_unique<FileSizeLimit>(size / 2); },
+       [](const std::string&) {}},
+      {"a read-only file", "文件是只读的",
+       [](const std::string& path, std::size_t) {
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+         return nullptr;
+       },
+       [](const std::string& path) {
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Folder());
+    Watch(1);
+    ASSERT_EQ(groups.AddContracts(Record("自选", {Copper(3)}), error, kFutures), 1);
+    const std::string before = FileText(groups.FilePath());
+    std::vector<std::string> notes;
+    platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+    watcher.events.clear();
+    {
+      const std::unique_ptr<FileSizeLimit> limit = c.refuse(groups.FilePath(), before.size());
+      EXPECT_EQ(groups.AddContracts(Record("自选", CopperCodes(10, 60)), error, kFutures), 0);
+      EXPECT_NE(error.find(groups.FilePath()), std::string::npos) << error;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      EXPECT_EQ(groups.Unsaved().empty(), false);
+      EXPECT_EQ(KeyCodes(Group(kFutures, "自选")), Strings{Copper(3)});
+      EXPECT_EQ(groups.RemoveContracts(kFutures, "自选", 0, 0, error), 0);
+      EXPECT_EQ(KeyCodes(Group(kFutures, "自选")), Strings{Copper(3)});
+    }
+    platform::SetFileNoteListener({});
+    EXPECT_EQ(FileText(groups.FilePath()), before);
+    // Each change told once and heard twice: made, then taken back.
+    EXPECT_EQ(notes.size(), 2u);
+    EXPECT_EQ(watcher.events.size(), 4u);
+    EXPECT_EQ(watcher.events[0].event, quotes::kContractsAddedEvent);
+    EXPECT_EQ(watcher.events[1].event, quotes::kContractsRemovedEvent);
 
-  groups.StartWatching();
-  {
-    FileSizeLimit limit(before.size() + 100);
+    c.allow(groups.FilePath());
     ASSERT_EQ(groups.AddContracts(Record("自选", CopperCodes(10, 60)), error, kFutures), 60);
+    EXPECT_TRUE(groups.Unsaved().empty());
+    EXPECT_EQ(FileText(groups.FilePath()).size(), before.size() + 60 * sizeof(ContractKey));
     groups.StopWatching();
   }
-  EXPECT_EQ(FileText(groups.FilePath()), before);
-  groups.StartWatching();
-  groups.StopWatching();
-  EXPECT_EQ(FileText(groups.FilePath()).size(), before.size() + 60 * sizeof(ContractKey));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ui/registry_store.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -25,6 +28,16 @@ void MakeParentFolders(const std::string& filePath) {
     const std::string folder = filePath.substr(0, slash);
     if (!platform::IsDirectory(folder)) platform::MakeDirectory(folder);
   }
+}
+
+constexpr std::string_view kFileTitle = "窗口布局文件";
+// The brackets, "=" and line breaks a new value may add besides its texts.
+constexpr std::size_t kLineOverhead = 8;
+
+// The file's size in bytes; 0 when it is missing or cannot be told.
+std::uint64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -96,6 +109,8 @@ std::string UserConfigFolder() {
 RegistryStore::RegistryStore(std::string_view keyPath)
     : keyPath_(keyPath), path_(UserConfigFolder() + "/" + WithSlashes(keyPath) + ".ini") {}
 
+void RegistryStore::CheckFile() const { platform::CheckIniFile(path_, kFileTitle, kRegistryFileMaxBytes); }
+
 std::string RegistryStore::SavingFault() const {
   if (platform::IsWriteProtected(path_)) return "设置文件 " + path_ + " 是只读的，本次的设置无法保存。";
   const platform::FileFault fault = platform::OpenableFault(path_);
@@ -118,6 +133,14 @@ bool RegistryStore::SetInt(std::string_view section, std::string_view name, int 
 
 bool RegistryStore::SetString(std::string_view section, std::string_view name, std::string_view value) {
   MakeParentFolders(path_);
+  // A file put in its place since it was checked (another program, a copy)
+  // is set aside rather than rewritten at every value.
+  if (FileSize(path_) > kRegistryFileMaxBytes) CheckFile();
+  if (FileSize(path_) + section.size() + name.size() + value.size() + kLineOverhead > kRegistryFileMaxBytes) {
+    platform::NoteFileFault(std::string(kFileTitle) + " " + path_ + " 将超过 " + std::to_string(kRegistryFileMaxBytes) +
+                            " 字节，其后的窗口设置未保存。");
+    return false;
+  }
   return platform::WriteIniString(path_, section, name, value);
 }
 

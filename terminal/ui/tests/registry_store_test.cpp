@@ -108,4 +108,62 @@ TEST_F(RegistryStoreTest, ARegistryFileThatTakesNoWritingIsLeftAsItIsAndSaysSo) 
   EXPECT_EQ(store.GetInt("Settings", "ApplicationLook", -1), -1);
 }
 
+// The file is kept within its bound: one found past it, at the start or in
+// the place of the file later, is set aside whole with a note naming it, and
+// the values go to a fresh file; a value that would take the file past it is
+// refused, the file left as it was, and the user told once.
+TEST_F(RegistryStoreTest, AFilePastItsBoundIsSetAsideAndNoWriteTakesItPast) {
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+  ui::RegistryStore store("Tolvane\\Brennark\\Quentara");
+  std::filesystem::create_directories(std::filesystem::path(store.FilePath()).parent_path());
+  const std::string large = "[Junk]\nk=" + std::string(ui::kRegistryFileMaxBytes, 'x') + "\n";
+  const auto asides = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(store.FilePath()).parent_path())) {
+      if (entry.path().filename().string().starts_with("Quentara.ini.damaged-")) found.push_back(entry.path());
+    }
+    return found;
+  };
+
+  std::ofstream(store.FilePath(), std::ios::binary) << large;
+  store.CheckFile();
+  EXPECT_FALSE(std::filesystem::exists(store.FilePath()));
+  ASSERT_EQ(asides().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(asides()[0]), large.size());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("窗口布局文件 " + store.FilePath() + " 过大"), std::string::npos) << notes[0];
+  std::filesystem::remove(asides()[0]);
+
+  // Put in its place while the program runs: the next value sets it aside.
+  std::ofstream(store.FilePath(), std::ios::binary) << large;
+  ASSERT_TRUE(store.SetString("Settings", "Layout", "abc"));
+  EXPECT_EQ(asides().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(store.FilePath()), std::string("[Settings]\nLayout=abc\n").size());
+  EXPECT_EQ(notes.size(), 2u);
+
+  EXPECT_FALSE(store.SetString("Settings", "Layout", std::string(ui::kRegistryFileMaxBytes, 'y')));
+  EXPECT_EQ(store.GetString("Settings", "Layout", ""), "abc");
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_NE(notes[2].find("未保存"), std::string::npos) << notes[2];
+  platform::SetFileNoteListener({});
+}
+
+// Random bytes where the layout belongs: set aside, named, and the layout
+// read as the default one.
+TEST_F(RegistryStoreTest, AFileOfRandomBytesIsSetAsideAndNamed) {
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+  ui::RegistryStore store("Tolvane\\Brennark\\Quentara");
+  std::filesystem::create_directories(std::filesystem::path(store.FilePath()).parent_path());
+  std::ofstream(store.FilePath(), std::ios::binary) << "[Settings]\nApplicationLook=32849\n\x8F\x02\xC4";
+  store.CheckFile();
+  platform::SetFileNoteListener({});
+  EXPECT_EQ(store.GetInt("Settings", "ApplicationLook", -1), -1);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("窗口布局文件 " + store.FilePath() + " 已损坏"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("已改名为"), std::string::npos) << notes[0];
+}
+
 }  // namespace

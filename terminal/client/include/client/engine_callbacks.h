@@ -1,6 +1,7 @@
-// The engine's three ways to the GUI: connection-state changes, the end of
-// the initial download, and table changes. The engine calls them on the GUI
-// thread when it delivers its records (never with its lock held).
+// The engine's ways to the GUI: connection-state changes, the end of the
+// initial download, table changes and the lines it refused. The engine calls
+// them on the GUI thread when it delivers its records (never with its lock
+// held).
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ namespace client {
 
 // The folder of the groups file: "Config/Common" in the program's folder.
 std::string ContractGroupsFolder();
+
+// What the user is told of a pushed or downloaded line the engine refused:
+// its reason as a failure line of the output pane.
+void TellRefusal(const std::string& reason);
 
 class EngineGuiCallbacks {
  public:
@@ -38,7 +43,8 @@ class EngineGuiCallbacks {
   void OnEngineTableChange(const engine::TableChangeRecord& record);
 
   // Points the engine's connection-state, download-done and table-change
-  // callbacks at this object, which must outlive the engine's use of them.
+  // callbacks at this object, which must outlive the engine's use of them,
+  // and its refusals at TellRefusal.
   void BindTo(engine::EngineCallbacks& callbacks);
 
  private:

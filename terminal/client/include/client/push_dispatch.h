@@ -51,16 +51,18 @@ class ReceivePump {
   ReceivePump(engine::COperationEngine& engine, SubscriptionList& subscriptions, PumpParts parts = {});
 
   // Handles at most one item of the result queue. False when the queue was
-  // empty (after the engine closed its batch), when the pump is already
+  // empty (after the engine closed its batch and a quote subscription whose
+  // retry time had come went out again), when the pump is already
   // running further up the stack, or when OnAsyncResult said false; true
   // after a push. The item is freed in every case.
   bool ProcessReceiveQueue();
 
   // Finishes one asynchronous request after the engine saw it: the quote
-  // subscription's answer commits or rolls back the subscription list; a
-  // failed answer of any other request becomes an output line; the rest go
-  // to the shell by their handler tag. True when the answer passed its
-  // check and (for the shell's requests) the shell took it.
+  // subscription's answer commits or rolls back the subscription list (an
+  // output line tells once that a refused list is retried); a failed answer
+  // of any other request becomes an output line; the rest go to the shell
+  // by their handler tag. True when the answer passed its check and (for
+  // the shell's requests) the shell took it.
   bool OnAsyncResult(const backend::RequestRecord& record);
 
  private:

@@ -61,6 +61,8 @@ struct EngineCallbacks {
   TableChangeCallback tableChanged;
   // The quote table's price of a contract, for the price lookups.
   QuoteLastPriceCallback quoteLastPrice;
+  // The user is told of the lines the engine refused.
+  RefusalCallback refused;
 };
 
 // What the engine takes from the log-in at its start.
@@ -135,8 +137,10 @@ class COperationEngine : public COperationEngineBase {
   // otherwise never learn of it, and a question would never be answered.
   void OnPushData(const backend::RequestRecord& record);
   // The same for one line of a push item whose push code the caller has
-  // read already.
-  void OnPushData(std::string_view line, std::optional<int> pushCode);
+  // read already. False when the engine refused the push (its numbers are
+  // impossible, or it names an order or contract nobody knows): it changed
+  // nothing, the user was told why, and nothing else should act on it.
+  bool OnPushData(std::string_view line, std::optional<int> pushCode);
   static constexpr std::size_t kMaxPushesHeldForDownload = 4096;
   // Closes a drain of the result queue: ends a finished download with its
   // reload records, then delivers the held records and, after a download,
@@ -186,6 +190,9 @@ class COperationEngine : public COperationEngineBase {
   // step succeeded.
   virtual bool DownloadAll();
   virtual bool DownloadAfterReconnect();
+  // The download thread's work on its idle tick while the engine is ready
+  // and connected: the last-price refresh.
+  virtual void OnIdleTick();
 
   // Stops the download thread; a class that overrides the downloads stops
   // it before it goes.
@@ -286,8 +293,8 @@ class COperationEngine : public COperationEngineBase {
   struct PushRoute;
   static const PushRoute* FindPushRoute(int code);
   // Applies a pushed line while the engine is ready; a push applied to the
-  // tables that comes while it downloads is held.
-  void ApplyOrHoldPush(std::string_view line, std::optional<int> pushCode);
+  // tables that comes while it downloads is held. False when it was refused.
+  bool ApplyOrHoldPush(std::string_view line, std::optional<int> pushCode);
   // The pushes held while a download runs (GUI thread only), in the order
   // they came, at most kMaxPushesHeldForDownload; beyond that the account
   // is downloaded again once this download has ended.

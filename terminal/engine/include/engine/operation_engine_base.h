@@ -48,6 +48,9 @@ inline constexpr int kConnected = 1;
 // 2 and 3: reconnecting.
 }  // namespace connection_state
 
+namespace line_checks {
+enum class Downloaded;
+}
 class OrderIndex;
 class PositionBook;
 class RowIndex;
@@ -62,6 +65,9 @@ using LogCallback = std::function<void(int level, const char* text)>;
 using ConnectionStateCallback = std::function<void(int connection, int flag, int state)>;
 // Hands one table-change record to the GUI, which does not keep it.
 using TableChangeCallback = std::function<void(const TableChangeRecord& record)>;
+// Tells the user of a pushed or downloaded line the engine would not book,
+// and why. Called on the GUI thread without the engine lock.
+using RefusalCallback = std::function<void(const std::string& text)>;
 // The next request sequence number.
 using SequenceNumberCallback = std::function<int()>;
 // The last price of a contract from the quote table, or asked from the back
@@ -214,6 +220,7 @@ class COperationEngineBase {
     ConnectionStateCallback connectionState;
     TableChangeCallback tableChanged;
     QuoteLastPriceCallback quoteLastPrice;
+    RefusalCallback refused;
   };
   void InstallBaseCallbacks(BaseCallbacks callbacks) { callbacks_ = std::move(callbacks); }
   const BaseCallbacks& Callbacks() const { return callbacks_; }
@@ -230,6 +237,22 @@ class COperationEngineBase {
   // A stored table; the engine lock guards it.
   EngineTable& TableAt(Table table) { return tables_[static_cast<std::size_t>(table)]; }
   const EngineTable& TableAt(Table table) const { return tables_[static_cast<std::size_t>(table)]; }
+
+  // A line the engine will not book (its numbers are impossible, it names
+  // an order or contract nobody knows): the reason goes to the log and to
+  // the user. A push is refused on the GUI thread without the engine lock
+  // and told at once; a download row is refused where its loader runs, and
+  // told at the next batch close. True when there was a reason.
+  enum class RefusalTold { kNow, kAtBatchClose };
+  bool Refused(const std::optional<std::string>& reason, RefusalTold told);
+  // Whether a download line keeps the rules of its kind; one that breaks
+  // them is refused (told at the batch close) and not loaded.
+  bool Loadable(line_checks::Downloaded kind, const LineFields& line);
+  std::function<bool(const LineFields& line)> LoadableAs(line_checks::Downloaded kind);
+  // The refusals told at once so far: the dispatcher's verdict on a push.
+  std::uint64_t PushesRefused() const { return pushesRefused_.load(); }
+  // Tells the refusals held for the batch close (GUI thread, no lock held).
+  void TellHeldRefusals();
 
   // The delivery rule of every record the engine raises: at once through
   // NotifyTableChange, or held in the change queue until the next batch
@@ -703,6 +726,10 @@ class COperationEngineBase {
   // adds to it.
   mutable std::unique_ptr<KeyedRows> contractRows_;
   BaseCallbacks callbacks_;
+  std::atomic<std::uint64_t> pushesRefused_{0};
+  // Refusals of download rows, held for the batch close.
+  std::mutex heldRefusalsMutex_;
+  std::vector<std::string> heldRefusals_;
   std::atomic<int> connectionIndex_{-1};
   std::atomic<int> quoteConnectionIndex_{-1};
   std::atomic<std::thread::id> guiThread_{};

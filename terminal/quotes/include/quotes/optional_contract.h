@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,11 +64,17 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   bool SetCurrentGroup(int kind, std::string_view name, std::string& error);
 
   // Puts the record's keys at the top of the group of the record's name;
-  // the number added, or 0 with the reason.
+  // the number added, or 0 with the reason. A change the groups file does
+  // not take (read-only, a folder that takes no writing, a full disk) is
+  // taken back, the watchers hear of it again, and the reason, told at once
+  // to the user's file notes, is the error.
   int AddContracts(const ContractGroup& record, std::string& error, int kind);
   // Removes the group's rows first to last (cut to the group); the number
-  // removed, or 0 with the reason.
+  // removed, or 0 with the reason, a change not saved taken back as above.
   int RemoveContracts(int kind, std::string_view name, int first, int last, std::string& error);
+  // Why the last change of contracts did not reach the file; "" when it
+  // did, or was refused before it was saved.
+  const std::string& Unsaved() const { return unsaved_; }
   // Moves the quote window of the current group to start at row `top`
   // (cut to the group). False for a negative row, silently.
   bool ScrollQuoteWindow(std::string& error, int top);
@@ -106,19 +113,34 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   // Whether the watchers hear of groups that another terminal's changes,
   // merged in as the file is saved, changed: not while the groups are let go.
   enum class Merged { kShown, kKept };
-  void Save(Merged merged);
-  // What a save merged in (per kind) and the note of a damaged file it set
-  // aside, told once the lock is let go.
+  // Why the groups did not reach the file; "" when they did.
+  std::string Save(Merged merged);
+  // What a save merged in (per kind), the note of a damaged file it set
+  // aside, told once the lock is let go, and why the file did not take the
+  // groups.
   struct SaveOutcome {
     std::array<bool, kGroupKinds> merged{};
     std::string note;
+    std::string unsaved;
   };
+  // How to take a change of one group back, and the event that tells it.
+  struct ChangeUndo {
+    int kind;
+    std::string groupName;
+    int event;
+    std::function<void(ContractGroup& group)> apply;
+  };
+  // Saves a change; one the file did not take is taken back and told, and
+  // false comes back with the reason in `error`.
+  bool KeptOnDisk(const ChangeUndo& undo, std::string& error);
   SaveOutcome MergeAndWrite();
   void ReadFile();
   void KeepDamagedFile();
   // Sets the damaged groups file aside and logs it; the note for the user.
   std::string SetDamagedFileAside();
   static void TellFileFault(const std::string& note);
+  // Tells why the groups did not reach the file, when they did not.
+  static void TellUnsaved(const std::string& unsaved);
 
   // The contracts a grid shows of one group.
   struct ShownContracts {
@@ -142,6 +164,7 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   StoredGroups onDisk_;
   // A damaged file that could not be set aside: kept as it is.
   bool saveRefused_ = false;
+  std::string unsaved_;
   std::uint64_t loadCount_ = 0;
 };
 

@@ -51,7 +51,8 @@ std::string MakeVerificationCode(std::mt19937& random);
 
 enum class LoginOutcome {
   kInputRejected,   // a check failed: message, focus, new code
-  kUnknownGateway,  // the gateway is not in the list: message, focus on the gateway
+  kUnknownGateway,  // the gateway is not in the list, or its address or port is
+                    // unusable: message, focus on the gateway
   kRefused,         // the back end refused: message, focus on the customer number, new code
   kLoggedIn,
 };
@@ -69,12 +70,15 @@ struct LoginServices {
   // special file); "" when nothing is. Asked when no gateway is chosen, so
   // that the user learns why the list is empty.
   std::function<std::string()> gatewayFileFault;
+  // The file the gateways come from, named when one of them is unusable.
+  std::string gatewayFile;
 };
 
 // Runs "登录": checks the input, selects the gateway in the trader-server
 // settings and logs in with the role the list shows. Without a gateway, a
 // fault of the gateways' file is the message; a gateway that is not in the
-// list says so.
+// list says so, and one whose address is no host name or IP address, or
+// whose port is none, names the file and what is wrong in it.
 LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderServerSettings& servers,
                         const LoginServices& services);
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -196,8 +197,11 @@ class ShellSettings {
   ShellSettings& operator=(const ShellSettings&) = delete;
 
   // Registers the eight areas in their order, binds each to its record and
-  // loads it: what the login dialog does when it opens.
+  // loads it: what the login dialog does when it opens. A file that is no
+  // settings file is set aside first, and the user told.
   void RegisterAndLoad(client::ConfigRegistry& registry);
+  // What the load told of the file (set aside, unreadable); "" when nothing.
+  std::string FileNote(const std::string& path) const;
 
   SettingsRecords records;
   TraderServerArea traderServer;
@@ -211,6 +215,7 @@ class ShellSettings {
 
  private:
   client::ConfigRegistry* registry_ = nullptr;
+  std::map<std::string, std::string> fileNotes_;
 };
 
 }  // namespace shell

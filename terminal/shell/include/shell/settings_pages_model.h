@@ -207,12 +207,15 @@ std::vector<quotes::ContractKey> OptionalGroupKeys(const quotes::CtbOptionalCont
 
 // Adds the contracts at the top of the named group of the option list and
 // of the futures list; the messages of the lists that refused. Nothing is
-// done when the name is empty or either list has no "自选" group.
+// done when the name is empty or either list has no "自选" group. When the
+// groups file does not take the change, it is taken back and its message is
+// the last; the other list is not changed either.
 std::vector<std::string> AddWatchContracts(quotes::CtbOptionalContract& groups, std::string_view groupName,
                                            const std::vector<quotes::ContractKey>& keys);
 // Removes exactly these contracts from the named group of either list, each
-// found by its key.
-void RemoveWatchContracts(quotes::CtbOptionalContract& groups, std::string_view groupName,
-                          const std::vector<quotes::ContractKey>& keys);
+// found by its key. When the groups file does not take a removal, it is
+// taken back, the rest are not made, and its message comes back.
+std::vector<std::string> RemoveWatchContracts(quotes::CtbOptionalContract& groups, std::string_view groupName,
+                                              const std::vector<quotes::ContractKey>& keys);
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "shell/login_model.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "backend/account_table.h"
@@ -8,6 +9,31 @@
 #include "platform/gbk.h"
 
 namespace shell {
+
+namespace {
+
+// A host name or an IPv4 or IPv6 address holds letters, digits, ".", "-"
+// and ":" only.
+bool IsHostText(std::string_view host) {
+  return !host.empty() && std::ranges::all_of(host, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == ':';
+  });
+}
+
+// What keeps the gateway's row from being connected to; "" when nothing.
+std::string GatewayFault(const TraderServerRecord& gateway, const std::string& file) {
+  const std::string named =
+      "设置文件 " + file + " 中网关“" + platform::VisibleText(trader_server::Name(gateway)) + "”的";
+  if (!IsHostText(gateway.Address())) {
+    return named + "地址“" + platform::VisibleText(gateway.Address()) +
+           "”不是有效的主机名或IP地址，请在“设置网关”中改正。";
+  }
+  if (gateway.Port() == 0) return named + "端口不是1到65535之间的数，请在“设置网关”中改正。";
+  return {};
+}
+
+}  // namespace
 
 LoginCheck CheckLoginInput(LoginInput& input, const std::string& drawnCode) {
   input.customerNo = std::string(backend::TrimBlanks(input.customerNo));
@@ -43,6 +69,10 @@ LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderSe
   if (row < 0) {
     return {LoginOutcome::kUnknownGateway, "网关“" + input.gateway + "”不在网关列表中，请先设置网关！",
             LoginField::kGateway};
+  }
+  if (const std::string fault = GatewayFault(servers.gateways[static_cast<std::size_t>(row)], services.gatewayFile);
+      !fault.empty()) {
+    return {LoginOutcome::kUnknownGateway, fault, LoginField::kGateway};
   }
   servers.selected = row;
   const std::int32_t role = LoginRoleOf(input.role);

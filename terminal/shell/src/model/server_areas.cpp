@@ -48,7 +48,9 @@ bool TraderServerArea::Load() {
   for (int n = 1; n <= storedCount_; ++n) {
     TraderServerRecord row;
     row.SetAddress(section.Text(Key("IP_", n), 31));
-    row.SetPort(static_cast<std::uint16_t>(section.Int(Key("Port_", n), 0)));
+    // A port out of range reads as none, not as what its low bits make.
+    const int port = section.Int(Key("Port_", n), 0);
+    row.SetPort(static_cast<std::uint16_t>(port >= 0 && port <= 0xFFFF ? port : 0));
     trader_server::SetInUse(row, section.Flag(Key("IsUse_", n)));
     trader_server::SetName(row, section.Text(Key("ServerName_", n), 63));
     trader_server::SetLoad(row, client::ReadProfileFloat(0, IniPath(), Key("ServerLoad_", n)));

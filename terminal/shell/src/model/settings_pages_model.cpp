@@ -296,15 +296,18 @@ std::vector<std::string> AddWatchContracts(quotes::CtbOptionalContract& groups, 
   for (const int kind : {quotes::kOptionKind, quotes::kFutureKind}) {
     std::string error;
     if (groups.AddContracts(record, error, kind) == 0 && !error.empty()) problems.push_back(error);
+    // What the file did not take was taken back: the other list is left
+    // as the file holds it too.
+    if (!groups.Unsaved().empty()) break;
   }
   return problems;
 }
 
-void RemoveWatchContracts(quotes::CtbOptionalContract& groups, std::string_view groupName,
-                          const std::vector<quotes::ContractKey>& keys) {
+std::vector<std::string> RemoveWatchContracts(quotes::CtbOptionalContract& groups, std::string_view groupName,
+                                              const std::vector<quotes::ContractKey>& keys) {
   if (groupName.empty() || groups.FindOptionalGroup(quotes::kOptionKind) == nullptr ||
       groups.FindOptionalGroup(quotes::kFutureKind) == nullptr) {
-    return;
+    return {};
   }
   for (const int kind : {quotes::kOptionKind, quotes::kFutureKind}) {
     for (const quotes::ContractKey& key : keys) {
@@ -317,8 +320,11 @@ void RemoveWatchContracts(quotes::CtbOptionalContract& groups, std::string_view 
       const int row = static_cast<int>(found - held.begin());
       std::string error;
       groups.RemoveContracts(kind, groupName, row, row, error);
+      // Failures other than the file's are not shown.
+      if (!groups.Unsaved().empty()) return {error};
     }
   }
+  return {};
 }
 
 std::vector<DayBand> QuotedDayBands(const quotes::CtbQuotationCom& quotes, engine::COperationEngine& engine) {

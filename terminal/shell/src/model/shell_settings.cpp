@@ -1,3 +1,6 @@
+#include <string>
+
+#include "platform/ini_file.h"
 #include "shell/settings_areas.h"
 
 namespace shell {
@@ -23,10 +26,23 @@ void ShellSettings::RegisterAndLoad(client::ConfigRegistry& registry) {
                            .sysParam = {&sysParam, &records.hotKey},
                            .voice = {&voice, &records.voice}},
                           registry);
+  // A file of random bytes would load as defaults without a word: it is set
+  // aside, and the user told, before any area reads it.
+  fileNotes_.clear();
+  for (const client::ConfigEntry& entry : registry.Entries()) {
+    if (entry.config != nullptr && !fileNotes_.contains(entry.config->IniPath())) {
+      fileNotes_[entry.config->IniPath()] = platform::CheckIniFile(entry.config->IniPath(), "设置文件");
+    }
+  }
   for (const client::ConfigEntry& entry : registry.Entries()) {
     entry.BindData();
     entry.Load();
   }
+}
+
+std::string ShellSettings::FileNote(const std::string& path) const {
+  const auto note = fileNotes_.find(path);
+  return note == fileNotes_.end() ? std::string() : note->second;
 }
 
 }  // namespace shell

@@ -245,7 +245,12 @@ bool CQuentaraApp::RunLoginDialog() {
   LoginServices services{
       [](std::string& message, const client::LoginRequest& request) { return client::Login(message, request); },
       [this](int type, const std::string& text) { WriteLog(type, text); },
-      [this] { return platform::ReadingFaultText(settings_.traderServer.IniPath()); }};
+      [this] {
+        const std::string& file = settings_.traderServer.IniPath();
+        const std::string note = settings_.FileNote(file);
+        return note.empty() ? platform::ReadingFaultText(file) : note;
+      },
+      settings_.traderServer.IniPath()};
   CTQLoginDialog dialog(nullptr, settings_, client::TheConfigRegistry(), services,
                         [](QWidget* parent, const std::string& caption, int mask) {
                           SettingsSheet sheet(parent, caption, mask, client::TheConfigRegistry());
@@ -349,6 +354,7 @@ bool CQuentaraApp::FirstLoginOfTheDay() {
 void CQuentaraApp::StartInvestorServicePage() { client::StartInvestorServiceThread(client::InvestorServiceSite()); }
 
 bool CQuentaraApp::CreateMainFrame() {
+  registryStore_.CheckFile();
   if (const std::string fault = registryStore_.SavingFault(); !fault.empty()) platform::NoteFileFault(fault);
   if (registryStore_.GetInt(kFrameSettingsSection, "ApplicationLook", -1) == -1) {
     ui::ImportRegistryFile(platform::ProgramFolder() + "/Quentara.reg", registryStore_);

@@ -142,7 +142,9 @@ void CTqOptionalContractDlg::OnRemove() {
   // when the last row goes.
   const int remaining = right_->rowCount() - static_cast<int>(selected.size());
   rowToSelect_ = std::max(0, std::min(selected.front(), remaining - 1));
-  RemoveWatchContracts(*context_.groups, groupName, keys);
+  for (const std::string& problem : RemoveWatchContracts(*context_.groups, groupName, keys)) {
+    ui::ShowMessageBox(this, problem, kProgramTitle);
+  }
 }
 
 }  // namespace shell

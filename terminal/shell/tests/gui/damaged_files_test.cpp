@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::string("是只读的");
                    },
                    [](const fs::path& folder) { EXPECT_EQ(Bytes(RegistryFile(folder)), "[Other]\nKept=1\n"); }},
+        DamageCase{"registry_file_random_bytes",
+                   [](const fs::path& folder) {
+                     Put(RegistryFile(folder), kRandom);
+                     return std::string("窗口布局文件");
+                   },
+                   [](const fs::path& folder) { ExpectSetAside(RegistryFile(folder), kRandom); }},
+        DamageCase{"settings_file_random_bytes",
+                   [](const fs::path& folder) {
+                     Put(folder / "Config" / "SysParam.ini", kRandom);
+                     return std::string("SysParam.ini 已损坏");
+                   },
+                   [](const fs::path& folder) { ExpectSetAside(folder / "Config" / "SysParam.ini", kRandom); }},
         DamageCase{"log_of_the_day_random_bytes",
                    [](const fs::path& folder) {
                      Put(folder / "Log" / TodaysLogName(), kRandom);
@@ -207,6 +223,56 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](const fs::path&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 50 MB where the window layout is kept, which each value saved at the end
+// would write again: the file is set aside at the start and named in the
+// output pane, and the terminal ends as soon as it is asked to.
+TEST_F(DamagedFiles, ALayoutFileOf50MegabytesIsSetAsideAndTheTerminalEndsAtOnce) {
+  const std::string large = "[Settings]\nApplicationLook=32849\n[Junk]\nk=" + std::string(50u << 20, 'x') + "\n";
+  Put(RegistryFile(folder_), large);
+  shell::CQuentaraApp terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  shell::CMainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "窗口布局文件 " + RegistryFile(folder_).string() + " 过大"));
+  ui::testing::SaveScreenshot(frame, "damaged_layout_file_50mb");
+  ui::testing::WhenMessageBox(ui::Answer::kYes);
+  frame->close();
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }, std::chrono::seconds(10)));
+  ExpectSetAside(RegistryFile(folder_), large);
+  EXPECT_LT(fs::file_size(RegistryFile(folder_)), std::uintmax_t{64} << 10) << "the layout saved afresh";
+}
+
+// Closes the login dialog with Escape once no message box is over it: the
+// user gives up the login.
+void CloseLoginDialogWhenFree() {
+  QTimer::singleShot(10, [] {
+    if (ui::testing::ShownMessageBox() != nullptr) {
+      CloseLoginDialogWhenFree();
+    } else if (QWidget* login = ui::testing::FindShownWindow("CTQLoginDialog")) {
+      QTest::keyClick(login, Qt::Key_Escape);
+    }
+  });
+}
+
+// Random bytes where the gateways are kept: the login names the file, says
+// that it was set aside and where, and asks for no gateway without a word.
+TEST_F(DamagedFiles, AGatewayFileOfRandomBytesIsNamedAtTheLogin) {
+  const fs::path gateways = folder_ / "Config" / "Configs.ini";
+  Put(gateways, kRandom);
+  std::string told;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) {
+    told = text;
+    ui::testing::SaveScreenshot(
+        std::vector<QWidget*>{ui::testing::FindShownWindow("CTQLoginDialog"), ui::testing::ShownMessageBox()},
+        "damaged_gateway_file_login");
+    CloseLoginDialogWhenFree();
+  });
+  shell::CQuentaraApp terminal;
+  EXPECT_FALSE(shell::testing::StartLoggedIn(terminal));
+  EXPECT_NE(told.find("设置文件 " + gateways.string() + " 已损坏"), std::string::npos) << told;
+  EXPECT_NE(told.find("已改名为 " + gateways.string() + ".damaged-"), std::string::npos) << told;
+  ExpectSetAside(gateways, kRandom);
+}
 
 // A contract cache whose head is right but a row was changed on the disk
 // (another tick): the contracts are downloaded afresh and the cache

@@ -571,6 +571,64 @@ TEST_F(SettingsPages, TheWatchListAddsAndRemovesContractsInTheMarketWindowAtOnce
   EXPECT_EQ(group->keys[0].Code(), "m2705");
 }
 
+// The groups file the user made read-only: an add and a removal on the page
+// are taken back at once, a message box on the page and a line of the output
+// pane say why, and the page shows the group the file holds.
+TEST_F(SettingsPages, TheWatchListSaysAtOnceWhenTheGroupsFileTakesNoChange) {
+  quotes::CtbOptionalContract& groups = quotes::TheQuoteObject();
+  std::vector<std::string> boxes;
+  const auto expectBox = [&](shell::SettingsSheet& sheet, const char* picture) {
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&, picture](const std::string& text) {
+      boxes.push_back(text);
+      ui::testing::SaveScreenshot(std::vector<QWidget*>{&sheet, ui::testing::ShownMessageBox()}, picture);
+    });
+  };
+  RunSheet(
+      [&](shell::SettingsSheet& sheet) {
+        auto* page =
+            dynamic_cast<shell::CTqOptionalContractDlg*>(ShowPage(sheet, "设置自选合约", "CTqOptionalContractDlg"));
+        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Choose(Find<QComboBox>(page, 1287), "大商所"));
+        QTableWidget* left = page->Unchosen();
+        QTableWidget* right = page->Chosen();
+        const auto add = [&](const char* code) {
+          const Strings codes = Column(left, 1);
+          const auto row = std::find(codes.begin(), codes.end(), code);
+          ASSERT_NE(row, codes.end()) << code;
+          ClickRow(left, static_cast<int>(row - codes.begin()));
+          Click(Find<QPushButton>(page, 1289));
+        };
+        ASSERT_NO_FATAL_FAILURE(add("m2705"));
+        ASSERT_EQ(Column(right, 1), Strings{"m2705"});
+        std::filesystem::permissions(groups.FilePath(), std::filesystem::perms::owner_read);
+
+        expectBox(sheet, "settings_watch_list_add_not_saved");
+        ASSERT_NO_FATAL_FAILURE(add("m2701"));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(Column(right, 1), Strings{"m2705"});
+        const Strings unchosen = Column(left, 1);
+        EXPECT_NE(std::find(unchosen.begin(), unchosen.end(), "m2701"), unchosen.end());
+
+        expectBox(sheet, "settings_watch_list_remove_not_saved");
+        ClickRow(right, 0);
+        Click(Find<QPushButton>(page, 1290));
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(Column(right, 1), Strings{"m2705"});
+      },
+      "cancel");
+  for (const std::string& box : boxes) {
+    EXPECT_NE(box.find(groups.FilePath()), std::string::npos) << box;
+    EXPECT_NE(box.find("文件是只读的"), std::string::npos) << box;
+    EXPECT_NE(box.find("未保存"), std::string::npos) << box;
+  }
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return shell::testing::CountOutputLines(*frame_, "文件是只读的") == 2; }));
+  ui::testing::SaveScreenshot(frame_, "settings_watch_list_not_saved_output");
+  const quotes::ContractGroup* group = groups.FindOptionalGroup(quotes::kFutureKind);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Count(), 1);
+  EXPECT_EQ(group->keys[0].Code(), "m2705");
+}
+
 // Before the log-in: the login dialog's "配置" shows the communication pages
 // alone, and a gateway added there is offered at once.
 TEST(LoginSettings, TheLoginDialogsSettingsShowTheCommunicationPagesAndOfferTheAddedGateway) {

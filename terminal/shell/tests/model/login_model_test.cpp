@@ -36,7 +36,12 @@ class SubmitLoginTest : public ::testing::Test {
     shell::TraderServerRecord a, b;
     shell::trader_server::SetName(a, "主站");
     shell::trader_server::SetName(b, "模拟");
+    for (shell::TraderServerRecord* gateway : {&a, &b}) {
+      gateway->SetAddress("127.0.0.1");
+      gateway->SetPort(7001);
+    }
     servers.gateways = {a, b};
+    services.gatewayFile = "/x/Configs.ini";
     services.login = [this](std::string& message, const client::LoginRequest& request) {
       requests.push_back(request);
       message = refusal;
@@ -147,6 +152,42 @@ TEST_F(SubmitLoginTest, NoGatewayBecauseTheirFileCannotBeReadNamesTheFile) {
   EXPECT_EQ(result.focus, shell::LoginField::kGateway);
   services.gatewayFileFault = [] { return std::string(); };
   EXPECT_EQ(shell::SubmitLogin({"10001", "1", "5678", "", ""}, "5678", servers, services).message, "请先设置网关！");
+}
+
+// A gateway whose address or port in the file cannot be used: the message
+// names the file, the gateway and what is wrong, its stray bytes shown as
+// escapes, and no connection is tried.
+TEST_F(SubmitLoginTest, AnUnusableGatewayNamesTheFileAndWhatIsWrongWithoutRawBytes) {
+  const struct {
+    const char* name;
+    std::string address;
+    std::uint16_t port;
+    std::string message;  // "" for a login
+  } cases[] = {
+      {"a host name", "gw-1.example.com", 7001, ""},
+      {"an IPv6 address", "::1", 7001, ""},
+      {"a stray byte after the address", "127.0.0.1\x81", 7001,
+       "设置文件 /x/Configs.ini 中网关“模拟”的地址“127.0.0.1\\x81”不是有效的主机名或IP地址，请在“设置网关”中改正。"},
+      {"no address", "", 7001,
+       "设置文件 /x/Configs.ini 中网关“模拟”的地址“”不是有效的主机名或IP地址，请在“设置网关”中改正。"},
+      {"no port", "127.0.0.1", 0,
+       "设置文件 /x/Configs.ini 中网关“模拟”的端口不是1到65535之间的数，请在“设置网关”中改正。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    requests.clear();
+    servers.gateways[1].SetAddress(c.address);
+    servers.gateways[1].SetPort(c.port);
+    const shell::LoginResult result = shell::SubmitLogin({"10001", "1", "5678", "模拟", ""}, "5678", servers, services);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.outcome, shell::LoginOutcome::kLoggedIn);
+      continue;
+    }
+    EXPECT_EQ(result.outcome, shell::LoginOutcome::kUnknownGateway);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(result.focus, shell::LoginField::kGateway);
+    EXPECT_TRUE(requests.empty());
+  }
 }
 
 }  // namespace

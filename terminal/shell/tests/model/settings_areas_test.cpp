@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -176,6 +178,32 @@ TEST_F(SettingsAreasTest, SavingWithoutOpeningTheServerPageKeepsTheList) {
   ASSERT_TRUE(SaveAll());
   EXPECT_EQ(Read("Configs.ini", "TraderServerSet", "ServerCount"), "2");
   EXPECT_EQ(Load().records.traderServers.gateways[1].Address(), "10.0.0.2");
+}
+
+// Settings files of random bytes, or past their bound as one is that a
+// program wrote over: each is set aside before any area reads it, and the
+// note the user is told names it and where it went; the areas hold their
+// defaults, and the other files are read as they are. A port beyond 65535
+// reads as none rather than as its low bits.
+TEST_F(SettingsAreasTest, AFileOfNoSettingsIsSetAsideAndNamedAndTheOthersRead) {
+  Write("Configs.ini", "TraderServerSet", "ServerCount", "1");
+  Write("Configs.ini", "TraderServerSet", "IP_1", "10.0.0.1");
+  Write("Configs.ini", "TraderServerSet", "Port_1", "70001");
+  fs::create_directories(fs::path(File("SysParam.ini")).parent_path());
+  std::ofstream(File("SysParam.ini"), std::ios::binary) << "[SysHotKey]\nUseHotKey=1\n\x93\x05\xE1\x00garbage";
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+  shell::ShellSettings& settings = Load();
+  platform::SetFileNoteListener({});
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(settings.FileNote(File("SysParam.ini")), notes[0]);
+  EXPECT_NE(notes[0].find("设置文件 " + File("SysParam.ini") + " 已损坏"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("已改名为 " + File("SysParam.ini") + ".damaged-"), std::string::npos) << notes[0];
+  EXPECT_FALSE(fs::exists(File("SysParam.ini")));
+  EXPECT_EQ(settings.FileNote(File("Configs.ini")), "");
+  ASSERT_EQ(settings.records.traderServers.gateways.size(), 1u);
+  EXPECT_EQ(settings.records.traderServers.gateways[0].Address(), "10.0.0.1");
+  EXPECT_EQ(settings.records.traderServers.gateways[0].Port(), 0);
 }
 
 TEST_F(SettingsAreasTest, ARepeatedLoadDoesNotDoubleTheLists) {

@@ -3,20 +3,35 @@
 // folder ($XDG_CONFIG_HOME, else ~/.config), "Tolvane/Brennark/Quentara.ini",
 // whose sections are the key's sub-keys ("Settings", "Settings\Grids", ...).
 // Values are GBK texts; numbers are kept in decimal. No toolkit.
+//
+// The file holds the window layout and the grids' states, some kilobytes,
+// and every value written replaces it whole: it is kept within
+// kRegistryFileMaxBytes, so that no file put in its place can make the
+// program's end wait on the disk.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace ui {
 
+// Far beyond what the program writes there.
+inline constexpr std::size_t kRegistryFileMaxBytes = 1u << 20;
+
 class RegistryStore {
  public:
   explicit RegistryStore(std::string_view keyPath);
 
+  // Sets a file aside that is past the bound or holds no text (random
+  // bytes), telling the user which file and where it went; the layout is
+  // then the default one. The program calls it before it reads the file.
+  void CheckFile() const;
+
   int GetInt(std::string_view section, std::string_view name, int defaultValue) const;
   std::string GetString(std::string_view section, std::string_view name, std::string_view defaultValue) const;
-  // False when the file could not be written.
+  // False when the file could not be written, or would grow past the bound
+  // (told to the user once). A file found past the bound is set aside first.
   bool SetInt(std::string_view section, std::string_view name, int value);
   bool SetString(std::string_view section, std::string_view name, std::string_view value);
 

@@ -32,6 +32,11 @@ std::string Line(const std::vector<std::string>& fields);
 // number, text), the others empty.
 std::string DataLine(int count, std::initializer_list<std::pair<int, std::string>> given);
 
+// A push of `code` that the engine's checks let through, told apart by
+// `tag` in field 5: account 8001, order (or application) number 1 and, for a
+// fill (15005), 1 lot at 3000 with none left open.
+std::string RoutablePush(std::string_view code, std::string_view tag);
+
 // A request "下单" of one sub-request of `functionNo` on slot 0,
 // "R|<address>|1|<function>|" and the parameters; a request that cannot be
 // built fails the test.

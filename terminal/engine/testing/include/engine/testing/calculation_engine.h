@@ -51,6 +51,8 @@ class CalculationEngine : public OpenEngine {
   int quoteAsks = 0;
   bool lockFreeDuringQuote = false;
   std::vector<std::string> logLines;
+  // What the user was told of the lines refused.
+  std::vector<std::string> refusals;
   std::vector<std::string> exercisableUpdates;  // contracts whose quantities were asked
 
  protected:

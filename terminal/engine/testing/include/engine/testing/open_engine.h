@@ -19,8 +19,10 @@ bool LockIsFree(platform::CriticalSection& lock);
 
 class OpenEngine : public engine::COperationEngine {
  public:
-  // Unless `runsOwnDownloads`, the download thread never downloads: the test
-  // alone talks to the back end and ends each download itself.
+  // Unless `runsOwnDownloads`, the download thread never downloads nor
+  // refreshes prices on its idle tick: the test alone talks to the back end,
+  // ends each download itself and refreshes when it means to, so no tick can
+  // change the tables between what a test does and what it looks at.
   explicit OpenEngine(bool runsOwnDownloads = false) : runsOwnDownloads_(runsOwnDownloads) {}
   // The download thread calls the virtual downloads: it stops before the
   // classes below go.
@@ -171,6 +173,9 @@ class OpenEngine : public engine::COperationEngine {
  protected:
   bool DownloadAll() override { return runsOwnDownloads_ && COperationEngine::DownloadAll(); }
   bool DownloadAfterReconnect() override { return runsOwnDownloads_ && COperationEngine::DownloadAfterReconnect(); }
+  void OnIdleTick() override {
+    if (runsOwnDownloads_) COperationEngine::OnIdleTick();
+  }
 
  private:
   const bool runsOwnDownloads_;

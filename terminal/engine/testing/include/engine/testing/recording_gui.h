@@ -3,6 +3,7 @@
 // engine's threads.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -33,7 +34,8 @@ std::vector<Change> ChangesOf(const std::vector<engine::TableChangeRecord>& reco
 
 class RecordingGui {
  public:
-  // The log, table-change, connection-state and download-done callbacks.
+  // The log, table-change, connection-state, download-done and refusal
+  // callbacks.
   engine::EngineCallbacks Callbacks();
 
   std::vector<int> ChangedTableIds() const;
@@ -41,11 +43,17 @@ class RecordingGui {
   std::vector<Change> Changes() const;
   std::vector<std::string> LogTexts() const;
   std::vector<std::pair<int, std::string>> LogLines() const;
+  // The refusals the user was told of.
+  std::vector<std::string> Refusals() const;
   void Clear();
 
   std::vector<engine::TableChangeRecord> changes;
   std::vector<ConnectionStateCall> connectionStates;
   std::vector<std::pair<int, std::string>> logLines;
+  std::vector<std::string> refusals;
+  // Where each refusal goes besides: the modules above the engine tell the
+  // user as the program does.
+  std::function<void(const std::string& reason)> alsoTellRefusal;
   int downloadDoneCalls = 0;
 
  private:
