@@ -98,10 +98,16 @@ class StopSignals {
     std::thread([this] { Take(); }).detach();
   }
 
-  // Once the server runs: waits for the signal that stops it; its name.
-  const char* WaitWhileRunning() {
-    std::unique_lock lock(mutex_);
+  // Once the server runs, before it says so: a signal from then on stops
+  // it in order.
+  void MarkRunning() {
+    std::lock_guard lock(mutex_);
     running_ = true;
+  }
+
+  // Waits for the signal that stops the running server; its name.
+  const char* WaitForStop() {
+    std::unique_lock lock(mutex_);
     signalled_.wait(lock, [&] { return signal_ != 0; });
     return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
   }
@@ -171,9 +177,10 @@ int main(int argc, char** argv) {
   }
   // Orders fill in pieces, as in a market where others trade too.
   server->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, options.quoteSeed});
+  stopSignals.MarkRunning();
   PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
 
-  PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitWhileRunning());
+  PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
   server->Stop();
   PrintLine("simbackend stopped");
   return 0;
