@@ -236,15 +236,24 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
       [&] { return trades->Rows().RowCount() == BackEndTrades() && funds->Rows().RowCount() == 1; }));
   const std::string available(funds->Rows().ShownText(0, fund_column::kAvailable));
   // The order and trade bars float, too low for all their rows, scrolled to
-  // their last rows: the new ones follow there.
+  // their last rows once laid out at their size: the new ones follow there.
   for (const int barId : {kOrderBarId, kTradeBarId}) {
     QDockWidget* bar = frame_->Bar(barId);
     bar->setFloating(true);
     bar->resize(700, 150);
     bar->show();
+  }
+  for (const int barId : {kOrderBarId, kTradeBarId}) {
     ui::CFilterGridCtrl& grid = BarOf<CTQReturnViewBar>(barId)->Grid();
-    ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.verticalScrollBar()->maximum() > 0; })) << barId;
+    ASSERT_TRUE(ui::testing::WaitUntil([&] {
+      return frame_->Bar(barId)->size() == QSize(700, 150) && grid.verticalScrollBar()->maximum() > 0;
+    })) << barId;
+  }
+  ui::testing::Settle();
+  for (const int barId : {kOrderBarId, kTradeBarId}) {
+    ui::CFilterGridCtrl& grid = BarOf<CTQReturnViewBar>(barId)->Grid();
     grid.scrollToBottom();
+    ASSERT_EQ(grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum()) << barId;
   }
 
   // Above the ask: it fills at once.
@@ -272,6 +281,7 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   EXPECT_NE(filled.find(",期货,"), std::string::npos) << filled;
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return LastRowInView(Orders()->Grid()); }));
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return LastRowInView(trades->Grid()); }));
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(trades, "trade_bar_new_row_followed");
   const std::optional<ui::RowId> copper =
       FindRow(positions, {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
