@@ -86,7 +86,8 @@ void PrintLine(const std::string& line) {
 
 // SIGINT and SIGTERM, taken by a thread of their own from the start: the
 // start may take long (a large journal, an output nobody reads), and must
-// not keep the program from ending.
+// not keep the program from ending. Once the server runs, a signal stops it
+// in order, and a second one while it stops ends the program at once.
 class StopSignals {
  public:
   // Before any other thread starts, so that every thread blocks them.
@@ -98,14 +99,13 @@ class StopSignals {
     std::thread([this] { Take(); }).detach();
   }
 
-  // Once the server runs, before it says so: a signal from then on stops
-  // it in order.
-  void MarkRunning() {
+  // The server runs: from now on a signal stops it in order.
+  void Running() {
     std::lock_guard lock(mutex_);
     running_ = true;
   }
 
-  // Waits for the signal that stops the running server; its name.
+  // Waits for the signal that stops the server; its name.
   const char* WaitForStop() {
     std::unique_lock lock(mutex_);
     signalled_.wait(lock, [&] { return signal_ != 0; });
@@ -177,7 +177,9 @@ int main(int argc, char** argv) {
   }
   // Orders fill in pieces, as in a market where others trade too.
   server->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, options.quoteSeed});
-  stopSignals.MarkRunning();
+  // Said once a signal stops it in order: whoever reads the line may stop
+  // it at once.
+  stopSignals.Running();
   PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
 
   PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitForStop());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -80,7 +81,9 @@ TEST(Process, StartsAProgramWithItsArguments) {
   const std::string& folder = temporary.Path();
   const std::string target = folder + "/touched file";
   ASSERT_TRUE(platform::StartProcess({"touch", target}));
-  for (int i = 0; i < 200 && !platform::PathExists(target); ++i) ::usleep(10000);
+  // Started on its own: it has run once the file is there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!platform::PathExists(target) && std::chrono::steady_clock::now() < deadline) ::usleep(10000);
   EXPECT_TRUE(platform::PathExists(target));
   EXPECT_FALSE(platform::StartProcess({"no-such-program-anywhere"}));
   EXPECT_FALSE(platform::StartProcess({}));

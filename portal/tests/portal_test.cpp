@@ -358,16 +358,23 @@ TEST_F(PortalTest, AWaitForAnAnswerEndsAtTheAbortAndTheAnswerIsThenDropped) {
 }
 
 TEST_F(PortalTest, AnAnswerTimesOutCountedFromItsSendButOneAlreadyInIsStillTaken) {
-  Restart(300, 3);
+  constexpr auto kAnswerTimeout = 2000ms;
+  Restart(static_cast<int>(kAnswerTimeout.count()), 3);
   LoopbackServer server(HoldAll);
   ConnectTo(server);
   const std::vector<int> sequences = SendMany(0, 2);
   ASSERT_TRUE(server.WaitForRequests(3));
+  // The second answered and read: the push sent behind it has come.
   server.Answer(server.Requests()[2].sequence, "kept");
-  std::this_thread::sleep_for(400ms);
+  server.Push("behind the answer");
+  ASSERT_TRUE(recorder_.WaitUntil([&] { return !recorder_.pushes.empty(); }));
+  // Past the time-out of both sends.
+  std::this_thread::sleep_for(kAnswerTimeout + 100ms);
+  // A time-out counted from the receive would make it wait the whole
+  // time-out again.
   const auto start = std::chrono::steady_clock::now();
   const Result late = Receive(0, sequences[0]);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << "its time-out ran from the send";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kAnswerTimeout) << "its time-out ran from the send";
   EXPECT_FALSE(late.ok);
   EXPECT_THAT(late.text, HasSubstr("超时"));
   const Result kept = Receive(0, sequences[1]);

@@ -220,11 +220,13 @@ TEST_F(SlowClientTest, ASubscriberThatStopsReadingGetsTheLatestQuotesAndNobodyWa
   }
   EXPECT_EQ(server_->ConnectionCount(), 2u) << "a slow subscriber is not dropped";
 
-  // Catching up, the slow client ends with the quotes the fast one has, and
+  // Catching up, the slow client comes to the quotes the fast one has, and
   // skipped the steps that were replaced while it did not read.
   int pushes = 0;
   std::vector<std::string> last;
-  for (std::vector<std::string> lines = NextPush(slow); !lines.empty(); lines = NextPush(slow, 500ms)) {
+  while (last != latest) {
+    std::vector<std::string> lines = NextPush(slow);
+    if (lines.empty()) break;
     last = std::move(lines);
     ++pushes;
   }

@@ -75,7 +75,6 @@ constexpr const char* kPassword = "111111";
 constexpr auto kBound = std::chrono::seconds(20);
 constexpr std::size_t kCheckpointEvery = 100;
 // How long the connection keeps its state before a checkpoint compares.
-constexpr auto kQuietConnection = std::chrono::milliseconds(100);
 // The downloads of the account's orders and of its trades.
 constexpr int kOrdersDownload = 5134;
 constexpr int kTradesDownload = 5003;
@@ -240,8 +239,9 @@ class Soak : public ::testing::Test {
     shell_.SetVersionText("1.0.0.1");
     shell_.SelectGateway("127.0.0.1", server_->Port());
     backend::SetConnectionStateHook([this](int connection, int flag, int state) {
-      ++connectionChanges_;
       engine_.OnConnectionState(state, flag, connection);
+      // Once the engine took it.
+      if (connection == 0) tradingState_ = state;
     });
   }
 
@@ -650,18 +650,17 @@ class Soak : public ::testing::Test {
     // The faults wait while both sides are read: a drop met by the engine's
     // own price queries would empty its tables for a download mid-way.
     server_->HoldFaults(true);
+    // A drop just before may not be seen yet, and a reconnect download would
+    // empty the engine's tables while they are compared. A query answered
+    // now went over a connection that the back end keeps: the transport saw
+    // any drop before it, for it had to connect again to send it, and the
+    // engine hears of the new connection before it is ready again.
+    const Market& probed = Markets().front();
+    ASSERT_TRUE(PumpUntil([&] { return BestPrices(probed.exchange, probed.contracts.front()).has_value(); }))
+        << "no query was answered with the faults held";
     simbackend::AccountView book;
-    // A drop just before is seen by the transport a moment later: the
-    // connection must have kept its state a while, lest a reconnect
-    // download empty the engine's tables while they are compared.
-    std::size_t changesSeen = connectionChanges_.load();
-    auto quietSince = std::chrono::steady_clock::now();
     const bool caughtUp = PumpUntil([&] {
-      if (const std::size_t changes = connectionChanges_.load(); changes != changesSeen) {
-        changesSeen = changes;
-        quietSince = std::chrono::steady_clock::now();
-      }
-      if (std::chrono::steady_clock::now() - quietSince < kQuietConnection ||
+      if (tradingState_.load() != engine::connection_state::kConnected ||
           engine_.GetEngineState() != engine::EngineState::kReady)
         return false;
       book = *server_->Book(kCustomer);
@@ -703,8 +702,8 @@ class Soak : public ::testing::Test {
   std::size_t restarts_ = 0;
   simbackend::FaultCounts faults_;  // of the back ends gone and the one at the end
   std::size_t submitted_ = 0;
-  std::size_t seenResults_ = 0;                    // the results delivered up to the last one waited for
-  std::atomic<std::size_t> connectionChanges_{0};  // reported by the transport
+  std::size_t seenResults_ = 0;  // the results delivered up to the last one waited for
+  std::atomic<int> tradingState_{engine::connection_state::kDisconnected};  // as the transport last reported it
   RecentLines engineLog_;
   bool communicating_ = false;
 };

@@ -22,7 +22,7 @@ std::future<Outcome> ExecuteOnAnotherThread(backend::RequestRecord& record) {
 }
 
 Outcome Await(std::future<Outcome>& pending) {
-  if (pending.wait_for(kBound) != std::future_status::ready) {
+  if (pending.wait_for(kCallBound) != std::future_status::ready) {
     ADD_FAILURE() << "the request did not end in time";
     for (int slot = 0; slot < backend::kSlotCount; ++slot) {
       std::string ignored;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -184,10 +185,14 @@ TEST_F(ProgramLogTest, AKilledWriterLeavesAReadableFileMissingOnlyItsLastMoments
     if (!log.Open()) ::_exit(2);
     for (int line = 0; line < kSettledLines; ++line)
       log.WriteLine(kLogCommunication, ("R|m|" + std::to_string(line) + "|5001||Pellora|10001|pw|").c_str());
-    // The flusher writes these on its own.
-    std::this_thread::sleep_for(ProgramLog::kFlushInterval * 4);
-    for (int line = 0; line < kLastLines; ++line) log.WriteLine(kLogNote, ("last " + std::to_string(line)).c_str());
+    // The flusher writes these on its own: a reader finds them all.
     const std::string file = log.FileName();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadTexts(file).size() < static_cast<std::size_t>(1 + kSettledLines)) {
+      if (std::chrono::steady_clock::now() > deadline) ::_exit(4);
+      std::this_thread::sleep_for(ProgramLog::kFlushInterval);
+    }
+    for (int line = 0; line < kLastLines; ++line) log.WriteLine(kLogNote, ("last " + std::to_string(line)).c_str());
     if (::write(ready[1], file.data(), file.size()) != static_cast<ssize_t>(file.size())) ::_exit(3);
     for (;;) ::pause();
   }
@@ -198,7 +203,7 @@ TEST_F(ProgramLogTest, AKilledWriterLeavesAReadableFileMissingOnlyItsLastMoments
   ASSERT_EQ(::kill(writer, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-  ASSERT_GT(length, 0) << "the writer did not start";
+  ASSERT_GT(length, 0) << "the writer did not start, or its flusher never wrote the lines";
   file.resize(static_cast<std::size_t>(length));
 
   const std::vector<std::string> texts = ReadTexts(file);

@@ -503,7 +503,9 @@ TEST_F(TransportTest, AnAnswerPastWhatItsFunctionCanReturnFailsAtOnceAndFreesThe
     SCOPED_TRACE(c.what);
     server.SetScript(c.answers);
     const std::size_t before = server.Requests().size();
-    // A follow-up that went out would wait for its held answer past the bound.
+    // A follow-up that went out would wait for its held answer until the
+    // answer time-out and end with the time-out's message: the message, not
+    // the time taken, shows that the request failed at once.
     RequestPtr record = Request("查询", c.function, 2, false);
     auto pending = ExecuteOnAnotherThread(*record);
     const Outcome outcome = Await(pending);

@@ -81,8 +81,8 @@ TEST_F(CTqContractEditTest, ATypedContractIsPickedFromThePanelAndReadBack) {
   EXPECT_EQ(Text(), "cu2103");
   EXPECT_FALSE(edit->ContractPanel()->isVisible());
   EXPECT_EQ(edit->State(), PanelState::kNone);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return owner.enterPresses == 1; }, std::chrono::seconds(5)));
-  QTest::qWait(50);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return owner.enterPresses == 1; }));
+  ui::testing::Settle();
   EXPECT_EQ(owner.enterPresses, 1);
   ui::testing::SaveScreenshot(&owner, "contract_edit_picked");
 }

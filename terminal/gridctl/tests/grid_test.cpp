@@ -17,8 +17,6 @@ using gridctl::testing::Command;
 using gridctl::testing::Mouse;
 using gridctl::testing::RecordingOwner;
 
-constexpr auto kClickWait = std::chrono::seconds(5);
-
 // A grid with a fixed code column and three scrolled ones (name, price, an
 // edit cell column), ten rows, in an owner.
 class CxGridTest : public ::testing::Test {
@@ -66,7 +64,7 @@ TEST_F(CxGridTest, AClickSelectsTheRowPostsTheCellCommandAndIsReportedOnceSettle
   EXPECT_EQ(grid->Model().CurrentRow(), 3);
   EXPECT_EQ(grid->Model().CurrentColumn(), name);
   EXPECT_TRUE(grid->hasFocus());
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return owner.Last(gridctl::notify::kLeftClick) != nullptr; }, kClickWait));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return owner.Last(gridctl::notify::kLeftClick) != nullptr; }));
   EXPECT_EQ(owner.commands, (std::vector<Command>{{21, gridctl::kCommandCellClicked}}));
   const gridctl::CxGridNotify* click = owner.Last(gridctl::notify::kLeftClick);
   EXPECT_EQ(click->row, 3);
@@ -76,9 +74,9 @@ TEST_F(CxGridTest, AClickSelectsTheRowPostsTheCellCommandAndIsReportedOnceSettle
 
 TEST_F(CxGridTest, ADoubleClickPostsItsCommandAndNoSingleClick) {
   Mouse(QTest::MouseDClick, &owner, CellPoint(2, 1));
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return owner.commands.size() == 2; }, kClickWait));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return owner.commands.size() == 2; }));
   EXPECT_EQ(owner.commands.back(), (Command{21, gridctl::kCommandDoubleClicked}));
-  QTest::qWait(300);
+  QTest::qWait(300);  // past the time that decides a single click
   EXPECT_EQ(owner.Last(gridctl::notify::kLeftClick), nullptr);
 }
 
@@ -98,16 +96,15 @@ TEST_F(CxGridTest, HeaderClicksSortUpThenDownAndTheSelectionStaysInPlace) {
 
 TEST_F(CxGridTest, AHeldRightButtonOpensTheMenuAndAnEmptyMenuNotifies) {
   Mouse(QTest::MousePress, &owner, CellPoint(4, 1), Qt::RightButton);
-  QTest::qWait(250);
+  QTest::qWait(250);  // held: with no items no menu opens, and the release notifies
   Mouse(QTest::MouseRelease, &owner, CellPoint(4, 1), Qt::RightButton);
-  QTest::qWait(250);
-  EXPECT_EQ(owner.Last(gridctl::notify::kRightClick) != nullptr, true);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return owner.Last(gridctl::notify::kRightClick) != nullptr; }));
   EXPECT_EQ(grid->Model().CurrentRow(), 4);
 
   ASSERT_TRUE(grid->AppendMenuItem("复制", 101, gridctl::kTextItem));
   const QPoint press = CellPoint(5, 1);
   Mouse(QTest::MousePress, &owner, press, Qt::RightButton);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->PopupMenu()->isVisible(); }, kClickWait));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->PopupMenu()->isVisible(); }));
   EXPECT_EQ(grid->PopupMenu()->pos(), press);
   Mouse(QTest::MouseRelease, &owner, press, Qt::RightButton);
   // The item reaches the grid's parent as a command with the grid's id.

@@ -50,17 +50,17 @@ TEST_F(NumericEditsTest, AHeldSpinStepsFasterAndStopsAtTheBound) {
   gridctl::CTqSpinButtonCtrl* spin = lots->SpinButton();
   const QPoint upper = spin->mapToGlobal(QPoint(7, 3));
   Mouse(QTest::MousePress, &panel, upper);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return lots->text() == "2"; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return lots->text() == "2"; }));
   EXPECT_TRUE(lots->Changed());
   EXPECT_EQ(lots->cursorPosition(), 1);
   // Held on, the steps come faster until the bound of 20.
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return lots->text() == "20"; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return lots->text() == "20"; }));
   QTest::qWait(100);
   EXPECT_EQ(lots->text(), "20");
   Mouse(QTest::MouseRelease, &panel, upper);
   const QPoint lower = spin->mapToGlobal(QPoint(7, spin->height() - 3));
   Mouse(QTest::MousePress, &panel, lower);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return lots->text() == "19"; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return lots->text() == "19"; }));
   Mouse(QTest::MouseRelease, &panel, lower);
   QTest::qWait(300);
   EXPECT_EQ(lots->text(), "19");  // released: no more steps
@@ -88,7 +88,7 @@ TEST_F(NumericEditsTest, ASpinWithoutOwnerTellsItsParent) {
   auto* spin = new gridctl::CTqSpinButtonCtrl(&panel);
   spin->Create(QRect(200, 20, 14, 22));
   Mouse(QTest::MousePress, &panel, spin->mapToGlobal(QPoint(7, 18)));
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !panel.notices.empty(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !panel.notices.empty(); }));
   Mouse(QTest::MouseRelease, &panel, spin->mapToGlobal(QPoint(7, 18)));
   EXPECT_EQ(panel.notices.front().code, -1);
   EXPECT_EQ(panel.notices.front().sender, spin);

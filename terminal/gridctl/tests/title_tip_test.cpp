@@ -34,7 +34,7 @@ TEST_F(CxTitleTipTest, ShowsItsLinesBelowTheRestingCursorAsWideAsTheLongest) {
   lines.AddText("可平数量: 12345");
   ASSERT_TRUE(tip.CreateLines(&owner, lines, 0));
   const QPoint global = RestAt({40, 30});
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return tip.isVisible(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return tip.isVisible(); }));
   const QFont font = gridctl::ToQFont({"宋体", 14});
   EXPECT_EQ(tip.pos(), global + QPoint(0, 24));
   EXPECT_EQ(tip.width(), gridctl::MeasureText("可平数量: 12345", font).width + 12);
@@ -55,7 +55,7 @@ TEST_F(CxTitleTipTest, APressHidesTheTipAndNothingIsShownBeforeCreation) {
 
   ASSERT_TRUE(tip.CreateText(&owner, "委托价格", 0));
   const QPoint global = RestAt({10, 10});
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return tip.isVisible(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return tip.isVisible(); }));
   tip.RelayEvent(QEvent::MouseButtonPress, global);
   EXPECT_FALSE(tip.isVisible());
   QTest::qWait(30);
@@ -65,9 +65,9 @@ TEST_F(CxTitleTipTest, APressHidesTheTipAndNothingIsShownBeforeCreation) {
 TEST_F(CxTitleTipTest, ACursorThatLeavesTheOwnerHidesTheTip) {
   ASSERT_TRUE(tip.CreateText(&owner, "tip", 0));
   RestAt({10, 10});
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return tip.isVisible(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return tip.isVisible(); }));
   QCursor::setPos(owner.mapToGlobal(QPoint(500, 500)));
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !tip.isVisible(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !tip.isVisible(); }));
 }
 
 }  // namespace

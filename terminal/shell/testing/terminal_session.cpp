@@ -103,6 +103,12 @@ bool WaitForOutputLine(const CMainFrame& frame, std::string_view part, std::chro
   return ui::testing::WaitUntil([&] { return HasOutputLine(frame, part); }, timeout);
 }
 
+simbackend::ServerOptions StillMarket() {
+  simbackend::ServerOptions options;
+  options.quoteInterval = std::chrono::milliseconds(0);
+  return options;
+}
+
 void TerminalSession::SetUp() {
   folder_ = fs::temp_directory_path() / ("quentara_gui_" + std::to_string(::getpid()));
   fs::remove_all(folder_);
@@ -111,7 +117,7 @@ void TerminalSession::SetUp() {
   ::setenv("XDG_CONFIG_HOME", (folder_ / "xdg").c_str(), 1);
   platform::SetProgramFolder(folder_.string());
   std::string error;
-  server_ = simbackend::Server::Start({}, error);
+  server_ = simbackend::Server::Start(serverOptions_, error);
   ASSERT_NE(server_, nullptr) << error;
   const std::string ini = (folder_ / "Config" / "Configs.ini").string();
   platform::WriteIniString(ini, "TraderServerSet", "ServerCount", "1");

@@ -72,6 +72,16 @@ FrozenColumnsView::FrozenColumnsView(CFilterGridCtrl& grid, int count)
   QScrollBar* ownBar = verticalScrollBar();
   connect(gridBar, &QScrollBar::valueChanged, ownBar, [gridBar, ownBar] { ownBar->setValue(gridBar->value()); });
   connect(ownBar, &QScrollBar::valueChanged, gridBar, [gridBar, ownBar] { gridBar->setValue(ownBar->value()); });
+  // This view's range is the grid's, which may reach further (to a whole
+  // row) than its own layout makes it, and which takes rows that came
+  // first: a grid scrolled to them would otherwise have its value cut here,
+  // and its frozen columns would show rows above the rest.
+  const auto takeGridRange = [gridBar, ownBar] {
+    ownBar->setRange(gridBar->minimum(), gridBar->maximum());
+    ownBar->setValue(gridBar->value());
+  };
+  connect(gridBar, &QScrollBar::rangeChanged, ownBar, takeGridRange);
+  connect(ownBar, &QScrollBar::rangeChanged, ownBar, takeGridRange);
   // The grid's marks of sort and filter change with a repaint of its header.
   headerViewport_->installEventFilter(this);
   gridViewport_->installEventFilter(this);

@@ -54,6 +54,17 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
 }
 
+void Settle() {
+  // More than the longest chain of posted events and zero-time timers that
+  // a change sets off here (a model's gathered changes, the view's delayed
+  // layout, its scroll bars, a scroll posted after them).
+  constexpr int kTurns = 20;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
 QWidget* FindShownWindow(const QString& objectName) {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window->objectName() == objectName && window->isVisible()) return window;

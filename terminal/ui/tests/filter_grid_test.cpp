@@ -353,11 +353,11 @@ TEST_F(FilterGridTest, LiveChangesRepaintOncePerTickAndNeverResetTheModel) {
   } counter(&paints);
   grid_.viewport()->installEventFilter(&counter);
   grid_.Header().resizeSection(0, 140);
-  // The resize's repaints come first, however late a busy machine runs them.
-  do {
-    paints = 0;
-    QTest::qWait(50);
-  } while (paints > 0);
+  // The resize's layouts run, and what they left to paint is painted now:
+  // nothing of it waits to be counted with the tick's repaint.
+  ui::testing::Settle();
+  grid_.repaint();
+  paints = 0;
   // One tick: a hundred changes to the rows in sight, and a row added.
   for (int i = 0; i < 100; ++i) {
     const ui::RowId id = rows_.ShownRow(i % 4);
@@ -367,7 +367,7 @@ TEST_F(FilterGridTest, LiveChangesRepaintOncePerTickAndNeverResetTheModel) {
   }
   Add({"sc2407", "买入", "610", "1"});
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return paints > 0; }));
-  QTest::qWait(50);
+  ui::testing::Settle();
   EXPECT_EQ(paints, 1);
   EXPECT_THAT(Shown(3), ElementsAre("96", "97", "98", "99", "1", "5", "12", "4", "1"));
   EXPECT_EQ(resets, 0);
@@ -447,7 +447,7 @@ TEST(QueryGrid, TheRightButtonOpensTheFormViewsMenuAndAnEditIsRemembered) {
   alone.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
   QTest::mouseClick(alone.viewport(), Qt::RightButton, {}, cell);
-  QTest::qWait(50);
+  ui::testing::Settle();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 

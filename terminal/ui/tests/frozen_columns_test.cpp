@@ -133,4 +133,25 @@ TEST_F(FrozenColumnsTest, TheLeadingColumnsStayInPlaceWhileTheRestScrollsAndFoll
   ui::testing::SaveScreenshot(&grid_, "frozen_columns_sorted");
 }
 
+// A row that comes while the grid shows its last rows is followed by both
+// parts: its frozen columns show beside the rest of it.
+TEST_F(FrozenColumnsTest, ARowFollowedAtTheBottomShowsWholeInBothParts) {
+  grid_.scrollToBottom();
+  ui::testing::Settle();
+  ui::GridRow added = ui::CreateGridRow(rows_);
+  for (int column = 0; column < kColumns; ++column)
+    added.SetText(column, column == 0 ? "1" : "new c" + std::to_string(column));
+  rows_.AddRow(std::move(added));
+  ui::testing::Settle();
+  const QScrollBar& bar = *grid_.verticalScrollBar();
+  ASSERT_EQ(bar.value(), bar.maximum()) << "the new row is followed";
+  EXPECT_EQ(frozen_->verticalScrollBar()->value(), bar.value());
+  // The new row's third column, past the frozen ones, and its first at the left.
+  const QModelIndex third = grid_.model()->index(kRows, 2);
+  const QPoint beyond = grid_.viewport()->mapTo(&grid_, grid_.visualRect(third).center());
+  EXPECT_EQ(TextAt(beyond), "new c2");
+  EXPECT_EQ(TextAt({grid_.verticalHeader()->width() + 5, beyond.y()}), "1");
+  ui::testing::SaveScreenshot(&grid_, "frozen_columns_row_followed");
+}
+
 }  // namespace

@@ -92,7 +92,7 @@ class GridReadingTest : public ::testing::Test {
   // none.
   QString TipAt(const QModelIndex& index) {
     QToolTip::hideText();
-    ui::testing::WaitUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(2));
+    ui::testing::WaitUntil([] { return !QToolTip::isVisible(); });
     const QPoint at = grid_.visualRect(index).center();
     QHelpEvent rest(QEvent::ToolTip, at, grid_.viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid_.viewport(), &rest);
@@ -190,9 +190,9 @@ TEST_F(GridReadingTest, NewRowsAreFollowedAtTheBottomUnlessTheUserScrolledUp) {
     reload.emplace_back(std::move(cells), ui::GetRowKey("reload" + std::to_string(row)));
   }
   rows_.ReplaceRows(std::move(reload));
-  ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return bar.maximum() > 0; }));
+  ui::testing::Settle();
   EXPECT_EQ(bar.value(), 0);
-  ASSERT_GT(bar.maximum(), 0);
   const auto lastRowInView = [&] {
     const QRect last = grid_.visualRect(Cell(grid_.model()->rowCount() - 1, 0));
     return last.isValid() && last.bottom() <= grid_.viewport()->height();
@@ -200,13 +200,13 @@ TEST_F(GridReadingTest, NewRowsAreFollowedAtTheBottomUnlessTheUserScrolledUp) {
 
   grid_.scrollToBottom();
   AddShortRows(3);
-  EXPECT_TRUE(ui::testing::WaitUntil(lastRowInView, std::chrono::seconds(2)));
+  EXPECT_TRUE(ui::testing::WaitUntil(lastRowInView));
   EXPECT_EQ(bar.value(), bar.maximum());
   EXPECT_FALSE(ui::testing::SaveScreenshot(&grid_, "grid_followed_at_bottom").empty());
 
   bar.setValue(0);
   AddShortRows(3);
-  ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+  ui::testing::Settle();
   EXPECT_EQ(bar.value(), 0);
   EXPECT_FALSE(lastRowInView());
 }

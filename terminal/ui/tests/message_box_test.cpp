@@ -125,6 +125,25 @@ TEST(QuestionBridge, AQuestionFromAnotherThreadIsAnsweredInABoxOnTheGuiThread) {
   EXPECT_TRUE(askedOnGui);
 }
 
+// Stops the bridge as the first queued call reaches the GUI thread: after
+// the question was queued, before it could show.
+class StopAtDelivery : public QObject {
+ public:
+  explicit StopAtDelivery(ui::QuestionBridge& bridge) : bridge_(bridge) { qApp->installEventFilter(this); }
+  ~StopAtDelivery() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall && !stopped) {
+      bridge_.Stop();
+      stopped = true;
+    }
+    return false;
+  }
+  bool stopped = false;
+
+ private:
+  ui::QuestionBridge& bridge_;
+};
+
 TEST(QuestionBridge, StopEndsAWaitAndDeclinesEveryLaterQuestion) {
   int shown = 0;
   ui::QuestionBridge bridge([&](const ui::Question&) {
@@ -132,16 +151,37 @@ TEST(QuestionBridge, StopEndsAWaitAndDeclinesEveryLaterQuestion) {
     return Answer::kOk;
   });
   std::atomic<int> answer = -1;
-  // The GUI thread does not run its loop: the question waits until the stop.
+  StopAtDelivery stop(bridge);
   std::thread asker([&] { answer = static_cast<int>(bridge.Ask({"?", "", Buttons::kOkCancel})); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(answer, -1);
-  bridge.Stop();
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return stop.stopped && answer != -1; }));
   asker.join();
   EXPECT_EQ(answer, static_cast<int>(Answer::kCancel));
+  EXPECT_EQ(shown, 0) << "a question queued before the stop never shows";
   EXPECT_EQ(bridge.Ask({"?", "", Buttons::kYesNo}), Answer::kNo);
-  QCoreApplication::processEvents();
+  ui::testing::Settle();
   EXPECT_EQ(shown, 0);
+}
+
+// The box of the question shows, so the asking thread waits for it; a stop
+// ends that wait at once, while the box still shows.
+TEST(QuestionBridge, AStopWhileTheBoxShowsEndsTheWaitAtOnce) {
+  std::atomic<int> answer = -1;
+  bool endedWhileShown = false;
+  ui::QuestionBridge* running = nullptr;
+  ui::QuestionBridge bridge([&](const ui::Question&) {
+    running->Stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (answer == -1 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    endedWhileShown = answer != -1;
+    return Answer::kOk;
+  });
+  running = &bridge;
+  std::thread asker([&] { answer = static_cast<int>(bridge.Ask({"?", "", Buttons::kOkCancel})); });
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return answer != -1; }));
+  asker.join();
+  EXPECT_TRUE(endedWhileShown);
+  EXPECT_EQ(answer, static_cast<int>(Answer::kCancel)) << "the stop declines, whatever the box gives later";
 }
 
 }  // namespace

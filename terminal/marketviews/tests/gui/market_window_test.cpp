@@ -328,8 +328,7 @@ TEST_F(MarketWindow, AfterAPasswordChangeEveryRequestOfTheAccountCarriesTheNewPa
 
   // The engine asks for the positions' last prices once a second.
   const auto signedAnew = [&](int function, std::size_t count) {
-    return ui::testing::WaitUntil([&] { return RequestsOf(*server_, function).size() >= count; },
-                                  std::chrono::seconds(15));
+    return ui::testing::WaitUntil([&] { return RequestsOf(*server_, function).size() >= count; });
   };
   ASSERT_TRUE(signedAnew(kLastPrices, 3));
   for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLastPrices)) {

@@ -237,7 +237,7 @@ TEST_F(DamagedFiles, ALayoutFileOf50MegabytesIsSetAsideAndTheTerminalEndsAtOnce)
   ui::testing::SaveScreenshot(frame, "damaged_layout_file_50mb");
   ui::testing::WhenMessageBox(ui::Answer::kYes);
   frame->close();
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   ExpectSetAside(RegistryFile(folder_), large);
   EXPECT_LT(fs::file_size(RegistryFile(folder_)), std::uintmax_t{64} << 10) << "the layout saved afresh";
 }

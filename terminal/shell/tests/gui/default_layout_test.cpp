@@ -188,20 +188,26 @@ TEST_F(DefaultLayout, TheBoardAndTheOrderPanelAreSeenTogetherAndTheStartPrintsNo
   shell::CMainFrame* frame = terminal.Frame();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
   frame->resize(1920, 1080);
-  ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(500));
-
   QWidget* order = frame->BarContent(shell::bar::kOrderDock);
   auto* board = frame->findChild<QWidget*>("CTMarketOptionDlg");
   ASSERT_NE(order, nullptr);
   ASSERT_NE(board, nullptr);
-  const QRect orderShown = ShownPart(order, frame);
-  const QRect boardShown = ShownPart(board, frame);
-  EXPECT_FALSE(orderShown.isEmpty());
-  EXPECT_FALSE(boardShown.isEmpty());
-  EXPECT_FALSE(orderShown.intersects(boardShown));
-  // Enough of the board to read: its grid shows several strikes.
   const auto* grid = board->findChild<QTableView*>("CTMarketOptionGridCtrl");
   ASSERT_NE(grid, nullptr);
+  // The frame takes its size, makes its layout at it and lays its windows
+  // out.
+  ui::testing::Settle();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame->DefaultLayoutPending(); }));
+  ui::testing::Settle();
+  const auto seenTogether = [&] {
+    const QRect orderShown = ShownPart(order, frame);
+    const QRect boardShown = ShownPart(board, frame);
+    return !orderShown.isEmpty() && !boardShown.isEmpty() && !orderShown.intersects(boardShown);
+  };
+  EXPECT_TRUE(ui::testing::WaitUntil(seenTogether))
+      << "order panel " << ShownPart(order, frame).width() << "x" << ShownPart(order, frame).height() << ", board "
+      << ShownPart(board, frame).width() << "x" << ShownPart(board, frame).height();
+  // Enough of the board to read: its grid shows several strikes.
   EXPECT_GE(ShownPart(grid->viewport(), frame).height(), 8 * 22);
   EXPECT_FALSE(ui::testing::SaveScreenshot(frame, "default_layout_1920x1080").empty());
 

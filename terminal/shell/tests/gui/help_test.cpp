@@ -19,6 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 class HelpSession : public shell::testing::LoggedInSession {
  protected:
   void SetUp() override {
@@ -30,15 +37,30 @@ class HelpSession : public shell::testing::LoggedInSession {
     LoggedInSession::TearDown();
   }
 
-  // What the command said in a message box, waiting for it up to `wait`;
-  // empty when it said nothing.
-  std::string Run(int command, std::chrono::milliseconds wait = 5s) {
+  // What the command said in a message box.
+  std::string Run(int command) {
     std::string said;
     ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
     frame_->CommandAction(command)->trigger();
-    ui::testing::WaitUntil([&] { return !said.empty(); }, wait);
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); })) << "the command said nothing";
     ui::testing::CancelWatches();
     return said;
+  }
+  // Runs a command whose viewer opens: what the viewer wrote down it was
+  // asked to open, once it did; `said` gets what a box said by then or a
+  // second later (none should: the viewer ended well).
+  std::string RunOpening(int command, const fs::path& record, std::string& said) {
+    said.clear();
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+    frame_->CommandAction(command)->trigger();
+    std::string opened;
+    EXPECT_TRUE(ui::testing::WaitUntil([&] {
+      opened = ReadFile(record);
+      return !opened.empty();
+    })) << "the viewer did not run";
+    ui::testing::WaitUntil([&] { return !said.empty(); }, 1s);
+    ui::testing::CancelWatches();
+    return opened;
   }
 
   // A desktop whose viewer writes down what it was asked to open and ends
@@ -58,13 +80,6 @@ class HelpSession : public shell::testing::LoggedInSession {
   std::string path_;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
   QAction* help = frame_->CommandAction(shell::command::kHelp);
   ASSERT_NE(help, nullptr);
@@ -74,12 +89,13 @@ TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
   // The guide as the build ships it, beside the program.
   const fs::path guide = folder_ / shell::kHelpFile;
   fs::copy_file(QUENTARA_HELP_GUIDE, guide);
+  std::string said;
   fs::path record = InstallViewer(0);
-  EXPECT_EQ(Run(shell::command::kHelp, 1s), "");
-  EXPECT_EQ(ReadFile(record), guide.string());
+  EXPECT_EQ(RunOpening(shell::command::kHelp, record, said), guide.string());
+  EXPECT_EQ(said, "");
   record = InstallViewer(0);
-  EXPECT_EQ(Run(shell::command::kLogFolder, 1s), "");
-  EXPECT_EQ(ReadFile(record), (folder_ / "Log").string());
+  EXPECT_EQ(RunOpening(shell::command::kLogFolder, record, said), (folder_ / "Log").string());
+  EXPECT_EQ(said, "");
 
   // A desktop whose opener finds no viewer, and one without an opener.
   const std::string logFolderFailure = "打开日志目录失败，日志目录为：" + (folder_ / "Log").string();

@@ -208,7 +208,7 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   while (backend::TheResultQueue().TakeNext()) {
   }
   ASSERT_TRUE(backend::TheResultQueue().Post(backend::CreateRequest("", 0, 0, "", 0)));
-  QCoreApplication::processEvents();
+  ui::testing::Settle();
   EXPECT_NE(backend::TheResultQueue().TakeNext(), nullptr);
   ui::RegistryStore registry("Tolvane\\Brennark\\Quentara");
   EXPECT_EQ(registry.GetString("Settings", shell::kLayoutKey, "").rfind("qt1:", 0), 0u);

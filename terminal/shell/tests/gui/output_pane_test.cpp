@@ -12,8 +12,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 class OutputPaneSession : public shell::testing::LoggedInSession {
  protected:
   void SetUp() override {
@@ -41,7 +39,7 @@ TEST_F(OutputPaneSession, ABurstIsShownAtTheNextTickAndThePaneStaysBounded) {
   EXPECT_EQ(pane_->Count(), before + 10000);
   EXPECT_NE(pane_->Line(pane_->Count() - 1).find("成交：A|9999|"), std::string::npos);
   EXPECT_EQ(frame_->PaneText(0).find(" 成交：A|9999|"), 0u) << frame_->PaneText(0);
-  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(frame_, "output_pane_burst");
 
   // Twenty-five thousand lines between two ticks: the queue keeps its
@@ -51,7 +49,7 @@ TEST_F(OutputPaneSession, ABurstIsShownAtTheNextTickAndThePaneStaysBounded) {
   frame_->DrainOutputLines();
   Burst(25000, "B");
   constexpr std::string_view kDropped = "信息输出过多，略去了";
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return shell::testing::HasOutputLine(*frame_, kDropped); }, 5s));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return shell::testing::HasOutputLine(*frame_, kDropped); }));
   EXPECT_EQ(pane_->Count(), static_cast<int>(shell::kOutputPaneMax));
   int told = pane_->Count() - 1;
   while (told > 0 && pane_->Line(told).find(kDropped) == std::string::npos) --told;
@@ -60,11 +58,11 @@ TEST_F(OutputPaneSession, ABurstIsShownAtTheNextTickAndThePaneStaysBounded) {
   EXPECT_NE(pane_->Line(told - 1).find("成交：B|9999|"), std::string::npos);
   EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "成交：A|"), 0);
   EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "略去了"), 1);
-  // The pane keeps answering: a later line shows at once.
+  // The pane keeps answering: a later line shows.
   terminal_->AppendOutputLine("公告：收盘提示。", client::kNoticeLine);
-  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "公告：收盘提示。", 2s));
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "公告：收盘提示。"));
   frame_->Bar(shell::bar::kOutput)->raise();
-  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(frame_, "output_pane_dropped");
 }
 

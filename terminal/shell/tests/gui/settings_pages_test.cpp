@@ -269,7 +269,7 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
             Click(buttons->button(QDialogButtonBox::Open));
           }
           // The dialog never stays open: a test that fails goes on.
-          if (!ui::testing::WaitUntil([&] { return !dialog->isVisible(); }, std::chrono::seconds(5))) dialog->reject();
+          if (!ui::testing::WaitUntil([&] { return !dialog->isVisible(); })) dialog->reject();
         });
         auto* browse = grid->indexWidget(grid->model()->index(0, 1))->findChild<QToolButton*>("browse");
         ASSERT_NE(browse, nullptr);

@@ -53,6 +53,8 @@ std::vector<Row> TableRows(engine::COperationEngine& engine, int tableId) {
 
 class OrderDockInTheTerminal : public shell::testing::TerminalSession {
  protected:
+  OrderDockInTheTerminal() : TerminalSession(shell::testing::StillMarket()) {}
+
   void SetUp() override {
     TerminalSession::SetUp();
     const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
@@ -71,7 +73,7 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     QTest::keyClicks(focused, ui::FromGbk(text));
   }
   static bool HasFocus(CTqBasicOrderView* view, C control) {
-    return ui::testing::WaitUntil([&] { return view->Control(control)->hasFocus(); }, std::chrono::seconds(5));
+    return ui::testing::WaitUntil([&] { return view->Control(control)->hasFocus(); });
   }
   // The offscreen platform hands the activation to every window as it
   // shows, a drop-down list or a menu too; a desktop leaves it with the
@@ -421,9 +423,8 @@ TEST_F(OrderDockInTheTerminal, TheDefaultLayoutShowsTheRowWithoutScrolling) {
     for (int i = 0; i < 10 && !view->Control(C::kSend)->hasFocus(); ++i) Key(Qt::Key_Tab);
     ASSERT_TRUE(HasFocus(view, C::kSend));
     // Once the layout has settled, both show.
-    ui::testing::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_TRUE(inSight(contract));
-    EXPECT_TRUE(inSight(view->Control(C::kSend)));
+    ui::testing::Settle();
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return inSight(contract) && inSight(view->Control(C::kSend)); }));
     expectNoOverlaps("after typing the contract and tabbing to the send button");
     ui::testing::SaveScreenshot(frame, screen.shot);
   }

@@ -422,7 +422,7 @@ TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
     QApplication::setActiveWindow(dock_.get());
     view->Control(control)->setFocus();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return Focused() == control; }));
-    QTest::qWait(20);  // past the selection made on entering
+    ui::testing::Settle();  // past the selection made a turn of the event loop after entering
     static_cast<QLineEdit*>(view->Control(control))->clear();
     Type(text);
   };

@@ -43,12 +43,13 @@ bool LastRowInView(const ui::CFilterGridCtrl& grid) {
 constexpr const char* kWaitingPrice = "72000";
 
 // The demo account's orders. Its trades and positions are those of the back
-// end's book: the market moves while a test runs, and the demo's working
-// orders fill as it crosses them.
+// end's book.
 constexpr int kDemoOrders = 12;
 
 class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
  protected:
+  QueryBarsInTheTerminal() : TerminalSession(shell::testing::StillMarket()) {}
+
   void SetUp() override {
     TerminalSession::SetUp();
     const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
@@ -120,10 +121,23 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     std::string said;
     ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
     BarOf<CTQReturnViewBar>(barId)->RunCommand(command);
-    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }, 10s));
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }));
     EXPECT_EQ(said, "保存文件" + path + "成功！");
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  // A message pushed to the account behind whatever the back end sent it
+  // before, shown on every connection it reached: the lines of those
+  // earlier pushes are in the output pane by then.
+  void AwaitEarlierPushes() {
+    const std::string probe = "probe " + std::to_string(++probes_);
+    simbackend::MessagePush message;
+    message.category = "3";  // a message shown as it is
+    message.text = probe;
+    const std::size_t reached = server_->PushMessage(shell::testing::kDemoCustomer, message);
+    ASSERT_GT(reached, 0u);
+    ASSERT_TRUE(ui::testing::WaitUntil(
+        [&] { return shell::testing::CountOutputLines(*frame_, probe) == static_cast<int>(reached); }));
   }
   // The account's orders at the back end, those of its data folder first.
   std::vector<simbackend::OrderView> BackEndOrders() const {
@@ -149,6 +163,7 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
 
   std::unique_ptr<shell::CQuentaraApp> terminal_;
   shell::CMainFrame* frame_ = nullptr;
+  int probes_ = 0;
 };
 
 TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
@@ -190,7 +205,7 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   }
   frame_->Bar(kOrderBarId)->raise();
   frame_->Bar(kPositionBarId)->raise();
-  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(frame_, "query_bars_docked");
   ui::testing::SaveScreenshot(orders, "order_bar");
   ui::testing::SaveScreenshot(positions, "position_bar");
@@ -201,15 +216,15 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   EXPECT_EQ(Cell(positions, *bond, position_column::kOpenPrice), "108.300");
   positions->Grid().selectRow(positions->Rows().ShownPositionOf(*bond));
   positions->Grid().scrollTo(positions->Grid().currentIndex(), QAbstractItemView::PositionAtCenter);
-  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(positions, "position_bar_bond");
   frame_->Bar(kFundBarId)->raise();
   frame_->Bar(kTradeBarId)->raise();
-  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(funds, "fund_bar");
   ui::testing::SaveScreenshot(trades, "trade_bar");
   frame_->Bar(kContractBarId)->raise();
-  ui::testing::WaitUntil([] { return false; }, 300ms);
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(contracts, "contract_bar");
 }
 
@@ -221,15 +236,24 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
       [&] { return trades->Rows().RowCount() == BackEndTrades() && funds->Rows().RowCount() == 1; }));
   const std::string available(funds->Rows().ShownText(0, fund_column::kAvailable));
   // The order and trade bars float, too low for all their rows, scrolled to
-  // their last rows: the new ones follow there.
+  // their last rows once laid out at their size: the new ones follow there.
   for (const int barId : {kOrderBarId, kTradeBarId}) {
     QDockWidget* bar = frame_->Bar(barId);
     bar->setFloating(true);
     bar->resize(700, 150);
     bar->show();
+  }
+  for (const int barId : {kOrderBarId, kTradeBarId}) {
     ui::CFilterGridCtrl& grid = BarOf<CTQReturnViewBar>(barId)->Grid();
-    ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.verticalScrollBar()->maximum() > 0; })) << barId;
+    ASSERT_TRUE(ui::testing::WaitUntil([&] {
+      return frame_->Bar(barId)->size() == QSize(700, 150) && grid.verticalScrollBar()->maximum() > 0;
+    })) << barId;
+  }
+  ui::testing::Settle();
+  for (const int barId : {kOrderBarId, kTradeBarId}) {
+    ui::CFilterGridCtrl& grid = BarOf<CTQReturnViewBar>(barId)->Grid();
     grid.scrollToBottom();
+    ASSERT_EQ(grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum()) << barId;
   }
 
   // Above the ask: it fills at once.
@@ -257,6 +281,7 @@ TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
   EXPECT_NE(filled.find(",期货,"), std::string::npos) << filled;
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return LastRowInView(Orders()->Grid()); }));
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return LastRowInView(trades->Grid()); }));
+  ui::testing::Settle();
   ui::testing::SaveScreenshot(trades, "trade_bar_new_row_followed");
   const std::optional<ui::RowId> copper =
       FindRow(positions, {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
@@ -290,7 +315,7 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
   // The cancel is reported once.
   const std::string cancelLine = "撤单：" + numbers[0] + "|";
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, cancelLine));
-  ui::testing::WaitUntil([] { return false; }, 500ms);
+  ASSERT_NO_FATAL_FAILURE(AwaitEarlierPushes());
   EXPECT_EQ(shell::testing::CountOutputLines(*frame_, cancelLine), 1);
 
   // A finished order cannot be cancelled again.
@@ -298,7 +323,7 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
   std::string said;
   ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
   Orders()->RunCommand(bar_command::kCancelOrder);
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }, 5s));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }));
   EXPECT_EQ(said, "此委托单不可撤!");
 
   Orders()->RunCommand(bar_command::kCancelAll);
@@ -310,7 +335,7 @@ TEST_F(QueryBarsInTheTerminal, ACancelFromTheOrderBarAndTheCancelOfAllOrders) {
   }));
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "撤单："));
   // Each cancel of the batch is reported once, by its push.
-  ui::testing::WaitUntil([] { return false; }, 500ms);
+  ASSERT_NO_FATAL_FAILURE(AwaitEarlierPushes());
   for (const std::string& number : {numbers[1], numbers[2]}) {
     EXPECT_EQ(shell::testing::CountOutputLines(*frame_, "撤单：" + number + "|"), 1) << number;
   }
@@ -321,11 +346,11 @@ TEST_F(QueryBarsInTheTerminal, TheContextMenusOfferTheirBarsCommands) {
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
   frame_->Bar(kPositionBarId)->raise();
   ui::CFilterGridCtrl& grid = Positions()->Grid();
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.isVisible(); }, 5s));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid.isVisible(); }));
   const QRect cell = grid.visualRect(grid.model()->index(1, position_column::kContract));
   QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell.center());
   QMenu& menu = Positions()->ContextMenu();
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu.isVisible(); }, 5s));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu.isVisible(); }));
   std::vector<std::pair<int, std::string>> items;
   for (const QAction* action : menu.actions()) {
     if (!action->isSeparator()) items.emplace_back(ui::CommandOf(action), ui::ToGbk(action->text()));
@@ -345,7 +370,7 @@ TEST_F(QueryBarsInTheTerminal, TheContextMenusOfferTheirBarsCommands) {
   std::string said;
   ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
   Positions()->RunCommand(bar_command::kForecast);
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }, 5s));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }));
   EXPECT_EQ(said.rfind("合     约：", 0), 0u) << said;
   EXPECT_NE(said.find("穿仓价格："), std::string::npos);
 }
@@ -411,13 +436,19 @@ TEST_F(QueryBarsInTheTerminal, AChangeOfPriceDeclinedLeavesTheOrderWorking) {
   std::string question;
   ui::testing::WhenMessageBox(ui::Answer::kNo, [&](const std::string& text) { question = text; });
   Orders()->RunCommand(bar_command::kChangePrice);
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !question.empty(); }, 10s));
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !question.empty(); }));
   EXPECT_NE(question.find("交易所：上期所"), std::string::npos) << question;
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "委托被取消！"));
-  QTest::qWait(500);
-  EXPECT_EQ(BackEndState(number), "a");
-  EXPECT_FALSE(FindRow(Orders(), {{order_column::kPrice, "72010.00"}}).has_value());
+  // An order placed after the answer reaches the back end behind whatever
+  // the declined change could still have sent.
   settings->SendOrderAffirmBox = 0;
+  const std::size_t before = BackEndOrders().size();
+  PlaceWaitingOrder("0");
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return BackEndOrders().size() == before + 1; }));
+  EXPECT_EQ(BackEndState(number), "a");
+  for (const simbackend::OrderView& order : BackEndOrders())
+    EXPECT_EQ(order.price.find("72010"), std::string::npos) << order.number;
+  EXPECT_FALSE(FindRow(Orders(), {{order_column::kPrice, "72010.00"}}).has_value());
 }
 
 TEST_F(QueryBarsInTheTerminal, AQuickCloseFromThePositionBarClosesThePosition) {

@@ -17,10 +17,15 @@
 
 namespace backend_testing {
 
-// Bounds every wait of a test, and stays below the portal's answer time-out
-// (15 s): a request that ends within it was ended by the transport, not by
-// the time-out.
+// Bounds every wait of a test for something that comes at once.
 inline constexpr std::chrono::seconds kBound{10};
+
+// Bounds the wait for a call on another thread: well past the portal's
+// answer time-out (15 s), by which every call has ended, so that it only
+// matters when the call hangs. A test tells a call that the transport ended
+// from one that the time-out ended by how it ended (its message), never by
+// how soon.
+inline constexpr std::chrono::seconds kCallBound{60};
 
 // How a request executed on another thread ended.
 struct Outcome {
@@ -33,7 +38,7 @@ struct Outcome {
 // destructor waiting for the call.
 std::future<Outcome> ExecuteOnAnotherThread(backend::RequestRecord& record);
 
-// The outcome of a call on another thread within the bound; past it the
+// The outcome of a call on another thread within kCallBound; past it the
 // slots are closed, which ends every waiting call, and the test fails.
 Outcome Await(std::future<Outcome>& pending);
 

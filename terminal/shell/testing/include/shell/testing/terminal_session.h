@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "shell/views/main_frame.h"
 #include "shell/views/terminal.h"
@@ -47,11 +48,21 @@ bool WaitForOutputLine(const CMainFrame& frame, std::string_view part,
 // configuration folder before and after.
 std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& folder);
 
+// The back end's options with a market that stands still until a test
+// steps it (Server::AdvanceQuotes): an order fills when it is placed across
+// the quotes or not at all, and the demo's working orders stay as they are.
+simbackend::ServerOptions StillMarket();
+
 class TerminalSession : public ::testing::Test {
  protected:
+  // The back end starts with these options; its market moves by itself
+  // unless they say otherwise.
+  explicit TerminalSession(simbackend::ServerOptions options = {}) : serverOptions_(std::move(options)) {}
+
   void SetUp() override;
   void TearDown() override;
 
+  simbackend::ServerOptions serverOptions_;
   std::filesystem::path folder_;
   std::unique_ptr<simbackend::Server> server_;
 };

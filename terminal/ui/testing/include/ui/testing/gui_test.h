@@ -23,6 +23,13 @@ inline constexpr std::chrono::milliseconds kDefaultWait{20000};
 // when it never held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultWait);
 
+// Runs what was posted to the event loop, what that posts in turn and the
+// zero-time timers (layouts, deferred scrolls, queued calls) for a fixed
+// number of turns of the loop, not for a time: a busy machine settles the
+// same as an idle one. Before checking that something did not follow, or
+// that a layout came out right once done.
+void Settle();
+
 // The visible top-level window of that object name, or null.
 QWidget* FindShownWindow(const QString& objectName);
 // The message box being shown, or null.
