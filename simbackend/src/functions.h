@@ -363,8 +363,8 @@ struct Answer {
   // A subscription's contracts (indexes into the data's contracts), which
   // the connection follows from the moment its answer goes out.
   std::optional<std::vector<std::size_t>> subscription;
-  // What follows the answer once it went out (or was held or delayed by the
-  // script): the pushes of what the request changed.
+  // The pushes of what the request changed: they follow the answer once it
+  // went out, or come before it when the script holds or delays it.
   std::function<void()> then;
   // How late it goes out (a wrong password's).
   std::chrono::milliseconds delay{0};

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "combination_orders.h"
 #include "connection.h"
@@ -369,15 +370,19 @@ class Server::Impl {
     }
     const std::string bytes = AnswerFrame(frame.sequence, answer.line);
     if (!rule && answer.delay.count() > 0) rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay};
+    // The pushes of what the request changed come after its answer, or
+    // before it when the script holds or delays the answer: then they are
+    // queued before the answer is kept back, so that however long they
+    // take, the late answer never overtakes them.
+    const bool late = rule && rule->kind != Rule::Kind::kRefuse;
+    if (late && answer.then) std::exchange(answer.then, nullptr)();
     const auto sendAnswer = [&] {
-      if (!rule || !Defer(connection, *rule, request->function, bytes)) connection.Send(bytes);
+      if (!late || !Defer(connection, *rule, request->function, bytes)) connection.Send(bytes);
     };
     if (answer.subscription)
       feed_->Subscribe(connection.shared_from_this(), std::move(*answer.subscription), sendAnswer);
     else
       sendAnswer();
-    // The pushes of what the request changed come after its answer, or
-    // before it when the script holds or delays the answer.
     if (answer.then) answer.then();
   }
 
