@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -52,16 +56,36 @@ std::uint16_t FreePort() {
   return port;
 }
 
-bool Accepts(std::uint16_t port) {
-  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(probe);
-  return connected;
+// The inodes of the sockets that listen on the loopback port.
+std::vector<std::string> ListeningSockets(std::uint16_t port) {
+  char local[16];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  constexpr const char* kListening = "0A";
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  std::vector<std::string> inodes;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state, queues, timer, retransmits, user, timeout, inode;
+    fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> user >> timeout >> inode;
+    if (address == local && state == kListening) inodes.push_back("socket:[" + inode + "]");
+  }
+  return inodes;
+}
+
+// Whether the process itself listens on the loopback port. A port found
+// free may be taken by another program before the server binds it; a probe
+// that connects would then take that program for the server.
+bool Listens(pid_t pid, std::uint16_t port) {
+  const std::vector<std::string> sockets = ListeningSockets(port);
+  if (sockets.empty()) return false;
+  std::error_code error;
+  for (const auto& descriptor : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(descriptor.path(), error).string();
+    if (std::ranges::find(sockets, target) != sockets.end()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -151,7 +175,7 @@ bool ProxyServer::Launch(std::string& error) {
       error = std::string(Name()) + " ended at start: " + LogText();
       return false;
     }
-    if (Accepts(port_)) return true;
+    if (Listens(pid, port_)) return true;
     std::this_thread::sleep_for(kPollPause);
   }
   Kill();
