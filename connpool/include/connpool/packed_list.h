@@ -136,7 +136,7 @@ class PackedList {
   // Whether a block handed in describes itself, so that it may be read: its
   // directory and used values lie within the size its header gives, its
   // count within its capacity, and so, to kMaxNesting levels, for every child
-  // list. No block (an empty list) is consistent.
+  // list. A null block (an empty list) is consistent.
   static bool IsConsistent(const PackedBlock* block);
   static constexpr int kMaxNesting = 16;
 
