@@ -65,6 +65,7 @@ void PasswordGuard::KeepIn(DayJournal& journal) {
 }
 
 bool PasswordGuard::Locked(const std::string& customer, const std::string& address) const {
+  if (shared_.contains(customer)) return false;
   std::lock_guard lock(mutex_);
   for (const Key& key : {Key{customer, address}, Key{customer, kEvery}, Key{kEvery, kEvery}})
     if (const auto found = counts_.find(key); found != counts_.end()) return found->second.lockedUntil > NowSeconds();
@@ -74,11 +75,12 @@ bool PasswordGuard::Locked(const std::string& customer, const std::string& addre
 std::chrono::milliseconds PasswordGuard::Checked(const std::string& customer, const std::string& address, bool right) {
   std::lock_guard lock(mutex_);
   const Key key{customer, address};
+  const bool shared = shared_.contains(customer);
   Count& count = CountOf(key);
-  if (right && count.wrong == 0 && count.lockedUntil == 0) return {};
+  if (right && (shared || (count.wrong == 0 && count.lockedUntil == 0))) return {};
   if (right) {
     count = {};
-  } else if (++count.wrong >= policy_.lockAfter) {
+  } else if (++count.wrong >= policy_.lockAfter && !shared) {
     count.lockedUntil = NowSeconds() + policy_.lockout.count();
   }
   if (journal_ != nullptr) journal_->Append({RecordOf(key, count)});

@@ -1,7 +1,10 @@
 // The wrong passwords of each customer from each address, and what the back
 // end does about them (PasswordPolicy, simbackend/server.h): answers them
-// late, then refuses the customer at that address for a while. Kept in the
-// day's journal, so that a restart starts no count afresh. Thread-safe.
+// late, then refuses the customer at that address for a while. An account
+// whose password the back end hands to every customer (the quote account)
+// is never refused: a lock of it would keep every customer out, so its
+// wrong passwords are only answered late. Kept in the day's journal, so
+// that a restart starts no count afresh. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -24,7 +27,9 @@ std::string GuardedAddress(const std::string& peer);
 
 class PasswordGuard {
  public:
-  explicit PasswordGuard(PasswordPolicy policy) : policy_(policy) {}
+  // `shared`: the accounts whose password every customer is handed.
+  explicit PasswordGuard(PasswordPolicy policy, std::set<std::string> shared = {})
+      : policy_(policy), shared_(std::move(shared)) {}
 
   // Replays the journal's records of the counts. Where a line could not be
   // read that may have held one, the customer's next wrong password, from
@@ -39,9 +44,9 @@ class PasswordGuard {
   // Whether the customer is refused at the address now, unchecked.
   bool Locked(const std::string& customer, const std::string& address) const;
   // Counts a password of the customer from the address that was checked:
-  // a right one clears the count; how late the answer of a wrong one goes
-  // out. A count the journal cannot take still counts (the caller refuses
-  // the request as not kept).
+  // a right one clears the count (not a shared account's, which anyone may
+  // know); how late the answer of a wrong one goes out. A count the journal
+  // cannot take still counts (the caller refuses the request as not kept).
   std::chrono::milliseconds Checked(const std::string& customer, const std::string& address, bool right);
 
  private:
@@ -58,6 +63,7 @@ class PasswordGuard {
   JournalRecord RecordOf(const Key& key, const Count& count) const;
 
   const PasswordPolicy policy_;
+  const std::set<std::string> shared_;
   mutable std::mutex mutex_;  // guards everything below
   std::map<Key, Count> counts_;
   DayJournal* journal_ = nullptr;

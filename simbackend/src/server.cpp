@@ -105,7 +105,8 @@ class Server::Impl {
     }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
-    guard_.emplace(options_.passwords);
+    // The quote account's password goes to every customer who logs in.
+    guard_.emplace(options_.passwords, std::set<std::string>{data_.quoteUser});
     floor_.emplace(data_, *feed_, *accounts_, FillBehaviour{},
                    [this](const std::string& customer, const std::vector<std::string>& lines) {
                      Push(customer, faults_.Garble(lines));

@@ -1,7 +1,9 @@
 // Wrong passwords: a few answered at once, the next ones late, then the
 // customer refused at that address for a while, wherever a password of
 // another customer than the session's is checked; the count outlasts a
-// restart, and the right password works once the wait is over.
+// restart, and the right password works once the wait is over. The quote
+// account, whose password every customer is handed, is only answered late:
+// nobody can lock every customer out through it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,24 @@ TEST(PasswordGuard, AnswersLateThenLocksTheCustomerAtTheAddressUntilTheWaitIsOve
   EXPECT_EQ(guard.Checked("10001", here, true), 0ms);
   EXPECT_EQ(guard.Checked("10001", here, false), 0ms);
   EXPECT_FALSE(guard.Locked("10001", here));
+}
+
+TEST(PasswordGuard, TheSharedAccountsWrongPasswordsAreAnsweredEverLaterButNeverLockIt) {
+  platform::FakeClock clock{At(0), 1000};
+  simbackend::PasswordGuard guard({2, 5, 100ms, 300s}, {"quote"});
+  const std::string here = simbackend::GuardedAddress("127.0.0.1:40000");
+  std::vector<std::chrono::milliseconds> delays;
+  for (int wrong = 0; wrong < 8; ++wrong) {
+    EXPECT_FALSE(guard.Locked("quote", here)) << wrong;
+    delays.push_back(guard.Checked("quote", here, false));
+  }
+  EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{0ms, 0ms, 100ms, 200ms, 400ms, 800ms, 1600ms, 3200ms}));
+  EXPECT_FALSE(guard.Locked("quote", here));
+  // The right password, which every customer knows, is answered at once and
+  // clears nothing: a guesser gains nothing from a customer's login.
+  EXPECT_EQ(guard.Checked("quote", here, true), 0ms);
+  EXPECT_EQ(guard.Checked("quote", here, false), 6400ms);
+  EXPECT_FALSE(guard.Locked("quote", here));
 }
 
 class WrongPasswordTest : public ::testing::Test {
@@ -133,6 +153,36 @@ TEST_F(WrongPasswordTest, EveryPlaceAPasswordIsTriedCountsAndLocksTheCustomerUnt
     minutes += 5;
     clock_.Set(At(minutes), 1000);
     EXPECT_EQ(Field(Login("10001", "111111"), 4), "Y") << "once the wait is over";
+  }
+}
+
+// Wrong logins of the quote account from this machine, as anyone here may
+// send, and the demo customer locked: every other customer still starts
+// its terminal (trading login, the quote servers' list with the quote
+// account's password, the quote login), before and after a restart.
+TEST_F(WrongPasswordTest, WrongQuoteLoginsNeverKeepACustomersTerminalFromStarting) {
+  for (int wrong = 1; wrong <= 8; ++wrong) {
+    const std::string answer =
+        RawClient(server_->Port()).Call(QuoteLoginText(1, "quote", "guess" + std::to_string(wrong)));
+    EXPECT_EQ(Field(answer, 5), "1002") << wrong << ": " << answer;
+  }
+  for (int wrong = 0; wrong < 5; ++wrong) Login("10001", "000000");
+  ASSERT_EQ(Field(Login("10001", "111111"), 5), kLockedOut);
+  const auto startsTerminal = [&](const std::string& login, const std::string& customer, const std::string& password) {
+    RawClient trading(server_->Port());
+    ASSERT_EQ(Field(trading.Call(login), 4), "Y") << customer;
+    const std::string servers = trading.Call(RequestText(2, 5451, customer, password, {}));
+    ASSERT_EQ(Field(servers, 4), "Y") << servers;
+    EXPECT_EQ(Field(RawClient(server_->Port()).Call(QuoteLoginText(1, Field(servers, 6), Field(servers, 7))), 4), "Y")
+        << customer;
+  };
+  for (int restarted = 0; restarted < 2; ++restarted) {
+    SCOPED_TRACE(restarted ? "after a restart" : "before a restart");
+    startsTerminal(ManagementLoginText(1, "90001", "999999"), "90001", "999999");
+    startsTerminal(SubAccountLoginText(1, "20002", "999999", "90001"), "20002", "999999");
+    EXPECT_EQ(Field(RawClient(server_->Port()).Call(QuoteLoginText(1, "quote", "wrong")), 5), "1002");
+    server_.reset();
+    ASSERT_NO_FATAL_FAILURE(Start());
   }
 }
 
