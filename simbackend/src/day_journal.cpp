@@ -278,7 +278,7 @@ std::uint64_t DayJournal::FailuresOnThisThread() { return failuresOnThisThread; 
 
 bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   std::lock_guard lock(mutex_);
-  if (AppendLocked(records, sync_)) return true;
+  if (AppendLocked(records, true)) return true;
   ++failuresOnThisThread;
   return false;
 }
@@ -288,25 +288,49 @@ void DayJournal::AppendUnsynced(const std::vector<JournalRecord>& records) {
   AppendLocked(records, false);
 }
 
-bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool sync) {
+bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool change) {
   if (records.empty()) return true;
   const std::string line = EncodeLine(records);
-  std::string failure;
-  if (size_ + line.size() > kMaxBytes) {
-    failure = "it would grow past " + std::to_string(kMaxBytes) + " bytes";
-  } else if (WriteAll(descriptor_, line) && (!sync || ::fdatasync(descriptor_) == 0)) {
+  const std::string failure = WriteLine(line, change && sync_);
+  if (failure.empty()) {
     size_ += line.size();
-    if (std::exchange(failing_, false) && log_) log_("simbackend: the journal is written again");
+    // Said when changes are taken again: a price line written between
+    // refused changes tells nothing of them.
+    if (change && std::exchange(failing_, false) && log_) log_("simbackend: the journal is written again");
     return true;
-  } else {
-    failure = std::strerror(errno);
-    // A part of the line written would glue the next line to it.
-    if (::ftruncate(descriptor_, static_cast<off_t>(size_)) == 0)
-      ::lseek(descriptor_, static_cast<off_t>(size_), SEEK_SET);
   }
   // Once, not at every change that a full disk refuses.
   if (!std::exchange(failing_, true) && log_) log_("simbackend: cannot write the journal: " + failure);
   return false;
+}
+
+std::string DayJournal::WriteLine(std::string_view line, bool sync) {
+  if (std::string misplaced = Misplaced(); !misplaced.empty()) return misplaced;
+  if (size_ + line.size() > kMaxBytes) return "it would grow past " + std::to_string(kMaxBytes) + " bytes";
+  std::string failure;
+  if (!WriteAll(descriptor_, line) || (sync && ::fdatasync(descriptor_) != 0))
+    failure = std::strerror(errno);
+  else
+    // Moved while it was written: a restart on the moved folder must not
+    // find a change that was refused.
+    failure = Misplaced();
+  if (failure.empty()) return failure;
+  // A part of the line written would glue the next line to it.
+  if (::ftruncate(descriptor_, static_cast<off_t>(size_)) == 0)
+    ::lseek(descriptor_, static_cast<off_t>(size_), SEEK_SET);
+  return failure;
+}
+
+std::string DayJournal::Misplaced() const {
+  struct stat written {};
+  struct stat named {};
+  if (::fstat(descriptor_, &written) != 0) return std::string("cannot tell which file it is: ") + std::strerror(errno);
+  if (written.st_nlink == 0) return path_ + " was removed";
+  if (::stat(path_.c_str(), &named) != 0)
+    return path_ + " is gone (" + std::strerror(errno) + "): its folder was moved or removed";
+  if (named.st_dev != written.st_dev || named.st_ino != written.st_ino)
+    return path_ + " is another file now: the one written was moved away";
+  return {};
 }
 
 bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string& error) {

@@ -68,14 +68,17 @@ class DayJournal {
   DayJournal& operator=(const DayJournal&) = delete;
 
   // Appends the records as one change set; nothing for none. False when
-  // the line could not be written (or synced), or would make the journal
-  // larger than kMaxBytes: nothing of it stays in the
-  // file, and the failure counts on the calling thread (FailuresOnThisThread)
-  // and is logged when the one before it was written. Thread-safe.
+  // the line could not be written (or synced), would make the journal
+  // larger than kMaxBytes, or the file is no longer the journal of its
+  // folder (removed, moved, or its folder moved: a back end started on the
+  // folder would not replay it): nothing of it stays in the file, and the
+  // failure counts on the calling thread (FailuresOnThisThread) and is
+  // logged, with why, when the one before it was written. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
   // Appends records that only help a restart go on as before (the market's
   // prices), never synced: one lost costs only its resume. A failure is
-  // logged as Append's, not counted.
+  // logged as Append's, not counted; a success does not count as the
+  // journal written again, which only a change taken says.
   void AppendUnsynced(const std::vector<JournalRecord>& records);
   // How many change sets any journal could not write for the calling thread
   // since it started: a caller that compares the count before and after a
@@ -104,7 +107,14 @@ class DayJournal {
 
  private:
   DayJournal(int descriptor, std::string path, bool sync, Log log);
-  bool AppendLocked(const std::vector<JournalRecord>& records, bool sync);
+  // `change`: a change set, synced when asked, rather than prices.
+  bool AppendLocked(const std::vector<JournalRecord>& records, bool change);
+  // Writes the line at the end of the file: why it could not, or "".
+  // Nothing of a line that fails stays in the file.
+  std::string WriteLine(std::string_view line, bool sync);
+  // Why the file written is no longer the journal that the folder holds
+  // (the same device and inode, still linked); "" while it is.
+  std::string Misplaced() const;
 
   std::mutex mutex_;  // guards the writes to descriptor_, size_ and failing_
   int descriptor_;
@@ -113,7 +123,7 @@ class DayJournal {
   const std::string path_;
   const bool sync_;
   const Log log_;
-  bool failing_ = false;  // the last write failed
+  bool failing_ = false;  // the last write failed, and no change was taken since
 };
 
 }  // namespace simbackend

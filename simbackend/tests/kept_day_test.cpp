@@ -22,6 +22,7 @@
 #include "kept_records.h"
 #include "order_client.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
 
@@ -43,8 +44,8 @@ class KeptDayTest : public ::testing::Test {
 
   simbackend::ServerOptions Options() {
     simbackend::ServerOptions options;
-    options.dataFolder = folder_.Path();
-    options.journalFolder = folder_.Path();
+    options.dataFolder = dayFolder_;
+    options.journalFolder = dayFolder_;
     options.quoteInterval = std::chrono::milliseconds(0);
     options.log = [this](const std::string& line) {
       std::lock_guard lock(logMutex_);
@@ -118,6 +119,25 @@ class KeptDayTest : public ::testing::Test {
     return log_;
   }
 
+  // Orders, a cancel of `working` and a password change, each refused as a
+  // change the journal cannot take; the reason logged once, naming `why`.
+  void ExpectEveryChangeRefused(const std::string& working, const std::string& price, const std::string& why) {
+    for (const auto& [function, parameters] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {5011, OrderParameters({"D", "m2705", "0", "0", "1", price})},
+             {5011, OrderParameters({"S", "cu2701", "1", "0", "1", price})},
+             {5012, CancelParameters(working, "D001")},
+             {5013, {"abc123", "1"}}}) {
+      const std::string answer = Call(function, parameters);
+      EXPECT_EQ(Field(answer, 5), "9005") << answer;
+    }
+    const std::vector<std::string> log = Log();
+    std::vector<std::string> told;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(told),
+                 [](const std::string& line) { return line.find("cannot write the journal") != line.npos; });
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_THAT(told[0], ::testing::HasSubstr(why));
+  }
+
   // A day of trading: a fill, an order working and one cancelled, exercise
   // applications entered and cancelled, the manager's deposit reviewed and
   // a sub-account's status set, a new trading password, logins, and market
@@ -156,6 +176,7 @@ class KeptDayTest : public ::testing::Test {
   }
 
   DataFolder folder_;
+  std::string dayFolder_ = folder_.Path();  // where the back end finds its data and its day
   platform::FakeClock clock_{{2026, 12, 10, 5, 9, 30, 5, 0}, 1000};
   // Outlive the back end, whose threads log until it stops.
   std::mutex logMutex_;  // guards log_
@@ -491,6 +512,38 @@ class FilesFull {
   rlimit before_{};
 };
 
+// While changes cannot be written (a disk full but for the last bytes of
+// its last block), a price line that still fits tells nothing of the
+// journal written again: only a change taken again does.
+TEST(DayJournalAppend, OnlyAChangeTakenAgainSaysTheJournalIsWrittenAgain) {
+  DataFolder folder;
+  std::vector<std::string> log;
+  std::vector<simbackend::JournalRecord> records;
+  std::string error;
+  const auto journal = simbackend::DayJournal::Open(
+      folder.Path(), "20261210", true, [&](const std::string& line) { log.push_back(line); }, {}, records, error);
+  ASSERT_NE(journal, nullptr) << error;
+  ASSERT_TRUE(journal->Append({{"order", "1"}}));
+  const std::vector<simbackend::JournalRecord> change = {{"order", std::string(200, '2')}};
+  const std::vector<simbackend::JournalRecord> prices = {{"quotes", "3"}};
+  const std::string path = folder.Path() + "/" + kJournal;
+  {
+    const FilesFull full(std::filesystem::file_size(path) + 2 * simbackend::DayJournal::EncodeLine(prices).size());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_FALSE(journal->Append(change));
+      journal->AppendUnsynced(prices);
+    }
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"simbackend: cannot write the journal: File too large"});
+  ASSERT_TRUE(journal->Append(change));
+  EXPECT_EQ(log.back(), "simbackend: the journal is written again");
+  EXPECT_EQ(log.size(), 2u);
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, simbackend::DayJournal::EncodeLine({{"order", "1"}}) + simbackend::DayJournal::EncodeLine(prices) +
+                       simbackend::DayJournal::EncodeLine(prices) + simbackend::DayJournal::EncodeLine(change));
+}
+
 // The orders and fills of the demo account's book, as numbers and states.
 std::vector<std::string> OrdersAndFills(const simbackend::Server& server) {
   const std::optional<simbackend::AccountView> book = server.Book(kDemo);
@@ -499,6 +552,51 @@ std::vector<std::string> OrdersAndFills(const simbackend::Server& server) {
     shown.push_back(order.number + " " + order.state + " " + std::to_string(order.filled));
   for (const simbackend::TradeView& trade : book->trades) shown.push_back(trade.fillNumber);
   return shown;
+}
+
+// The journal removed under the running back end: it refuses every change,
+// as on a full disk, and says why. Another back end started on the folder
+// begins the day afresh while the first one still refuses: no number goes
+// out from both, and the day started again is the second one's alone.
+TEST_F(KeptDayTest, AJournalRemovedUnderTheBackEndRefusesEveryChangeWhileAnotherTakesTheFolder) {
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::string journal = folder_.Path() + "/" + kJournal;
+  ASSERT_TRUE(std::filesystem::remove(journal));
+  ASSERT_NO_FATAL_FAILURE(ExpectEveryChangeRefused(working, far, journal + " was removed"));
+
+  std::string error;
+  std::unique_ptr<simbackend::Server> second = simbackend::Server::Start(Options(), error);
+  ASSERT_NE(second, nullptr) << error;
+  RawClient client(second->Port());
+  ASSERT_EQ(Field(client.Call(TradingLoginText(1, kDemo, password_)), 4), "Y");
+  const std::string placed =
+      client.Call(RequestText(2, 5011, kDemo, password_, OrderParameters({"D", "m2705", "0", "0", "1", far})));
+  ASSERT_EQ(Field(placed, 4), "Y") << placed;
+  EXPECT_EQ(Field(Call(5011, OrderParameters({"D", "m2705", "0", "0", "1", far})), 5), "9005");
+  const std::vector<std::string> day = OrdersAndFills(*second);
+  second.reset();
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(OrdersAndFills(*server_), day);
+}
+
+// The data folder moved (renamed) under the running back end: every change
+// refused and the reason said; started again on the moved folder, the day
+// holds every change told, none refused, and gives no number twice.
+TEST_F(KeptDayTest, AJournalWhoseFolderMovedRefusesEveryChangeAndTheMovedFolderHoldsTheDayTold) {
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
+  const std::vector<std::string> told = OrdersAndFills(*server_);
+  const platform_testing::TemporaryFolder elsewhere("simbackend-moved");
+  const std::string moved = elsewhere.PathOf("data");
+  std::filesystem::rename(folder_.Path(), moved);
+  ASSERT_NO_FATAL_FAILURE(ExpectEveryChangeRefused(working, far, folder_.Path() + "/" + kJournal + " is gone"));
+  EXPECT_EQ(OrdersAndFills(*server_), told);
+
+  dayFolder_ = moved;
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(OrdersAndFills(*server_), told);
+  EXPECT_GT(std::stoll(Placed({"D", "m2705", "0", "0", "1", far})), std::stoll(working));
 }
 
 // While the journal cannot take a change (a full disk), nothing changes and

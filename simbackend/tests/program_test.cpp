@@ -23,6 +23,7 @@
 
 #include "data_folder.h"
 #include "order_client.h"
+#include "platform/testing/temporary_folder.h"
 #include "raw_client.h"
 
 extern char** environ;
@@ -277,6 +278,49 @@ TEST(ProgramTest, AKilledBackEndStartedAgainAnswersEveryDownloadAsBeforeWithNewN
   EXPECT_EQ(DayDownloads(client), before);
   const std::string low = std::to_string(std::stoll(BestOf(client, "10001", "111111", "D", "m2705").bid) - 40);
   EXPECT_EQ(std::stoll(PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1)), lastNumber + 1);
+}
+
+// The data folder moved while the program runs: it refuses every change,
+// since a back end started on the folder would not find it, and says why
+// on its output. Started again on the moved folder it holds every order it
+// told, none it refused, and gives no number twice.
+TEST(ProgramTest, ADataFolderMovedUnderItRefusesEveryChangeAndSaysWhy) {
+  DataFolder folder;
+  folder.CopyShipped();
+  const platform_testing::TemporaryFolder elsewhere("simbackend-moved");
+  const std::string moved = elsewhere.PathOf("data");
+  std::string told;
+  std::string low;
+  {
+    Program program({"--port", "0", "--data", folder.Path()});
+    ASSERT_TRUE(program.Started());
+    const std::unique_ptr<RawClient> demo = DemoClient(program);
+    ASSERT_TRUE(demo);
+    RawClient& client = *demo;
+    low = std::to_string(std::stoll(BestOf(client, "10001", "111111", "D", "m2705").bid) - 40);
+    told = PlaceAndWait(client, {"D", "m2705", "0", "0", "1", low}, 1);
+    std::filesystem::rename(folder.Path(), moved);
+    const std::string refused =
+        client.Call(RequestText(3, 5011, "10001", "111111", OrderParameters({"D", "m2705", "0", "0", "1", low})));
+    EXPECT_EQ(Field(refused, 5), "9005") << refused;
+    std::optional<std::string> line;
+    while ((line = program.ReadLine()) && line->find("cannot write the journal") == std::string::npos) {
+    }
+    ASSERT_TRUE(line) << "no reason said";
+    EXPECT_THAT(*line, ::testing::HasSubstr(folder.Path() + "/day-"));
+    EXPECT_THAT(*line, ::testing::HasSubstr("is gone"));
+    Kill(program, client);
+  }
+  Program program({"--port", "0", "--data", moved});
+  ASSERT_TRUE(program.Started());
+  const std::unique_ptr<RawClient> demo = DemoClient(program);
+  ASSERT_TRUE(demo);
+  std::set<std::string> orders;
+  for (const std::string& row : FetchRows(*demo, 9, demo->Call(RequestText(9, 5134, "10001", "111111", {"", "", ""}))))
+    orders.insert(Field(row, 5));
+  EXPECT_TRUE(orders.contains(told)) << told;
+  EXPECT_FALSE(orders.contains(std::to_string(std::stoll(told) + 1))) << "it was refused";
+  EXPECT_EQ(std::stoll(PlaceAndWait(*demo, {"D", "m2705", "0", "0", "1", low}, 1)), std::stoll(told) + 1);
 }
 
 // The names the program gives the day's journal: today's, and tomorrow's
