@@ -6,6 +6,9 @@
 // "simbackend listening on 127.0.0.1:PORT" once it accepts connections. Runs
 // until SIGINT or SIGTERM, then closes every connection and ends; one that
 // comes while it starts, or a second one while it stops, ends it at once.
+// Its log goes to standard output; once it serves, lines that the output
+// does not take in time are left out and counted, so that an output nobody
+// reads never holds the serving up.
 //
 // The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
 // each answer) and replayed at start, so a restart, or a kill, loses
@@ -26,6 +29,7 @@
 #include <string_view>
 #include <thread>
 
+#include "line_output.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
 
@@ -79,10 +83,9 @@ void FitConnectionsToDescriptors(simbackend::ServerOptions& options) {
   options.maxAnonymousConnections = std::min(options.maxAnonymousConnections, options.maxConnections);
 }
 
-void PrintLine(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+// The most bytes of log lines that wait for standard output while the
+// back end serves; beyond them lines are left out and counted.
+constexpr std::size_t kMostQueuedOutput = 256 * 1024;
 
 // SIGINT and SIGTERM, taken by a thread of their own from the start: the
 // start may take long (a large journal, an output nobody reads), and must
@@ -159,31 +162,43 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  options.log = PrintLine;
   if (options.dataFolder.empty()) options.dataFolder = simbackend::DefaultDataFolder();
   options.journalFolder = options.dataFolder;
   FitConnectionsToDescriptors(options);
   // A journal that reaches the file size limit fails its write, which the
-  // back end refuses as it refuses one on a full disk; it does not die.
+  // back end refuses as it refuses one on a full disk; it does not die. Nor
+  // does it when the reader of its output goes.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 
   // Its thread serves to the end of the process, which it may end itself.
   StopSignals& stopSignals = *new StopSignals;
+  // Standard output may be a pipe that nobody reads: its lines go out from
+  // a thread of their own (started after the signals are blocked), so that
+  // the serving never waits for it. Lives to the end of the process, which
+  // the signal thread may end at any moment.
+  simbackend::LineOutput& output = *new simbackend::LineOutput(STDOUT_FILENO, kMostQueuedOutput);
+  options.log = [&output](const std::string& line) { output.Write(line); };
   std::string error;
   const std::unique_ptr<simbackend::Server> server = simbackend::Server::Start(options, error);
   if (!server) {
+    output.Drain();
     std::fprintf(stderr, "simbackend: %s\n", error.c_str());
     return 1;
   }
+  // It serves: no line waits for the output any more.
+  output.StopWaiting();
   // Orders fill in pieces, as in a market where others trade too.
   server->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, options.quoteSeed});
   // Said once a signal stops it in order: whoever reads the line may stop
   // it at once.
   stopSignals.Running();
-  PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
+  output.WriteKept("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
 
-  PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+  output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
   server->Stop();
-  PrintLine("simbackend stopped");
+  output.WriteKept("simbackend stopped");
+  // A second signal ends the program while it waits.
+  output.Drain();
   return 0;
 }

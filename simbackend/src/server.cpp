@@ -15,6 +15,7 @@
 
 #include "combination_orders.h"
 #include "connection.h"
+#include "connection_log.h"
 #include "day_clock.h"
 #include "day_journal.h"
 #include "deferred_answers.h"
@@ -75,6 +76,7 @@ class Server::Impl {
   explicit Impl(ServerOptions options)
       : options_(std::move(options)),
         listener_(loop_),
+        connectionLog_(loop_, options_.log, options_.anonymousLogInterval, options_.anonymousLinesPerInterval),
         requests_(kMaxRecordedRequests, kMaxRecordedBytes, kMaxRecordedTextBytes),
         deferred_(kMaxDeferredAnswers) {}
   ~Impl() { Stop(); }
@@ -194,6 +196,7 @@ class Server::Impl {
     loop_.Post([this] {
       listener_.Close();
       for (const auto& connection : LiveConnections()) connection->Abort("closed by the server");
+      connectionLog_.Close();
     });
     loop_.Stop();
     connectionsChanged_.notify_all();
@@ -263,10 +266,6 @@ class Server::Impl {
   }
 
  private:
-  void Log(const std::string& line) const {
-    if (options_.log) options_.log(line);
-  }
-
   std::size_t CountLiveLocked() const {
     return static_cast<std::size_t>(
         std::count_if(connections_.begin(), connections_.end(), [](const auto& c) { return !c.second->Closed(); }));
@@ -296,11 +295,13 @@ class Server::Impl {
     }
     if (!connection) {
       ::close(descriptor);
-      Log("connection " + std::to_string(id) + " from " + peer + " refused: too many connections logged in");
+      connectionLog_.Anonymous(ConnectionLog::Event::kRefused, "connection " + std::to_string(id) + " from " + peer +
+                                                                   " refused: too many connections logged in");
       return;
     }
     anonymous_.insert(id);
-    Log("connection " + std::to_string(id) + " opened from " + peer);
+    connectionLog_.Anonymous(ConnectionLog::Event::kOpened,
+                             "connection " + std::to_string(id) + " opened from " + peer);
     connection->Start([this](Connection& c, portal::Frame& frame) { OnRequest(c, frame); },
                       [this](Connection& c, const std::string& reason) { OnClosed(c, reason); });
     connectionsChanged_.notify_all();
@@ -328,7 +329,11 @@ class Server::Impl {
   }
 
   void OnClosed(Connection& connection, const std::string& reason) {
-    Log("connection " + std::to_string(connection.Id()) + " " + reason);
+    const std::string line = "connection " + std::to_string(connection.Id()) + " " + reason;
+    if (loggedInOnce_.erase(connection.Id()) > 0)
+      connectionLog_.Whole(line);
+    else
+      connectionLog_.Anonymous(ConnectionLog::Event::kClosed, line);
     feed_->Unsubscribe(connection.Id());
     faults_.Forget(connection.Id());
     anonymous_.erase(connection.Id());
@@ -415,11 +420,14 @@ class Server::Impl {
       session = before;
       return Refusal(*request, NotKept());
     }
-    if (session.kind != before.kind || session.customer != before.customer)
-      Log("connection " + std::to_string(connection.Id()) + ": " +
-          (session.kind == SessionKind::kNone
-               ? "logged out"
-               : "customer " + session.customer + " logged in (" + SessionKindName(session.kind) + ")"));
+    if (session.kind != before.kind || session.customer != before.customer) {
+      // Its opening may have been counted only: the login names its peer.
+      if (session.kind != SessionKind::kNone) loggedInOnce_.insert(connection.Id());
+      connectionLog_.Whole("connection " + std::to_string(connection.Id()) + " from " + connection.Peer() + ": " +
+                           (session.kind == SessionKind::kNone ? "logged out"
+                                                               : "customer " + session.customer + " logged in (" +
+                                                                     SessionKindName(session.kind) + ")"));
+    }
     return answer;
   }
 
@@ -459,7 +467,9 @@ class Server::Impl {
   mutable std::condition_variable connectionsChanged_;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;  // by id, until closed
   std::uint64_t lastConnectionId_ = 0;                                // loop thread only
-  std::set<std::uint64_t> anonymous_;  // loop thread only: the connections not logged in, oldest first
+  std::set<std::uint64_t> anonymous_;     // loop thread only: the connections not logged in, oldest first
+  std::set<std::uint64_t> loggedInOnce_;  // loop thread only: the open connections that have logged in
+  ConnectionLog connectionLog_;           // loop thread only
 
   mutable std::mutex rulesMutex_;  // guards rules_
   std::map<int, Rule> rules_;

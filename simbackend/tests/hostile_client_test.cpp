@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,61 @@ TEST(ConnectionCapTest, AConnectionBeyondTheCapOfLoggedInOnesIsClosedAndOneThatE
   ASSERT_TRUE(server->WaitForConnectionCount(1, kWait));
   RawClient next(server->Port());
   EXPECT_EQ(Field(next.Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+}
+
+// Clients that connect, send junk and close again and again without
+// logging in cost the log a few lines: the first events of the interval
+// one by one, the rest counted once the interval is over (here at the
+// stop). A login and the close of its connection are told whole, the login
+// with the peer whose opening may have been counted only.
+TEST(ConnectionLogTest, EventsOfConnectionsThatNeverLogInAreCountedPastTheIntervalsLines) {
+  std::mutex mutex;  // guards log
+  std::vector<std::string> log;
+  simbackend::ServerOptions options;
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log.push_back(line);
+  };
+  options.anonymousLinesPerInterval = 4;
+  options.anonymousLogInterval = std::chrono::hours(1);
+  std::string error;
+  const auto server = Server::Start(options, error);
+  ASSERT_NE(server, nullptr) << error;
+  constexpr int kCycles = 500;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    // Answered: accepted, and so counted, before its close.
+    ASSERT_EQ(Field(RawClient(server->Port()).Call("junk"), 5), kMalformed) << cycle;
+  }
+  ASSERT_TRUE(server->WaitForConnectionCount(0, kWait));
+  ASSERT_EQ(Field(RawClient(server->Port()).Call(TradingLoginText(1, "10001", "111111")), 4), "Y");
+  ASSERT_TRUE(server->WaitForConnectionCount(0, kWait));
+  server->Stop();
+
+  const std::string login = "connection " + std::to_string(kCycles + 1);
+  std::vector<std::string> anonymous;
+  std::vector<std::string> counts;
+  std::vector<std::string> whole;
+  for (const std::string& line : log)
+    (line.starts_with("simbackend: ") ? counts : line.starts_with(login + " ") ? whole : anonymous).push_back(line);
+  EXPECT_EQ(anonymous.size(), 4u);
+  ASSERT_EQ(whole.size(), 2u);
+  EXPECT_TRUE(std::regex_match(
+      whole[0], std::regex(login + " from 127\\.0\\.0\\.1:\\d+: customer 10001 logged in \\(trading\\)")))
+      << whole[0];
+  EXPECT_EQ(whole[1], login + " closed by the client");
+  ASSERT_EQ(counts.size(), 1u);
+  std::smatch counted;
+  ASSERT_TRUE(std::regex_match(
+      counts[0], counted,
+      std::regex("simbackend: (\\d+) connections opened, (\\d+) closed and 0 refused without a login within 3600000 ms "
+                 "were not logged one by one")))
+      << counts[0];
+  const auto opened = std::count_if(anonymous.begin(), anonymous.end(), [](const std::string& line) {
+    return line.find(" opened from ") != std::string::npos;
+  });
+  const auto closed = static_cast<std::ptrdiff_t>(anonymous.size()) - opened;
+  EXPECT_EQ(std::stoi(counted[1]) + opened, kCycles + 1) << "the login's connection opened too";
+  EXPECT_EQ(std::stoi(counted[2]) + closed, kCycles);
 }
 
 // Connections that never log in, far more than may wait at once, come

@@ -323,6 +323,38 @@ TEST(ProgramTest, ADataFolderMovedUnderItRefusesEveryChangeAndSaysWhy) {
   EXPECT_EQ(std::stoll(PlaceAndWait(*demo, {"D", "m2705", "0", "0", "1", low}, 1)), std::stoll(told) + 1);
 }
 
+// Standard output a pipe that nobody reads while clients connect and close
+// again and again and others log in and out, far more lines than the pipe
+// holds: the back end answers every login, and once its output is read
+// again it says how many lines it left out, and stops in order.
+TEST(ProgramTest, AnOutputNobodyReadsNeverHoldsTheServingUp) {
+  DataFolder folder;
+  folder.CopyShipped();
+  Program program({"--port", "0", "--data", folder.Path()});
+  ASSERT_TRUE(program.Started());
+  const std::uint16_t port = ListeningPort(program);
+  ASSERT_GT(port, 0);
+  // Two whole lines each, about 100 bytes: far beyond the pipe's 64 KiB
+  // and the 256 KiB that may wait for it.
+  constexpr int kLogins = 4000;
+  for (int login = 0; login < kLogins; ++login) {
+    for (int flood = 0; flood < 2; ++flood) RawClient unused(port);
+    const std::string answer = RawClient(port).Call(QuoteLoginText(1, "quote", "quote123"));
+    ASSERT_EQ(Field(answer, 4), "Y") << "login " << login << ": " << answer;
+  }
+  std::optional<std::string> line;
+  while ((line = program.ReadLine()) && line->find("lines of the log left out") == std::string::npos) {
+  }
+  ASSERT_TRUE(line) << "nothing said of the lines left out";
+  EXPECT_THAT(*line, ::testing::MatchesRegex("simbackend: [0-9]+ lines of the log left out: .*"));
+  program.Signal(SIGTERM);
+  std::vector<std::string> rest;
+  while ((line = program.ReadLine())) rest.push_back(*line);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), "simbackend stopped");
+}
+
 // The names the program gives the day's journal: today's, and tomorrow's
 // should the date turn while it starts.
 std::vector<std::string> JournalNames() {

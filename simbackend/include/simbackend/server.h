@@ -64,6 +64,11 @@ struct ServerOptions {
   // Receives one line per connection event (opened, logged in, closed); may
   // be empty. Called from the server's threads.
   std::function<void(const std::string&)> log;
+  // The events of connections that have not logged in are logged one by
+  // one up to this many an interval, then counted, and the counts logged
+  // at the interval's end (or at the stop).
+  std::size_t anonymousLinesPerInterval = 20;
+  std::chrono::milliseconds anonymousLogInterval{10000};
   // The market's random walk: the same seed and the same steps give the
   // same quotes.
   std::uint64_t quoteSeed = 20261210;
