@@ -199,6 +199,20 @@ TEST(ProgramTest, EndsWithAClearMessageWhenItCannotStart) {
   }
 }
 
+// The data folder that the build copies beside the program: the files that
+// hold passwords (every account's, the quote account's) are their owner's
+// alone, the others as shipped.
+TEST(ProgramTest, TheDataFilesThatHoldPasswordsAreTheOwnersAlone) {
+  const std::filesystem::path folder = std::filesystem::path(SIMBACKEND_PROGRAM).parent_path() / "data";
+  for (const auto& [name, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"accounts.txt", 0600}, {"quoteservers.txt", 0600}, {"contracts.txt", 0644}}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 0777, mode) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / ".private-copy")) << "nothing of the copy left behind";
+}
+
 // The demo account's downloads that do not follow the market: its orders,
 // trades and exercise applications, each a status line and its rows.
 std::vector<std::string> DayDownloads(RawClient& client) {

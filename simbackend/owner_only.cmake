@@ -1,3 +1,0 @@
-# Leaves FILE readable and writable by its owner only: cmake -P owner_only.cmake -DFILE=...
-# (run by the build on the copy of the data file that holds every password).
-file(CHMOD "${FILE}" PERMISSIONS OWNER_READ OWNER_WRITE)
