@@ -137,6 +137,32 @@ TEST(FilePermissions, ASecretFileIsTheOwnersAloneWhetherNewOrOld) {
   EXPECT_FALSE(platform::RestrictToOwner(folder + "/no/such/folder/file.ini"));
 }
 
+// A file found open to others loses their permissions and keeps its
+// owner's; a missing file stays missing and a FIFO is left as it is,
+// and holds up no caller.
+TEST(FilePermissions, AFileFoundOpenToOthersKeepsOnlyItsOwnersPermissions) {
+  const std::string folder = ::testing::TempDir();
+  const std::string path = folder + "/found_" + std::to_string(::getpid());
+  for (const auto& [before, after] : {std::pair{0644u, 0600u}, std::pair{0444u, 0400u}, std::pair{0600u, 0600u}}) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(path.c_str(), before), 0);
+    EXPECT_TRUE(platform::KeepToOwner(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, after) << std::oct << before;
+  }
+  ::unlink(path.c_str());
+  EXPECT_TRUE(platform::KeepToOwner(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  EXPECT_TRUE(platform::KeepToOwner(path));
+  EXPECT_FALSE(platform::RestrictToOwner(path)) << "a FIFO without a reader holds nobody up";
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 namespace {

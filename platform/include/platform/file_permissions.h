@@ -11,4 +11,10 @@ namespace platform {
 // when the file could not be created or changed.
 bool RestrictToOwner(const std::string& path);
 
+// Takes every permission of others and of the group from the file when it
+// is a regular file (what its owner may do stays: a read-only file stays
+// read-only); a missing file is left missing. False when a file there
+// could not be changed.
+bool KeepToOwner(const std::string& path);
+
 }  // namespace platform

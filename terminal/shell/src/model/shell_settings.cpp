@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/file_permissions.h"
 #include "platform/ini_file.h"
 #include "shell/settings_areas.h"
 
@@ -26,11 +27,14 @@ void ShellSettings::RegisterAndLoad(client::ConfigRegistry& registry) {
                            .sysParam = {&sysParam, &records.hotKey},
                            .voice = {&voice, &records.voice}},
                           registry);
+  // The files are the user's alone, whatever mode an earlier version or a
+  // copy left them with ("Configs.ini" holds the proxy password in clear).
   // A file of random bytes would load as defaults without a word: it is set
   // aside, and the user told, before any area reads it.
   fileNotes_.clear();
   for (const client::ConfigEntry& entry : registry.Entries()) {
     if (entry.config != nullptr && !fileNotes_.contains(entry.config->IniPath())) {
+      platform::KeepToOwner(entry.config->IniPath());
       fileNotes_[entry.config->IniPath()] = platform::CheckIniFile(entry.config->IniPath(), "设置文件");
     }
   }

@@ -328,6 +328,24 @@ TEST_F(SettingsAreasTest, TheFileWithTheProxyPasswordIsTheUsersAlone) {
   EXPECT_EQ(Read("Configs.ini", "ProxyServer", "UserPwd"), "secret");
 }
 
+// Settings files found open to others (an earlier version's, a copy) are
+// the user's alone once the settings load, before anything is written; one
+// the user made read-only stays so, and a missing one is not made.
+TEST_F(SettingsAreasTest, TheSettingsFilesFoundOpenToOthersAreTheUsersAloneFromTheStart) {
+  Write("Configs.ini", "ProxyServer", "UserPwd", "secret");
+  Write("SysParam.ini", "SysHotKey", "Key", "1");
+  ASSERT_EQ(::chmod(File("Configs.ini").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(File("SysParam.ini").c_str(), 0444), 0);
+  Load();
+  for (const auto& [name, mode] : {std::pair{"Configs.ini", 0600u}, std::pair{"SysParam.ini", 0400u}}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(File(name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 0777, mode) << name;
+  }
+  EXPECT_FALSE(fs::exists(File("EntrustParam.ini")));
+  EXPECT_EQ(Read("Configs.ini", "ProxyServer", "UserPwd"), "secret");
+}
+
 TEST_F(SettingsAreasTest, AnAreaWithoutRecordOrPageDoesNothing) {
   shell::TraderServerArea unbound;
   EXPECT_FALSE(unbound.Load());
