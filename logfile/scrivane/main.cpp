@@ -2,7 +2,13 @@
 // application id and text; pack records as their name and data in hex.
 // The text is printed in the terminal's own encoding (UTF-8 on a UTF-8
 // terminal) unless "--encoding gbk" or "--encoding utf-8" asks for one.
+// It reads regular files only: a FIFO, a folder or a device is refused with
+// a message, never waited on.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +41,15 @@ std::string RecordLine(short type, const char* timeText, const char* data, short
   return line;
 }
 
+// Why the path is no log file to read: "" for a regular file. Nothing is
+// opened to tell: opening a FIFO waits for a writer.
+std::string WhyUnreadable(const char* path) {
+  struct stat info {};
+  if (::stat(path, &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a regular file; scrivane reads log files only";
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +75,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const scrivane::TextEncoding shown = encoding.value_or(scrivane::TerminalEncoding());
+  if (const std::string why = WhyUnreadable(path); !why.empty()) {
+    std::fprintf(stderr, "scrivane: %s: %s\n", path, why.c_str());
+    return 1;
+  }
   CLog log;
   if (!log.OpenLogFile(path)) return 1;
   std::uint32_t position = 0;

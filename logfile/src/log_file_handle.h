@@ -24,7 +24,8 @@ enum class OpenRefusal {
 
 class LogFileHandle {
  public:
-  // The file must exist. Null when it cannot be opened.
+  // The file must exist and be a regular file. Null when it cannot be
+  // opened, or is none (a FIFO is never waited on).
   static std::unique_ptr<LogFileHandle> OpenForReading(const std::string& path);
   // Creates the file where missing. Null, with the reason in `refusal`,
   // when it cannot be opened or created, is no regular file, or another

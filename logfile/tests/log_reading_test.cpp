@@ -1,4 +1,6 @@
 // Reading log files back, malformed ones included, and the scrivane viewer.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +186,17 @@ TEST_F(LogReading, FileThatIsNotALogIsRefusedWithItsMessage) {
 }
 
 TEST_F(LogReading, ShortOrMissingFilesAreRefused) {
+  std::filesystem::create_directories(LogFolder());
+  ASSERT_EQ(::mkfifo(PathOf("fifo.wqz").c_str(), 0600), 0);
+  std::filesystem::create_directory(PathOf("folder.wqz"));
+  for (const char* name : {"missing.wqz", "fifo.wqz", "folder.wqz"}) {
+    SCOPED_TRACE(name);
+    messages_.clear();
+    TestLog reader;
+    EXPECT_EQ(reader.OpenLogFile(PathOf(name).c_str()), 0) << "and does not wait for a writer";
+    EXPECT_EQ(messages_, std::vector<std::string>{"无法打开日志文件！"});
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf("missing.wqz")));
   Touch("short.wqz");
   WriteBytes(PathOf("short.wqz"), std::vector<std::uint8_t>(100, 0));
   Touch("empty.wqz");
@@ -193,11 +206,6 @@ TEST_F(LogReading, ShortOrMissingFilesAreRefused) {
     EXPECT_EQ(reader.OpenLogFile(PathOf(name).c_str()), 0);
     EXPECT_EQ(messages_, std::vector<std::string>{"日志文件数据错误！"});
   }
-  messages_.clear();
-  TestLog reader;
-  EXPECT_EQ(reader.OpenLogFile(PathOf("missing.wqz").c_str()), 0);
-  EXPECT_EQ(messages_, std::vector<std::string>{"无法打开日志文件！"});
-  EXPECT_FALSE(std::filesystem::exists(PathOf("missing.wqz")));
 }
 
 TEST_F(LogReading, MalformedRecordEndsTheReading) {
@@ -328,6 +336,19 @@ TEST_F(LogReading, ScrivaneShowsABrokenCharacterAsAQuestionMark) {
   log.CloseLogFile();
   const std::string output = Scrivane(path, "--encoding utf-8", "");
   EXPECT_NE(output.find("     0 a?\n"), std::string::npos) << output;
+}
+
+// What is no regular file is refused with a message, never waited on: a
+// FIFO would give its bytes only once a writer comes.
+TEST_F(LogReading, ScrivaneReadsRegularFilesOnlyAndSaysSo) {
+  std::filesystem::create_directories(LogFolder());
+  ASSERT_EQ(::mkfifo(PathOf("fifo.wqz").c_str(), 0600), 0);
+  for (const std::string& path : {PathOf("fifo.wqz"), LogFolder(), std::string("/dev/null")}) {
+    EXPECT_EQ(Scrivane(path, "2>&1", ""),
+              "scrivane: " + path + ": not a regular file; scrivane reads log files only\n[scrivane failed]");
+  }
+  EXPECT_EQ(Scrivane(PathOf("missing.wqz"), "2>&1", ""),
+            "scrivane: " + PathOf("missing.wqz") + ": No such file or directory\n[scrivane failed]");
 }
 
 TEST_F(LogReading, ScrivaneRefusesAnUnknownEncoding) {
