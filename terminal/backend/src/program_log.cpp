@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "backend/field_text.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/whole_file.h"
 #include "protocol/push_codes.h"
 
 namespace backend {
@@ -117,6 +119,18 @@ void MaskRequest(std::string_view line, const Request& request, std::string& mas
   MaskListedFields(masked, request.start, request.function, kExtraRequestPasswordFields);
 }
 
+// Why a write failed, for the user.
+std::string WriteErrorText(int error) {
+  switch (error) {
+    case ENOSPC: return "磁盘已满";
+    case EDQUOT: return "超出磁盘配额";
+    case EFBIG: return "文件超过系统允许的大小";
+    case EROFS: return "磁盘只读";
+    case EIO: return "磁盘读写出错";
+    default: return std::strerror(error);
+  }
+}
+
 }  // namespace
 
 void MaskPasswordFields(std::string_view line, std::string& masked) {
@@ -185,7 +199,10 @@ bool ProgramLog::Open() {
   }
   log_.HoldWrites(kHeldBytes, [this] { flushWanted_.Set(); });
   flusher_.Start([this](platform::Event& stop) {
-    while (platform::WaitForAny({&stop, &flushWanted_}, kFlushInterval) != 0) log_.FlushSaveFileHead();
+    while (platform::WaitForAny({&stop, &flushWanted_}, kFlushInterval) != 0) {
+      log_.FlushSaveFileHead();
+      TellWriteFailure();
+    }
   });
   open_ = true;
   return true;
@@ -208,6 +225,7 @@ void ProgramLog::WriteLines(int type, std::span<const std::string_view> lines) {
   if (type == kLogNothing || !IsOpen()) return;
   if (type != kLogCommunication) {
     log_.WriteTexts(0, lines);
+    TellWriteFailure();
     return;
   }
   // Each thread masks into buffers of its own, kept from call to call; the
@@ -243,9 +261,33 @@ void ProgramLog::WriteLines(int type, std::span<const std::string_view> lines) {
     written.push_back(copy);
   }
   if (!written.empty()) log_.WriteTexts(0, written);
+  TellWriteFailure();
 }
 
-void ProgramLog::Flush() { log_.FlushSaveFileHead(); }
+void ProgramLog::Flush() {
+  log_.FlushSaveFileHead();
+  TellWriteFailure();
+}
+
+void ProgramLog::TellWriteFailure() {
+  const int error = log_.LastWriteError();
+  if (error == 0) {
+    // Written again: a later failure is told again.
+    if (failureTold_.load(std::memory_order_relaxed)) failureTold_.store(false, std::memory_order_relaxed);
+    return;
+  }
+  if (failureTold_.exchange(true)) return;
+  platform::NoteFileFault(
+      "日志文件 " + FileName() + " 无法写入（" + WriteErrorText(error) + "），交易照常进行，日志暂停记录。",
+      platform::Told::kEachTime);
+}
+
+bool ProgramLogFile::WriteAt(logfile::LogFileHandle& file, std::uint64_t offset, const void* data, std::size_t size) {
+  errno = 0;
+  const bool written = CLog::WriteAt(file, offset, data, size);
+  lastWriteError_.store(written ? 0 : (errno != 0 ? errno : EIO), std::memory_order_relaxed);
+  return written;
+}
 
 ProgramLog& TheProgramLog() {
   static ProgramLog log;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "platform/ini_file.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/program_folder_fixture.h"
+#include "platform/whole_file.h"
 
 namespace backend {
 namespace {
@@ -219,6 +222,41 @@ TEST_F(ProgramLogTest, AKilledWriterLeavesAReadableFileMissingOnlyItsLastMoments
   FILE* viewer = ::popen((std::string(SCRIVANE_PATH) + " '" + file + "' >/dev/null").c_str(), "r");
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(::pclose(viewer), 0);
+}
+
+// A log that cannot be written (no file of the program may grow, as on a
+// full disk) holds the program up nowhere: the user is told once, with
+// why, and lines are written again once the disk takes them.
+TEST_F(ProgramLogTest, ALogThatCannotBeWrittenIsToldOnceWithWhyAndGoesOnOnceItCan) {
+  std::mutex mutex;  // guards notes: the log's thread tells too
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) {
+    std::lock_guard lock(mutex);
+    notes.emplace_back(text);
+  });
+  ProgramLog log;
+  ASSERT_TRUE(log.Open());
+  const std::string file = log.FileName();
+  {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit full = before;
+    full.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (int line = 0; line < 5; ++line) {
+      log.WriteLine(kLogNote, "lost " + std::to_string(line));
+      log.Flush();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+  }
+  log.WriteLine(kLogNote, "kept");
+  log.Flush();
+  platform::SetFileNoteListener({});
+  EXPECT_EQ(notes, std::vector<std::string>{"日志文件 " + file +
+                                            " 无法写入（文件超过系统允许的大小），交易照常进行，日志暂停记录。"});
+  const std::vector<std::string> texts = ReadTexts(file);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "kept"), texts.end());
 }
 
 TEST_F(ProgramLogTest, InstancesAreNumberedAndAFreedNumberIsTakenAgain) {

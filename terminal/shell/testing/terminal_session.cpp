@@ -88,13 +88,13 @@ int CountOutputLines(const CMainFrame& frame, std::string_view part) {
   return count;
 }
 
-bool SubmitDemoOrder(CQuentaraApp& terminal) {
-  backend::CGlobalStringList order;
-  for (const char* item :
-       {"", "", "", "S", "cu2701", "0", "0", "0", "1", "80000", "81000101", "S001", "0", "0", "", "0", "10001"}) {
-    order.Append(item);
-  }
-  return terminal.Orders().SubmitOrder(order);
+bool SubmitDemoOrder(CQuentaraApp& terminal, const DemoOrder& order) {
+  const std::string_view items[] = {"",  "",  "",           order.exchange,  order.contract, "0", "0",
+                                    "0", "1", order.price,  order.tradeCode, order.seat,     "0", "0",
+                                    "",  "0", kDemoCustomer};
+  backend::CGlobalStringList list;
+  for (const std::string_view item : items) list.Append(item);
+  return terminal.Orders().SubmitOrder(list);
 }
 
 bool HasOutputLine(const CMainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
@@ -69,12 +71,28 @@ class QuotePushBudget {
   long skipped_ = 0;
 };
 
+// The log file of the program: tells why its last write failed.
+class ProgramLogFile : public CLog {
+ public:
+  // The error (errno) of the last write to the file; 0 when it succeeded.
+  int LastWriteError() const { return lastWriteError_.load(std::memory_order_relaxed); }
+
+ protected:
+  bool WriteAt(logfile::LogFileHandle& file, std::uint64_t offset, const void* data, std::size_t size) override;
+
+ private:
+  std::atomic<int> lastWriteError_ = 0;
+};
+
 // Lines are held in memory and reach the file in one write, with the head
 // that counts them, every kFlushInterval (or sooner when many are held), so
 // that a line costs the writer a copy rather than two writes to the disk.
 // The writes are the log's own thread's: a writer never waits for the disk
 // unless the thread falls far behind. The file reads whole at any moment: a
-// program that dies loses only the lines of its last moment.
+// program that dies loses only the lines of its last moment. A log that
+// cannot be written (a full disk) holds nothing up: the program goes on,
+// and the user is told once, with why (a note of the user's files, which
+// the terminal shows in its output pane), until it is written again.
 class ProgramLog {
  public:
   static constexpr std::chrono::milliseconds kFlushInterval{50};
@@ -107,7 +125,11 @@ class ProgramLog {
   std::string FileName() const { return log_.GetFileName(); }
 
  private:
-  CLog log_;
+  // Tells the user when the log's writes began to fail.
+  void TellWriteFailure();
+
+  ProgramLogFile log_;
+  std::atomic<bool> failureTold_ = false;
   QuotePushBudget quotePushes_;
   platform::InstanceLock instance_;
   std::atomic<bool> open_ = false;

@@ -4,6 +4,8 @@
 // file, and the file is kept as it was or set aside under a name that says
 // so, never overwritten.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QTest>
@@ -240,6 +242,43 @@ TEST_F(DamagedFiles, ALayoutFileOf50MegabytesIsSetAsideAndTheTerminalEndsAtOnce)
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   ExpectSetAside(RegistryFile(folder_), large);
   EXPECT_LT(fs::file_size(RegistryFile(folder_)), std::uintmax_t{64} << 10) << "the layout saved afresh";
+}
+
+// The disk fills while the customer trades (no file of the program may
+// grow): the terminal's orders are taken as before, and its output pane
+// says once, with why, that its log cannot be written.
+TEST_F(DamagedFiles, AFullDiskKeepsTheTerminalTradingAndItsOutputPaneSaysOnceWhyTheLogStops) {
+  shell::CQuentaraApp terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  shell::CMainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "行情网关：已经连接。"));
+  const std::string told = "日志文件 " + (folder_ / "Log" / TodaysLogName()).string() +
+                           " 无法写入（文件超过系统允许的大小），交易照常进行，日志暂停记录。";
+  {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit full = before;
+    full.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    // Limit buys of m2705 well within the demo's money.
+    for (int order = 1; order <= 3; ++order) {
+      ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal, {"D", "m2705", "2900", "01000101", "D001"}));
+      EXPECT_TRUE(ui::testing::WaitUntil([&] {
+        return shell::testing::CountOutputLines(*frame, "委托单发送成功，[10001]买入|开仓|投机|1|2900") == order;
+      })) << "order "
+          << order;
+    }
+    EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, told));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+  }
+  EXPECT_EQ(shell::testing::CountOutputLines(*frame, "无法写入"), 1);
+  frame->Bar(shell::bar::kOutput)->raise();
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(frame, "full_disk_log");
+  ui::testing::WhenMessageBox(ui::Answer::kYes);
+  frame->close();
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
 }
 
 // Closes the login dialog with Escape once no message box is over it: the

@@ -36,9 +36,17 @@ void DisarmAnswers();
 
 // The output pane's lines that hold the text.
 int CountOutputLines(const CMainFrame& frame, std::string_view part);
-// Hands in a limit buy of one lot of cu2701 at 80000, as the order panel
-// lists it; true when the submission took it.
-bool SubmitDemoOrder(CQuentaraApp& terminal);
+// A limit buy to open one lot of the demo customer.
+struct DemoOrder {
+  std::string exchange = "S";
+  std::string contract = "cu2701";
+  std::string price = "80000";
+  std::string tradeCode = "81000101";
+  std::string seat = "S001";
+};
+// Hands in the order (by default cu2701 at 80000, beyond the demo's money),
+// as the order panel lists it; true when the submission took it.
+bool SubmitDemoOrder(CQuentaraApp& terminal, const DemoOrder& order = {});
 
 bool HasOutputLine(const CMainFrame& frame, std::string_view part);
 bool WaitForOutputLine(const CMainFrame& frame, std::string_view part,
