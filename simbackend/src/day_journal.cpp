@@ -65,19 +65,20 @@ bool Unescape(std::string_view text, std::string& field) {
   return true;
 }
 
-// Reads to the end, or to one byte past `limit`.
-bool ReadAll(int descriptor, std::size_t limit, std::string& bytes) {
+// Appends what the file gives next to `bytes`; false at its end, with
+// `failed` set when it cannot be read.
+bool ReadMore(int descriptor, std::string& bytes, bool& failed) {
   char buffer[1 << 16];
-  while (bytes.size() <= limit) {
+  for (;;) {
     const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count == 0) return true;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      return true;
     }
-    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (count < 0 && errno == EINTR) continue;
+    failed = count < 0;
+    return false;
   }
-  return true;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -213,51 +214,66 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
     return nullptr;
   }
   if (!Hold(descriptor, path, error) || (created && !SyncFolderOf(path, error))) return nullptr;
-  std::string bytes;
-  if (!ReadAll(descriptor, kMaxBytes, bytes)) {
-    error = "cannot read the journal " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  if (bytes.size() > kMaxBytes) {
-    error = tooLarge;
-    return nullptr;
-  }
   const auto say = [&](const std::string& line) {
     if (log) log(line);
   };
-  std::size_t start = 0;
-  std::size_t lineNumber = 0;
-  while (start < bytes.size()) {
-    ++lineNumber;
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) {
-      if (!IsLineWithoutItsBreak(std::string_view(bytes).substr(start))) {
-        // A kill within the last write: its change set was never told.
-        say("simbackend: the journal's last line " + std::to_string(lineNumber) + " is cut (" +
-            std::to_string(bytes.size() - start) + " bytes), skipped");
-        if (::ftruncate(descriptor, static_cast<off_t>(start)) != 0) {
-          error = "cannot cut the journal " + path + ": " + std::strerror(errno);
-          return nullptr;
-        }
-        bytes.resize(start);
-        break;
-      }
-      end = bytes.size() - 1;
-    }
-    const std::string_view line = std::string_view(bytes).substr(start, end + 1 - start);
+  // What is left of a change set once `takes` took its records.
+  const auto keep = [&](std::vector<JournalRecord>& changeSet) {
+    for (JournalRecord& record : changeSet) records.push_back(std::move(record));
+  };
+  const auto damaged = [&](std::string_view line, std::size_t lineNumber, const std::string& why) {
+    say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged (" + std::to_string(line.size()) +
+        " bytes)" + why);
+    ++journal->damagedLines_;
+    std::vector<JournalRecord> mark = {DamageMark(line)};
+    if (takes) takes(mark);
+    keep(mark);
+  };
+  const auto replay = [&](std::string_view line, std::size_t lineNumber) {
     std::vector<JournalRecord> changeSet;
-    if (DecodeLine(line, changeSet)) {
-      for (JournalRecord& record : changeSet)
-        if (!takes || !takes(record)) records.push_back(std::move(record));
-    } else {
-      say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged (" +
-          std::to_string(line.size()) + " bytes)");
-      ++journal->damagedLines_;
-      records.push_back(DamageMark(line));
+    if (!DecodeLine(line, changeSet)) return damaged(line, lineNumber, {});
+    if (takes && !takes(changeSet))
+      return damaged(line, lineNumber, ": it would take the day back to an earlier state");
+    keep(changeSet);
+  };
+  // A line at a time, so that a long day's journal is never held whole.
+  std::string bytes;        // from the start of the line being read
+  std::size_t offset = 0;   // of `bytes` in the file
+  std::size_t scanned = 0;  // of `bytes`, without a line break
+  std::size_t lineNumber = 0;
+  bool failed = false;
+  for (bool more = true; more;) {
+    more = ReadMore(descriptor, bytes, failed);
+    if (offset + bytes.size() > kMaxBytes) {
+      error = tooLarge;
+      return nullptr;
     }
-    start = end + 1;
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\n', scanned); end != std::string::npos; end = bytes.find('\n', start)) {
+      replay(std::string_view(bytes).substr(start, end + 1 - start), ++lineNumber);
+      start = end + 1;
+    }
+    bytes.erase(0, start);
+    offset += start;
+    scanned = bytes.size();
   }
-  journal->size_ = bytes.size();
+  if (failed) {
+    error = "cannot read the journal " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (IsLineWithoutItsBreak(bytes)) {
+    replay(bytes, ++lineNumber);
+    offset += bytes.size();
+  } else if (!bytes.empty()) {
+    // A kill within the last write: its change set was never told.
+    say("simbackend: the journal's last line " + std::to_string(lineNumber + 1) + " is cut (" +
+        std::to_string(bytes.size()) + " bytes), skipped");
+    if (::ftruncate(descriptor, static_cast<off_t>(offset)) != 0) {
+      error = "cannot cut the journal " + path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  journal->size_ = offset;
   if (::lseek(descriptor, static_cast<off_t>(journal->size_), SEEK_SET) < 0) {
     error = "cannot append to the journal " + path + ": " + std::strerror(errno);
     return nullptr;
@@ -319,19 +335,24 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
     error = "cannot write a fresh journal " + fresh + ": " + std::strerror(errno);
     return false;
   }
-  const std::string line = carried.empty() ? std::string() : EncodeLine(carried);
+  std::string lines;
+  for (std::size_t first = 0; first < carried.size(); first += kCarriedPerLine) {
+    const auto begin = carried.begin() + static_cast<std::ptrdiff_t>(first);
+    lines +=
+        EncodeLine({begin, begin + static_cast<std::ptrdiff_t>(std::min(kCarriedPerLine, carried.size() - first))});
+  }
   const auto fail = [&](const std::string& what) {
     if (error.empty()) error = what + ": " + std::strerror(errno);
     ::close(descriptor);
     ::unlink(fresh.c_str());
     return false;
   };
-  if (line.size() > kMaxBytes) {
+  if (lines.size() > kMaxBytes) {
     errno = EFBIG;
     return fail("the fresh journal " + fresh + " would be larger than " + std::to_string(kMaxBytes) + " bytes");
   }
   // Held before it is the journal, so that no other back end takes it then.
-  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, line) || ::fsync(descriptor) != 0)
+  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
     return fail("cannot write a fresh journal " + fresh);
   std::string aside = path_ + ".damaged";
   for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy) aside = path_ + ".damaged-" + std::to_string(copy);
@@ -340,7 +361,7 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
     return fail("cannot put the fresh journal in place of " + path_);
   ::close(descriptor_);
   descriptor_ = descriptor;
-  size_ = line.size();
+  size_ = lines.size();
   if (log_) log_("simbackend: the journal is set aside as " + aside + "; a fresh one is begun");
   return SyncFolderOf(path_, error);
 }

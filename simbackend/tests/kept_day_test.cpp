@@ -631,25 +631,45 @@ TEST(KeptDayStart, AJournalThatCannotBeReadOrSetAsideKeepsTheBackEndFromStarting
   }
 }
 
-// What the caller takes as the journal is read (the prices of every market
-// step) is not held among the records.
-TEST(DayJournalOpen, RecordsTheCallerTakesAreNotHeld) {
+// The journal is read a change set at a time: what the caller takes as it
+// reads (the prices of every market step, the trading day) is not held
+// among the records, and a sound line that the caller refuses (it would
+// take the day back) is damaged: named, counted, its mark shown instead.
+TEST(DayJournalOpen, ChangeSetsAreTakenAsTheyAreReadAndARefusedOneIsDamaged) {
   DataFolder folder;
   std::ofstream(folder.Path() + "/" + kJournal, std::ios::binary)
       << simbackend::DayJournal::EncodeLine({{"quotes", "1"}, {"order", "a"}})
+      << simbackend::DayJournal::EncodeLine({{"order", "back"}, {"password", "10001"}})
       << simbackend::DayJournal::EncodeLine({{"quotes", "2"}});
   std::vector<std::string> taken;
-  const auto takes = [&](const simbackend::JournalRecord& record) {
-    if (record[0] != "quotes") return false;
-    taken.push_back(record[1]);
+  std::vector<std::string> marks;
+  const auto takes = [&](std::vector<simbackend::JournalRecord>& changeSet) {
+    for (const simbackend::JournalRecord& record : changeSet) {
+      if (record[0] == "order" && record[1] == "back") return false;
+      if (record[0] == simbackend::kDamagedLine) marks.push_back(record[1]);
+    }
+    std::erase_if(changeSet, [&](const simbackend::JournalRecord& record) {
+      if (record[0] != "quotes") return false;
+      taken.push_back(record[1]);
+      return true;
+    });
     return true;
   };
   std::vector<simbackend::JournalRecord> records;
+  std::vector<std::string> log;
   std::string error;
-  const auto journal = simbackend::DayJournal::Open(folder.Path(), "20261210", false, {}, takes, records, error);
+  const auto journal = simbackend::DayJournal::Open(
+      folder.Path(), "20261210", false, [&](const std::string& line) { log.push_back(line); }, takes, records, error);
   ASSERT_NE(journal, nullptr) << error;
   EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(records, (std::vector<simbackend::JournalRecord>{{"order", "a"}}));
+  const std::string refused = simbackend::DayJournal::EncodeLine({{"order", "back"}, {"password", "10001"}});
+  EXPECT_EQ(marks, (std::vector<std::string>{std::to_string(refused.size())}));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], (simbackend::JournalRecord{"order", "a"}));
+  EXPECT_EQ(records[1], (simbackend::JournalRecord{simbackend::kDamagedLine, std::to_string(refused.size()), "order",
+                                                   "back", "password", "10001"}));
+  EXPECT_EQ(journal->DamagedLines(), 1u);
+  EXPECT_THAT(log, ::testing::ElementsAre(::testing::HasSubstr("line 2 is damaged")));
 }
 
 TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {
