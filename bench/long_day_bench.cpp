@@ -60,6 +60,9 @@ constexpr double kTargetRestartMegabytes = 150;
 // or a small one for the quick check.
 std::size_t Operations() { return bench::Quick() ? 2'000 : 200'000; }
 std::size_t Window() { return bench::Quick() ? 500 : 10'000; }
+// A back end that slows down with the day ends it early: the clients start
+// no operation after this long, and the figures are those of the day so far.
+constexpr auto kDayBound = std::chrono::minutes(10);
 
 // The back end running now, ended with the benchmark when it fails.
 pid_t runningBackEnd = -1;
@@ -236,8 +239,10 @@ struct Operation {
   double milliseconds = 0;
 };
 
-// Places a resting order and cancels it, again and again, `pairs` times.
-std::vector<Operation> PlaceAndCancel(Client& client, std::size_t pairs, const std::string& lowerLimit) {
+// Places a resting order and cancels it, again and again, `pairs` times or
+// until `end`.
+std::vector<Operation> PlaceAndCancel(Client& client, std::size_t pairs, Clock::time_point end,
+                                      const std::string& lowerLimit) {
   std::vector<Operation> operations;
   operations.reserve(2 * pairs);
   const auto timed = [&](int function, const std::vector<std::string>& parameters) {
@@ -248,7 +253,7 @@ std::vector<Operation> PlaceAndCancel(Client& client, std::size_t pairs, const s
     operations.push_back({end, std::chrono::duration<double, std::milli>(end - start).count()});
     return answer;
   };
-  for (std::size_t pair = 0; pair < pairs; ++pair) {
+  for (std::size_t pair = 0; pair < pairs && Clock::now() < end; ++pair) {
     const std::string order =
         timed(5011, {kExchange, kContract, "0", "0", "0", "1", lowerLimit, "", "", "0", "0", "", "", "", "", "A"});
     timed(5012, {"", "", "", "", "", "", "", Client::Field(order, 5), "", "", kOrderSeat, kOrderSeat});
@@ -281,6 +286,7 @@ WindowFigures FiguresOf(const std::vector<Operation>& operations, std::size_t fi
 struct DayFigures {
   WindowFigures first;
   WindowFigures last;
+  std::size_t operations = 0;
   double worstP99 = 0;  // of every window of the day
   double startMegabytes = 0;
   double endMegabytes = 0;
@@ -344,12 +350,15 @@ DayFigures RunDay() {
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
     for (int number = 0; number < kClients; ++number)
-      threads.emplace_back([&, number] { done[number] = PlaceAndCancel(*clients[number], pairs, lowerLimit); });
+      threads.emplace_back(
+          [&, number] { done[number] = PlaceAndCancel(*clients[number], pairs, start + kDayBound, lowerLimit); });
     for (std::thread& thread : threads) thread.join();
     for (const std::vector<Operation>& some : done) operations.insert(operations.end(), some.begin(), some.end());
     std::sort(operations.begin(), operations.end(),
               [](const Operation& a, const Operation& b) { return a.answered < b.answered; });
     const std::size_t window = Window();
+    figures.operations = operations.size();
+    if (operations.size() < 2 * window) Fail("the day ended before two windows of operations were done");
     figures.first = FiguresOf(operations, 0, window, start);
     figures.last =
         FiguresOf(operations, operations.size() - window, window, operations[operations.size() - window - 1].answered);
@@ -402,7 +411,7 @@ const Figure kFigures[] = {
 
 void LongDay(benchmark::State& state, const Figure& figure) {
   for (auto _ : state) benchmark::DoNotOptimize(TheDay());
-  state.counters["operations"] = static_cast<double>(Operations());
+  state.counters["operations"] = static_cast<double>(TheDay().operations);
   state.counters["window"] = static_cast<double>(Window());
   bench::ReportFigure(state, figure.measured(TheDay()), figure.unit, figure.target, figure.better);
 }

@@ -117,6 +117,8 @@ struct BookIndex {
   std::map<std::string, std::set<std::size_t>> workingOf;
   std::map<std::size_t, std::size_t> workingLegs;  // by contract
   std::map<std::size_t, std::size_t> tradedLegs;   // by contract
+
+  bool operator==(const BookIndex&) const = default;
 };
 
 struct DayBusiness {

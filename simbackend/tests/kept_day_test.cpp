@@ -314,10 +314,11 @@ std::size_t LineWithRecord(const std::vector<std::string>& lines, const std::str
 
 // A line that does not read any more, whatever it held, was told: the
 // journal is set aside, and neither what it did nor what came after goes
-// back. A cancel stays done, a fill is never made twice, a password changed
-// is not the old one again; no number is given out twice.
+// back. So is a sound line that would take the day back (an older one
+// written again). A cancel stays done, a fill is never made twice, a
+// password changed is not the old one again; no number is given out twice.
 TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenTwice) {
-  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine };
+  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine, kOlderLineAgain };
   struct Case {
     const char* what;
     Damage damage;
@@ -326,7 +327,8 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
                         {"a cancel's line, the last", Damage::kCancelLast},
                         {"a fill's line", Damage::kFill},
                         {"a password's line", Damage::kPassword},
-                        {"every line (line breaks made CRLF)", Damage::kEveryLine}};
+                        {"every line (line breaks made CRLF)", Damage::kEveryLine},
+                        {"the sound line of the cancelled order taken, written again last", Damage::kOlderLineAgain}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A day of its own.
@@ -385,6 +387,11 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
       case Damage::kEveryLine:
         for (std::string& line : lines) line.insert(line.size() - 1, "\r");
         break;
+      case Damage::kOlderLineAgain:
+        lines.push_back(lines.at(LineWithRecord(lines, "order", [&](const simbackend::JournalRecord& record) {
+          return std::to_string(orderOf(record).number) == cancelled && orderOf(record).state == "a";
+        })));
+        break;
     }
     if (c.damage == Damage::kCancelLast) {
       const std::vector<std::string> sound = LinesOf(path);
@@ -396,6 +403,11 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
     server_ = simbackend::Server::Start(Options(), error);
     ASSERT_NE(server_, nullptr) << error;
     EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("is damaged")));
+    if (c.damage == Damage::kOlderLineAgain) {
+      EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(
+                             "line " + std::to_string(lines.size()) + " is damaged (" +
+                             std::to_string(lines.back().size()) + " bytes): it would take the day back")));
+    }
     EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     for (int started = 0; started < 2; ++started) {
       // What was cancelled or filled does not work again.
@@ -403,6 +415,10 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
       for (const simbackend::OrderView& order : book->orders)
         if (order.number == cancelled || order.number == filled) {
           EXPECT_NE(order.state, "a") << order.number;
+          // Its cancel stands as told.
+          if (c.damage == Damage::kOlderLineAgain && order.number == cancelled) {
+            EXPECT_EQ(order.state, "d");
+          }
         }
       for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
       for (const auto& [number, fill] : fills()) {
