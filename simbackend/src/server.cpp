@@ -106,10 +106,12 @@ class Server::Impl {
                      Push(customer, faults_.Garble(lines));
                    });
     if (!options_.journalFolder.empty()) {
-      // The trading day, the long part of a journal, is replayed as it is
-      // read; the accounts' records are held for their keepers.
+      // The day is replayed as it is read, so that a long day's journal is
+      // never held whole; what the password guard keeps is held for it.
       const auto take = [&](std::vector<JournalRecord>& changeSet) {
-        if (!floor_->ReplayChangeSet(changeSet)) return false;
+        if (!floor_->TakesNothingBack(changeSet) || !accounts_->TakesNothingBack(changeSet)) return false;
+        floor_->ReplayChangeSet(changeSet);
+        accounts_->ReplayChangeSet(changeSet);
         std::erase_if(changeSet, takeQuotes);
         return true;
       };
@@ -122,7 +124,7 @@ class Server::Impl {
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
       guard_->Replay(kept, options_.log);
-      const bool accountsHold = accounts_->Replay(kept, options_.log);
+      const bool accountsHold = accounts_->EndReplay(options_.log);
       const bool dayHolds = floor_->EndReplay(options_.log);
       if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, indexes, error))
         return false;

@@ -56,6 +56,7 @@ TradingFloor::TradingFloor(const BackendData& data, QuoteFeed& quotes, const Acc
   // an account's first request costs what changed since, not its whole day.
   for (const Account& account : data.accounts)
     if (account.kind == AccountKind::kTrading) DayLocked(account.customer);
+  BeginReplay();
 }
 
 void TradingFloor::SetFillBehaviour(FillBehaviour fills) {

@@ -73,18 +73,20 @@ class TradingFloor {
                PushSink push);
   ~TradingFloor();
 
+  // Whether the change set of a line of the journal takes no order, trade,
+  // application or standing order back to an earlier state than the lines
+  // before it left: an order's state sequence only goes forward, a trade
+  // never changes, a standing order that ended never stands again, and
+  // none becomes another. Whatever its checksum says, a line that does is
+  // no change of the day.
+  bool TakesNothingBack(const std::vector<JournalRecord>& changeSet) const;
   // Replays the journal over the day of the data folder as DayJournal::Open
-  // reads it, a change set at a time (its Take): the orders, trades,
-  // applications and standing orders at their places, the numbers given
-  // out, the order requests counted; a record that does not fit is
-  // skipped. The floor's records are taken out of `changeSet`; the marks of
-  // damaged lines stay in it for the other keepers. False, taking nothing,
-  // for a line that would take an order, trade, application or standing
-  // order back to an earlier state than the lines before it left (an
-  // order's state sequence only goes forward, a trade never changes, a
-  // standing order that ended never stands again): whatever its checksum
-  // says, such a line is no change of the day.
-  bool ReplayChangeSet(std::vector<JournalRecord>& changeSet);
+  // reads it, a change set at a time, once TakesNothingBack said it may:
+  // the orders, trades, applications and standing orders at their places,
+  // the numbers given out, the order requests counted; a record that does
+  // not fit is skipped. The floor's records are taken out of `changeSet`;
+  // the marks of damaged lines stay in it for the other keepers.
+  void ReplayChangeSet(std::vector<JournalRecord>& changeSet);
   // Ends the replay, with a line to `log` for the records skipped. Where a
   // line could not be read, nothing goes back to a state that a later one
   // left (see the README): what the other lines hold stands without the
@@ -266,9 +268,8 @@ class TradingFloor {
   // The day as the journal's records place it, with the places that lines
   // lost left empty (trading_floor_keeping.cpp).
   struct Replaying;
-  // Whether the floor's records of the change set take nothing back to an
-  // earlier state.
-  bool GoesForward(const std::vector<JournalRecord>& changeSet) const;
+  // The day of the data folder placed, for the journal's records to replay over it.
+  void BeginReplay();
   // Replays one record of the floor's kinds; false when it does not fit the day.
   bool ReplayRecord(const JournalRecord& record, Replaying& replaying);
   void ReplayDamage(const JournalRecord& mark, Replaying& replaying);
@@ -369,7 +370,7 @@ class TradingFloor {
   // Entered orders that the exchange could not take (the journal refused
   // the change): taken at the market's next step.
   std::set<std::size_t> untaken_;
-  // The replay under way, from its first change set to EndReplay.
+  // The replay, until EndReplay.
   std::unique_ptr<Replaying> replaying_;
 };
 

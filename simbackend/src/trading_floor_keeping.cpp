@@ -237,17 +237,17 @@ void TradingFloor::PublishLocked(const std::string& customer, const std::vector<
 
 TradingFloor::~TradingFloor() = default;
 
-bool TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
+void TradingFloor::BeginReplay() {
+  replaying_ = std::make_unique<Replaying>();
+  PlaceAll(business_.orders, replaying_->orders);
+  PlaceAll(business_.trades, replaying_->trades);
+  PlaceAll(business_.exercises, replaying_->exercises);
+  PlaceAll(business_.profitLossOrders, replaying_->profitLossOrders);
+  PlaceAll(business_.conditionOrders, replaying_->conditionOrders);
+}
+
+void TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
   std::lock_guard lock(mutex_);
-  if (!replaying_) {
-    replaying_ = std::make_unique<Replaying>();
-    PlaceAll(business_.orders, replaying_->orders);
-    PlaceAll(business_.trades, replaying_->trades);
-    PlaceAll(business_.exercises, replaying_->exercises);
-    PlaceAll(business_.profitLossOrders, replaying_->profitLossOrders);
-    PlaceAll(business_.conditionOrders, replaying_->conditionOrders);
-  }
-  if (!GoesForward(changeSet)) return false;
   std::erase_if(changeSet, [&](const JournalRecord& record) {
     if (!record.empty() && record[0] == kDamagedLine) {
       ReplayDamage(record, *replaying_);
@@ -260,10 +260,10 @@ bool TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
     }
     return true;
   });
-  return true;
 }
 
-bool TradingFloor::GoesForward(const std::vector<JournalRecord>& changeSet) const {
+bool TradingFloor::TakesNothingBack(const std::vector<JournalRecord>& changeSet) const {
+  std::lock_guard lock(mutex_);
   return std::all_of(changeSet.begin(), changeSet.end(), [&](const JournalRecord& record) {
     if (record.empty()) return true;
     const std::string& kind = record[0];
@@ -278,7 +278,6 @@ bool TradingFloor::GoesForward(const std::vector<JournalRecord>& changeSet) cons
 
 bool TradingFloor::EndReplay(const DayJournal::Log& log) {
   std::lock_guard lock(mutex_);
-  if (!replaying_) return true;
   if (replaying_->skipped > 0 && log)
     log("simbackend: " + std::to_string(replaying_->skipped) +
         " journal records of the trading day do not fit, skipped");

@@ -318,17 +318,19 @@ std::size_t LineWithRecord(const std::vector<std::string>& lines, const std::str
 // written again). A cancel stays done, a fill is never made twice, a
 // password changed is not the old one again; no number is given out twice.
 TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenTwice) {
-  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine, kOlderLineAgain };
+  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine, kOlderLineAgain, kOlderDepositLineAgain };
   struct Case {
     const char* what;
     Damage damage;
   };
-  const Case cases[] = {{"a cancel's line", Damage::kCancel},
-                        {"a cancel's line, the last", Damage::kCancelLast},
-                        {"a fill's line", Damage::kFill},
-                        {"a password's line", Damage::kPassword},
-                        {"every line (line breaks made CRLF)", Damage::kEveryLine},
-                        {"the sound line of the cancelled order taken, written again last", Damage::kOlderLineAgain}};
+  const Case cases[] = {
+      {"a cancel's line", Damage::kCancel},
+      {"a cancel's line, the last", Damage::kCancelLast},
+      {"a fill's line", Damage::kFill},
+      {"a password's line", Damage::kPassword},
+      {"every line (line breaks made CRLF)", Damage::kEveryLine},
+      {"the sound line of the cancelled order taken, written again last", Damage::kOlderLineAgain},
+      {"the sound line of a deposit before its review, written again last", Damage::kOlderDepositLineAgain}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A day of its own.
@@ -344,6 +346,27 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
     const std::string cancelled = Placed({"D", "m2705", "0", "0", "1", far});
     ASSERT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
     password_ = "abc123";
+    {
+      RawClient manager(server_->Port());
+      ASSERT_EQ(Field(manager.Call(ManagementLoginText(1, "90001", "999999")), 4), "Y");
+      const std::string entered = manager.Call(RequestText(
+          2, 5058, "90001", "999999", {"90001", "20001", "1", "20261210", "0", "", "1", "", "1", "1234.50", "调入"}));
+      ASSERT_EQ(Field(entered, 4), "Y") << entered;
+      ASSERT_EQ(
+          Field(manager.Call(RequestText(3, 5059, "90001", "999999", {"90001", "20261210", Field(entered, 5)})), 5),
+          Field(entered, 5));
+    }
+    // The sub-account's deposits as it downloads them.
+    const auto deposits = [&] {
+      RawClient sub(server_->Port());
+      EXPECT_EQ(Field(sub.Call(SubAccountLoginText(1, "20001", "999999", "90001")), 4), "Y");
+      const std::string status =
+          sub.Call(RequestText(2, 5006, "20001", "999999", {"20261201", "20261231", "", "", "", ""}));
+      Download download = {status};
+      for (std::string& row : FetchRows(sub, 2, status)) download.push_back(std::move(row));
+      return download;
+    };
+    const Download deposited = deposits();
     ASSERT_EQ(Field(Call(5012, CancelParameters(cancelled, "D001")), 4), "Y");
     std::string last = cancelled;
     if (c.damage != Damage::kCancelLast) last = Placed({"D", "m2705", "0", "0", "1", far});
@@ -392,6 +415,10 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
           return std::to_string(orderOf(record).number) == cancelled && orderOf(record).state == "a";
         })));
         break;
+      case Damage::kOlderDepositLineAgain:
+        lines.push_back(lines.at(LineWithRecord(
+            lines, "money", [](const simbackend::JournalRecord& record) { return record.back() == "0"; })));
+        break;
     }
     if (c.damage == Damage::kCancelLast) {
       const std::vector<std::string> sound = LinesOf(path);
@@ -403,7 +430,7 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
     server_ = simbackend::Server::Start(Options(), error);
     ASSERT_NE(server_, nullptr) << error;
     EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("is damaged")));
-    if (c.damage == Damage::kOlderLineAgain) {
+    if (c.damage == Damage::kOlderLineAgain || c.damage == Damage::kOlderDepositLineAgain) {
       EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(
                              "line " + std::to_string(lines.size()) + " is damaged (" +
                              std::to_string(lines.back().size()) + " bytes): it would take the day back")));
@@ -426,6 +453,10 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
           EXPECT_EQ(fill, told.at(number)) << number;
         else
           EXPECT_GT(number, told.rbegin()->first);
+      }
+      // A deposit reviewed stays reviewed.
+      if (c.damage == Damage::kOlderDepositLineAgain) {
+        EXPECT_EQ(deposits(), deposited);
       }
       EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2")) << "the fresh journal holds together";
       server_.reset();
