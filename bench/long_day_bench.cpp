@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -239,21 +240,27 @@ struct Operation {
   double milliseconds = 0;
 };
 
-// Places a resting order and cancels it, again and again, `pairs` times or
-// until `end`.
-std::vector<Operation> PlaceAndCancel(Client& client, std::size_t pairs, Clock::time_point end,
+// Places a resting order and cancels it, again and again, while the day's
+// pairs last (the clients draw them, so that all of them work to the end of
+// the day) and until `end`.
+std::vector<Operation> PlaceAndCancel(Client& client, std::atomic<std::size_t>& pairsLeft, Clock::time_point end,
                                       const std::string& lowerLimit) {
   std::vector<Operation> operations;
-  operations.reserve(2 * pairs);
   const auto timed = [&](int function, const std::vector<std::string>& parameters) {
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point sent = Clock::now();
     std::string answer = client.Call(function, parameters);
-    const Clock::time_point end = Clock::now();
+    const Clock::time_point answered = Clock::now();
     if (Client::Field(answer, 4) != "Y") Fail("refused: " + answer);
-    operations.push_back({end, std::chrono::duration<double, std::milli>(end - start).count()});
+    operations.push_back({answered, std::chrono::duration<double, std::milli>(answered - sent).count()});
     return answer;
   };
-  for (std::size_t pair = 0; pair < pairs && Clock::now() < end; ++pair) {
+  const auto drawn = [&] {
+    std::size_t left = pairsLeft;
+    while (left > 0 && !pairsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+  };
+  while (Clock::now() < end && drawn()) {
     const std::string order =
         timed(5011, {kExchange, kContract, "0", "0", "0", "1", lowerLimit, "", "", "0", "0", "", "", "", "", "A"});
     timed(5012, {"", "", "", "", "", "", "", Client::Field(order, 5), "", "", kOrderSeat, kOrderSeat});
@@ -345,13 +352,13 @@ DayFigures RunDay() {
     const std::string lowerLimit = Client::Field(quote, 22);
     if (lowerLimit.empty()) Fail("no quote: " + quote);
     figures.startMegabytes = backEnd.ResidentMegabytes();
-    const std::size_t pairs = Operations() / (2 * kClients);
+    std::atomic<std::size_t> pairsLeft = Operations() / 2;
     std::vector<std::vector<Operation>> done(kClients);
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
     for (int number = 0; number < kClients; ++number)
       threads.emplace_back(
-          [&, number] { done[number] = PlaceAndCancel(*clients[number], pairs, start + kDayBound, lowerLimit); });
+          [&, number] { done[number] = PlaceAndCancel(*clients[number], pairsLeft, start + kDayBound, lowerLimit); });
     for (std::thread& thread : threads) thread.join();
     for (const std::vector<Operation>& some : done) operations.insert(operations.end(), some.begin(), some.end());
     std::sort(operations.begin(), operations.end(),

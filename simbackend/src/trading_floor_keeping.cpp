@@ -7,6 +7,7 @@
 
 #include "day_clock.h"
 #include "kept_records.h"
+#include "placed_things.h"
 #include "trading_floor.h"
 
 namespace simbackend {
@@ -42,37 +43,20 @@ void DropAdded(std::vector<Thing>& now, const KeptThings<Thing>& kept) {
   now.erase(now.begin() + static_cast<std::ptrdiff_t>(kept.Count()), now.end());
 }
 
-// Puts the thing read from the record at its place, over the one there.
-template <typename Thing>
-bool PlaceRead(const JournalRecord& record, std::map<std::size_t, Thing>& things) {
-  std::size_t place = 0;
-  Thing thing;
-  if (!ReadPlaced(record, place, thing)) return false;
-  things[place] = std::move(thing);
-  return true;
-}
-
-template <typename Thing>
-void PlaceAll(const std::vector<Thing>& things, std::map<std::size_t, Thing>& placed) {
-  for (std::size_t place = 0; place < things.size(); ++place) placed.emplace(place, things[place]);
-}
-
-// The place after the last one taken.
-template <typename Thing>
-std::size_t EndOf(const std::map<std::size_t, Thing>& things) {
-  return things.empty() ? 0 : things.rbegin()->first + 1;
-}
-
-// The things in the order of their places, and whether a lost line may have
-// changed each: one before `lostBefore`.
-template <typename Thing>
-std::vector<bool> Gathered(std::map<std::size_t, Thing>& placed, std::size_t lostBefore, std::vector<Thing>& things) {
+// Whether a lost line may have changed each thing of these places: one
+// before `lostBefore`.
+std::vector<bool> LostOf(const std::vector<std::size_t>& places, std::size_t lostBefore) {
   std::vector<bool> lost;
-  for (auto& [place, thing] : placed) {
-    things.push_back(std::move(thing));
-    lost.push_back(place < lostBefore);
-  }
+  lost.reserve(places.size());
+  for (const std::size_t place : places) lost.push_back(place < lostBefore);
   return lost;
+}
+
+// Where the thing of that place went among those gathered from `places`
+// (ascending); `none` when it did not.
+std::size_t GatheredAt(const std::vector<std::size_t>& places, std::size_t place, std::size_t none) {
+  const auto found = std::lower_bound(places.begin(), places.end(), place);
+  return found == places.end() || *found != place ? none : static_cast<std::size_t>(found - places.begin());
 }
 
 std::size_t BytesOf(const JournalRecord& record) {
@@ -118,12 +102,12 @@ bool GoesOn(const Standing& was, const Standing& now) {
 // record that does not read takes nothing back (it does not fit, and is
 // skipped).
 template <typename Thing>
-bool GoesOn(const JournalRecord& record, const std::map<std::size_t, Thing>& placed) {
+bool GoesOn(const JournalRecord& record, const Placed<Thing>& placed) {
   std::size_t place = 0;
   Thing read;
   if (!ReadPlaced(record, place, read)) return true;
-  const auto found = placed.find(place);
-  return found == placed.end() || GoesOn(found->second, read);
+  const Thing* was = placed.Find(place);
+  return was == nullptr || GoesOn(*was, read);
 }
 
 // A state read from a record: one of the enumeration's, up to `last`.
@@ -135,11 +119,18 @@ bool IsState(State state, State last) {
 }  // namespace
 
 struct TradingFloor::Replaying {
-  std::map<std::size_t, BookOrder> orders;
-  std::map<std::size_t, DayTrade> trades;
-  std::map<std::size_t, ExerciseApplication> exercises;
-  std::map<std::size_t, ProfitLossOrder> profitLossOrders;
-  std::map<std::size_t, ConditionOrder> conditionOrders;
+  explicit Replaying(const DayBusiness& opening)
+      : orders(opening.orders),
+        trades(opening.trades),
+        exercises(opening.exercises),
+        profitLossOrders(opening.profitLossOrders),
+        conditionOrders(opening.conditionOrders) {}
+
+  Placed<BookOrder> orders;
+  Placed<DayTrade> trades;
+  Placed<ExerciseApplication> exercises;
+  Placed<ProfitLossOrder> profitLossOrders;
+  Placed<ConditionOrder> conditionOrders;
   // The end of each kind's places at the last line lost: what stands before
   // it may have changed there.
   std::size_t ordersLost = 0;
@@ -153,10 +144,10 @@ struct TradingFloor::Replaying {
 
   // A line (or a record) of the trading floor of that many bytes is lost.
   void Lose(std::size_t bytes) {
-    ordersLost = EndOf(orders);
-    exercisesLost = EndOf(exercises);
-    profitLossLost = EndOf(profitLossOrders);
-    conditionsLost = EndOf(conditionOrders);
+    ordersLost = orders.End();
+    exercisesLost = exercises.End();
+    profitLossLost = profitLossOrders.End();
+    conditionsLost = conditionOrders.End();
     numbersLost += static_cast<std::int64_t>(bytes / kBytesPerNumberGiven);
     damaged = true;
   }
@@ -237,14 +228,7 @@ void TradingFloor::PublishLocked(const std::string& customer, const std::vector<
 
 TradingFloor::~TradingFloor() = default;
 
-void TradingFloor::BeginReplay() {
-  replaying_ = std::make_unique<Replaying>();
-  PlaceAll(business_.orders, replaying_->orders);
-  PlaceAll(business_.trades, replaying_->trades);
-  PlaceAll(business_.exercises, replaying_->exercises);
-  PlaceAll(business_.profitLossOrders, replaying_->profitLossOrders);
-  PlaceAll(business_.conditionOrders, replaying_->conditionOrders);
-}
+void TradingFloor::BeginReplay() { replaying_ = std::make_unique<Replaying>(business_); }
 
 void TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
   std::lock_guard lock(mutex_);
@@ -292,38 +276,31 @@ void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
     if (log) log(line);
   };
   DayBusiness day;
-  std::vector<bool> lostOrders = Gathered(replaying.orders, replaying.ordersLost, day.orders);
+  const std::vector<std::size_t> orderPlaces = replaying.orders.Gather(day.orders);
+  std::vector<bool> lostOrders = LostOf(orderPlaces, replaying.ordersLost);
   // What names a place lost goes with it.
-  std::map<std::size_t, std::size_t> orderAt;
-  for (const auto& [place, order] : replaying.orders) orderAt.emplace(place, orderAt.size());
-  const auto orderOf = [&](std::size_t place) {
-    const auto found = orderAt.find(place);
-    return found == orderAt.end() ? kNoOrder : found->second;
-  };
-  std::map<std::size_t, std::size_t> tradeAt;
-  for (auto& [place, trade] : replaying.trades) {
-    trade.order = orderOf(trade.order);
-    if (trade.order == kNoOrder) continue;
-    tradeAt.emplace(place, day.trades.size());
-    day.trades.push_back(std::move(trade));
-  }
-  for (BookOrder& order : day.orders) {
-    std::vector<std::size_t> fills;
-    for (const std::size_t fill : order.fills)
-      if (const auto found = tradeAt.find(fill); found != tradeAt.end()) fills.push_back(found->second);
-    order.fills = std::move(fills);
-  }
-  for (auto& [place, order] : replaying.profitLossOrders) {
+  const auto orderOf = [&](std::size_t place) { return GatheredAt(orderPlaces, place, kNoOrder); };
+  replaying.trades.ForEach([&](std::size_t, DayTrade& trade) { trade.order = orderOf(trade.order); });
+  replaying.trades.EraseIf([](const DayTrade& trade) { return trade.order == kNoOrder; });
+  const std::vector<std::size_t> tradePlaces = replaying.trades.Gather(day.trades);
+  for (BookOrder& order : day.orders)
+    std::erase_if(order.fills, [&](std::size_t& fill) {
+      fill = GatheredAt(tradePlaces, fill, tradePlaces.size());
+      return fill == tradePlaces.size();
+    });
+  replaying.profitLossOrders.ForEach([&](std::size_t, ProfitLossOrder& order) {
     order.opening = orderOf(order.opening);
     if (order.closing != kNoOrder) order.closing = orderOf(order.closing);
-  }
-  std::erase_if(replaying.profitLossOrders, [](const auto& placed) { return placed.second.opening == kNoOrder; });
-  for (auto& [place, order] : replaying.conditionOrders)
+  });
+  replaying.profitLossOrders.EraseIf([](const ProfitLossOrder& order) { return order.opening == kNoOrder; });
+  replaying.conditionOrders.ForEach([&](std::size_t, ConditionOrder& order) {
     if (order.order != kNoOrder) order.order = orderOf(order.order);
-  std::vector<bool> lostExercises = Gathered(replaying.exercises, replaying.exercisesLost, day.exercises);
+  });
+  std::vector<bool> lostExercises = LostOf(replaying.exercises.Gather(day.exercises), replaying.exercisesLost);
   std::vector<bool> lostProfitLoss =
-      Gathered(replaying.profitLossOrders, replaying.profitLossLost, day.profitLossOrders);
-  std::vector<bool> lostConditions = Gathered(replaying.conditionOrders, replaying.conditionsLost, day.conditionOrders);
+      LostOf(replaying.profitLossOrders.Gather(day.profitLossOrders), replaying.profitLossLost);
+  std::vector<bool> lostConditions =
+      LostOf(replaying.conditionOrders.Gather(day.conditionOrders), replaying.conditionsLost);
   business_ = std::move(day);
   if (!ReferencesHold()) {
     // The data folder's day is sound, and the numbers given out stay given;
@@ -434,7 +411,7 @@ bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replayin
     BookOrder order;
     if (!ReadPlaced(record, place, order)) return false;
     NoteOrderNumber(order.order.customer, order.order.number);
-    replaying.orders[place] = std::move(order);
+    replaying.orders.Put(place, std::move(order));
     return true;
   }
   if (kind == kOrderNumberRecord) {
@@ -443,10 +420,10 @@ bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replayin
     NoteOrderNumber(record[1], number);
     return true;
   }
-  if (kind == kTradeRecord) return PlaceRead(record, replaying.trades);
-  if (kind == kApplicationRecord) return PlaceRead(record, replaying.exercises);
-  if (kind == kProfitLossRecord) return PlaceRead(record, replaying.profitLossOrders);
-  if (kind == kConditionRecord) return PlaceRead(record, replaying.conditionOrders);
+  if (kind == kTradeRecord) return replaying.trades.PutRead(record);
+  if (kind == kApplicationRecord) return replaying.exercises.PutRead(record);
+  if (kind == kProfitLossRecord) return replaying.profitLossOrders.PutRead(record);
+  if (kind == kConditionRecord) return replaying.conditionOrders.PutRead(record);
   if (kind == kRequestRecord) {
     // One request, or as many as a fresh journal carries.
     std::int64_t count = 1;
