@@ -141,15 +141,13 @@ bool AccountBook::TakesNothingBack(const std::vector<JournalRecord>& changeSet) 
 
 void AccountBook::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
   std::lock_guard lock(mutex_);
-  std::erase_if(changeSet, [&](const JournalRecord& record) {
-    if (!record.empty() && record[0] == kDamagedLine) {
-      ReplayDamage(record);
-      return false;
-    }
-    if (record.empty() || !IsBookKind(record[0])) return false;
+  for (JournalRecord& record : changeSet) {
+    if (record.empty()) continue;
+    if (record[0] == kDamagedLine) ReplayDamage(record);
+    if (!IsBookKind(record[0])) continue;
     if (!ReplayRecord(record)) ++skipped_;
-    return true;
-  });
+    record.clear();
+  }
 }
 
 bool AccountBook::EndReplay(const DayJournal::Log& log) {

@@ -44,8 +44,8 @@ class AccountBook {
   bool TakesNothingBack(const std::vector<JournalRecord>& changeSet) const;
   // Replays the journal over the data folder's accounts as DayJournal::Open
   // reads it, a change set at a time, once TakesNothingBack said it may; a
-  // record that does not fit is skipped. The book's records are taken out
-  // of `changeSet`; the marks of damaged lines stay in it for the other
+  // record that does not fit is skipped. The book's records of `changeSet`
+  // are taken (left empty); the marks of damaged lines stay for the other
   // keepers. Where a line could not be read, what it may have changed never
   // goes back to what it was before: a password it may have changed is lost
   // (the account cannot log in for the rest of the day), a status it may

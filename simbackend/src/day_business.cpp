@@ -1,7 +1,6 @@
 #include "day_business.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "account_day.h"
 
@@ -80,15 +79,15 @@ OrderProgress ProgressOf(const BackendData& data, const DayBusiness& business, s
 }
 
 std::size_t FindOrder(const DayBusiness& business, const std::string& customer, std::int64_t number) {
-  const auto found = business.index.orders.find({customer, number});
-  return found == business.index.orders.end() ? business.orders.size() : found->second;
+  const auto of = business.index.orders.find(customer);
+  if (of == business.index.orders.end()) return business.orders.size();
+  const auto found = of->second.find(number);
+  return found == of->second.end() ? business.orders.size() : found->second;
 }
 
 std::int64_t LastOrderNumber(const DayBusiness& business, const std::string& customer) {
-  const auto above = business.index.orders.upper_bound({customer, std::numeric_limits<std::int64_t>::max()});
-  if (above == business.index.orders.begin()) return 0;
-  const auto& [key, order] = *std::prev(above);
-  return key.first == customer ? key.second : 0;
+  const auto of = business.index.orders.find(customer);
+  return of == business.index.orders.end() || of->second.empty() ? 0 : of->second.rbegin()->first;
 }
 
 const std::set<std::size_t>& WorkingOrdersOf(const DayBusiness& business, const std::string& customer) {
@@ -99,7 +98,7 @@ const std::set<std::size_t>& WorkingOrdersOf(const DayBusiness& business, const 
 
 std::size_t AddOrder(DayBusiness& business, BookOrder order) {
   const std::size_t at = business.orders.size();
-  business.index.orders.emplace(std::pair{order.order.customer, order.order.number}, at);
+  business.index.orders[order.order.customer].emplace(order.order.number, at);
   business.orders.push_back(std::move(order));
   NoteState(business, at);
   return at;
@@ -124,8 +123,10 @@ void DropSince(DayBusiness& business, std::size_t orders, std::size_t trades) {
     const std::size_t at = business.orders.size() - 1;
     const BookOrder& order = business.orders[at];
     SetWorking(business.index, at, order, false);
-    const auto indexed = business.index.orders.find({order.order.customer, order.order.number});
-    if (indexed != business.index.orders.end() && indexed->second == at) business.index.orders.erase(indexed);
+    std::map<std::int64_t, std::size_t>& numbers = business.index.orders[order.order.customer];
+    if (const auto indexed = numbers.find(order.order.number); indexed != numbers.end() && indexed->second == at)
+      numbers.erase(indexed);
+    if (numbers.empty()) business.index.orders.erase(order.order.customer);
     business.orders.pop_back();
   }
 }
@@ -134,7 +135,7 @@ void IndexBusiness(DayBusiness& business) {
   business.index = {};
   for (std::size_t at = 0; at < business.orders.size(); ++at) {
     const DayOrder& order = business.orders[at].order;
-    business.index.orders.emplace(std::pair{order.customer, order.number}, at);
+    business.index.orders[order.customer].emplace(order.number, at);
     NoteState(business, at);
   }
   for (const DayTrade& trade : business.trades) CountTrade(business, trade, true);
@@ -142,7 +143,6 @@ void IndexBusiness(DayBusiness& business) {
 
 DayBusiness OpeningBusiness(const BackendData& data) {
   DayBusiness business;
-  business.orders.reserve(data.orders.size());
   for (const DayOrder& order : data.orders) {
     BookOrder entered;
     entered.order = order;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -112,7 +113,7 @@ struct ExerciseApplication {
 // order they came in, all together and by customer), and how many working
 // legs and trades name each contract.
 struct BookIndex {
-  std::map<std::pair<std::string, std::int64_t>, std::size_t> orders;
+  std::map<std::string, std::map<std::int64_t, std::size_t>> orders;  // by customer and number
   std::set<std::size_t> working;
   std::map<std::string, std::set<std::size_t>> workingOf;
   std::map<std::size_t, std::size_t> workingLegs;  // by contract
@@ -122,8 +123,10 @@ struct BookIndex {
 };
 
 struct DayBusiness {
-  // Added only by AddOrder; NoteState follows each change of a state.
-  std::vector<BookOrder> orders;
+  // Added only by AddOrder; NoteState follows each change of a state. Held
+  // where they were added, never moved: a long day grows without copying
+  // itself.
+  std::deque<BookOrder> orders;
   // In the order they were done; `order` indexes `orders`. Added only by
   // AddTrade, which keeps each order's fills.
   std::vector<DayTrade> trades;

@@ -50,18 +50,16 @@ void AppendEscaped(std::string& out, std::string_view field) {
 
 bool Unescape(std::string_view text, std::string& field) {
   field.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kEscape) {
-      field += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
+  for (std::size_t escape = text.find(kEscape); escape != std::string_view::npos; escape = text.find(kEscape)) {
+    if (escape + 2 >= text.size()) return false;
+    const int high = HexValue(text[escape + 1]);
+    const int low = HexValue(text[escape + 2]);
     if (high < 0 || low < 0) return false;
+    field.append(text.substr(0, escape));
     field += static_cast<char>(high * 16 + low);
-    i += 2;
+    text.remove_prefix(escape + 3);
   }
+  field.append(text);
   return true;
 }
 
@@ -165,29 +163,35 @@ std::string DayJournal::EncodeLine(const std::vector<JournalRecord>& records) {
 }
 
 bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& records) {
-  records.clear();
-  if (line.empty() || line.back() != '\n') return false;
+  const auto refused = [&] {
+    records.clear();
+    return false;
+  };
+  if (line.empty() || line.back() != '\n') return refused();
   line.remove_suffix(1);
   const std::size_t separator = line.rfind(kChecksumSeparator);
-  if (separator == std::string_view::npos || line.size() - separator - 1 != platform::kChecksumDigits) return false;
+  if (separator == std::string_view::npos || line.size() - separator - 1 != platform::kChecksumDigits) return refused();
   const std::string_view body = line.substr(0, separator);
-  if (body.empty() || platform::ChecksumText(body) != line.substr(separator + 1)) return false;
-  std::size_t start = 0;
-  while (start <= body.size()) {
+  if (body.empty() || platform::ChecksumText(body) != line.substr(separator + 1)) return refused();
+  // Into the records and fields there, whose storage a long replay reuses
+  // from line to line.
+  std::size_t count = 0;
+  for (std::size_t start = 0; start <= body.size();) {
     const std::size_t end = std::min(body.find(kRecordSeparator, start), body.size());
     const std::string_view recordText = body.substr(start, end - start);
-    JournalRecord record;
-    std::size_t fieldStart = 0;
-    while (fieldStart <= recordText.size()) {
+    if (count == records.size()) records.emplace_back();
+    JournalRecord& record = records[count++];
+    std::size_t fields = 0;
+    for (std::size_t fieldStart = 0; fieldStart <= recordText.size();) {
       const std::size_t fieldEnd = std::min(recordText.find(kFieldSeparator, fieldStart), recordText.size());
-      std::string field;
-      if (!Unescape(recordText.substr(fieldStart, fieldEnd - fieldStart), field)) return false;
-      record.push_back(std::move(field));
+      if (fields == record.size()) record.emplace_back();
+      if (!Unescape(recordText.substr(fieldStart, fieldEnd - fieldStart), record[fields++])) return refused();
       fieldStart = fieldEnd + 1;
     }
-    records.push_back(std::move(record));
+    record.resize(fields);
     start = end + 1;
   }
+  records.resize(count);
   return true;
 }
 
@@ -219,7 +223,8 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
   };
   // What is left of a change set once `takes` took its records.
   const auto keep = [&](std::vector<JournalRecord>& changeSet) {
-    for (JournalRecord& record : changeSet) records.push_back(std::move(record));
+    for (JournalRecord& record : changeSet)
+      if (!record.empty()) records.push_back(std::move(record));
   };
   const auto damaged = [&](std::string_view line, std::size_t lineNumber, const std::string& why) {
     say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged (" + std::to_string(line.size()) +
@@ -229,8 +234,8 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
     if (takes) takes(mark);
     keep(mark);
   };
+  std::vector<JournalRecord> changeSet;
   const auto replay = [&](std::string_view line, std::size_t lineNumber) {
-    std::vector<JournalRecord> changeSet;
     if (!DecodeLine(line, changeSet)) return damaged(line, lineNumber, {});
     if (takes && !takes(changeSet))
       return damaged(line, lineNumber, ": it would take the day back to an earlier state");

@@ -58,10 +58,11 @@ class DayJournal {
   // Opens, or creates, the journal of `tradingDay` in `folder`, reading it
   // a line at a time: `takes` is shown the change set of each sound line,
   // and of each damaged one its mark (a change set of one kDamagedLine
-  // record), oldest first. It takes out the records it keeps as it reads (a
-  // keeper that replays as it reads, one that keeps only the latest of a
-  // kind), or refuses a sound line whole when it would take the day back to
-  // an earlier state: the line is then damaged, and its mark shown instead.
+  // record), oldest first. It takes out (or leaves empty, for their storage
+  // to serve the next line) the records it keeps as it reads (a keeper that
+  // replays as it reads, one that keeps only the latest of a kind), or
+  // refuses a sound line whole when it would take the day back to an
+  // earlier state: the line is then damaged, and its mark shown instead.
   // `records` receives what is left of each change set, and `log` a line
   // for each line skipped or damaged. `sync`: every change set reaches the
   // disk before Append returns, not only the system. Null, with the reason
@@ -108,8 +109,9 @@ class DayJournal {
 
   static std::string FileName(const std::string& tradingDay);
 
-  // The line of a change set, its line break included, and back; false for
-  // a line that is not one whole and sound (cut, damaged or empty).
+  // The line of a change set, its line break included, and back (into the
+  // records there, whose storage it reuses); false, with no records, for a
+  // line that is not one whole and sound (cut, damaged or empty).
   static std::string EncodeLine(const std::vector<JournalRecord>& records);
   static bool DecodeLine(std::string_view line, std::vector<JournalRecord>& records);
 

@@ -21,14 +21,16 @@ class KeptThings {
  public:
   // The thing at `place`, about to change: noted first as the journal holds
   // it. Every change of a thing the journal holds goes through here.
-  Thing& Changing(std::vector<Thing>& now, std::size_t place) {
+  template <typename Things>
+  Thing& Changing(Things& now, std::size_t place) {
     if (place < count_) before_.try_emplace(place, now[place]);
     return now[place];
   }
 
   // The records of the things of `now` that differ from what the journal
   // holds, by place.
-  void NoteChanged(const char* kind, const std::vector<Thing>& now, std::vector<JournalRecord>& records) const {
+  template <typename Things>
+  void NoteChanged(const char* kind, const Things& now, std::vector<JournalRecord>& records) const {
     for (const auto& [place, thing] : before_)
       if (!(now[place] == thing)) records.push_back(PlacedRecord(kind, place, now[place]));
     for (std::size_t place = count_; place < now.size(); ++place)
@@ -36,7 +38,8 @@ class KeptThings {
   }
 
   // The journal holds `now`.
-  void Kept(const std::vector<Thing>& now) {
+  template <typename Things>
+  void Kept(const Things& now) {
     count_ = now.size();
     before_.clear();
   }
@@ -44,8 +47,8 @@ class KeptThings {
   // Puts the things changed back as the journal holds them, calling
   // `restored` with each place; those added since (from Count() on) are
   // the caller's to remove.
-  template <typename Restored>
-  void Undo(std::vector<Thing>& now, Restored&& restored) {
+  template <typename Things, typename Restored>
+  void Undo(Things& now, Restored&& restored) {
     for (auto& [place, thing] : before_) {
       now[place] = std::move(thing);
       restored(place);

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
+#include <numeric>
+#include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,22 +22,23 @@ namespace simbackend {
 template <typename Thing>
 class Placed {
  public:
-  explicit Placed(const std::vector<Thing>& opening) {
-    for (std::size_t place = 0; place < opening.size(); ++place) Put(place, opening[place]);
-  }
+  template <typename Things>
+  explicit Placed(const Things& opening) : dense_(opening.begin(), opening.end()) {}
 
   const Thing* Find(std::size_t place) const {
-    const auto found = slotOf_.find(place);
-    return found == slotOf_.end() ? nullptr : &things_[found->second];
+    if (place < dense_.size()) return &dense_[place];
+    const auto found = beyond_.find(place);
+    return found == beyond_.end() ? nullptr : &found->second;
   }
 
   // Puts the thing at its place, over the one there.
   void Put(std::size_t place, Thing thing) {
-    const auto [slot, added] = slotOf_.try_emplace(place, things_.size());
-    if (added)
-      things_.push_back(std::move(thing));
+    if (place < dense_.size())
+      dense_[place] = std::move(thing);
+    else if (place == dense_.size() && beyond_.empty())
+      dense_.push_back(std::move(thing));
     else
-      things_[slot->second] = std::move(thing);
+      beyond_[place] = std::move(thing);
   }
 
   // Puts the thing read from the record at its place; false when it does not read.
@@ -46,42 +51,51 @@ class Placed {
   }
 
   // The place after the last one taken.
-  std::size_t End() const { return slotOf_.empty() ? 0 : slotOf_.rbegin()->first + 1; }
+  std::size_t End() const { return beyond_.empty() ? dense_.size() : beyond_.rbegin()->first + 1; }
 
   // Calls `visit` with each place and its thing, in the order of the places.
   template <typename Visit>
   void ForEach(Visit&& visit) {
-    for (const auto& [place, slot] : slotOf_) visit(place, things_[slot]);
+    for (std::size_t place = 0; place < dense_.size(); ++place)
+      if (!dropped_.contains(place)) visit(place, dense_[place]);
+    for (auto& [place, thing] : beyond_) visit(place, thing);
   }
 
   template <typename Drop>
   void EraseIf(Drop&& drop) {
-    std::erase_if(slotOf_, [&](const auto& placed) { return drop(things_[placed.second]); });
+    for (std::size_t place = 0; place < dense_.size(); ++place)
+      if (drop(std::as_const(dense_[place]))) dropped_.insert(place);
+    std::erase_if(beyond_, [&](const auto& placed) { return drop(placed.second); });
   }
 
-  // Moves the things out in the order of their places; their places.
-  std::vector<std::size_t> Gather(std::vector<Thing>& gathered) {
+  // Moves the things out in the order of their places, into `gathered`
+  // (empty); their places.
+  template <typename Things>
+  std::vector<std::size_t> Gather(Things& gathered) {
     std::vector<std::size_t> places;
-    places.reserve(slotOf_.size());
-    bool inOrder = slotOf_.size() == things_.size();
-    for (const auto& [place, slot] : slotOf_) {
-      inOrder = inOrder && slot == places.size();
+    if constexpr (std::is_same_v<Things, std::deque<Thing>>) {
+      if (dropped_.empty()) {
+        places.resize(dense_.size());
+        std::iota(places.begin(), places.end(), std::size_t{0});
+        gathered = std::exchange(dense_, {});
+      }
+    }
+    ForEach([&](std::size_t place, Thing& thing) {
       places.push_back(place);
-    }
-    if (inOrder) {
-      gathered = std::move(things_);
-    } else {
-      gathered.reserve(slotOf_.size());
-      for (const auto& [place, slot] : slotOf_) gathered.push_back(std::move(things_[slot]));
-    }
-    slotOf_.clear();
-    things_ = {};
+      gathered.push_back(std::move(thing));
+    });
+    dense_.clear();
+    beyond_.clear();
+    dropped_.clear();
     return places;
   }
 
  private:
-  std::map<std::size_t, std::size_t> slotOf_;  // by place, into things_
-  std::vector<Thing> things_;
+  // Of places 0 on while each came next, then those further on (after a
+  // line lost); those erased.
+  std::deque<Thing> dense_;
+  std::map<std::size_t, Thing> beyond_;
+  std::set<std::size_t> dropped_;
 };
 
 }  // namespace simbackend

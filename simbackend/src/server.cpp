@@ -112,7 +112,8 @@ class Server::Impl {
         if (!floor_->TakesNothingBack(changeSet) || !accounts_->TakesNothingBack(changeSet)) return false;
         floor_->ReplayChangeSet(changeSet);
         accounts_->ReplayChangeSet(changeSet);
-        std::erase_if(changeSet, takeQuotes);
+        for (JournalRecord& record : changeSet)
+          if (takeQuotes(record)) record.clear();
         return true;
       };
       journal_ =

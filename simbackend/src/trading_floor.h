@@ -84,8 +84,8 @@ class TradingFloor {
   // reads it, a change set at a time, once TakesNothingBack said it may:
   // the orders, trades, applications and standing orders at their places,
   // the numbers given out, the order requests counted; a record that does
-  // not fit is skipped. The floor's records are taken out of `changeSet`;
-  // the marks of damaged lines stay in it for the other keepers.
+  // not fit is skipped. The floor's records of `changeSet` are taken (left
+  // empty); the marks of damaged lines stay for the other keepers.
   void ReplayChangeSet(std::vector<JournalRecord>& changeSet);
   // Ends the replay, with a line to `log` for the records skipped. Where a
   // line could not be read, nothing goes back to a state that a later one

@@ -14,9 +14,8 @@ namespace simbackend {
 namespace {
 
 // The records of the things of one kind that differ from those of `base`.
-template <typename Thing>
-void NoteChanged(const char* kind, const std::vector<Thing>& now, const std::vector<Thing>& base,
-                 std::vector<JournalRecord>& records) {
+template <typename Things>
+void NoteChanged(const char* kind, const Things& now, const Things& base, std::vector<JournalRecord>& records) {
   for (std::size_t place = 0; place < now.size(); ++place)
     if (place >= base.size() || !(now[place] == base[place])) records.push_back(PlacedRecord(kind, place, now[place]));
 }
@@ -232,18 +231,16 @@ void TradingFloor::BeginReplay() { replaying_ = std::make_unique<Replaying>(busi
 
 void TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
   std::lock_guard lock(mutex_);
-  std::erase_if(changeSet, [&](const JournalRecord& record) {
-    if (!record.empty() && record[0] == kDamagedLine) {
-      ReplayDamage(record, *replaying_);
-      return false;
-    }
-    if (record.empty() || !IsTradingKind(record[0])) return false;
+  for (JournalRecord& record : changeSet) {
+    if (record.empty()) continue;
+    if (record[0] == kDamagedLine) ReplayDamage(record, *replaying_);
+    if (!IsTradingKind(record[0])) continue;
     if (!ReplayRecord(record, *replaying_)) {
       ++replaying_->skipped;
       replaying_->Lose(BytesOf(record));
     }
-    return true;
-  });
+    record.clear();
+  }
 }
 
 bool TradingFloor::TakesNothingBack(const std::vector<JournalRecord>& changeSet) const {

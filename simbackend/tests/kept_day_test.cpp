@@ -727,6 +727,10 @@ TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {
   std::vector<simbackend::JournalRecord> read;
   ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line, read));
   EXPECT_EQ(read, records);
+  // Into the records of the line before, which it reuses.
+  const std::vector<simbackend::JournalRecord> shorter = {{"trade", "1"}};
+  ASSERT_TRUE(simbackend::DayJournal::DecodeLine(simbackend::DayJournal::EncodeLine(shorter), read));
+  EXPECT_EQ(read, shorter);
   for (std::size_t length = 0; length < line.size(); ++length)
     EXPECT_FALSE(simbackend::DayJournal::DecodeLine(line.substr(0, length), read)) << length;
   for (std::size_t at = 0; at + 1 < line.size(); ++at) {
