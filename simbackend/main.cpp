@@ -159,10 +159,15 @@ class StopSignals {
 
 // The commands of the standard input, taken by a thread of their own while
 // the server serves; their results go to `output`.
-class InputCommands {
+class InputCommands : public std::enable_shared_from_this<InputCommands> {
  public:
-  InputCommands(simbackend::Server& server, simbackend::LineOutput& output) : server_(&server), output_(output) {
-    std::thread([this] { Read(); }).detach();
+  InputCommands(simbackend::Server& server, simbackend::LineOutput& output) : server_(&server), output_(output) {}
+
+  // Reads on a thread of its own, which may wait on the input to the end of
+  // the process and keeps the object as long as it reads: no longer, so
+  // that the end of the input leaves nothing behind.
+  void Start() {
+    std::thread([self = shared_from_this()] { self->Read(); }).detach();
   }
 
   // The server stops: commands from now on reach nothing.
@@ -241,11 +246,11 @@ int main(int argc, char** argv) {
   // it at once.
   stopSignals.Running();
   output.WriteKept("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
-  // Its thread may wait on the input to the end of the process.
-  InputCommands& commands = *new InputCommands(*server, output);
+  const auto commands = std::make_shared<InputCommands>(*server, output);
+  commands->Start();
 
   output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
-  commands.StopServing();
+  commands->StopServing();
   server->Stop();
   output.WriteKept("simbackend stopped");
   // A second signal ends the program while it waits.

@@ -30,6 +30,11 @@ void ConnectionLog::Whole(const std::string& line) {
 void ConnectionLog::Anonymous(Event event, const std::string& line) {
   if (!log_) return;
   Interval& interval = *interval_;
+  // Once closed no timer is started: the loop would wait for it to end.
+  if (closed_) {
+    log_(line);
+    return;
+  }
   if (!interval.running) {
     interval.running = true;
     interval.timer.expires_after(length_);
@@ -46,6 +51,7 @@ void ConnectionLog::Anonymous(Event event, const std::string& line) {
 }
 
 void ConnectionLog::Close() {
+  closed_ = true;
   interval_->timer.cancel();
   EndInterval();
 }

@@ -33,6 +33,7 @@ class ConnectionLog {
   // the interval's lines last.
   void Anonymous(Event event, const std::string& line);
   // Logs what the interval has counted so far and ends it: at the stop.
+  // Whatever comes later is logged whole.
   void Close();
 
  private:
@@ -44,6 +45,7 @@ class ConnectionLog {
   const std::chrono::milliseconds length_;
   const std::size_t wholePerInterval_;
   std::unique_ptr<Interval> interval_;
+  bool closed_ = false;
 };
 
 }  // namespace simbackend

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -173,23 +173,27 @@ TEST(ConnectionLogTest, EventsOfConnectionsThatNeverLogInAreCountedPastTheInterv
     (line.starts_with("simbackend: ") ? counts : line.starts_with(login + " ") ? whole : anonymous).push_back(line);
   EXPECT_EQ(anonymous.size(), 4u);
   ASSERT_EQ(whole.size(), 2u);
-  EXPECT_TRUE(std::regex_match(
-      whole[0], std::regex(login + " from 127\\.0\\.0\\.1:\\d+: customer 10001 logged in \\(trading\\)")))
+  EXPECT_TRUE(whole[0].starts_with(login + " from 127.0.0.1:") &&
+              whole[0].ends_with(": customer 10001 logged in (trading)"))
       << whole[0];
   EXPECT_EQ(whole[1], login + " closed by the client");
   ASSERT_EQ(counts.size(), 1u);
-  std::smatch counted;
-  ASSERT_TRUE(std::regex_match(
-      counts[0], counted,
-      std::regex("simbackend: (\\d+) connections opened, (\\d+) closed and 0 refused without a login within 3600000 ms "
-                 "were not logged one by one")))
+  int countedOpened = -1;
+  int countedClosed = -1;
+  int refused = -1;
+  ASSERT_EQ(std::sscanf(counts[0].c_str(),
+                        "simbackend: %d connections opened, %d closed and %d refused without a login within 3600000 ms",
+                        &countedOpened, &countedClosed, &refused),
+            3)
       << counts[0];
+  EXPECT_TRUE(counts[0].ends_with(" ms were not logged one by one")) << counts[0];
+  EXPECT_EQ(refused, 0);
   const auto opened = std::count_if(anonymous.begin(), anonymous.end(), [](const std::string& line) {
     return line.find(" opened from ") != std::string::npos;
   });
   const auto closed = static_cast<std::ptrdiff_t>(anonymous.size()) - opened;
-  EXPECT_EQ(std::stoi(counted[1]) + opened, kCycles + 1) << "the login's connection opened too";
-  EXPECT_EQ(std::stoi(counted[2]) + closed, kCycles);
+  EXPECT_EQ(countedOpened + opened, kCycles + 1) << "the login's connection opened too";
+  EXPECT_EQ(countedClosed + closed, kCycles);
 }
 
 // Connections that never log in, far more than may wait at once, come

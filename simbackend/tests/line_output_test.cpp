@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,13 +40,13 @@ class LineOutputTest : public ::testing::Test {
   // Every line in order, each gap replaced by the line that counts it; the
   // number of gaps.
   static int ExpectInOrderWithGapsCounted(const std::vector<std::string>& lines) {
-    const std::regex leftOut("simbackend: (\\d+) lines of the log left out: the output did not take them in time");
     int next = 0;
     int gaps = 0;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-      std::smatch count;
-      if (std::regex_match(lines[i], count, leftOut)) {
-        next += std::stoi(count[1]);
+      int count = 0;
+      if (std::sscanf(lines[i].c_str(), "simbackend: %d lines of the log left out", &count) == 1) {
+        EXPECT_TRUE(lines[i].ends_with(" left out: the output did not take them in time")) << lines[i];
+        next += count;
         ++gaps;
       } else {
         EXPECT_EQ(lines[i], "line " + std::to_string(next++)) << i;
