@@ -73,6 +73,16 @@ std::string PriceTypeCode(int number) {
 
 std::string DealAttributeCode(int number) { return std::to_string(number - 1).substr(0, 1); }
 
+std::string PriceTypeItemText(std::string_view code) {
+  const std::vector<std::string> items = PriceTypeItems();
+  for (int number = 1; number <= static_cast<int>(items.size()); ++number) {
+    if (PriceTypeCode(number) == code) return items[static_cast<std::size_t>(number - 1)];
+  }
+  return {};
+}
+
+bool IsTriggeredPriceType(std::string_view code) { return code == "3" || code == "4" || code == "5" || code == "6"; }
+
 PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std::string_view lastPrice) {
   const bool stopType = number >= 3 && number <= 6;
   if ((stopType && exchangeCode == kCzce) || number < 1 || number > 6) number = 1;
@@ -86,6 +96,11 @@ PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std:
   rules.priceEnabled = number == 1 || number >= 5;
   rules.price = rules.priceEnabled ? std::string(lastPrice) : "0";
   return rules;
+}
+
+std::string PriceTypeFallbackText(std::string_view exchangeName, int number) {
+  return std::string(exchangeName) + "不接受定单类型“" + PriceTypeItemText(PriceTypeCode(number)) + "”，已改为“" +
+         PriceTypeItems().front() + "”。";
 }
 
 ShortcutKeys ShortcutKeysOf(const client::OrderSettings& settings) {
