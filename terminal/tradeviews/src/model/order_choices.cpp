@@ -1,5 +1,7 @@
 #include "tradeviews/model/order_choices.h"
 
+#include "engine/row_field.h"
+
 namespace tradeviews {
 namespace {
 
@@ -92,9 +94,11 @@ PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std:
   // Stop orders keep the day's deal attribute; limit and market choose.
   rules.dealAttributeEnabled = number <= kMarketPriceType;
   rules.dealAttribute = number == kMarketPriceType ? kFillAndKillItem : 1;
-  // Market kinds go without a price; limit kinds take the last one again.
+  // Market kinds go without a price; limit kinds take the last one again,
+  // but never a market kind's 0, which would go out as a market order.
   rules.priceEnabled = number == 1 || number >= 5;
-  rules.price = rules.priceEnabled ? std::string(lastPrice) : "0";
+  const bool pricedBefore = engine::ParseNumber(lastPrice).value_or(0) > 1e-6;
+  rules.price = !rules.priceEnabled ? "0" : pricedBefore ? std::string(lastPrice) : "";
   return rules;
 }
 

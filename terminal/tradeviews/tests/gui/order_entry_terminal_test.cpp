@@ -345,6 +345,8 @@ TEST_F(OrderDockInTheTerminal, APriceTypeChosenBeforeTheContractKeepsItsPriceAnd
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return !why->empty(); }));
   EXPECT_EQ(*why, "郑商所不接受定单类型“3-市价止损”，已改为“1-限价”。");
   EXPECT_EQ(PriceTypeShown(view), "1-限价");
+  // No price yet: the trader types the limit.
+  EXPECT_EQ(PriceShown(view), "");
   EXPECT_TRUE(view->Control(C::kPrice)->isEnabled());
   EXPECT_FALSE(view->Control(C::kTriggerPrice)->isEnabled());
   TypeOrder(view, Qt::Key_1, "1", "5800", Qt::Key_1);

@@ -48,6 +48,10 @@ TEST(PriceTypeRules, EachTypeSetsTriggerDealAttributeAndPrice) {
     EXPECT_EQ(rules.priceEnabled, c.rules.priceEnabled) << c.number << c.exchange;
     EXPECT_EQ(rules.price, c.rules.price) << c.number << c.exchange;
   }
+  // A limit kind chosen after a market kind has no price to take back: the
+  // trader types one, rather than a limit of 0 going out at the market.
+  EXPECT_EQ(RulesForPriceType(1, "sfe", "0").price, "");
+  EXPECT_EQ(RulesForPriceType(5, "dce", "").price, "");
   EXPECT_EQ(PriceTypeFallbackText("郑商所", 4), "郑商所不接受定单类型“4-市价止盈”，已改为“1-限价”。");
 }
 

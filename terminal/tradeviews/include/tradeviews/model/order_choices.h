@@ -52,7 +52,8 @@ struct PriceTypeRules {
   bool priceEnabled = true;
   std::string price;  // the price text to put in the price edit
 };
-// `lastPrice` is the price text of the last closeable-volume answer; the
+// `lastPrice` is the price text of the last closeable-volume answer (a
+// limit kind takes it back unless it is no price, 0 of a market kind); the
 // exchange code is the current contract's ("sfe", "czce", ...).
 PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std::string_view lastPrice);
 // Why the price type (item number) went back to limit on the exchange
