@@ -196,6 +196,7 @@ std::vector<std::string> Functions::OrderRow(const BookOrder& book, const OrderP
   row.Set(32, order.seat);
   row.Set(39, book.priceType);
   row.Set(40, book.validity);
+  row.Set(42, TriggerText(data_, book));
   row.Set(48, MoneyText(book.frozen.margin));
   row.Set(52, MoneyText(book.frozen.fee));
   row.Set(57, MoneyText(book.frozen.premium));

@@ -68,6 +68,7 @@ OrderView TradingFloor::OrderViewLocked(std::size_t index) const {
           book.priceType,
           book.validity,
           data_.PriceText(contract, o.price),
+          TriggerText(data_, book),
           o.lots,
           progress.filled,
           AveragePriceText(progress),

@@ -458,7 +458,16 @@ void CQuentaraApp::OnOrderResults(const backend::CGlobalStringList& result) {
     joined.append(line).append("\n");
     shown.lines.emplace_back(line);
   }
-  if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) ui::ShowMessageBox(frame_, joined, kProgramTitle);
+  // The refusal of an order just sent from the order panel is shown as the
+  // panel's own checks are, whatever the settings; every other result when
+  // the settings ask for a box. The user's own no needs no box.
+  const bool refused = shown.failed && shown.callerTag == std::to_string(order_module::kOrderPanelTag) &&
+                       !shown.lines.empty() && shown.lines.back() != order_module::kCancelledByUserText;
+  if (refused) {
+    ui::ShowMessageBox(frame_, joined, kProgramTitle, ui::BoxIcon::kWarning);
+  } else if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) {
+    ui::ShowMessageBox(frame_, joined, kProgramTitle);
+  }
   if (frame_ != nullptr) frame_->AfterOrderResult(shown);
 }
 
