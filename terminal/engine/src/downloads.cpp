@@ -136,6 +136,8 @@ void COperationEngine::EmptyDownloadTables(DownloadKind kind) {
   }
   ClearChangeQueueKeepingConnectionStates();
   ForgetRowIndexes();
+  // Asked again on their next use, with the underlying price of then.
+  optionParams_.clear();
   // Loaded once per account, so emptied once before the first.
   if (kind == DownloadKind::kInitial) ClearPerAccountDownloadTables();
 }
@@ -196,7 +198,9 @@ bool COperationEngine::DownloadContracts() {
   const LoginTexts texts = GetLoginTexts();
   const ContractCacheKey key{texts.tradingDate, texts.contractCacheTag};
   const std::string text = "下载合约。";
-  if (const std::optional<backend::CxDataSet> cached = ReadContractCache(path, key)) {
+  // A cache that lacks a contract the back end trades is written afresh.
+  if (const std::optional<backend::CxDataSet> cached =
+          contractsMissing_.load() ? std::nullopt : ReadContractCache(path, key)) {
     if (DownloadInterrupted()) return false;
     WriteLog(text.c_str(), 1);
     LoadContracts(cached->View());
@@ -204,6 +208,7 @@ bool COperationEngine::DownloadContracts() {
   }
   return DownloadStep({text, [this] { return BuildContractRequest(); }, Taking([&](const CxDataSetView& answer) {
                          LoadContracts(answer);
+                         contractsMissing_.store(false);
                          // A file that cannot be written costs the next log-in
                          // the contracts' answer, nothing more.
                          WriteContractCache(path, key, answer);

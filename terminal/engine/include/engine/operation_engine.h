@@ -154,6 +154,8 @@ class COperationEngine : public COperationEngineBase {
   // Schedules a full download when the engine is ready and none is
   // scheduled.
   void RequestFullDownload();
+  // The same, for the engine's own finding that it is out of step.
+  void DownloadAccountAgain() override;
   // Hands a record to the GUI when no download is scheduled or waiting to
   // be closed; a record raised off the GUI thread is held for the next batch
   // close instead.
@@ -172,10 +174,6 @@ class COperationEngine : public COperationEngineBase {
   bool GetPositionQuantities(QuantityRecord& record, bool volumesOnly, std::string& error) override;
   bool GetCombinationQuantities(const CombinationQuantityQuery& query, CombinationQuantities& quantities,
                                 std::string& error) override;
-
-  // --- Trades into positions: a close that finds no position to take its
-  // lots from has the engine download the account again.
-  void OnPositionsOutOfStep() override;
 
   // --- Special, stored, profit/loss and condition orders: the answers to
   // the back end's questions go out through SendSyncChecked.
