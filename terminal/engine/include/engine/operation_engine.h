@@ -262,10 +262,11 @@ class COperationEngine : public COperationEngineBase {
   // The trading day, the exchange seats with their parameters, the close
   // strategies and the order types.
   bool DownloadReferenceTables();
-  // The initial download's from the cache file of the trading day, else from
-  // the back end; the reconnect download's from the back end, which may have
-  // listed contracts meanwhile (the cache file is written again), and the
-  // contracts held stay when it refuses them.
+  // The initial download's from the cache file of the trading day (unless a
+  // fill named a contract it lacks), else from the back end; the reconnect
+  // download's from the back end, which may have listed contracts meanwhile
+  // (the cache file is written again), and the contracts held stay when it
+  // refuses them.
   bool DownloadContracts(DownloadKind kind);
   // Every logged-in trading account: after a management log-in the accounts
   // after the first, which is the management account itself.
