@@ -16,7 +16,8 @@ FundsView FundsViewOf(const Funds& f) {
           MoneyText(f.closingProfit),    MoneyText(f.floatingProfit),
           MoneyText(f.premiumOut),       MoneyText(f.premiumIn),
           MoneyText(f.optionValue),      MoneyText(f.credit),
-          MoneyText(f.available),        MoneyText(f.equity)};
+          MoneyText(f.available),        MoneyText(f.equity),
+          RiskDegreeText(f.RiskRatio())};
 }
 
 std::vector<PositionView> PositionsOf(const BackendData& data, const std::vector<HeldDetail>& details) {

@@ -30,6 +30,7 @@ struct FundsView {
   std::string credit;
   std::string available;
   std::string equity;
+  std::string risk;  // margin over equity, the fraction the funds answer gives
 };
 
 // An order, or a special (two-legged) order on a combination strategy:
