@@ -77,6 +77,10 @@ TEST_F(OrderTest, AMarketOrderFillsAtOnceAtTheOtherSidesBestPrice) {
   EXPECT_EQ(Field(pushes[0], 14), "a");
   EXPECT_EQ(Field(pushes[1], 14), "c");
   ExpectFields(pushes[2], {{4, "15005"}, {16, "1"}, {22, "3"}, {23, "0"}, {24, best.bid}});
+
+  // The financial exchange takes market orders too, as its seat says.
+  const std::string bond = Send({"J", "T2703", "0", "0", "1", "0", "1", "2"});
+  EXPECT_EQ(Field(bond, 4), "Y") << Field(bond, 6);
 }
 
 TEST_F(OrderTest, AFillAndKillOrderCancelsWhatDoesNotFillInItsPieces) {
