@@ -55,7 +55,9 @@ class CommSlot {
   // `lines`) announced into `lines`, or into the record's row sink.
   bool FetchFollowUps(RequestRecord& record, int index, int connection, std::size_t packets, CxDataSet& lines,
                       std::string& reply, std::unique_lock<std::mutex>& lock);
-  bool Exchange(const RequestRecord& record, int connection, int function, const std::string& text, std::string& reply,
+  // One sub-request's request and answer; marks the record unanswered
+  // when the request went out and no answer came.
+  bool Exchange(RequestRecord& record, int connection, int function, const std::string& text, std::string& reply,
                 std::unique_lock<std::mutex>& lock);
   // Runs the portal calls of `calls` with the queue lock left, unless the
   // record was aborted or the slot closes: an abort that came between two
