@@ -41,6 +41,9 @@ int FollowUpWindow();
 // reads the local addresses and the follow-up window. False with the reason
 // in `message`.
 bool StartCommunication(std::string_view versionText, std::string& message);
+// Closes every connected slot: every request queued or running on one ends
+// at once with "通讯连接中断！".
+void CloseConnections();
 // Closes every connected slot, then stops the portal library.
 void StopCommunication();
 

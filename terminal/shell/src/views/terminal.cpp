@@ -173,12 +173,25 @@ CQuentaraApp::~CQuentaraApp() {
   delete frame_;
   ClearSettingsPages();
   lifecycle_.Shutdown();
+  quitSignals_.reset();
   quotes::TheQuoteObject().SetQuoteSubscriber(nullptr);
   client::InstallShellServices(nullptr);
   platform::SetFileNoteListener({});
 }
 
-bool CQuentaraApp::InitInstance() { return lifecycle_.Start(); }
+bool CQuentaraApp::InitInstance() {
+  quitSignals_ = std::make_unique<ui::QuitSignals>([this] { OnQuitSignal(); });
+  return lifecycle_.Start();
+}
+
+void CQuentaraApp::OnQuitSignal() {
+  if (frame_ != nullptr) {
+    frame_->QuitWithoutAsking();
+    return;
+  }
+  quitRequested_ = true;
+  ui::CloseModalWindows();
+}
 
 bool CQuentaraApp::InitialiseToolkit() {
   if (QApplication::instance() == nullptr) return false;
@@ -233,6 +246,12 @@ void CQuentaraApp::StopOrderModule() {
 }
 
 bool CQuentaraApp::StartCommunication(std::string& message) { return backend::StartCommunication(version_, message); }
+
+void CQuentaraApp::CloseConnections() {
+  backend::CloseConnections();
+  // A log-out still waiting has ended with its connection.
+  if (logoutThread_.joinable()) logoutThread_.join();
+}
 
 void CQuentaraApp::StopCommunication() {
   backend::StopCommunication();
@@ -408,7 +427,18 @@ bool CQuentaraApp::CreateMainFrame() {
   return true;
 }
 
-void CQuentaraApp::Logout() { client::Logout(); }
+void CQuentaraApp::Logout() {
+  // Nobody is asked anything any more: the program ends.
+  StopQuestions();
+  loggedOut_ = false;
+  logoutThread_ = std::thread([this] {
+    client::Logout();
+    loggedOut_ = true;
+  });
+  if (!ui::KeepPaintingUntil([this] { return loggedOut_.load(); }, kLogoutBound)) {
+    WriteLog(backend::kLogNote, "客户录出" + std::to_string(kLogoutBound.count()) + "毫秒内未完成，不再等待。");
+  }
+}
 
 void CQuentaraApp::ShowMessage(const std::string& text) { ui::ShowMessageBox(frame_, text, kProgramTitle); }
 

@@ -96,6 +96,8 @@ inline constexpr const char* kHelpFile = "Quentara.html";
 inline constexpr const char* kFrameSettingsSection = "Settings";
 inline constexpr const char* kLayoutKey = "MainFrameLayout";
 inline constexpr const char* kPlacementKey = "MainFramePlacement";
+// The status bar's text while the program ends.
+inline constexpr const char* kQuittingText = "正在退出系统，请稍候……";
 
 // What the frame works with; everything outlives it.
 struct FrameContext {
@@ -175,6 +177,11 @@ class CMainFrame : public ui::DockingFrame {
   void RestoreFromTray();
   // The tray menu's close: shut down without asking.
   void CloseFromTray();
+  // A desktop's log-out or shut-down (SIGTERM, SIGHUP): the dialogs and
+  // menus open are closed, then the program shuts down without asking and
+  // its event loops end; the program destroys the frame after them.
+  void QuitWithoutAsking();
+  bool ShutDown() const { return shutDown_; }
   WindowState HideStateNow() const { return hideState_.State(); }
   const ui::TrayIcon& Tray() const { return *tray_; }
   // The window the locked terminal shows where there is no notification
@@ -236,7 +243,8 @@ class CMainFrame : public ui::DockingFrame {
   QElapsedTimer sinceDrain_;
   QTimer outputTimer_;
   bool pumping_ = false;
-  bool shutDown_ = false;
+  bool shutDown_ = false;         // the shut-down began
+  bool shutdownRunning_ = false;  // and has not ended yet
   bool startFocusPlaced_ = false;
   int lookId_;
   HideState hideState_;
