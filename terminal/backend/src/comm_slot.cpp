@@ -71,6 +71,7 @@ bool CommSlot::Open(OV_ConnectBlock& block, std::string_view loginText, FollowUp
     followUps_ = std::move(followUps);
     connection_ = connection;
   }
+  answering_ = true;
   worker_.Start([this, connection](platform::Event& stop) { Run(stop, connection); });
   return true;
 }
@@ -230,7 +231,10 @@ bool CommSlot::Exchange(RequestRecord& record, int connection, int function, con
     const int sequence = OV_SendOnly(connection, function, &abort_, text.data(), static_cast<int>(text.size()),
                                      OV_AppendToString, &reply);
     wentOut = sequence != 0;
-    return wentOut && OV_RecvAnswer(connection, sequence, &abort_, OV_AppendToString, &reply) == 1;
+    if (!wentOut) return false;
+    const bool received = OV_RecvAnswer(connection, sequence, &abort_, OV_AppendToString, &reply) == 1;
+    NoteAnswer(received);
+    return received;
   });
   record.unanswered = wentOut && !answered;
   return answered;
@@ -246,6 +250,11 @@ bool CommSlot::CallPortal(const RequestRecord& record, std::unique_lock<std::mut
   const bool done = calls();
   lock.lock();
   return done;
+}
+
+void CommSlot::NoteAnswer(bool answered) {
+  // An abort or a dropped connection says nothing of the back end itself.
+  if (answered || (!abort_.IsSet() && OV_GetConnectionState(index_) == OV_STATE_CONNECTED)) answering_ = answered;
 }
 
 void CommSlot::OnSendFailed(RequestRecord& record, const std::string& reply) {

@@ -206,6 +206,11 @@ bool IsSlotConnected(int slot) {
   return commSlot != nullptr && commSlot->IsConnected();
 }
 
+bool IsSlotAnswering(int slot) {
+  const CommSlot* commSlot = Slot(slot);
+  return commSlot == nullptr || !commSlot->IsConnected() || commSlot->Answering();
+}
+
 bool ExecuteRequest(RequestRecord& record, std::string& message) {
   CommSlot* commSlot = Slot(record.connection);
   if (commSlot == nullptr) {

@@ -72,6 +72,11 @@ bool CloseSlot(int slot, std::string& message);
 int FindFreeSlot();
 int CountFreeSlots();
 bool IsSlotConnected(int slot);
+// False once a request on the connected slot went out and its answer did
+// not come within the time-out while the connection stood: the back end
+// stalls, which the connection's state cannot tell. True again with the
+// slot's next answer, and for a slot not connected.
+bool IsSlotAnswering(int slot);
 
 // Queues the record on the slot its connection field names and waits until
 // it is finished. True when the transport did not fail; false with the

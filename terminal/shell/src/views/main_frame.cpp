@@ -155,6 +155,7 @@ CMainFrame::CMainFrame(FrameContext context)
   QObject::connect(&clockTimer_, &QTimer::timeout, this, [this] {
     const std::string text = context_.clocks->FormatExchangeClockText(platform::LocalNow());
     if (context_.clocks->Built()) SetPaneText(kClockPane, text, false);
+    if (!shutDown_ && context_.everySecond) context_.everySecond();
   });
   QObject::connect(&pumpTimer_, &QTimer::timeout, this, [this] { PumpQueue(); });
   wakeTimer_.setSingleShot(true);

@@ -401,6 +401,7 @@ bool CQuentaraApp::CreateMainFrame() {
   context.watchArrivals = [](std::function<void()> wake) { backend::TheResultQueue().SetArrivalHook(std::move(wake)); };
   context.deliverOrderResults = [] { order_module::DeliverOrderModuleResults(); };
   context.shutdown = [this] { lifecycle_.Shutdown(); };
+  context.everySecond = [this] { ShowAnswering(); };
   context.views = {.engine = &engine_,
                    .quotes = &quotes::TheQuoteObject(),
                    .orders = &orderSubmission_,
@@ -448,7 +449,27 @@ int CQuentaraApp::AppendOutputLine(std::string_view text, int lineType) {
 }
 
 void CQuentaraApp::ShowConnectionState(int state, int slot) {
-  const ConnectionDisplay display = DescribeConnectionState(state, slot, engine_.QuoteConnectionIndex());
+  if (slot < 0 || slot >= backend::kSlotCount) return;
+  slotsShown_[static_cast<std::size_t>(slot)].state = state;
+  ShowSlot(slot);
+}
+
+void CQuentaraApp::ShowAnswering() {
+  for (const int slot : {0, engine_.QuoteConnectionIndex()}) {
+    if (slot < 0 || slot >= backend::kSlotCount) continue;
+    SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
+    const bool answering = backend::IsSlotAnswering(slot);
+    if (answering == shown.answering) continue;
+    shown.answering = answering;
+    // A connection that is not up says that rather.
+    if (shown.state == 1) ShowSlot(slot);
+  }
+}
+
+void CQuentaraApp::ShowSlot(int slot) {
+  const SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
+  const ConnectionDisplay display =
+      DescribeConnectionState(shown.state, slot, engine_.QuoteConnectionIndex(), shown.answering);
   if (!display.shown) return;
   AppendOutputLine(display.line, client::kConnectionLine);
   if (frame_ != nullptr && display.pane != 0) frame_->SetPaneText(display.pane, display.paneText, true);

@@ -22,6 +22,7 @@
 #include "client/code_tables.h"
 #include "engine/query_facade.h"
 #include "platform/ini_file.h"
+#include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "tradeviews/views/classic_order_view.h"
 #include "tradeviews/views/order_dock.h"
@@ -219,6 +220,10 @@ TEST_F(OrderDockInTheTerminal, AnOrderTheStalledBackEndDidNotAnswerIsOfUnknownSt
             "（15000毫秒）！），后台可能已经执行，请勿重复操作，恢复应答后将重新下载帐户数据。\n");
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托状态未知，请查看委托单"));
   EXPECT_FALSE(shell::testing::HasOutputLine(*frame, "委托单发送失败"));
+  // The connection stands, but the status bar tells that nothing answers.
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->PaneText(shell::kTradingStatePane) == "交易:无应答"; }));
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "交易网关：后台无应答。"));
+  ui::testing::SaveScreenshot(frame, "trading_gateway_not_answering");
 
   server_->Resume();
   auto* orders = dynamic_cast<CTQEntrustReturnViewBar*>(frame->BarContent(kOrderBarId));
@@ -242,6 +247,7 @@ TEST_F(OrderDockInTheTerminal, AnOrderTheStalledBackEndDidNotAnswerIsOfUnknownSt
   const simbackend::OrderView order = NewOrders()[0];
   EXPECT_EQ(order.price, kWaitingPrice);
   EXPECT_EQ(order.timesReceived, 1u) << "never sent twice";
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->PaneText(shell::kTradingStatePane) == "交易:正常"; }));
   orders->Grid().selectRow(orders->Rows().ShownPositionOf(*rowOf(order)));
   orders->Grid().scrollToBottom();
   ui::testing::Settle();

@@ -124,6 +124,9 @@ struct FrameContext {
   std::function<void()> deliverOrderResults;
   // The shut-down steps of the running parts (log-out to the log).
   std::function<void()> shutdown;
+  // Runs with the exchange clock, every second until the shut-down; may be
+  // empty.
+  std::function<void()> everySecond;
   // Handed to every bar and view (the frame fills in its receivers).
   ui::ViewContext views;
   // The modules' bar and market-tab factories; may be null.

@@ -4,12 +4,14 @@
 // the main frame once it exists.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "backend/transport.h"
 #include "client/engine_callbacks.h"
 #include "client/engine_order_lookup.h"
 #include "client/push_dispatch.h"
@@ -101,6 +103,9 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   void OnOrderResults(const backend::CGlobalStringList& result) override;
   void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) override;
   std::string ProgramVersionText() const override { return version_; }
+  // The trading and the market gateway's panes say whether their back end
+  // answers, which their connection state cannot tell: called every second.
+  void ShowAnswering();
   const client::TraderServerConfigData& TraderServerConfig() const override { return settings_.records.traderServers; }
   const client::ProxyServerConfigData& ProxyServerConfig() const override { return settings_.records.proxy.server; }
 
@@ -113,6 +118,8 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   // SIGTERM or SIGHUP: the frame quits without asking; before it is there,
   // the start-up's dialogs close and start-up ends.
   void OnQuitSignal();
+  // The status pane and output line of a slot as last shown.
+  void ShowSlot(int slot);
 
   std::shared_ptr<ui::QuestionBridge> questions_;
   ui::ViewFactories factories_;
@@ -131,6 +138,13 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   order_module::OrderSubmission orderSubmission_;
   Lifecycle lifecycle_;
   CMainFrame* frame_ = nullptr;
+  // Each slot's last connection state shown, and whether its back end
+  // answered at the last look.
+  struct SlotShown {
+    int state = 1;
+    bool answering = true;
+  };
+  std::array<SlotShown, backend::kSlotCount> slotsShown_{};
   std::unique_ptr<ui::QuitSignals> quitSignals_;
   bool quitRequested_ = false;
   std::thread logoutThread_;
