@@ -450,7 +450,9 @@ int CQuentaraApp::AppendOutputLine(std::string_view text, int lineType) {
 
 void CQuentaraApp::ShowConnectionState(int state, int slot) {
   if (slot < 0 || slot >= backend::kSlotCount) return;
-  slotsShown_[static_cast<std::size_t>(slot)].state = state;
+  SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
+  shown.state = state;
+  shown.answering = backend::IsSlotAnswering(slot);
   ShowSlot(slot);
 }
 
