@@ -27,7 +27,15 @@ struct ConnectionDisplay {
 // answer (`answering` false) says so.
 ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot, bool answering = true);
 
-enum class TableView { kFundBar, kOrderBar, kTradeBar, kPositionBar, kExerciseApplyView, kExerciseOrdersView };
+enum class TableView {
+  kFundBar,
+  kOrderBar,
+  kTradeBar,
+  kPositionBar,
+  kExerciseApplyView,
+  kExerciseOrdersView,
+  kOrderPanel,  // its closeable volumes and funds
+};
 // The views a table change goes to, in order; none for other tables.
 std::vector<TableView> RouteTableChange(int tableId);
 

@@ -88,11 +88,12 @@ TEST(ConnectionState, LinesAndPanesByStateAndSlot) {
   EXPECT_EQ(shell::DescribeConnectionState(2, 1, 1, false).paneText, "行情:重连");
 }
 
-TEST(TableRouting, APositionChangeReachesTheBarAndTheExerciseView) {
+TEST(TableRouting, APositionChangeReachesTheBarTheExerciseViewAndTheOrderPanel) {
   using shell::TableView;
   EXPECT_EQ(shell::RouteTableChange(5),
-            (std::vector<TableView>{TableView::kPositionBar, TableView::kExerciseApplyView}));
-  EXPECT_EQ(shell::RouteTableChange(1), std::vector<TableView>{TableView::kFundBar});
+            (std::vector<TableView>{TableView::kPositionBar, TableView::kExerciseApplyView, TableView::kOrderPanel}));
+  EXPECT_EQ(shell::RouteTableChange(1), (std::vector<TableView>{TableView::kFundBar, TableView::kOrderPanel}));
+  EXPECT_EQ(shell::RouteTableChange(2), (std::vector<TableView>{TableView::kOrderBar, TableView::kOrderPanel}));
   EXPECT_EQ(shell::RouteTableChange(21), std::vector<TableView>{TableView::kExerciseOrdersView});
   EXPECT_TRUE(shell::RouteTableChange(14).empty());
   EXPECT_TRUE(shell::RouteTableChange(3).empty());
