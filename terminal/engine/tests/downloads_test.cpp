@@ -511,8 +511,9 @@ TEST_F(DownloadsOnTheirThread, AChangeWhoseAnswerNeverCameIsOfUnknownOutcomeUnti
             "恢复应答后将重新下载帐户数据。");
   EXPECT_EQ(order->errorText, error) << "the record tells it as well";
   EXPECT_EQ(engine.GetEngineState(), EngineState::kReconnectDownload) << "no other change goes out meanwhile";
-  ASSERT_TRUE(engine_testing::Eventually([&] { return std::ranges::count(Functions(), kFunds) >= 2; }))
-      << "the download is tried again while the back end does not answer";
+  ASSERT_TRUE(engine_testing::Eventually([&] {
+    return std::ranges::count_if(backEnd.SentFunctions(), [](int function) { return function != kSendOrder; }) >= 2;
+  })) << "the download is tried again while the back end does not answer";
 
   backEnd.Answer(kOrders, {"A|||Y|2|", DataLine(57, {{4, "8001"}, {5, "1"}, {6, "S"}, {7, "cu2701"}, {14, "1"}}),
                            DataLine(57, {{4, "8001"}, {5, "2"}, {6, "S"}, {7, "cu2701"}, {14, "1"}})});

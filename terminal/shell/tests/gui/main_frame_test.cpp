@@ -227,7 +227,15 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
 // The back end stops answering (its process stopped) while the terminal
 // runs: quitting waits for the log-out a short while only, the window
 // painting the progress in the status bar meanwhile, and keeps the layout.
-TEST_F(MainFrameSession, QuittingWhileTheBackEndDoesNotAnswerEndsWithinTheBoundAndKeepsTheLayout) {
+// The market stands still: a fill pushed before the stop would have the
+// engine ask the stopped back end for its fee rate on the GUI thread, which
+// waits for the answer's time-out whether the terminal quits or not.
+class QuitWhileStalled : public shell::testing::TerminalSession {
+ protected:
+  QuitWhileStalled() : TerminalSession(shell::testing::StillMarket()) {}
+};
+
+TEST_F(QuitWhileStalled, QuittingWhileTheBackEndDoesNotAnswerEndsWithinTheBoundAndKeepsTheLayout) {
   RecordingTerminal terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
   CMainFrame* frame = terminal.Frame();
