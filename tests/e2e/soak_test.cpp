@@ -585,8 +585,9 @@ class Soak : public ::testing::Test {
     if (!order) return;
     backend::CxDataSet result;
     std::string message;
+    int code = 0;
     // Refused when the order filled meanwhile or the engine reconnects.
-    client::CancelOrder(kCustomer, order->number, order->seat, order->seat, result, message);
+    client::CancelOrder(kCustomer, order->number, order->seat, order->seat, result, message, code);
   }
 
   void ChangePrice(std::mt19937_64& draw) {

@@ -46,6 +46,7 @@ constexpr int kExerciseOrders = 5246;
 constexpr int kPositionDetails = 5132;
 constexpr int kCombinationDetails = 5133;
 constexpr int kTrades = 5003;
+constexpr int kSendOrder = 5011;
 // What the recalculation after a download asks for.
 constexpr int kFeeRate = 5016;
 constexpr int kLastPrices = 5128;
@@ -538,6 +539,60 @@ TEST_F(DownloadsOnTheirThread, AFinishedDownloadADropMadeOutOfDateRunsAgainBefor
   EXPECT_EQ(LinesSaying("初始化下载完成。"), 2);
   engine.OnPushBatchDone();
   EXPECT_EQ(engine.GetEngineState(), EngineState::kReady);
+}
+
+TEST_F(DownloadsOnTheirThread, AChangeWhoseAnswerNeverCameIsOfUnknownOutcomeUntilTheAccountIsDownloadedAgain) {
+  Start();
+  ASSERT_TRUE(DownloadDone());
+  engine.OnPushBatchDone();
+  ASSERT_EQ(engine.GetEngineState(), EngineState::kReady);
+  ResetBackEnd();
+
+  // What did not go out, and a query, leave nothing in doubt.
+  const struct {
+    int function;
+    bool wentOut;
+  } certain[] = {{kSendOrder, false}, {kFunds, true}};
+  backEnd.LoseAnswers(kFunds);
+  for (const auto& c : certain) {
+    backEnd.transportError = !c.wentOut;
+    backend::RequestPtr record = engine_testing::MakeRequest(c.function, engine_testing::Leading());
+    std::string error;
+    EXPECT_FALSE(engine.SendRequest(*record, error)) << c.function;
+    EXPECT_EQ(error, record->errorText) << c.function;
+    EXPECT_EQ(error.find("结果未知"), std::string::npos) << c.function;
+    EXPECT_EQ(engine.GetEngineState(), EngineState::kReady) << c.function;
+  }
+  backEnd.transportError = false;
+  backEnd.ClearSent();
+  backEnd.LoseAnswers(engine_testing::ScriptedBackEnd::kEveryFunction);
+
+  // The back end took the order and stalled before it answered; it goes on
+  // answering nothing for a while.
+  backend::RequestPtr order = engine_testing::MakeRequest(kSendOrder, engine_testing::Leading());
+  std::string error;
+  EXPECT_FALSE(engine.SendRequest(*order, error));
+  EXPECT_EQ(error,
+            "下单结果未知（等待请求[功能号5011]的应答超时（15000毫秒）！），后台可能已经执行，请勿重复操作，"
+            "恢复应答后将重新下载帐户数据。");
+  EXPECT_EQ(order->errorText, error) << "the record tells it as well";
+  EXPECT_EQ(engine.GetEngineState(), EngineState::kReconnectDownload) << "no other change goes out meanwhile";
+  ASSERT_TRUE(engine_testing::Eventually([&] {
+    return std::ranges::count_if(backEnd.SentFunctions(), [](int function) { return function != kSendOrder; }) >= 2;
+  })) << "the download is tried again while the back end does not answer";
+
+  backEnd.Answer(kOrders, {"A|||Y|2|", DataLine(57, {{4, "8001"}, {5, "1"}, {6, "S"}, {7, "cu2701"}, {14, "1"}}),
+                           DataLine(57, {{4, "8001"}, {5, "2"}, {6, "S"}, {7, "cu2701"}, {14, "1"}})});
+  backEnd.AnswerAgain();
+  ASSERT_TRUE(DownloadDone());
+  engine.OnPushBatchDone();
+  EXPECT_EQ(engine.GetEngineState(), EngineState::kReady);
+  std::vector<std::string> orderNos;
+  for (const engine::OrderRow& row : engine.Rows<engine::OrderRow>(Table::kOrders)) {
+    orderNos.emplace_back(Text(row.szOrderNo));
+  }
+  EXPECT_EQ(orderNos, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(std::ranges::count(backEnd.SentFunctions(), kSendOrder), 1) << "nothing sent the order again";
 }
 
 TEST_F(DownloadsOnTheirThread, StoppingTheEngineEndsARunningDownloadAtItsNextStep) {

@@ -31,6 +31,7 @@
 #include "ui/looks.h"
 #include "ui/message_box.h"
 #include "ui/order_form.h"
+#include "ui/quit_signals.h"
 
 namespace shell {
 namespace {
@@ -154,6 +155,7 @@ CMainFrame::CMainFrame(FrameContext context)
   QObject::connect(&clockTimer_, &QTimer::timeout, this, [this] {
     const std::string text = context_.clocks->FormatExchangeClockText(platform::LocalNow());
     if (context_.clocks->Built()) SetPaneText(kClockPane, text, false);
+    if (!shutDown_ && context_.everySecond) context_.everySecond();
   });
   QObject::connect(&pumpTimer_, &QTimer::timeout, this, [this] { PumpQueue(); });
   wakeTimer_.setSingleShot(true);
@@ -629,8 +631,23 @@ void CMainFrame::CloseFromTray() {
   close();
 }
 
+void CMainFrame::QuitWithoutAsking() {
+  if (shutDown_) return;
+  ui::CloseModalWindows();
+  // Once their loops have ended: a window that a loop below still uses is
+  // not destroyed under it, so every loop is ended and the program, back
+  // in its main loop, destroys the frame.
+  QTimer::singleShot(0, this, [this] {
+    ui::CloseModalWindows();
+    FinishShutdown();
+    hide();
+    QCoreApplication::exit(0);
+  });
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle)) {
+  // While the shut-down runs, the window stays; it closes once it is done.
+  if (shutdownRunning_ || (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle))) {
     event->ignore();
     return;
   }
@@ -641,16 +658,21 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::FinishShutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  shutdownRunning_ = true;
   if (context_.watchArrivals) context_.watchArrivals({});
-  context_.shutdown();
   pumpTimer_.stop();
   wakeTimer_.stop();
-  clockTimer_.stop();
   outputTimer_.stop();
+  // The clock goes on and the window paints while the log-out waits for the
+  // back end.
+  status_->SetPaneText(0, kQuittingText);
+  context_.shutdown();
+  clockTimer_.stop();
   context_.registryStore->SetString(kFrameSettingsSection, kLayoutKey, SaveLayout());
   context_.registryStore->SetString(kFrameSettingsSection, kPlacementKey, SavePlacement());
   tray_->Remove();
   hotKey_.Unregister();
+  shutdownRunning_ = false;
 }
 
 }  // namespace shell

@@ -23,11 +23,15 @@
 #include <memory>
 
 #include "../support/row_layout_checks.h"
+#include "client/code_tables.h"
 #include "engine/query_facade.h"
 #include "platform/ini_file.h"
+#include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "tradeviews/views/classic_order_view.h"
 #include "tradeviews/views/order_dock.h"
+#include "tradeviews/views/query_bars.h"
+#include "tradeviews/views/register_query_bars.h"
 #include "tradeviews/views/row_order_view.h"
 #include "ui/dialog_base.h"
 #include "ui/filter_grid.h"
@@ -377,6 +381,86 @@ TEST_F(OrderDockInTheTerminal, TheRefusalOfAnOrderSentFromThePanelShowsItsReason
   EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "|99990|原因：委托价格99990超出涨跌停板"));
   EXPECT_FALSE(shell::testing::HasOutputLine(*frame, "委托单号=委托价格"));
   EXPECT_TRUE(NewOrders().empty());
+  frame->CloseFromTray();
+}
+
+// The back end stops answering (as its process would when stopped) once the
+// order has gone out: after the answer's time-out the trader is told that
+// the order's state is unknown, never that it failed; once the back end goes
+// on, the order bar shows the order in the state the back end gives it, and
+// the back end received it once.
+TEST_F(OrderDockInTheTerminal, AnOrderTheStalledBackEndDidNotAnswerIsOfUnknownStateUntilItGoesOn) {
+  platform::WriteIniString((folder_ / "Config" / "EntrustParam.ini").string(), "EntrustCommon", "OrderReturnHintBox",
+                           "1");
+  shell::CQuentaraApp terminal;
+  CTqDockableOrder* dock = OpenOrderDock(terminal);
+  ASSERT_NE(dock, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+  CTqBasicOrderView* view = dock->View();
+  frame->ShowBar(kOrderDockBarId, true);
+  StartAtContract(frame, view);
+  Type("cu2701");
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_1);
+  Key(Qt::Key_Tab);
+  Type("1");
+  Key(Qt::Key_Tab);
+  Type(kWaitingPrice);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_1);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
+  ASSERT_TRUE(HasFocus(view, C::kSend));
+
+  // The answer times out after 15 s.
+  constexpr std::chrono::seconds kPastTheTimeOut{60};
+  std::string said;
+  ui::testing::WhenMessageBox(
+      ui::Answer::kOk,
+      [&](const std::string& text) {
+        said = text;
+        ui::testing::SaveScreenshot({frame, ui::testing::ShownMessageBox()}, "order_of_unknown_state_box");
+      },
+      kPastTheTimeOut);
+  server_->Pause();
+  Key(Qt::Key_Space);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }, kPastTheTimeOut));
+  EXPECT_EQ(said,
+            "委托状态未知，请查看委托单：[10001]买入|开仓|投机|1|72000|委托发送结果未知（等待请求[功能号5011]的应答超时"
+            "（15000毫秒）！），后台可能已经执行，请勿重复操作，恢复应答后将重新下载帐户数据。\n");
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托状态未知，请查看委托单"));
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame, "委托单发送失败"));
+  // The connection stands, but the status bar tells that nothing answers.
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->PaneText(shell::kTradingStatePane) == "交易:无应答"; }));
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "交易网关：后台无应答。"));
+  ui::testing::SaveScreenshot(frame, "trading_gateway_not_answering");
+
+  server_->Resume();
+  auto* orders = dynamic_cast<CTQEntrustReturnViewBar*>(frame->BarContent(kOrderBarId));
+  ASSERT_NE(orders, nullptr);
+  frame->ShowBar(kOrderBarId, true);
+  const auto rowOf = [&](const simbackend::OrderView& order) -> std::optional<ui::RowId> {
+    for (const ui::RowId id : orders->Rows().RowsInGridOrder()) {
+      if (orders->Rows().Row(id)->Text(order_column::kOrderNo) == order.number) return id;
+    }
+    return std::nullopt;
+  };
+  const auto shownState = [&](const simbackend::OrderView& order) {
+    const std::optional<ui::RowId> id = rowOf(order);
+    return id ? std::string(orders->Rows().Row(*id)->Text(order_column::kState)) : std::string();
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil(
+      [&] {
+        return NewOrders().size() == 1 && shownState(NewOrders()[0]) == client::OrderStateText(NewOrders()[0].state);
+      },
+      std::chrono::seconds(30)));
+  const simbackend::OrderView order = NewOrders()[0];
+  EXPECT_EQ(order.price, kWaitingPrice);
+  EXPECT_EQ(order.timesReceived, 1u) << "never sent twice";
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->PaneText(shell::kTradingStatePane) == "交易:正常"; }));
+  orders->Grid().selectRow(orders->Rows().ShownPositionOf(*rowOf(order)));
+  orders->Grid().scrollToBottom();
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(frame, "order_of_unknown_state_in_the_order_bar");
   frame->CloseFromTray();
 }
 

@@ -98,6 +98,8 @@ inline constexpr const char* kHelpFile = "Quentara.html";
 inline constexpr const char* kFrameSettingsSection = "Settings";
 inline constexpr const char* kLayoutKey = "MainFrameLayout";
 inline constexpr const char* kPlacementKey = "MainFramePlacement";
+// The status bar's text while the program ends.
+inline constexpr const char* kQuittingText = "正在退出系统，请稍候……";
 
 // What the frame works with; everything outlives it.
 struct FrameContext {
@@ -124,6 +126,9 @@ struct FrameContext {
   std::function<void()> deliverOrderResults;
   // The shut-down steps of the running parts (log-out to the log).
   std::function<void()> shutdown;
+  // Runs with the exchange clock, every second until the shut-down; may be
+  // empty.
+  std::function<void()> everySecond;
   // Handed to every bar and view (the frame fills in its receivers).
   ui::ViewContext views;
   // The modules' bar and market-tab factories; may be null.
@@ -180,6 +185,11 @@ class CMainFrame : public ui::DockingFrame {
   void RestoreFromTray();
   // The tray menu's close: shut down without asking.
   void CloseFromTray();
+  // A desktop's log-out or shut-down (SIGTERM, SIGHUP): the dialogs and
+  // menus open are closed, then the program shuts down without asking and
+  // its event loops end; the program destroys the frame after them.
+  void QuitWithoutAsking();
+  bool ShutDown() const { return shutDown_; }
   WindowState HideStateNow() const { return hideState_.State(); }
   const ui::TrayIcon& Tray() const { return *tray_; }
   // The window the locked terminal shows where there is no notification
@@ -241,7 +251,8 @@ class CMainFrame : public ui::DockingFrame {
   QElapsedTimer sinceDrain_;
   QTimer outputTimer_;
   bool pumping_ = false;
-  bool shutDown_ = false;
+  bool shutDown_ = false;         // the shut-down began
+  bool shutdownRunning_ = false;  // and has not ended yet
   bool startFocusPlaced_ = false;
   int lookId_;
   HideState hideState_;
