@@ -45,7 +45,7 @@ TreeSheet::TreeSheet(QWidget* parent, const std::string& caption, int navigation
   resize(640, 460);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { Select(item); });
   connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
-    if (OnConfirm()) accept();
+    if (PagesConfirm() && OnConfirm()) accept();
   });
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
   const std::pair<QKeySequence, int> turns[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
@@ -107,6 +107,21 @@ void TreeSheet::CreatePage(Node& node) {
   if (page == nullptr) return;
   node.holder->layout()->addWidget(page);
   for (QAbstractItemView* grid : page->findChildren<QAbstractItemView*>()) grid->setTabKeyNavigation(false);
+}
+
+bool TreeSheet::PagesConfirm() {
+  QTreeWidgetItem* shown = tree_->currentItem();
+  for (const Node& node : nodes_) {
+    if (!node.created) continue;
+    for (QWidget* child : node.holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      auto* page = dynamic_cast<CTQPropertyPage*>(child);
+      if (page == nullptr) continue;
+      tree_->setCurrentItem(node.item);
+      if (!page->ConfirmPage()) return false;
+    }
+  }
+  tree_->setCurrentItem(shown);
+  return true;
 }
 
 // The page's controls are made after the buttons: the order is the sheet's

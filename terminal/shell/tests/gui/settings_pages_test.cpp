@@ -226,15 +226,15 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
         EXPECT_EQ(ui::ToGbk(type->currentText()), "SOCK5代理");
         EXPECT_EQ(address->text(), "10.1.1.1");
         Choose(type, "不用代理");
-        EXPECT_TRUE(address->text().isEmpty());
+        EXPECT_EQ(address->text(), "10.1.1.1");
         EXPECT_FALSE(address->isEnabled());
         EXPECT_FALSE(verify->isEnabled() || verify->isChecked());
         Choose(type, "SOCK4代理");
         EXPECT_TRUE(address->isEnabled());
         EXPECT_FALSE(verify->isEnabled());
         Choose(type, "HTTP代理");
-        QTest::keyClicks(address, "10.2.2.2");
-        QTest::keyClicks(Find<QLineEdit>(proxy, 1060), "80800");  // the last digit is not taken
+        Retype(address, "10.2.2.2");
+        Retype(Find<QLineEdit>(proxy, 1060), "80800");  // the last digit is not taken
         Click(verify);
         QLineEdit* user = Find<QLineEdit>(proxy, 1061);
         EXPECT_TRUE(user->isEnabled());
@@ -308,6 +308,51 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
 // A price level that would move a price of a contract in view past its
 // day's limits is refused as the edit is left, and the level taken before
 // comes back; a level inside the day is taken.
+// Another proxy type keeps the address, port and user (the password is
+// typed again); a type without its address is refused on OK with the
+// words the login would have used, the page brought to the front with the
+// focus on the address, and nothing written until it has one.
+TEST_F(SettingsPages, AnotherProxyTypeKeepsTheAddressAndOneWithoutAnAddressIsRefusedOnOk) {
+  Records().proxy.server.proxyType = 5;
+  shell::SetField(Records().proxy.server.proxyIp, "10.3.3.3");
+  Records().proxy.server.proxyPort = 3128;
+  Records().proxy.verifyUser = true;
+  shell::SetField(Records().proxy.server.user, "trader");
+  shell::SetField(Records().proxy.server.userPassword, "secret");
+  std::string refusal;
+  RunSheet(
+      [&](shell::SettingsSheet& sheet) {
+        QWidget* proxy = ShowPage(sheet, "设置代理服务器", "CTQProxyServerSet");
+        ASSERT_NE(proxy, nullptr);
+        QComboBox* type = Find<QComboBox>(proxy, 1058);
+        QLineEdit* address = Find<QLineEdit>(proxy, 1059);
+        Choose(type, "SOCK4代理");
+        EXPECT_EQ(address->text(), "10.3.3.3");
+        EXPECT_EQ(Find<QLineEdit>(proxy, 1060)->text(), "3128");
+        EXPECT_EQ(Find<QLineEdit>(proxy, 1061)->text(), "trader");
+        EXPECT_EQ(Find<QLineEdit>(proxy, 1062)->text(), "");
+        ui::testing::SaveScreenshot(&sheet, "settings_proxy_type_changed");
+
+        Retype(address, "");
+        ShowPage(sheet, "常规", "CTQEntrustParamSetCommon");
+        const auto files = shell::testing::ConfigFiles(folder_ / "Config");
+        ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
+        QTest::mouseClick(sheet.findChild<QPushButton*>("ok"), Qt::LeftButton);
+        EXPECT_EQ(refusal, "SOCKS4代理服务器地址为空！");
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(ui::ToGbk(sheet.Tree()->currentItem()->text(0)), "设置代理服务器");
+        EXPECT_EQ(sheet.focusWidget(), address);
+        EXPECT_EQ(shell::testing::ConfigFiles(folder_ / "Config"), files);
+        ui::testing::SaveScreenshot(&sheet, "settings_proxy_without_address");
+        Retype(address, "10.4.4.4");
+      },
+      "ok");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyType"), "1");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyIP"), "10.4.4.4");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyPort"), "3128");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "User"), "trader");
+}
+
 TEST_F(SettingsPages, APriceLevelThatLeavesTheDayIsRefused) {
   ASSERT_TRUE(ui::testing::WaitUntil(
       [&] { return !shell::QuotedDayBands(quotes::TheQuoteObject(), terminal_->Engine()).empty(); }));

@@ -42,7 +42,8 @@ class TreeSheet : public CTQDialog {
   std::vector<std::pair<int, std::string>> NodeCaptions() const;
 
  protected:
-  // Called on OK before the sheet closes; false keeps it open.
+  // Called on OK, once the pages confirmed, before the sheet closes; false
+  // keeps it open.
   virtual bool OnConfirm() { return true; }
   bool focusNextPrevChild(bool next) override;
 
@@ -56,6 +57,9 @@ class TreeSheet : public CTQDialog {
 
   void Select(QTreeWidgetItem* item);
   void CreatePage(Node& node);
+  // Every page made so far takes its controls as they stand
+  // (CTQPropertyPage::ConfirmPage); one that refuses stays in front.
+  bool PagesConfirm();
   // The next page (or the previous), after the last the first.
   void TurnPage(int step);
 
