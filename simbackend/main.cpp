@@ -7,6 +7,11 @@
 // until SIGINT or SIGTERM, then closes every connection and ends; one that
 // comes while it starts, or a second one while it stops, ends it at once.
 //
+// Reads commands from its standard input, one a line, in GBK as its data
+// files are: "box CUSTOMER TITLE TEXT" pushes a message box (15007) with
+// that title and text to every connection of the customer. The end of the
+// input ends no more than the commands.
+//
 // The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
 // each answer) and replayed at start, so a restart, or a kill, loses
 // nothing; removing that file starts the day afresh.
@@ -20,8 +25,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -147,6 +154,45 @@ class StopSignals {
   int signal_ = 0;
 };
 
+// The commands of the standard input, taken by a thread of their own while
+// the server serves.
+class InputCommands {
+ public:
+  explicit InputCommands(simbackend::Server& server) : server_(&server) {
+    std::thread([this] { Read(); }).detach();
+  }
+
+  // The server stops: commands from now on reach nothing.
+  void StopServing() {
+    std::lock_guard lock(mutex_);
+    server_ = nullptr;
+  }
+
+ private:
+  void Read() {
+    std::string line;
+    while (std::getline(std::cin, line)) Run(line);
+  }
+
+  void Run(const std::string& line) {
+    std::istringstream words(line);
+    std::string command, customer, title, text;
+    words >> command >> customer >> title;
+    std::getline(words >> std::ws, text);
+    if (command != "box" || title.empty()) {
+      if (!command.empty()) PrintLine("simbackend: unknown command; box CUSTOMER TITLE TEXT");
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    if (server_ == nullptr) return;
+    const std::size_t reached = server_->PushMessageBox(customer, title, text);
+    PrintLine("simbackend: box pushed to " + std::to_string(reached) + " connection(s) of " + customer);
+  }
+
+  std::mutex mutex_;  // guards server_, held while a command runs
+  simbackend::Server* server_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,8 +227,11 @@ int main(int argc, char** argv) {
   // it at once.
   stopSignals.Running();
   PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
+  // Its thread may wait on the input to the end of the process.
+  InputCommands& commands = *new InputCommands(*server);
 
   PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+  commands.StopServing();
   server->Stop();
   PrintLine("simbackend stopped");
   return 0;

@@ -69,6 +69,10 @@ bool AppendResultPacket(CallBlock& block, int index, const PackedList& packet) {
   return appended;
 }
 
+bool ListsConsistent(const SubCall& subCall) {
+  return PackedList::IsConsistent(subCall.arguments) && PackedList::IsConsistent(subCall.results);
+}
+
 void SetResults(SubCall& subCall, PackedList results) {
   PackedList(std::exchange(subCall.results, results.Detach())).Free();
 }

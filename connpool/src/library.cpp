@@ -1,10 +1,12 @@
 #include "library.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 #include "answer_text.h"
 #include "connect_record.h"
+#include "hook_scope.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "request_text.h"
@@ -132,6 +134,13 @@ void Library::Shutdown() {
   }
   for (int number = 0; number < connectionCount_; ++number) pool_.Stop(number);
   api_.stop();
+  // A connect under way may still open its connection, which it then closes
+  // itself: only after that may the middleware be cleaned up, and another
+  // pool use the numbers.
+  {
+    std::unique_lock lock(connectLock_);
+    connectEnded_.wait(lock, [&] { return std::find(reserved_.begin(), reserved_.end(), true) == reserved_.end(); });
+  }
   api_.cleanup();
 }
 
@@ -162,14 +171,28 @@ int Library::Reserve(int number, std::string& error) {
 }
 
 int Library::Connect(int requested, const ServerInfo& server, SubCall& login, std::string& error) {
+  if (!ListsConsistent(login)) {
+    error = "建立连接时，登录请求的参数列表或结果列表非法！";
+    return -1;
+  }
   const int number = Reserve(requested, error);
   if (number < 0) return -1;
   // Started or not, the number is no longer being connected afterwards.
   const OnScopeExit unreserve([&] {
-    std::lock_guard lock(connectLock_);
-    reserved_[number] = false;
+    {
+      std::lock_guard lock(connectLock_);
+      reserved_[number] = false;
+    }
+    connectEnded_.notify_all();
   });
-  if (!LogIn(number, server, login, error) || !StartWorker(number, error)) {
+  const bool loggedIn = LogIn(number, server, login, error);
+  if (!loggedIn || !StartWorker(number, error)) {
+    // The pool was shut down during the log-in: nothing is to keep the
+    // connection it opened.
+    if (loggedIn) {
+      std::string closeError;
+      CloseConnection(number, closeError);
+    }
     Trace(TraceType::kConnectFailure, platform::Format("建立连接失败：%s", error.c_str()));
     return -1;
   }
@@ -219,6 +242,11 @@ bool Library::LogIn(int number, const ServerInfo& server, SubCall& login, std::s
 bool Library::Disconnect(int number, std::string& error) {
   if (number < 0 || number >= connectionCount_) {
     error = platform::Format("断开连接时，连接号：%d，非法！", number);
+    return false;
+  }
+  // Stopping the worker that runs this very hook would wait for ever.
+  if (HookScope::InsideFor(number)) {
+    error = platform::Format("断开连接时，连接号：%d，不能在该连接的回调函数中断开！", number);
     return false;
   }
   if (!pool_.IsStarted(number)) {
@@ -288,6 +316,7 @@ void Library::DeliverPush(int connection, std::string_view line) {
     Trace(TraceType::kCommunication, platform::Format("接收通讯推送(CID=%d)：创建请求包失败。", connection));
     return;
   }
+  const HookScope hook(connection);
   hooks_.result(block.get());
 }
 
@@ -315,6 +344,7 @@ void Library::OnStateChange(int connection, int oldState, int newState) {
     if (stored == hostNew) return;
     stored = hostNew;
   }
+  const HookScope hook(HookScope::kNoConnection);
   hooks_.state(connection, hostOld, hostNew);
 }
 
@@ -324,6 +354,7 @@ void Library::OnMiddlewareTrace(const char* text) const {
 
 void Library::DeliverResult(CallBlock* block) const {
   if (hooks_.result != nullptr) {
+    const HookScope hook(block->connection);
     hooks_.result(block);
   } else {
     FreeCallBlock(block);
@@ -333,6 +364,7 @@ void Library::DeliverResult(CallBlock* block) const {
 void Library::Trace(TraceType type, std::string_view text) const {
   if (hooks_.trace == nullptr) return;
   const std::string line = type == TraceType::kCommunication ? MaskPasswordFields(text) : std::string(text);
+  const HookScope hook(HookScope::kNoConnection);
   hooks_.trace(static_cast<int>(type), line.c_str());
 }
 

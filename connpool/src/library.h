@@ -5,6 +5,7 @@
 // calls of the host's hooks.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,8 +55,8 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // Stops every worker, then the middleware; only the first call acts.
-  // Afterwards nothing connects.
+  // Stops every worker, then the middleware, and waits for the connects
+  // under way to end; only the first call acts. Afterwards nothing connects.
   void Shutdown();
 
   // The connection number, or -1 with `error` set.
@@ -103,8 +104,9 @@ class Library {
   std::vector<int> states_;  // guarded by stateLock_; last state reported per number, the spare one too
 
   mutable std::mutex connectLock_;
-  std::vector<bool> reserved_;  // guarded by connectLock_: numbers being connected
-  bool shutDown_ = false;       // guarded by connectLock_
+  std::condition_variable connectEnded_;  // a number is no longer being connected
+  std::vector<bool> reserved_;            // guarded by connectLock_: numbers being connected
+  bool shutDown_ = false;                 // guarded by connectLock_
 
   RequestExecutor executor_;
   WorkerPool pool_;  // last: its workers stop before the rest goes

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "hook_scope.h"
 #include "library.h"
 #include "platform/gbk.h"
 #include "text.h"
@@ -104,6 +105,11 @@ extern "C" {
 int LinkaraCreate(LinkaraTraceHook trace, LinkaraStateHook state, LinkaraResultHook result, const char* firstName,
                   const char* secondName, int connectionCount, char* error, int errorSize) {
   return Guarded(error, errorSize, 0, [&](std::string& text) {
+    // The pool would wait for the hook that is running.
+    if (connpool::HookScope::Inside()) {
+      text = "创建通讯线程池时，不能在回调函数中调用！";
+      return 0;
+    }
     std::lock_guard lock(lifecycle);
     DestroyCurrent();
     const connpool::LibrarySetup setup{.hooks = {trace, state, result},
@@ -120,6 +126,7 @@ int LinkaraCreate(LinkaraTraceHook trace, LinkaraStateHook state, LinkaraResultH
 
 void LinkaraDestroy() {
   try {
+    if (connpool::HookScope::Inside()) return;
     std::lock_guard lock(lifecycle);
     DestroyCurrent();
   } catch (...) {

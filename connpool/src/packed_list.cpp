@@ -131,11 +131,21 @@ void Relink(std::byte* block, std::uint64_t oldAddress) {
   }
 }
 
-// The header must describe the block before it may be grown or written.
+// The header must describe the block before it may be read, grown or written.
 bool Consistent(const std::byte* block) {
   const std::uint64_t capacity = Header(block, layout::kCapacity);
   return Header(block, layout::kValueArea) == ValueAreaOffset(capacity) && Header(block, layout::kCount) <= capacity &&
          ValueAreaOffset(capacity) + Header(block, layout::kValueBytes) <= Header(block, layout::kBlockSize);
+}
+
+bool ConsistentTree(const std::byte* block, int depth) {
+  if (depth > PackedList::kMaxNesting || !Consistent(block)) return false;
+  const int count = static_cast<int>(Header(block, layout::kCount));
+  for (int index = 0; index < count; ++index) {
+    const std::byte* child = ChildOf(block, index);
+    if (child != nullptr && !ConsistentTree(child, depth + 1)) return false;
+  }
+  return true;
 }
 
 std::uint64_t RoundUpToUnit(std::uint64_t bytes) {
@@ -416,6 +426,8 @@ void PackedList::Release() {
   if (block_ != nullptr && Parent(Bytes(block_)) == nullptr) FreeTree(Bytes(block_), false);
   block_ = nullptr;
 }
+
+bool PackedList::IsConsistent(const PackedBlock* block) { return block == nullptr || ConsistentTree(Bytes(block), 0); }
 
 PackedBlock* PackedList::CloneBlock(const PackedBlock* source) {
   if (source == nullptr) return nullptr;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "call_queue.h"
+#include "hook_scope.h"
 #include "platform/format.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -20,6 +21,10 @@ std::string CheckBlock(const CallBlock* block) {
   if (block->subCallCount < 1) return platform::Format("请求包的子调用数（%d）非法！", block->subCallCount);
   if (block->size != CallBlockSize(static_cast<std::size_t>(block->subCallCount)))
     return platform::Format("请求包的大小（%u）与子调用数（%d）不符！", block->size, block->subCallCount);
+  for (int index = 0; index < block->subCallCount; ++index) {
+    if (!ListsConsistent(block->SubCalls()[index]))
+      return platform::Format("请求包第%d个子调用的参数列表或结果列表非法！", index + 1);
+  }
   return {};
 }
 
@@ -51,7 +56,8 @@ struct WorkerPool::Slot {
   explicit Slot(int number) : number(number) {}
 
   const int number;
-  std::atomic<bool> started{false};  // written under control_
+  std::mutex control;                // serialises Start and Stop
+  std::atomic<bool> started{false};  // written under control
   platform::Event preempt{platform::ResetMode::kManual};
   platform::Event work{platform::ResetMode::kManual};
   platform::WorkerThread worker;  // its stop event is the slot's quit event
@@ -79,8 +85,8 @@ bool WorkerPool::IsStarted(int slot) const { return slot >= 0 && slot < SlotCoun
 
 bool WorkerPool::Start(int number) {
   if (number < 0 || number >= SlotCount()) return false;
-  std::lock_guard control(control_);
   Slot& slot = *slots_[number];
+  std::lock_guard control(slot.control);
   if (slot.started) return false;
   slot.preempt.Reset();
   slot.work.Reset();
@@ -92,8 +98,8 @@ bool WorkerPool::Start(int number) {
 
 bool WorkerPool::Stop(int number) {
   if (number < 0 || number >= SlotCount()) return false;
-  std::lock_guard control(control_);
   Slot& slot = *slots_[number];
+  std::lock_guard control(slot.control);
   if (!slot.started) return false;
   slot.queue.Close();
   // Quit before pre-empt: the worker resets pre-empt before it looks at quit,
@@ -125,6 +131,9 @@ bool WorkerPool::Submit(int number, CallBlock* block, platform::Event* done, std
     return false;
   };
   if (number < 0 || number >= SlotCount()) return refuse(platform::Format("连接号：%d，非法！", number));
+  // The worker that would run the block, or the one that waits for this
+  // hook, might be this very thread.
+  if (done != nullptr && HookScope::Inside()) return refuse("不能在回调函数中等待同步调用！");
   const std::string notConnected = platform::Format("连接号：%d，还没有建立间接！", number);
   if (!IsStarted(number)) return refuse(notConnected);
   if (std::string problem = CheckBlock(block); !problem.empty()) return refuse(problem);
@@ -155,6 +164,8 @@ bool WorkerPool::Submit(int number, CallBlock* block, platform::Event* done, std
 }
 
 void WorkerPool::RunWorker(Slot& slot, platform::Event& quit) {
+  // All host code this thread runs (hooks, callbacks) runs for the slot.
+  const HookScope hooks(slot.number);
   while (platform::WaitForAny({&quit, &slot.work}, platform::kWaitForever) == 1) {
     slot.work.Reset();
     // Quit is looked at between blocks, so a long queue cannot hold up a stop.

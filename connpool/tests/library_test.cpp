@@ -1,14 +1,18 @@
 // The library against a scripted middleware: creation, connection states,
-// pushed data, middleware trace lines and the server test. Nothing connects
-// here, so no worker runs.
+// pushed data, middleware trace lines, the server test, and a connect that a
+// shut-down overtakes. No connect succeeds here, so no worker runs.
 #include "library.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_middleware.h"
@@ -236,6 +240,74 @@ TEST_F(LibraryTest, AFailedLogInClosesWhatTheMiddlewareMayHaveOpened) {
   EXPECT_EQ(log.traces, (std::vector<std::string>{"4 请求(CID=0)：R|00-11-22-33-44-55|0|0|",
                                                   "1 通讯错误(CID=0)：错误-3", "2 建立连接失败：错误-3"}));
   EXPECT_EQ(library->FreeConnectionCount(), 2);
+}
+
+// A middleware whose log-in waits until the test lets it answer; what the
+// library asks of it meanwhile is noted.
+class HeldLogIn {
+ public:
+  // The functions of `base` with these in their place; they live as long as
+  // the test program.
+  static const MiddlewareApi& Over(const MiddlewareApi& base) {
+    api = base;
+    api.connect = [](int, HalvostParam, HalvostParam, HalvostParam, HalvostParam, const char*, char* reply, int,
+                     HalvostParam, HalvostParam) {
+      std::unique_lock lock(mutex);
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [] { return released; });
+      std::strcpy(reply, "R|m|1|Y|ok|");
+      return static_cast<int>(kHalvostOk);
+    };
+    api.stop = [] { return Note("stop"); };
+    api.close = [](int connection) { return Note("close " + std::to_string(connection)); };
+    api.cleanup = [] { return Note("cleanup"); };
+    return api;
+  }
+  static void WaitFor(const std::function<bool()>& condition) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, condition);
+  }
+  static void Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  static int Note(const std::string& event) {
+    std::lock_guard lock(mutex);
+    events.push_back(event);
+    changed.notify_all();
+    return kHalvostOk;
+  }
+
+  static inline MiddlewareApi api;
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline bool entered = false;
+  static inline bool released = false;
+  static inline std::vector<std::string> events;
+};
+
+// A connect whose log-in ends after the pool was shut down closes the
+// connection it opened, before the middleware is cleaned up.
+TEST_F(LibraryTest, AConnectOutlastingTheShutdownClosesWhatItOpened) {
+  library = Create(2, HeldLogIn::Over(api));
+  ASSERT_NE(library, nullptr) << error;
+  ServerInfo info{};
+  CallBlockPtr login = NewCallBlock({}, 1);
+  std::string connectError;
+  int connected = 0;
+  std::thread connecting([&] { connected = library->Connect(-1, info, login->SubCalls()[0], connectError); });
+  HeldLogIn::WaitFor([] { return HeldLogIn::entered; });
+  std::thread shutting([&] { library->Shutdown(); });
+  HeldLogIn::WaitFor([] { return !HeldLogIn::events.empty(); });
+  HeldLogIn::Release();
+  connecting.join();
+  shutting.join();
+  EXPECT_EQ(connected, -1);
+  EXPECT_EQ(connectError, "建立连接时，还没有创建通讯线程池！");
+  std::lock_guard lock(HeldLogIn::mutex);
+  EXPECT_EQ(HeldLogIn::events, (std::vector<std::string>{"stop", "close 0", "cleanup"}));
 }
 
 TEST(MacAddressCache, AsksUntilTheMiddlewareAnswersThenKeepsTheText) {

@@ -22,6 +22,7 @@
 
 #include "connpool/worker_pool.h"
 #include "middleware/test_server.h"
+#include "platform/little_endian.h"
 #include "platform/local_address.h"
 #include "test_support.h"
 
@@ -72,6 +73,7 @@ class Host {
   // A push block is the library's and is read here; a finished
   // asynchronous block is the host's from now on.
   void Result(CallBlock* block) {
+    if (const auto callBack = CallBack()) callBack(block);
     if (block->title == kPushTitle) {
       const SubCall& subCall = block->SubCalls()[0];
       std::string summary = std::to_string(block->connection) + " " + std::to_string(subCall.functionNumber) + ":";
@@ -88,6 +90,11 @@ class Host {
   // From now on, as hosts do, a finished asynchronous block is freed in the
   // hook itself.
   void FreeBlocksInTheHook() { freesBlocks_ = true; }
+  // From now on the result hook first runs `callBack` with its block.
+  void CallBackFromTheResultHook(std::function<void(CallBlock*)> callBack) {
+    std::lock_guard lock(mutex_);
+    callBack_ = std::move(callBack);
+  }
 
   bool WaitFor(const std::function<bool()>& condition) {
     std::unique_lock lock(mutex_);
@@ -118,6 +125,10 @@ class Host {
   }
 
  private:
+  std::function<void(CallBlock*)> CallBack() {
+    std::lock_guard lock(mutex_);
+    return callBack_;
+  }
   template <typename Change>
   void Add(Change change) {
     std::lock_guard lock(mutex_);
@@ -137,6 +148,7 @@ class Host {
   std::vector<CallBlockPtr> blocks_;
   std::atomic<bool> freesBlocks_{false};
   std::size_t freed_ = 0;
+  std::function<void(CallBlock*)> callBack_;
 };
 
 Host* host = nullptr;
@@ -660,6 +672,105 @@ TEST_F(LinkaraTest, AsynchronousBlocksTheHookFreesAtOnceOutliveNoCallWhileTheSer
     block.release();  // the hook frees it
   }
   EXPECT_TRUE(hostLog.WaitForFreed(kCalls));
+}
+
+// A list header that claims more than its block (capacity and count 1000 in
+// a block of 8192 bytes) for as long as it lives.
+class LyingHeader {
+ public:
+  explicit LyingHeader(PackedBlock* block) : at_(reinterpret_cast<std::byte*>(block) + packed_layout::kCapacity) {
+    std::memcpy(kept_, at_, sizeof kept_);
+    platform::StoreLittleEndian(at_, std::uint32_t{1000});
+    platform::StoreLittleEndian(at_ + 4, std::uint32_t{1000});
+  }
+  ~LyingHeader() { std::memcpy(at_, kept_, sizeof kept_); }
+  LyingHeader(const LyingHeader&) = delete;
+  LyingHeader& operator=(const LyingHeader&) = delete;
+
+ private:
+  std::byte* at_;  // capacity, then count
+  std::byte kept_[8];
+};
+
+TEST_F(LinkaraTest, ABlockWhoseListLiesIsRefusedUnread) {
+  ASSERT_EQ(Connect(0), 0) << error;
+  server.Answer(5100, "R|m|1|Y|ok|");
+  enum class Liar { kArguments, kChildOfTheArguments, kResults };
+  for (const Liar liar : {Liar::kArguments, Liar::kChildOfTheArguments, Liar::kResults}) {
+    SCOPED_TRACE(static_cast<int>(liar));
+    PackedList arguments;
+    arguments.AddText("a");
+    PackedList child;
+    child.AddText("c");
+    arguments.AddChildList(child);
+    CallBlockPtr block = NewCallBlock({.title = "test"}, 1);
+    ASSERT_TRUE(SetSubCall(*block, 0, {.functionNumber = 5100, .singlePacket = true, .arguments = arguments.Block()}));
+    SubCall& subCall = block->SubCalls()[0];
+    PackedList results;
+    results.AddText("r");
+    SetResults(subCall, std::move(results));
+    PackedBlock* lying = liar == Liar::kArguments             ? subCall.arguments
+                         : liar == Liar::kChildOfTheArguments ? BorrowedList(subCall.arguments)->ChildAt(1)
+                                                              : subCall.results;
+    const LyingHeader lie(lying);
+    EXPECT_EQ(LinkaraDoFunction(0, block.get(), error, sizeof error), 0);
+    EXPECT_STREQ(error, "同步通讯调用时，请求包第1个子调用的参数列表或结果列表非法！");
+    EXPECT_EQ(LinkaraDoFunctionSA(0, block.get(), error, sizeof error), 0);
+    EXPECT_STREQ(error, "异步通讯调用时，请求包第1个子调用的参数列表或结果列表非法！");
+    const ServerInfo info = Info();
+    EXPECT_EQ(LinkaraConnect(1, &info, &subCall, error, sizeof error), -1);
+    EXPECT_STREQ(error, "建立连接时，登录请求的参数列表或结果列表非法！");
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(LinkaraGetFreeConnectionCount(), 2);
+  CallBlockPtr sound = Block(0, {{.function = 5100}});
+  Run(sound);
+  EXPECT_EQ(PacketsOf(sound->SubCalls()[0]), (Packets{{"ok"}}));
+}
+
+// The result hook, of a finished block or of a pushed line, calls back into
+// the pool: what cannot be served from there is refused at once, and the
+// connection stays as it was.
+TEST_F(LinkaraTest, CallsBackIntoThePoolFromTheResultHookAreRefusedAtOnce) {
+  ASSERT_EQ(Connect(0), 0) << error;
+  server.Answer(5100, "R|m|1|Y|ok|");
+  std::mutex mutex;
+  std::vector<std::string> answers;  // guarded by mutex: "result text" of each call
+  hostLog.CallBackFromTheResultHook([&](CallBlock* block) {
+    char text[256] = {};
+    auto note = [&](int result) {
+      std::lock_guard lock(mutex);
+      answers.push_back(std::to_string(result) + " " + text);
+      text[0] = '\0';
+    };
+    CallBlockPtr nested = Block(0, {{.function = 5100}});
+    note(LinkaraDoFunction(block->connection, nested.get(), text, sizeof text));
+    note(LinkaraDisConnect(block->connection, text, sizeof text));
+    note(LinkaraCreate(OnTrace, OnState, OnResult, "a", "b", 1, text, sizeof text));
+    LinkaraDestroy();
+  });
+  RunAsync(Block(0, {{.function = 5100}}));
+  ASSERT_TRUE(hostLog.WaitForBlocks(1));
+  server.Push("R|m|0|15001|a|");
+  ASSERT_TRUE(hostLog.WaitForPushes(1));
+  hostLog.CallBackFromTheResultHook(nullptr);
+
+  const std::vector<std::string> refusals = {
+      "0 同步通讯调用时，不能在回调函数中等待同步调用！",
+      "0 断开连接时，连接号：0，不能在该连接的回调函数中断开！",
+      "0 创建通讯线程池时，不能在回调函数中调用！",
+  };
+  {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> twice = refusals;
+    twice.insert(twice.end(), refusals.begin(), refusals.end());
+    EXPECT_EQ(answers, twice) << "the finished block's hook, then the push's";
+  }
+  CallBlockPtr after = Block(0, {{.function = 5100}});
+  Run(after);
+  EXPECT_EQ(PacketsOf(after->SubCalls()[0]), (Packets{{"ok"}}));
+  EXPECT_EQ(LinkaraGetFreeConnectionCount(), 2);
+  EXPECT_EQ(LinkaraDisConnect(0, error, sizeof error), 1) << error;
 }
 
 TEST_F(LinkaraTest, CreatingAgainReplacesThePoolAndClosesItsConnections) {

@@ -1,5 +1,6 @@
 #include "delimited_field.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace gatelin {
@@ -52,6 +53,18 @@ void SetDelimitedField(std::string& text, int n, std::string_view value, char se
 
 void ReplaceExistingField(std::string& text, int n, std::string_view value, char separator) {
   if (DelimitedField(text, n, separator)) SetDelimitedField(text, n, value, separator);
+}
+
+void SetValueField(std::string& text, int n, std::string_view value) {
+  std::string written(value);
+  std::replace(written.begin(), written.end(), '|', kEscapedSeparator);
+  SetDelimitedField(text, n, written);
+}
+
+std::string ValueField(std::string_view text, int n) {
+  std::string value = FieldOrEmpty(text, n);
+  std::replace(value.begin(), value.end(), kEscapedSeparator, '|');
+  return value;
 }
 
 }  // namespace gatelin

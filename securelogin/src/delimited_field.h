@@ -21,4 +21,15 @@ void SetDelimitedField(std::string& text, int n, std::string_view value, char se
 // Field n replaced only when it exists.
 void ReplaceExistingField(std::string& text, int n, std::string_view value, char separator = '|');
 
+// A value in a "|"-separated line writes each byte 0x7C (a "|" of its own,
+// or the second byte of a GBK character) as 0x01, so that it stays one
+// field; a reader turns 0x01 back into "|".
+inline constexpr char kEscapedSeparator = '\x01';
+
+// Field n of a "|"-separated line := `value`, written as above.
+void SetValueField(std::string& text, int n, std::string_view value);
+// Field n of a "|"-separated line with each 0x01 read as "|"; empty when it
+// is missing.
+std::string ValueField(std::string_view text, int n);
+
 }  // namespace gatelin

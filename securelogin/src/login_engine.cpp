@@ -62,12 +62,20 @@ std::optional<std::string> PluginOutput(const char* buffer, int length, int size
   return std::string(buffer, ::strnlen(buffer, static_cast<std::size_t>(length)));
 }
 
-// A text that the engine puts into a request field must not split it.
-bool IsFieldText(std::string_view text, std::string_view separators = "|") {
+// A text that the engine joins with others into one request field must not
+// hold their separators (a "|" travels as 0x01 and splits nothing).
+bool IsFieldText(std::string_view text, std::string_view separators) {
   return !text.empty() && text.find_first_of(separators) == std::string_view::npos;
 }
 
 }  // namespace
+
+void CopyToBuffer(std::string_view text, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const std::size_t length = platform::GbkFitLength(text, static_cast<std::size_t>(size) - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+}
 
 LoginEngine::LoginEngine() : pluginError_(kPluginErrorSize, '\0') {}
 
@@ -91,11 +99,7 @@ void LoginEngine::PolicyList(unsigned char* list) const { WritePolicyList(suppli
 int LoginEngine::ChangePassword(int policy, const char* oldSecret, const char* newSecret, char* error, int errorSize) {
   Failure failure;
   const int result = suppliers_.ChangeSupplierPassword(policy, oldSecret, newSecret, failure);
-  if (error && errorSize > 0) {
-    const std::size_t length = platform::GbkFitLength(failure.message, static_cast<std::size_t>(errorSize) - 1);
-    std::memcpy(error, failure.message.data(), length);
-    error[length] = '\0';
-  }
+  CopyToBuffer(failure.message, error, errorSize);
   return result;
 }
 
@@ -264,7 +268,7 @@ int LoginEngine::RoundOne() {
     return Fail(kSupplierCallFailed);
   }
   handshake_.certificateDetail = std::string(detail, ::strnlen(detail, sizeof detail - 1));
-  if (!IsFieldText(handshake_.certificateDetail, "|,")) return Fail(kSupplierCallFailed);
+  if (!IsFieldText(handshake_.certificateDetail, ",")) return Fail(kSupplierCallFailed);
   SetField(17, handshake_.certificateDetail);
   if (!FitsMiddleware(request_)) return Fail(kSupplierCallFailed);
 
@@ -335,7 +339,7 @@ int LoginEngine::Sign() {
   const bool signedIt = Plugin().signData(challenge.c_str(), static_cast<int>(challenge.size()), signatureBuffer,
                                           &signatureLength, &signatureNumber, PluginError(), kPluginErrorSize);
   const auto signature = PluginOutput(signatureBuffer, signatureLength, kSignatureSize);
-  if (!signedIt || !signature || !IsFieldText(*signature, "|#")) return Fail("签名失败");
+  if (!signedIt || !signature || !IsFieldText(*signature, "#")) return Fail("签名失败");
 
   const std::string kind = std::to_string(state_.kind);
   std::string envelope;
@@ -351,7 +355,7 @@ int LoginEngine::Sign() {
     const bool made = Plugin().envelope(GTN_ENVELOPE_MAKE, sealed.c_str(), static_cast<int>(sealed.size()),
                                         envelopeBuffer, &envelopeLength, PluginError(), kPluginErrorSize);
     const auto output = PluginOutput(envelopeBuffer, envelopeLength, kEnvelopeSize);
-    if (!made || !output || !IsFieldText(*output, "|#")) return Fail("组成数字信封失败");
+    if (!made || !output || !IsFieldText(*output, "#")) return Fail("组成数字信封失败");
     envelope = *output;
     handshake_.reloginText = *signature + "#" + kind + "#" + challengeLength + "#";
   } else {
@@ -394,14 +398,14 @@ int LoginEngine::UploadCertificate() {
   int length = kUploadCertificateSize;
   const bool given = Plugin().upTransCertificate(buffer, &length, PluginError(), kPluginErrorSize);
   const auto certificate = PluginOutput(buffer, length, kUploadCertificateSize);
-  if (!given || !certificate || !IsFieldText(*certificate)) return Fail(kUploadFailed);
+  if (!given || !certificate || certificate->empty()) return Fail(kUploadFailed);
 
   const std::size_t chunks = (certificate->size() + kUploadChunk - 1) / kUploadChunk;
   std::string upload = CertificateRequest("5492");
   SetDelimitedField(upload, 10, std::to_string(chunks));
   for (std::size_t i = 0; i < chunks; ++i) {
     SetDelimitedField(upload, 11, std::to_string(i + 1));
-    SetDelimitedField(upload, 12, certificate->substr(i * kUploadChunk, kUploadChunk));
+    SetValueField(upload, 12, certificate->substr(i * kUploadChunk, kUploadChunk));
     if (!FitsMiddleware(upload)) return Fail(kUploadFailed);
     if (const int result = Exchange(5492, upload, "[GTN][5492]"); result != kLoggedIn) return result;
     if (ReplyField(3) != "Y") return Fail(kUploadFailed);
@@ -441,10 +445,10 @@ int LoginEngine::DownloadCertificate() {
 int LoginEngine::OnReply(int connection, const char* request, const char* reply, char* out, int outSize) {
   out[0] = '\0';
   if (FieldOrEmpty(request, 3) != "5001" || handshake_.envelopeMode != 2 || connection != state_.connection ||
-      FieldOrEmpty(reply, 3) != "Y" || !suppliers_.Current()) {
+      ValueField(reply, 3) != "Y" || !suppliers_.Current()) {
     return 0;
   }
-  const std::string sealed = FieldOrEmpty(reply, 31);
+  const std::string sealed = ValueField(reply, 31);
   char buffer[kEnvelopeSize] = {};
   int length = kEnvelopeSize;
   const bool opened = Plugin().envelope(GTN_ENVELOPE_OPEN, sealed.c_str(), static_cast<int>(sealed.size()), buffer,
@@ -487,19 +491,15 @@ int LoginEngine::CommunicationError(std::string_view title, int code) {
   return kCommunicationError;
 }
 
-void LoginEngine::WriteReply(std::string_view text) {
-  const std::size_t length = platform::GbkFitLength(text, static_cast<std::size_t>(replySize_) - 1);
-  std::memcpy(reply_, text.data(), length);
-  reply_[length] = '\0';
-}
+void LoginEngine::WriteReply(std::string_view text) { CopyToBuffer(text, reply_, replySize_); }
 
 std::string LoginEngine::ReplyText() const {
   return std::string(reply_, ::strnlen(reply_, static_cast<std::size_t>(replySize_)));
 }
 
-std::string LoginEngine::ReplyField(int n) const { return FieldOrEmpty(ReplyText(), n); }
+std::string LoginEngine::ReplyField(int n) const { return ValueField(ReplyText(), n); }
 
-void LoginEngine::SetField(int n, std::string_view value) { SetDelimitedField(request_, n, value); }
+void LoginEngine::SetField(int n, std::string_view value) { SetValueField(request_, n, value); }
 
 bool LoginEngine::FitsMiddleware(const std::string& text) const {
   return text.size() <= static_cast<std::size_t>(kHalvostMaxRequestLength);

@@ -1,7 +1,7 @@
 // The secure-login flow: one engine holds the state of the last log-in and
 // runs the rounds of function 5001, the certificate upload (5492) and
-// download (5493), and the checks of the supplier's plug-in. Calls must not
-// overlap; the engine has no threads.
+// download (5493), and the checks of the supplier's plug-in. Not for
+// concurrent use (the exports run one call at a time); it has no threads.
 #pragma once
 
 #include <string>
@@ -18,6 +18,11 @@ namespace gatelin {
 
 inline constexpr const char* kGatelinVersion = "1.0.2011.0302";
 
+// Copies `text` into a host's buffer of `size` bytes, cut to size - 1 bytes
+// on a character boundary and terminated; nothing for a null buffer or a
+// size below 1.
+void CopyToBuffer(std::string_view text, char* buffer, int size);
+
 class LoginEngine {
  public:
   LoginEngine();
@@ -29,6 +34,8 @@ class LoginEngine {
   int InitInstance(GtnLogFunction log, std::string engineFolder);
   // Unloads the plug-in; the log sink's result.
   int ExitInstance();
+  // Forgets the plug-in without calling or unloading it.
+  void LeavePluginLoaded() { suppliers_.LeavePluginLoaded(); }
 
   int Login(int connection, const HostParams& host, const char* request, const char* secret, int policy, char* reply,
             int replySize);
@@ -95,7 +102,9 @@ class LoginEngine {
   int CommunicationError(std::string_view title, int code);
   void WriteReply(std::string_view text);
   std::string ReplyText() const;
+  // Answer field n, each 0x01 read as "|".
   std::string ReplyField(int n) const;
+  // Request field n := value, each "|" of it written as 0x01.
   void SetField(int n, std::string_view value);
   bool FitsMiddleware(const std::string& text) const;
   // The plug-in's error buffer, emptied for the next call.

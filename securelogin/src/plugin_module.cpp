@@ -11,7 +11,9 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path) {
   return std::unique_ptr<PluginModule>(new PluginModule(handle));
 }
 
-PluginModule::~PluginModule() { ::dlclose(handle_); }
+PluginModule::~PluginModule() {
+  if (handle_) ::dlclose(handle_);
+}
 
 void* PluginModule::Find(const char* name) const { return ::dlsym(handle_, name); }
 

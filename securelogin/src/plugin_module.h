@@ -31,6 +31,9 @@ class PluginModule {
   PluginModule(const PluginModule&) = delete;
   PluginModule& operator=(const PluginModule&) = delete;
 
+  // The library stays loaded when this object goes.
+  void LeaveLoaded() { handle_ = nullptr; }
+
   // Binds the function `name` into `slot`; false when the plug-in lacks it.
   template <typename Fn>
   bool Bind(Fn& slot, const char* name) const {

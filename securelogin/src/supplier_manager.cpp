@@ -173,6 +173,12 @@ void SupplierManager::Unload() {
   currentSecret_.clear();
 }
 
+void SupplierManager::LeavePluginLoaded() {
+  if (module_) module_->LeaveLoaded();
+  functions_ = PluginFunctions{};
+  Unload();
+}
+
 int SupplierManager::ChangeSupplierPassword(int policy, const char* oldSecret, const char* newSecret,
                                             Failure& failure) {
   const int supplierId = SupplierIdOf(policy);

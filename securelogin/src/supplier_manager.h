@@ -54,6 +54,8 @@ class SupplierManager {
   // with the same secret; otherwise a fresh session is opened.
   std::optional<Failure> MakeCurrent(int policy, std::string_view secret);
   void Unload();
+  // Forgets the current plug-in without calling it or unloading it.
+  void LeavePluginLoaded();
   // The current plug-in's functions; null when none is loaded.
   const PluginFunctions* Current() const { return module_ ? &functions_ : nullptr; }
 

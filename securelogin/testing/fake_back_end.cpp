@@ -10,6 +10,8 @@ namespace gatelin_test {
 namespace {
 
 using gatelin::FieldOrEmpty;
+// A back end reads each 0x01 of a request's field as "|".
+using gatelin::ValueField;
 
 std::string ReadText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -64,13 +66,13 @@ std::string FakeBackEnd::UploadedCertificate() const {
 }
 
 std::string FakeBackEnd::OnLogin(const halvost::ReceivedFrame& request) {
-  const std::string type = FieldOrEmpty(request.text, 14);
+  const std::string type = ValueField(request.text, 14);
   if (options_.kind == 1) {
     if (type == "2") {
-      const bool known = FieldOrEmpty(request.text, 18) == options_.kind1Secret;
+      const bool known = ValueField(request.text, 18) == options_.kind1Secret;
       return Answer(known, {{6, known ? "" : "密码错误"}, {39, options_.kind1Token}});
     }
-    return Answer(type == "9" && FieldOrEmpty(request.text, 22) == options_.kind1Token);
+    return Answer(type == "9" && ValueField(request.text, 22) == options_.kind1Token);
   }
   if (type == "1") return RoundOne(request.text);
   if (type == "2") return RoundTwo(request.text);
@@ -79,7 +81,7 @@ std::string FakeBackEnd::OnLogin(const halvost::ReceivedFrame& request) {
 }
 
 std::string FakeBackEnd::RoundOne(const std::string& request) {
-  const auto random = gtn_test::Base64Decode(FieldOrEmpty(request, 16));
+  const auto random = gtn_test::Base64Decode(ValueField(request, 16));
   if (!random || random->size() != 8) return Answer(false, {{6, "随机数错误"}});
   std::lock_guard lock(mutex_);
   challenge_ = "CHALLENGE-" + std::to_string(++challenges_);
@@ -115,7 +117,7 @@ std::string FakeBackEnd::SealForClient(const std::string& text) {
 
 std::string FakeBackEnd::RoundTwo(const std::string& request) {
   if (options_.refuseRound2) return Answer(false, {{6, "拒绝登录"}});
-  const std::string field18 = FieldOrEmpty(request, 18);
+  const std::string field18 = ValueField(request, 18);
   std::lock_guard lock(mutex_);
   if (options_.envelopeMode == 0) return Answer(field18 == "0", {{39, "P02#NEW"}});
   if (!VerifyClient(FieldOrEmpty(field18, 0, '#'))) return Answer(false, {{6, "客户签名错误"}});
@@ -133,7 +135,7 @@ std::string FakeBackEnd::RoundTwo(const std::string& request) {
 
 std::string FakeBackEnd::ReLogin(const std::string& request) {
   std::lock_guard lock(mutex_);
-  const std::string field18 = FieldOrEmpty(request, 18);
+  const std::string field18 = ValueField(request, 18);
   if (!VerifyClient(FieldOrEmpty(field18, 0, '#'))) return Answer(false, {{6, "客户签名错误"}});
   if (options_.envelopeMode != 2) return Answer(true);
   return Answer(true, {{31, SealForClient("SESSION9")}});
@@ -142,8 +144,8 @@ std::string FakeBackEnd::ReLogin(const std::string& request) {
 std::string FakeBackEnd::OnUpload(const halvost::ReceivedFrame& request) {
   std::lock_guard lock(mutex_);
   const std::string& text = request.text;
-  uploaded_ += FieldOrEmpty(text, 12);
-  if (FieldOrEmpty(text, 11) == FieldOrEmpty(text, 10)) {
+  uploaded_ += ValueField(text, 12);
+  if (ValueField(text, 11) == ValueField(text, 10)) {
     clientCertificate_ = gtn_test::CertificateFromText(uploaded_);
     if (!clientCertificate_) return Answer(false, {{6, "证书无效"}});
   }

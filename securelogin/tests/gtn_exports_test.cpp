@@ -5,6 +5,8 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "delimited_field.h"
@@ -42,6 +44,14 @@ class GtnExportsTest : public testing::Test {
 
   int Login(int policy, const char* secret) {
     return GTN_Login(kConnection, Record(), 5001, 0, 0, kRequest, secret, policy, reply, sizeof reply, 0, 10000);
+  }
+  // The log-in requests the server received, as they came.
+  std::vector<std::string> LoginRequests() const {
+    std::vector<std::string> texts;
+    for (const auto& frame : server.Received()) {
+      if (frame.kind == 1 && frame.function == 5001) texts.push_back(frame.text);
+    }
+    return texts;
   }
   int ReLogin() { return GTN_ReLogin(Record(), kRequest, reply, sizeof reply, 0, 10000); }
   GtnHostParam Record() const { return reinterpret_cast<GtnHostParam>(&record); }
@@ -108,6 +118,86 @@ TEST_F(GtnExportsTest, ResultCodesOfRefusalCommunicationErrorAndPluginFailure) {
   record.servers[0].port = 0;
   EXPECT_EQ(Login(1, "pass1"), GTN_COMMUNICATION_ERROR);
   EXPECT_STREQ(reply, "连接服务器失败");
+}
+
+// A "|" byte of a secret, also the second byte of a GBK character (億 is
+// 0x83 0x7C), travels as 0x01: the server reads the secret whole, and no
+// piece of it reaches the log.
+TEST_F(GtnExportsTest, ASecretHoldingTheSeparatorByteReachesTheServerWholeAndNeverTheLog) {
+  const struct {
+    std::string secret;
+    std::string sent;  // field 18 as it travels
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"Qx7|Zw9", "Qx7\x01Zw9", {"Qx7", "Zw9"}},
+      {"Kq億Vp", "Kq\x83\x01Vp", {"Kq", "Vp", "億", "\x83\x01"}},
+  };
+  std::unique_ptr<FakeBackEnd> backEnd;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.secret);
+    backEnd = std::make_unique<FakeBackEnd>(server, gatelin_test::DataFolder(),
+                                            BackEndOptions{.kind = 1, .kind1Secret = c.secret});
+    logLines.clear();
+    const std::size_t before = LoginRequests().size();
+    EXPECT_EQ(Login(1, c.secret.c_str()), GTN_LOGGED_IN) << reply;
+    EXPECT_EQ(ReLogin(), GTN_LOGGED_IN) << reply;
+    const auto requests = LoginRequests();
+    ASSERT_EQ(requests.size(), before + 2);
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      EXPECT_EQ(gatelin::FieldOrEmpty(requests[i], 18), c.sent);
+      EXPECT_EQ(gatelin::FieldOrEmpty(requests[i], 19), "1") << "no field moved";
+    }
+    for (const std::string& line : logLines) {
+      for (const std::string& piece : c.pieces) EXPECT_EQ(line.find(piece), std::string::npos) << line;
+    }
+  }
+}
+
+// Host threads that log in at once take their turns.
+TEST_F(GtnExportsTest, SixteenThreadsLoggingInAtOnceAllLogIn) {
+  FakeBackEnd backEnd(server, gatelin_test::DataFolder(), {});
+  constexpr int kThreads = 16;
+  constexpr int kFirstConnection = 20;
+  std::vector<int> results(kThreads, 99);
+  std::vector<std::string> replies(kThreads);
+  std::vector<std::thread> hosts;
+  for (int i = 0; i < kThreads; ++i) {
+    hosts.emplace_back([&, i] {
+      char own[2048] = {};
+      results[i] =
+          GTN_Login(kFirstConnection + i, Record(), 5001, 0, 0, kRequest, "123456", 2, own, sizeof own, 0, 10000);
+      replies[i] = own;
+    });
+  }
+  for (auto& thread : hosts) thread.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(results[i], GTN_LOGGED_IN) << i << ": " << replies[i];
+    HalvostClose(kFirstConnection + i);
+  }
+}
+
+std::vector<std::pair<int, std::string>> nestedCalls;
+
+// A host whose log function calls the engine back.
+int NestingLog(const char* text) {
+  if (std::string_view(text).starts_with("[GTN][5001-2]请求")) {
+    char nestedReply[128] = {};
+    const int result =
+        GTN_Login(kConnection, 0, 5001, 0, 0, kRequest, "pass1", 1, nestedReply, sizeof nestedReply, 0, 10000);
+    nestedCalls.emplace_back(result, nestedReply);
+    unsigned char list[GTN_POLICY_LIST_SIZE];
+    nestedCalls.emplace_back(GTN_GetGTNpolicyList(list), "");
+  }
+  return 1;
+}
+
+TEST_F(GtnExportsTest, ACallFromInsideAnotherIsRefusedAtOnceAndTheOuterOneGoesOn) {
+  FakeBackEnd backEnd(server, gatelin_test::DataFolder(), {.kind = 1});
+  ASSERT_EQ(GTN_InitInstance(NestingLog), 1);
+  nestedCalls.clear();
+  EXPECT_EQ(Login(1, "pass1"), GTN_LOGGED_IN) << reply;
+  EXPECT_EQ(nestedCalls, (std::vector<std::pair<int, std::string>>{
+                             {GTN_FAILED, "不能在安全登录的回调函数中调用安全登录接口"}, {0, ""}}));
 }
 
 TEST_F(GtnExportsTest, APasswordChangeWithAWrongSecretChangesNothing) {

@@ -11,12 +11,19 @@ namespace {
 
 constexpr PasswordKind kPasswordKinds[] = {PasswordKind::kTrading, PasswordKind::kFund, PasswordKind::kOrder};
 
+bool IsBookKind(const std::string& kind) {
+  for (const char* book : {kPasswordRecord, kStatusRecord, kConfirmedRecord, kMoneyRecord, kLoginRecord})
+    if (kind == book) return true;
+  return false;
+}
+
 }  // namespace
 
 AccountBook::AccountBook(const BackendData& data) : data_(data) {
   for (const Account& account : data.accounts)
     for (const PasswordKind kind : kPasswordKinds) passwords_[{account.customer, kind}] = account.password;
   for (const MoneyEntry& entry : data.moneyHistory) {
+    moneyPlaces_[money_.size()] = money_.size();
     money_.push_back({entry, true});
     lastSerial_ = std::max<std::int64_t>(lastSerial_, std::stoll(entry.serial));
   }
@@ -118,20 +125,37 @@ LoginRecord AccountBook::ReplaceLastLogin(const std::string& customer, LoginReco
   return std::exchange(lastLogins_[customer], std::move(current));
 }
 
-bool AccountBook::Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
+bool AccountBook::TakesNothingBack(const std::vector<JournalRecord>& changeSet) const {
   std::lock_guard lock(mutex_);
-  std::map<std::size_t, std::size_t> moneyPlaces;
-  for (std::size_t place = 0; place < money_.size(); ++place) moneyPlaces[place] = place;
-  std::size_t skipped = 0;
-  ReplayRecords(
-      records,
-      [&](const JournalRecord& record) {
-        if (ReplayRecord(record, moneyPlaces)) return true;
-        ++skipped;
-        return false;
-      },
-      log, "the accounts");
-  return skipped == 0;
+  return std::all_of(changeSet.begin(), changeSet.end(), [&](const JournalRecord& record) {
+    std::size_t place = 0;
+    MoneyRecord read;
+    if (record.empty() || record[0] != kMoneyRecord || !ReadMoney(record, place, read.entry, read.reviewed))
+      return true;
+    const auto placed = moneyPlaces_.find(place);
+    if (placed == moneyPlaces_.end()) return true;
+    const MoneyRecord& was = money_[placed->second];
+    return read.entry == was.entry && (read.reviewed || !was.reviewed);
+  });
+}
+
+void AccountBook::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
+  std::lock_guard lock(mutex_);
+  for (JournalRecord& record : changeSet) {
+    if (record.empty()) continue;
+    if (record[0] == kDamagedLine) ReplayDamage(record);
+    if (!IsBookKind(record[0])) continue;
+    if (!ReplayRecord(record)) ++skipped_;
+    record.clear();
+  }
+}
+
+bool AccountBook::EndReplay(const DayJournal::Log& log) {
+  std::lock_guard lock(mutex_);
+  if (skipped_ > 0 && log)
+    log("simbackend: " + std::to_string(skipped_) + " journal records of the accounts do not fit, skipped");
+  moneyPlaces_.clear();
+  return skipped_ == 0;
 }
 
 void AccountBook::KeepIn(DayJournal& journal) {
@@ -180,13 +204,8 @@ void AccountBook::ReplayDamage(const JournalRecord& mark) {
     lastSerial_ += static_cast<std::int64_t>(line.bytes / kBytesPerNumberGiven);
 }
 
-bool AccountBook::ReplayRecord(const JournalRecord& record, std::map<std::size_t, std::size_t>& moneyPlaces) {
-  if (record.empty()) return false;
+bool AccountBook::ReplayRecord(const JournalRecord& record) {
   const std::string& kind = record[0];
-  if (kind == kDamagedLine) {
-    ReplayDamage(record);
-    return true;
-  }
   if (kind == kPasswordRecord) {
     std::int64_t number = 0;
     if ((record.size() != 3 && record.size() != 4) || !ReadNumber(record[2], number) || number < 1 || number > 3)
@@ -213,23 +232,21 @@ bool AccountBook::ReplayRecord(const JournalRecord& record, std::map<std::size_t
     lastLogins_[record[1]] = {record[2], record[3], record[4], record[5]};
     return true;
   }
-  if (kind == kMoneyRecord) {
-    std::size_t place = 0;
-    MoneyRecord read;
-    std::int64_t serial = 0;
-    if (!ReadMoney(record, place, read.entry, read.reviewed) || !ReadNumber(read.entry.serial, serial) ||
-        static_cast<int>(read.entry.direction) < 0 || read.entry.direction > MoneyDirection::kWithdrawal)
-      return false;
-    lastSerial_ = std::max(lastSerial_, serial);
-    // After a line lost, an entry's place may be further on than money_ goes.
-    const auto [placed, added] = moneyPlaces.try_emplace(place, money_.size());
-    if (added)
-      money_.push_back(std::move(read));
-    else
-      money_[placed->second] = std::move(read);
-    return true;
-  }
-  return true;  // another keeper's record
+  // The last of the book's kinds: a deposit or withdrawal.
+  std::size_t place = 0;
+  MoneyRecord read;
+  std::int64_t serial = 0;
+  if (!ReadMoney(record, place, read.entry, read.reviewed) || !ReadNumber(read.entry.serial, serial) ||
+      static_cast<int>(read.entry.direction) < 0 || read.entry.direction > MoneyDirection::kWithdrawal)
+    return false;
+  lastSerial_ = std::max(lastSerial_, serial);
+  // After a line lost, an entry's place may be further on than money_ goes.
+  const auto [placed, added] = moneyPlaces_.try_emplace(place, money_.size());
+  if (added)
+    money_.push_back(std::move(read));
+  else
+    money_[placed->second] = std::move(read);
+  return true;
 }
 
 bool AccountBook::Keep(JournalRecord record) { return journal_ == nullptr || journal_->Append({std::move(record)}); }

@@ -38,15 +38,24 @@ class AccountBook {
  public:
   explicit AccountBook(const BackendData& data);
 
-  // Replays the journal's records of the accounts over the data folder's; a
-  // record that does not fit is skipped with a line to `log`. Where a line
-  // could not be read, what it may have changed never goes back to what it
-  // was before: a password it may have changed is lost (the account cannot
-  // log in for the rest of the day), a status it may have changed is "close
-  // only", and no serial number it may have given out is given again; the
-  // deposits, withdrawals, confirmations and logins it held are lost. False
+  // Whether the change set of a line of the journal takes no deposit or
+  // withdrawal back to an earlier state than the lines before it left: one
+  // reviewed never waits for its review again, nor becomes another.
+  bool TakesNothingBack(const std::vector<JournalRecord>& changeSet) const;
+  // Replays the journal over the data folder's accounts as DayJournal::Open
+  // reads it, a change set at a time, once TakesNothingBack said it may; a
+  // record that does not fit is skipped. The book's records of `changeSet`
+  // are taken (left empty); the marks of damaged lines stay for the other
+  // keepers. Where a line could not be read, what it may have changed never
+  // goes back to what it was before: a password it may have changed is lost
+  // (the account cannot log in for the rest of the day), a status it may
+  // have changed is "close only", and no serial number it may have given out
+  // is given again; the deposits, withdrawals, confirmations and logins it
+  // held are lost.
+  void ReplayChangeSet(std::vector<JournalRecord>& changeSet);
+  // Ends the replay, with a line to `log` for the records skipped; false
   // when a record did not fit. Called once, before KeepIn.
-  bool Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  bool EndReplay(const DayJournal::Log& log);
   // The records that give the book as it stands when replayed over the
   // data folder: what a fresh journal begins with.
   std::vector<JournalRecord> StateRecords() const;
@@ -99,9 +108,8 @@ class AccountBook {
   // of one of `customers`, or money_'s size.
   std::size_t FindMoney(const std::string& serial, const std::vector<std::string>& customers) const;
 
-  // `moneyPlaces`: where the journal's places of money entries stand in
-  // money_, which holds them without the gaps of lines lost.
-  bool ReplayRecord(const JournalRecord& record, std::map<std::size_t, std::size_t>& moneyPlaces);
+  // Replays one record of the book's kinds; false when it does not fit.
+  bool ReplayRecord(const JournalRecord& record);
   // Makes safe what the damaged line may have changed.
   void ReplayDamage(const JournalRecord& mark);
   // Writes the record to the journal, if one keeps the book; under the lock.
@@ -119,6 +127,11 @@ class AccountBook {
   std::int64_t lastSerial_ = 0;
   std::map<std::string, LoginRecord> lastLogins_;  // by customer
   DayJournal* journal_ = nullptr;
+  // Of the replay: where the journal's places of money entries stand in
+  // money_, which holds them without the gaps of lines lost, and how many
+  // records did not fit.
+  std::map<std::size_t, std::size_t> moneyPlaces_;
+  std::size_t skipped_ = 0;
 };
 
 }  // namespace simbackend

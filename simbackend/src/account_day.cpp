@@ -244,8 +244,8 @@ Funds ComputeFunds(const BackendData& data, const Account& account, const DayBus
   funds.premiumIn = Fixed2(day.premiumIn);
   funds.premiumOut = Fixed2(day.premiumOut);
 
-  for (const BookOrder& o : business.orders) {
-    if (o.order.customer != account.customer || !IsWorkingState(o.order.state)) continue;
+  for (const std::size_t working : WorkingOrdersOf(business, account.customer)) {
+    const BookOrder& o = business.orders[working];
     for (const OrderLeg& leg : LegsOf(o)) {
       const PerLot& frozen = FrozenOf(o, leg.number);
       (leg.buySell == "0" ? funds.buyFrozen : funds.sellFrozen) += RoundMoney(frozen.margin);

@@ -5,6 +5,37 @@
 #include "account_day.h"
 
 namespace simbackend {
+namespace {
+
+void Count(std::map<std::size_t, std::size_t>& counts, std::size_t key, bool in) {
+  if (in) {
+    ++counts[key];
+    return;
+  }
+  const auto found = counts.find(key);
+  if (found != counts.end() && --found->second == 0) counts.erase(found);
+}
+
+// Takes the order in among the working ones, or out.
+void SetWorking(BookIndex& index, std::size_t at, const BookOrder& order, bool working) {
+  if (index.working.contains(at) == working) return;
+  const std::string& customer = order.order.customer;
+  if (working) {
+    index.working.insert(at);
+    index.workingOf[customer].insert(at);
+  } else {
+    index.working.erase(at);
+    const auto of = index.workingOf.find(customer);
+    if (of != index.workingOf.end() && of->second.erase(at) > 0 && of->second.empty()) index.workingOf.erase(of);
+  }
+  for (const OrderLeg& leg : LegsOf(order)) Count(index.workingLegs, leg.contract, working);
+}
+
+void CountTrade(DayBusiness& business, const DayTrade& trade, bool in) {
+  Count(business.index.tradedLegs, LegOf(business.orders[trade.order], trade.leg).contract, in);
+}
+
+}  // namespace
 
 bool IsWorkingState(const std::string& state) {
   static const std::vector<std::string> kWorking = {"a", "n", "p", "f", "g", "s"};
@@ -48,21 +79,75 @@ OrderProgress ProgressOf(const BackendData& data, const DayBusiness& business, s
 }
 
 std::size_t FindOrder(const DayBusiness& business, const std::string& customer, std::int64_t number) {
-  const auto found = std::find_if(business.orders.begin(), business.orders.end(), [&](const BookOrder& o) {
-    return o.order.customer == customer && o.order.number == number;
-  });
-  return static_cast<std::size_t>(found - business.orders.begin());
+  const auto of = business.index.orders.find(customer);
+  if (of == business.index.orders.end()) return business.orders.size();
+  const auto found = of->second.find(number);
+  return found == of->second.end() ? business.orders.size() : found->second;
+}
+
+std::int64_t LastOrderNumber(const DayBusiness& business, const std::string& customer) {
+  const auto of = business.index.orders.find(customer);
+  return of == business.index.orders.end() || of->second.empty() ? 0 : of->second.rbegin()->first;
+}
+
+const std::set<std::size_t>& WorkingOrdersOf(const DayBusiness& business, const std::string& customer) {
+  static const std::set<std::size_t> kNone;
+  const auto found = business.index.workingOf.find(customer);
+  return found == business.index.workingOf.end() ? kNone : found->second;
+}
+
+std::size_t AddOrder(DayBusiness& business, BookOrder order) {
+  const std::size_t at = business.orders.size();
+  business.index.orders[order.order.customer].emplace(order.order.number, at);
+  business.orders.push_back(std::move(order));
+  NoteState(business, at);
+  return at;
 }
 
 void AddTrade(DayBusiness& business, DayTrade trade) {
   business.orders[trade.order].fills.push_back(business.trades.size());
+  CountTrade(business, trade, true);
   business.trades.push_back(std::move(trade));
+}
+
+void NoteState(DayBusiness& business, std::size_t order) {
+  SetWorking(business.index, order, business.orders[order], IsWorkingState(business.orders[order].order.state));
+}
+
+void DropSince(DayBusiness& business, std::size_t orders, std::size_t trades) {
+  while (business.trades.size() > trades) {
+    CountTrade(business, business.trades.back(), false);
+    business.trades.pop_back();
+  }
+  while (business.orders.size() > orders) {
+    const std::size_t at = business.orders.size() - 1;
+    const BookOrder& order = business.orders[at];
+    SetWorking(business.index, at, order, false);
+    std::map<std::int64_t, std::size_t>& numbers = business.index.orders[order.order.customer];
+    if (const auto indexed = numbers.find(order.order.number); indexed != numbers.end() && indexed->second == at)
+      numbers.erase(indexed);
+    if (numbers.empty()) business.index.orders.erase(order.order.customer);
+    business.orders.pop_back();
+  }
+}
+
+void IndexBusiness(DayBusiness& business) {
+  business.index = {};
+  for (std::size_t at = 0; at < business.orders.size(); ++at) {
+    const DayOrder& order = business.orders[at].order;
+    business.index.orders[order.customer].emplace(order.number, at);
+    NoteState(business, at);
+  }
+  for (const DayTrade& trade : business.trades) CountTrade(business, trade, true);
 }
 
 DayBusiness OpeningBusiness(const BackendData& data) {
   DayBusiness business;
-  business.orders.reserve(data.orders.size());
-  for (const DayOrder& order : data.orders) business.orders.emplace_back().order = order;
+  for (const DayOrder& order : data.orders) {
+    BookOrder entered;
+    entered.order = order;
+    AddOrder(business, std::move(entered));
+  }
   business.trades.reserve(data.trades.size());
   for (const DayTrade& trade : data.trades) AddTrade(business, trade);
   const PriceSource settlement = SettlementPrices(data);

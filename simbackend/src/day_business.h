@@ -8,7 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "per_lot.h"
@@ -103,18 +107,48 @@ struct ExerciseApplication {
   bool operator==(const ExerciseApplication&) const = default;
 };
 
+// Where the day's orders are found without walking the day, so that an
+// order, a cancel or a fill costs the same late in a long day as early: each
+// order by its customer and number, the orders that still work (in the
+// order they came in, all together and by customer), and how many working
+// legs and trades name each contract.
+struct BookIndex {
+  std::map<std::string, std::map<std::int64_t, std::size_t>> orders;  // by customer and number
+  std::set<std::size_t> working;
+  std::map<std::string, std::set<std::size_t>> workingOf;
+  std::map<std::size_t, std::size_t> workingLegs;  // by contract
+  std::map<std::size_t, std::size_t> tradedLegs;   // by contract
+
+  bool operator==(const BookIndex&) const = default;
+};
+
 struct DayBusiness {
-  std::vector<BookOrder> orders;
+  // Added only by AddOrder; NoteState follows each change of a state. Held
+  // where they were added, never moved: a long day grows without copying
+  // itself.
+  std::deque<BookOrder> orders;
   // In the order they were done; `order` indexes `orders`. Added only by
   // AddTrade, which keeps each order's fills.
   std::vector<DayTrade> trades;
   std::vector<ExerciseApplication> exercises;
   std::vector<ProfitLossOrder> profitLossOrders;
   std::vector<ConditionOrder> conditionOrders;
+  // Of `orders` and `trades`: kept by the functions below, built afresh by
+  // IndexBusiness after any other change.
+  BookIndex index;
 };
 
+// Adds the order to the day; its index.
+std::size_t AddOrder(DayBusiness& business, BookOrder order);
 // Books a fill of the order that `trade.order` indexes.
 void AddTrade(DayBusiness& business, DayTrade trade);
+// Takes the order's state, just changed, into the index.
+void NoteState(DayBusiness& business, std::size_t order);
+// Removes the last orders and trades added, from those places on. The
+// orders left must name none of the trades removed.
+void DropSince(DayBusiness& business, std::size_t orders, std::size_t trades);
+// Indexes the day's orders and trades afresh.
+void IndexBusiness(DayBusiness& business);
 
 // The day as the data folder tells it: its orders, each freezing what its
 // working lots freeze at its price (options against the underlying's
@@ -137,5 +171,9 @@ OrderProgress ProgressOf(const BackendData& data, const DayBusiness& business, s
 
 // The customer's order with that number; `business.orders.size()` when none.
 std::size_t FindOrder(const DayBusiness& business, const std::string& customer, std::int64_t number);
+// The highest number of the customer's orders; 0 for none.
+std::int64_t LastOrderNumber(const DayBusiness& business, const std::string& customer);
+// The customer's orders that still work, in the order they came in.
+const std::set<std::size_t>& WorkingOrdersOf(const DayBusiness& business, const std::string& customer);
 
 }  // namespace simbackend

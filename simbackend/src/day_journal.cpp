@@ -50,34 +50,33 @@ void AppendEscaped(std::string& out, std::string_view field) {
 
 bool Unescape(std::string_view text, std::string& field) {
   field.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kEscape) {
-      field += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
+  for (std::size_t escape = text.find(kEscape); escape != std::string_view::npos; escape = text.find(kEscape)) {
+    if (escape + 2 >= text.size()) return false;
+    const int high = HexValue(text[escape + 1]);
+    const int low = HexValue(text[escape + 2]);
     if (high < 0 || low < 0) return false;
+    field.append(text.substr(0, escape));
     field += static_cast<char>(high * 16 + low);
-    i += 2;
+    text.remove_prefix(escape + 3);
   }
+  field.append(text);
   return true;
 }
 
-// Reads to the end, or to one byte past `limit`.
-bool ReadAll(int descriptor, std::size_t limit, std::string& bytes) {
+// Appends what the file gives next to `bytes`; false at its end, with
+// `failed` set when it cannot be read.
+bool ReadMore(int descriptor, std::string& bytes, bool& failed) {
   char buffer[1 << 16];
-  while (bytes.size() <= limit) {
+  for (;;) {
     const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count == 0) return true;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      return true;
     }
-    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (count < 0 && errno == EINTR) continue;
+    failed = count < 0;
+    return false;
   }
-  return true;
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -164,29 +163,35 @@ std::string DayJournal::EncodeLine(const std::vector<JournalRecord>& records) {
 }
 
 bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& records) {
-  records.clear();
-  if (line.empty() || line.back() != '\n') return false;
+  const auto refused = [&] {
+    records.clear();
+    return false;
+  };
+  if (line.empty() || line.back() != '\n') return refused();
   line.remove_suffix(1);
   const std::size_t separator = line.rfind(kChecksumSeparator);
-  if (separator == std::string_view::npos || line.size() - separator - 1 != platform::kChecksumDigits) return false;
+  if (separator == std::string_view::npos || line.size() - separator - 1 != platform::kChecksumDigits) return refused();
   const std::string_view body = line.substr(0, separator);
-  if (body.empty() || platform::ChecksumText(body) != line.substr(separator + 1)) return false;
-  std::size_t start = 0;
-  while (start <= body.size()) {
+  if (body.empty() || platform::ChecksumText(body) != line.substr(separator + 1)) return refused();
+  // Into the records and fields there, whose storage a long replay reuses
+  // from line to line.
+  std::size_t count = 0;
+  for (std::size_t start = 0; start <= body.size();) {
     const std::size_t end = std::min(body.find(kRecordSeparator, start), body.size());
     const std::string_view recordText = body.substr(start, end - start);
-    JournalRecord record;
-    std::size_t fieldStart = 0;
-    while (fieldStart <= recordText.size()) {
+    if (count == records.size()) records.emplace_back();
+    JournalRecord& record = records[count++];
+    std::size_t fields = 0;
+    for (std::size_t fieldStart = 0; fieldStart <= recordText.size();) {
       const std::size_t fieldEnd = std::min(recordText.find(kFieldSeparator, fieldStart), recordText.size());
-      std::string field;
-      if (!Unescape(recordText.substr(fieldStart, fieldEnd - fieldStart), field)) return false;
-      record.push_back(std::move(field));
+      if (fields == record.size()) record.emplace_back();
+      if (!Unescape(recordText.substr(fieldStart, fieldEnd - fieldStart), record[fields++])) return refused();
       fieldStart = fieldEnd + 1;
     }
-    records.push_back(std::move(record));
+    record.resize(fields);
     start = end + 1;
   }
+  records.resize(count);
   return true;
 }
 
@@ -213,51 +218,67 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
     return nullptr;
   }
   if (!Hold(descriptor, path, error) || (created && !SyncFolderOf(path, error))) return nullptr;
-  std::string bytes;
-  if (!ReadAll(descriptor, kMaxBytes, bytes)) {
-    error = "cannot read the journal " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  if (bytes.size() > kMaxBytes) {
-    error = tooLarge;
-    return nullptr;
-  }
   const auto say = [&](const std::string& line) {
     if (log) log(line);
   };
-  std::size_t start = 0;
+  // What is left of a change set once `takes` took its records.
+  const auto keep = [&](std::vector<JournalRecord>& changeSet) {
+    for (JournalRecord& record : changeSet)
+      if (!record.empty()) records.push_back(std::move(record));
+  };
+  const auto damaged = [&](std::string_view line, std::size_t lineNumber, const std::string& why) {
+    say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged (" + std::to_string(line.size()) +
+        " bytes)" + why);
+    ++journal->damagedLines_;
+    std::vector<JournalRecord> mark = {DamageMark(line)};
+    if (takes) takes(mark);
+    keep(mark);
+  };
+  std::vector<JournalRecord> changeSet;
+  const auto replay = [&](std::string_view line, std::size_t lineNumber) {
+    if (!DecodeLine(line, changeSet)) return damaged(line, lineNumber, {});
+    if (takes && !takes(changeSet))
+      return damaged(line, lineNumber, ": it would take the day back to an earlier state");
+    keep(changeSet);
+  };
+  // A line at a time, so that a long day's journal is never held whole.
+  std::string bytes;        // from the start of the line being read
+  std::size_t offset = 0;   // of `bytes` in the file
+  std::size_t scanned = 0;  // of `bytes`, without a line break
   std::size_t lineNumber = 0;
-  while (start < bytes.size()) {
-    ++lineNumber;
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) {
-      if (!IsLineWithoutItsBreak(std::string_view(bytes).substr(start))) {
-        // A kill within the last write: its change set was never told.
-        say("simbackend: the journal's last line " + std::to_string(lineNumber) + " is cut (" +
-            std::to_string(bytes.size() - start) + " bytes), skipped");
-        if (::ftruncate(descriptor, static_cast<off_t>(start)) != 0) {
-          error = "cannot cut the journal " + path + ": " + std::strerror(errno);
-          return nullptr;
-        }
-        bytes.resize(start);
-        break;
-      }
-      end = bytes.size() - 1;
+  bool failed = false;
+  for (bool more = true; more;) {
+    more = ReadMore(descriptor, bytes, failed);
+    if (offset + bytes.size() > kMaxBytes) {
+      error = tooLarge;
+      return nullptr;
     }
-    const std::string_view line = std::string_view(bytes).substr(start, end + 1 - start);
-    std::vector<JournalRecord> changeSet;
-    if (DecodeLine(line, changeSet)) {
-      for (JournalRecord& record : changeSet)
-        if (!takes || !takes(record)) records.push_back(std::move(record));
-    } else {
-      say("simbackend: the journal's line " + std::to_string(lineNumber) + " is damaged (" +
-          std::to_string(line.size()) + " bytes)");
-      ++journal->damagedLines_;
-      records.push_back(DamageMark(line));
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\n', scanned); end != std::string::npos; end = bytes.find('\n', start)) {
+      replay(std::string_view(bytes).substr(start, end + 1 - start), ++lineNumber);
+      start = end + 1;
     }
-    start = end + 1;
+    bytes.erase(0, start);
+    offset += start;
+    scanned = bytes.size();
   }
-  journal->size_ = bytes.size();
+  if (failed) {
+    error = "cannot read the journal " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (IsLineWithoutItsBreak(bytes)) {
+    replay(bytes, ++lineNumber);
+    offset += bytes.size();
+  } else if (!bytes.empty()) {
+    // A kill within the last write: its change set was never told.
+    say("simbackend: the journal's last line " + std::to_string(lineNumber + 1) + " is cut (" +
+        std::to_string(bytes.size()) + " bytes), skipped");
+    if (::ftruncate(descriptor, static_cast<off_t>(offset)) != 0) {
+      error = "cannot cut the journal " + path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+  }
+  journal->size_ = offset;
   if (::lseek(descriptor, static_cast<off_t>(journal->size_), SEEK_SET) < 0) {
     error = "cannot append to the journal " + path + ": " + std::strerror(errno);
     return nullptr;
@@ -319,19 +340,24 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
     error = "cannot write a fresh journal " + fresh + ": " + std::strerror(errno);
     return false;
   }
-  const std::string line = carried.empty() ? std::string() : EncodeLine(carried);
+  std::string lines;
+  for (std::size_t first = 0; first < carried.size(); first += kCarriedPerLine) {
+    const auto begin = carried.begin() + static_cast<std::ptrdiff_t>(first);
+    lines +=
+        EncodeLine({begin, begin + static_cast<std::ptrdiff_t>(std::min(kCarriedPerLine, carried.size() - first))});
+  }
   const auto fail = [&](const std::string& what) {
     if (error.empty()) error = what + ": " + std::strerror(errno);
     ::close(descriptor);
     ::unlink(fresh.c_str());
     return false;
   };
-  if (line.size() > kMaxBytes) {
+  if (lines.size() > kMaxBytes) {
     errno = EFBIG;
     return fail("the fresh journal " + fresh + " would be larger than " + std::to_string(kMaxBytes) + " bytes");
   }
   // Held before it is the journal, so that no other back end takes it then.
-  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, line) || ::fsync(descriptor) != 0)
+  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
     return fail("cannot write a fresh journal " + fresh);
   std::string aside = path_ + ".damaged";
   for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy) aside = path_ + ".damaged-" + std::to_string(copy);
@@ -340,7 +366,7 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
     return fail("cannot put the fresh journal in place of " + path_);
   ::close(descriptor_);
   descriptor_ = descriptor;
-  size_ = line.size();
+  size_ = lines.size();
   if (log_) log_("simbackend: the journal is set aside as " + aside + "; a fresh one is begun");
   return SyncFolderOf(path_, error);
 }

@@ -10,10 +10,13 @@
 // last line without its line break was cut by a kill within its write,
 // before anything told of it: it is skipped with a message and cut off the
 // file. Any other line that does not read was damaged after it was told:
-// the journal no longer holds together. Open then marks its place among the
-// records (kDamagedLine) with what its bytes seem to hold, so that each
-// keeper can make its day safe (see the keepers), and the caller sets the
-// file aside and goes on in a fresh one that holds the day as replayed.
+// the journal no longer holds together. So is a line that reads but would
+// take the day back to an earlier state (an older line written again):
+// whatever its checksum says, it is no change of the day. Open then marks
+// its place among the records (kDamagedLine) with what its bytes seem to
+// hold, so that each keeper can make its day safe (see the keepers), and
+// the caller sets the file aside and goes on in a fresh one that holds the
+// day as replayed.
 //
 // One file a trading day, "day-YYYYMMDD.journal"; without it the day starts
 // afresh from the data folder. It is read only when it is a regular file of
@@ -52,14 +55,20 @@ class DayJournal {
  public:
   using Log = std::function<void(const std::string&)>;
 
-  // Opens, or creates, the journal of `tradingDay` in `folder`; `records`
-  // receives the records of its sound lines and the marks of its damaged
-  // ones, oldest first, but those that `takes` takes as it reads (a caller
-  // that keeps only the latest of a kind), and `log` a line for each line
-  // skipped. `sync`: every change set reaches the disk before Append
-  // returns, not only the system. Null, with the reason in `error`, when the
-  // file cannot be opened or read, is no regular file or is too large.
-  using Take = std::function<bool(const JournalRecord&)>;
+  // Opens, or creates, the journal of `tradingDay` in `folder`, reading it
+  // a line at a time: `takes` is shown the change set of each sound line,
+  // and of each damaged one its mark (a change set of one kDamagedLine
+  // record), oldest first. It takes out (or leaves empty, for their storage
+  // to serve the next line) the records it keeps as it reads (a keeper that
+  // replays as it reads, one that keeps only the latest of a kind), or
+  // refuses a sound line whole when it would take the day back to an
+  // earlier state: the line is then damaged, and its mark shown instead.
+  // `records` receives what is left of each change set, and `log` a line
+  // for each line skipped or damaged. `sync`: every change set reaches the
+  // disk before Append returns, not only the system. Null, with the reason
+  // in `error`, when the file cannot be opened or read, is no regular file
+  // or is too large.
+  using Take = std::function<bool(std::vector<JournalRecord>& changeSet)>;
   static std::unique_ptr<DayJournal> Open(const std::string& folder, const std::string& tradingDay, bool sync,
                                           const Log& log, const Take& takes, std::vector<JournalRecord>& records,
                                           std::string& error);
@@ -86,19 +95,23 @@ class DayJournal {
   std::size_t DamagedLines() const { return damagedLines_; }
 
   // Keeps the file aside under a name that says it is damaged and goes on
-  // in a fresh one whose first change set is `carried`: the day as the
-  // keepers replayed it. A kill at any moment leaves the journal whole, old
-  // or fresh. False, with the reason in `error`, when it cannot: the
-  // journal is still the old file, and the caller must not go on with it.
+  // in a fresh one that begins with `carried`: the day as the keepers
+  // replayed it, in lines of at most kCarriedPerLine records, so that no
+  // line of a long day is read whole into memory at a start. A kill at any
+  // moment leaves the journal whole, old or fresh. False, with the reason in
+  // `error`, when it cannot: the journal is still the old file, and the
+  // caller must not go on with it.
   bool SetAside(const std::vector<JournalRecord>& carried, std::string& error);
 
   // The largest journal: a busy day takes a few MiB.
   static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+  static constexpr std::size_t kCarriedPerLine = 1000;
 
   static std::string FileName(const std::string& tradingDay);
 
-  // The line of a change set, its line break included, and back; false for
-  // a line that is not one whole and sound (cut, damaged or empty).
+  // The line of a change set, its line break included, and back (into the
+  // records there, whose storage it reuses); false, with no records, for a
+  // line that is not one whole and sound (cut, damaged or empty).
   static std::string EncodeLine(const std::vector<JournalRecord>& records);
   static bool DecodeLine(std::string_view line, std::vector<JournalRecord>& records);
 

@@ -31,7 +31,8 @@ std::int64_t HeldLessClosing(const BackendData& data, const DayBusiness& busines
   std::int64_t free = 0;
   for (const HeldDetail& d : details)
     if (Holds(d, position) && InScope(scope, d.today)) free += d.lots;
-  for (std::size_t order = 0; order < business.orders.size(); ++order) {
+  // Only working orders take lots.
+  for (const std::size_t order : WorkingOrdersOf(business, position.customer)) {
     const BookOrder& o = business.orders[order];
     if (Closes(o, position) && (scope == CloseScope::kAny || ScopeOf(data, o.order) == scope))
       free -= ProgressOf(data, business, order).working;

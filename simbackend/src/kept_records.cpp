@@ -308,6 +308,8 @@ bool IsOneOf(const std::vector<std::string>& kinds, const std::string& kind) {
 
 }  // namespace
 
+bool IsTradingKind(const std::string& kind) { return IsOneOf(TradingKinds(), kind); }
+
 bool DamagedLine::MayHold(const std::string& kind, const std::string& customer) const {
   return anything || std::find(accounts.begin(), accounts.end(), std::pair{kind, customer}) != accounts.end();
 }

@@ -70,6 +70,9 @@ bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std
 JournalRecord IndexesRecord(const std::vector<IndexLevel>& indexes);
 bool TakeIndexes(const JournalRecord& record, std::map<std::size_t, std::int64_t>& kept);
 
+// Whether records of the kind are the trading floor's.
+bool IsTradingKind(const std::string& kind);
+
 // A whole number of a field; false for anything else.
 bool ReadNumber(const std::string& field, std::int64_t& number);
 

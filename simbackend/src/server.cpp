@@ -98,11 +98,6 @@ class Server::Impl {
       }
       return true;
     };
-    if (!options_.journalFolder.empty()) {
-      journal_ = DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, takeQuotes,
-                                  kept, error);
-      if (!journal_) return false;
-    }
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
     guard_.emplace(options_.passwords);
@@ -110,13 +105,28 @@ class Server::Impl {
                    [this](const std::string& customer, const std::vector<std::string>& lines) {
                      Push(customer, faults_.Garble(lines));
                    });
+    if (!options_.journalFolder.empty()) {
+      // The day is replayed as it is read, so that a long day's journal is
+      // never held whole; what the password guard keeps is held for it.
+      const auto take = [&](std::vector<JournalRecord>& changeSet) {
+        if (!floor_->TakesNothingBack(changeSet) || !accounts_->TakesNothingBack(changeSet)) return false;
+        floor_->ReplayChangeSet(changeSet);
+        accounts_->ReplayChangeSet(changeSet);
+        for (JournalRecord& record : changeSet)
+          if (takeQuotes(record)) record.clear();
+        return true;
+      };
+      journal_ =
+          DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, take, kept, error);
+      if (!journal_) return false;
+    }
     if (journal_) {
       feed_->Resume(quotes, indexes);
       if (unread > 0 && options_.log)
         options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
       guard_->Replay(kept, options_.log);
-      const bool accountsHold = accounts_->Replay(kept, options_.log);
-      const bool dayHolds = floor_->Replay(kept, options_.log);
+      const bool accountsHold = accounts_->EndReplay(options_.log);
+      const bool dayHolds = floor_->EndReplay(options_.log);
       if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, indexes, error))
         return false;
       accounts_->KeepIn(*journal_);

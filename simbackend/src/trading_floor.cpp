@@ -56,6 +56,7 @@ TradingFloor::TradingFloor(const BackendData& data, QuoteFeed& quotes, const Acc
   // an account's first request costs what changed since, not its whole day.
   for (const Account& account : data.accounts)
     if (account.kind == AccountKind::kTrading) DayLocked(account.customer);
+  BeginReplay();
 }
 
 void TradingFloor::SetFillBehaviour(FillBehaviour fills) {
@@ -117,12 +118,9 @@ std::optional<Refused> TradingFloor::EnterLocked(BookOrder order, std::size_t& i
   if (std::optional<Refused> refusal = CheckOrder(order)) return refusal;
 
   const auto given = orderNumbersGiven_.find(o.customer);
-  std::int64_t lastNumber = given == orderNumbersGiven_.end() ? 0 : given->second;
-  for (const BookOrder& other : business_.orders)
-    if (other.order.customer == o.customer) lastNumber = std::max(lastNumber, other.order.number);
-  o.number = lastNumber + 1;
-  business_.orders.push_back(std::move(order));
-  index = business_.orders.size() - 1;
+  o.number =
+      std::max(given == orderNumbersGiven_.end() ? 0 : given->second, LastOrderNumber(business_, o.customer)) + 1;
+  index = AddOrder(business_, std::move(order));
   UpdateWaitedFor();
   return std::nullopt;
 }
@@ -168,8 +166,8 @@ void TradingFloor::TakeUntakenLocked() {
 }
 
 void TradingFloor::TakeLocked(std::size_t index) {
-  BookOrder& order = business_.orders[index];
-  if (order.order.state != "n") return;
+  if (business_.orders[index].order.state != "n") return;
+  BookOrder& order = OrderToChange(index);
   order.order.state = "a";
   ++order.stateSequence;
   PushOrder(index, kOrderStatePush, "交易所已接受委托");
@@ -204,7 +202,9 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
 void TradingFloor::MatchMarket() {
   std::lock_guard lock(mutex_);
   TakeUntakenLocked();
-  for (std::size_t index = 0; index < business_.orders.size(); ++index) Match(index);
+  // Matching takes filled and cancelled orders out of the working ones.
+  const std::vector<std::size_t> working(business_.index.working.begin(), business_.index.working.end());
+  for (const std::size_t index : working) Match(index);
   WatchPrices();
   FollowStandingLocked();
   UpdateWaitedFor();
@@ -242,7 +242,7 @@ void TradingFloor::MatchSpecial(std::size_t index) {
 }
 
 void TradingFloor::Fill(std::size_t index, std::int64_t lots, std::int64_t price) {
-  BookOrder& order = business_.orders[index];
+  BookOrder& order = OrderToChange(index);
   const std::int64_t before = ProgressOf(data_, business_, index).working;
   AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, price, NowText(), 1,
                        UnderlyingPriceOf(order.order.contract)});
@@ -250,6 +250,7 @@ void TradingFloor::Fill(std::size_t index, std::int64_t lots, std::int64_t price
   ShrinkFrozen(order.frozen, before, after);
   order.order.state = after == 0 ? "c" : "p";
   ++order.stateSequence;
+  NoteState(business_, index);
   const OrderProgress progress = ProgressOf(data_, business_, index);
   const std::string message = "成交" + LotsText(lots);
   PublishLocked(order.order.customer,
@@ -259,7 +260,7 @@ void TradingFloor::Fill(std::size_t index, std::int64_t lots, std::int64_t price
 
 void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_t firstPrice,
                                std::int64_t secondPrice) {
-  BookOrder& order = business_.orders[index];
+  BookOrder& order = OrderToChange(index);
   const std::int64_t before = ProgressOf(data_, business_, index).working;
   const std::string time = NowText();
   AddTrade(business_, {order.order.customer, index, ++lastDealNumber_, lots, firstPrice, time, 1,
@@ -271,6 +272,7 @@ void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_
   ShrinkFrozen(order.secondFrozen, before, after);
   order.order.state = after == 0 ? "c" : "p";
   ++order.stateSequence;
+  NoteState(business_, index);
   const OrderProgress progress = ProgressOf(data_, business_, index);
   const std::string message = "成交" + LotsText(lots);
   // The fills of both legs first, then the order's new state: a trade push
@@ -289,12 +291,14 @@ void TradingFloor::CancelRest(std::size_t index, const std::string& message) {
 }
 
 void TradingFloor::CancelWorking(std::size_t index) {
-  BookOrder& order = business_.orders[index];
-  order.order.state = ProgressOf(data_, business_, index).filled > 0 ? "b" : "d";
+  const bool filled = ProgressOf(data_, business_, index).filled > 0;
+  BookOrder& order = OrderToChange(index);
+  order.order.state = filled ? "b" : "d";
   order.order.cancelTime = NowText();
   order.frozen = {};
   order.secondFrozen = {};
   ++order.stateSequence;
+  NoteState(business_, index);
 }
 
 std::string TradingFloor::ChangeLine(std::size_t index, int code, const std::string& message) const {
@@ -311,9 +315,7 @@ void TradingFloor::PushOrder(std::size_t index, int code, const std::string& mes
 
 void TradingFloor::UpdateWaitedFor() {
   std::set<std::size_t> contracts;
-  for (const BookOrder& order : business_.orders)
-    if (IsWorkingState(order.order.state))
-      for (const OrderLeg& leg : LegsOf(order)) contracts.insert(leg.contract);
+  for (const auto& [contract, legs] : business_.index.workingLegs) contracts.insert(contract);
   for (const ProfitLossOrder& order : business_.profitLossOrders)
     if (order.state == ProfitLossOrder::State::kWaiting || order.state == ProfitLossOrder::State::kWatching)
       contracts.insert(business_.orders[order.opening].order.contract);
@@ -329,7 +331,7 @@ std::vector<std::size_t> TradingFloor::ValuedContracts() const {
   std::lock_guard lock(mutex_);
   std::set<std::size_t> held;
   for (const PositionDetail& position : data_.positions) held.insert(position.contract);
-  for (const DayTrade& trade : business_.trades) held.insert(LegOf(business_.orders[trade.order], trade.leg).contract);
+  for (const auto& [contract, trades] : business_.index.tradedLegs) held.insert(contract);
   std::set<std::size_t> valued = held;
   for (const std::size_t contract : held)
     if (const std::size_t underlying = UnderlyingOf(data_, contract); underlying != BackendData::kNoContract)
@@ -379,9 +381,10 @@ std::optional<Refused> TradingFloor::CancelApplication(const std::string& custom
       });
   if (found == business_.exercises.end()) return Refused{kNoSuchEntry, "期权执行申请" + number + "不存在！"};
   if (found->state == "d") return Refused{kAlreadyDone, "期权执行申请" + number + "已经撤销！"};
-  found->state = "d";
-  found->cancelTime = NowText();
-  cancelled = *found;
+  ExerciseApplication& application = ApplicationToChange(static_cast<std::size_t>(found - business_.exercises.begin()));
+  application.state = "d";
+  application.cancelTime = NowText();
+  cancelled = application;
   if (!SettleLocked()) return NotKept();
   push = ExercisePushLine(kExerciseCancelPush, cancelled, "撤销申请成功");
   return std::nullopt;

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -54,6 +55,7 @@
 #include "day_business.h"
 #include "day_journal.h"
 #include "error_codes.h"
+#include "kept_day.h"
 #include "quote_feed.h"
 #include "simbackend/account_view.h"
 #include "simbackend/backend_data.h"
@@ -69,22 +71,34 @@ class TradingFloor {
 
   TradingFloor(const BackendData& data, QuoteFeed& quotes, const AccountBook& accounts, FillBehaviour fills,
                PushSink push);
+  ~TradingFloor();
 
-  // Replays the journal's records over the day of the data folder (the
-  // orders, trades, applications and standing orders at their places, the
-  // numbers given out, the order requests counted); a record that does not
-  // fit is skipped with a line to `log`. Where a line could not be read,
-  // nothing goes back to a state that a later one left (see the README):
-  // what the other lines hold stands without the places lost; every
-  // order, standing order and application that the lost line may have
-  // changed and that still works is cancelled (it may have been
-  // cancelled, or filled, there); and numbers go on above any that it may
-  // have given out. When the day still does not hold together (its records
-  // name what is not there), it starts again from the data folder, its
-  // working orders cancelled, no number given out twice. False when the day
-  // needed making safe so, or a record did not fit. Called once, before
+  // Whether the change set of a line of the journal takes no order, trade,
+  // application or standing order back to an earlier state than the lines
+  // before it left: an order's state sequence only goes forward, a trade
+  // never changes, a standing order that ended never stands again, and
+  // none becomes another. Whatever its checksum says, a line that does is
+  // no change of the day.
+  bool TakesNothingBack(const std::vector<JournalRecord>& changeSet) const;
+  // Replays the journal over the day of the data folder as DayJournal::Open
+  // reads it, a change set at a time, once TakesNothingBack said it may:
+  // the orders, trades, applications and standing orders at their places,
+  // the numbers given out, the order requests counted; a record that does
+  // not fit is skipped. The floor's records of `changeSet` are taken (left
+  // empty); the marks of damaged lines stay for the other keepers.
+  void ReplayChangeSet(std::vector<JournalRecord>& changeSet);
+  // Ends the replay, with a line to `log` for the records skipped. Where a
+  // line could not be read, nothing goes back to a state that a later one
+  // left (see the README): what the other lines hold stands without the
+  // places lost; every order, standing order and application that the lost
+  // line may have changed and that still works is cancelled (it may have
+  // been cancelled, or filled, there); and numbers go on above any that it
+  // may have given out. When the day still does not hold together (its
+  // records name what is not there), it starts again from the data folder,
+  // its working orders cancelled, no number given out twice. False when the
+  // day needed making safe so, or a record did not fit. Called once, before
   // KeepIn.
-  bool Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log);
+  bool EndReplay(const DayJournal::Log& log);
   // The records that give the day as it stands when replayed over the data
   // folder: what a fresh journal begins with.
   std::vector<JournalRecord> StateRecords() const;
@@ -245,10 +259,18 @@ class TradingFloor {
   };
   // Back to the day the journal holds.
   void UndoLocked();
+  // The day's things about to change, noted first as the journal holds
+  // them (KeptThings::Changing): every change of one goes through these.
+  BookOrder& OrderToChange(std::size_t order);
+  ExerciseApplication& ApplicationToChange(std::size_t at);
+  ProfitLossOrder& ProfitLossToChange(std::size_t at);
+  ConditionOrder& ConditionToChange(std::size_t at);
   // The day as the journal's records place it, with the places that lines
   // lost left empty (trading_floor_keeping.cpp).
   struct Replaying;
-  // Replays one record of the journal; false when it does not fit the day.
+  // The day of the data folder placed, for the journal's records to replay over it.
+  void BeginReplay();
+  // Replays one record of the floor's kinds; false when it does not fit the day.
   bool ReplayRecord(const JournalRecord& record, Replaying& replaying);
   void ReplayDamage(const JournalRecord& mark, Replaying& replaying);
   void NoteOrderNumber(const std::string& customer, std::int64_t number);
@@ -340,7 +362,7 @@ class TradingFloor {
   // What the journal holds: the business, the last numbers given out, and
   // the order requests counted since it was last written.
   DayJournal* journal_ = nullptr;
-  DayBusiness kept_;
+  KeptDay kept_;
   std::vector<std::int64_t> keptNumbers_;
   std::vector<std::pair<std::string, std::string>> requestsToKeep_;
   // The pushes of the change under way, by customer, in the order made.
@@ -348,6 +370,8 @@ class TradingFloor {
   // Entered orders that the exchange could not take (the journal refused
   // the change): taken at the market's next step.
   std::set<std::size_t> untaken_;
+  // The replay, until EndReplay.
+  std::unique_ptr<Replaying> replaying_;
 };
 
 }  // namespace simbackend

@@ -7,23 +7,21 @@
 
 #include "day_clock.h"
 #include "kept_records.h"
+#include "placed_things.h"
 #include "trading_floor.h"
 
 namespace simbackend {
 namespace {
 
-// The records of the things of one kind that differ from what the journal
-// holds.
-template <typename Thing>
-void NoteChanged(const char* kind, const std::vector<Thing>& now, const std::vector<Thing>& kept,
-                 std::vector<JournalRecord>& records) {
+// The records of the things of one kind that differ from those of `base`.
+template <typename Things>
+void NoteChanged(const char* kind, const Things& now, const Things& base, std::vector<JournalRecord>& records) {
   for (std::size_t place = 0; place < now.size(); ++place)
-    if (place >= kept.size() || !(now[place] == kept[place])) records.push_back(PlacedRecord(kind, place, now[place]));
+    if (place >= base.size() || !(now[place] == base[place])) records.push_back(PlacedRecord(kind, place, now[place]));
 }
 
 // The records of the things of the day that differ from those of `base`,
-// orders first: a trade, application or standing order names its order,
-// which the replay finds in its place.
+// orders first, as KeptDay::NoteChanged writes them.
 void NoteChanged(const DayBusiness& now, const DayBusiness& base, std::vector<JournalRecord>& records) {
   NoteChanged(kOrderRecord, now.orders, base.orders, records);
   NoteChanged(kTradeRecord, now.trades, base.trades, records);
@@ -38,55 +36,26 @@ JournalRecord NumbersRecord(const std::vector<std::int64_t>& numbers) {
   return record;
 }
 
-// What the journal holds once the records of NoteChanged are written.
+// Removes the things added since the journal last took a change set.
 template <typename Thing>
-void TakeOn(const std::vector<Thing>& now, std::vector<Thing>& kept) {
-  for (std::size_t place = 0; place < now.size(); ++place)
-    if (place >= kept.size())
-      kept.push_back(now[place]);
-    else if (!(now[place] == kept[place]))
-      kept[place] = now[place];
+void DropAdded(std::vector<Thing>& now, const KeptThings<Thing>& kept) {
+  now.erase(now.begin() + static_cast<std::ptrdiff_t>(kept.Count()), now.end());
 }
 
-void TakeOn(const DayBusiness& now, DayBusiness& kept) {
-  TakeOn(now.orders, kept.orders);
-  TakeOn(now.trades, kept.trades);
-  TakeOn(now.exercises, kept.exercises);
-  TakeOn(now.profitLossOrders, kept.profitLossOrders);
-  TakeOn(now.conditionOrders, kept.conditionOrders);
-}
-
-// Puts the thing read from the record at its place, over the one there.
-template <typename Thing>
-bool PlaceRead(const JournalRecord& record, std::map<std::size_t, Thing>& things) {
-  std::size_t place = 0;
-  Thing thing;
-  if (!ReadPlaced(record, place, thing)) return false;
-  things[place] = std::move(thing);
-  return true;
-}
-
-template <typename Thing>
-void PlaceAll(const std::vector<Thing>& things, std::map<std::size_t, Thing>& placed) {
-  for (std::size_t place = 0; place < things.size(); ++place) placed.emplace(place, things[place]);
-}
-
-// The place after the last one taken.
-template <typename Thing>
-std::size_t EndOf(const std::map<std::size_t, Thing>& things) {
-  return things.empty() ? 0 : things.rbegin()->first + 1;
-}
-
-// The things in the order of their places, and whether a lost line may have
-// changed each: one before `lostBefore`.
-template <typename Thing>
-std::vector<bool> Gathered(std::map<std::size_t, Thing>& placed, std::size_t lostBefore, std::vector<Thing>& things) {
+// Whether a lost line may have changed each thing of these places: one
+// before `lostBefore`.
+std::vector<bool> LostOf(const std::vector<std::size_t>& places, std::size_t lostBefore) {
   std::vector<bool> lost;
-  for (auto& [place, thing] : placed) {
-    things.push_back(std::move(thing));
-    lost.push_back(place < lostBefore);
-  }
+  lost.reserve(places.size());
+  for (const std::size_t place : places) lost.push_back(place < lostBefore);
   return lost;
+}
+
+// Where the thing of that place went among those gathered from `places`
+// (ascending); `none` when it did not.
+std::size_t GatheredAt(const std::vector<std::size_t>& places, std::size_t place, std::size_t none) {
+  const auto found = std::lower_bound(places.begin(), places.end(), place);
+  return found == places.end() || *found != place ? none : static_cast<std::size_t>(found - places.begin());
 }
 
 std::size_t BytesOf(const JournalRecord& record) {
@@ -100,6 +69,46 @@ bool IsOrderOrNone(const DayBusiness& business, std::size_t order) {
   return order == kNoOrder || IsOrder(business, order);
 }
 
+// Whether `now`, read from a record, is the thing placed before it (`was`)
+// as it was, or a later state of it: never an earlier one, nor another
+// thing in its place.
+bool GoesOn(const BookOrder& was, const BookOrder& now) {
+  return now == was || (now.order.customer == was.order.customer && now.order.number == was.order.number &&
+                        now.stateSequence > was.stateSequence);
+}
+bool GoesOn(const DayTrade& was, const DayTrade& now) { return now == was; }
+bool GoesOn(const ExerciseApplication& was, const ExerciseApplication& now) {
+  return now == was ||
+         (now.customer == was.customer && now.number == was.number && now.StateSequence() > was.StateSequence());
+}
+// A standing order changes as it waits and watches, and never again once
+// it ended.
+int Stage(const ProfitLossOrder& order) {
+  using State = ProfitLossOrder::State;
+  return order.state == State::kWaiting ? 0 : order.state == State::kWatching ? 1 : 2;
+}
+int Stage(const ConditionOrder& order) {
+  using State = ConditionOrder::State;
+  return order.state == State::kSent || order.state == State::kCancelled ? 2 : 0;
+}
+template <typename Standing>
+bool GoesOn(const Standing& was, const Standing& now) {
+  return now == was ||
+         (now.number == was.number && (Stage(now) > Stage(was) || (Stage(now) == Stage(was) && Stage(was) < 2)));
+}
+
+// Whether the thing of the record goes on from the one at its place; a
+// record that does not read takes nothing back (it does not fit, and is
+// skipped).
+template <typename Thing>
+bool GoesOn(const JournalRecord& record, const Placed<Thing>& placed) {
+  std::size_t place = 0;
+  Thing read;
+  if (!ReadPlaced(record, place, read)) return true;
+  const Thing* was = placed.Find(place);
+  return was == nullptr || GoesOn(*was, read);
+}
+
 // A state read from a record: one of the enumeration's, up to `last`.
 template <typename State>
 bool IsState(State state, State last) {
@@ -109,11 +118,18 @@ bool IsState(State state, State last) {
 }  // namespace
 
 struct TradingFloor::Replaying {
-  std::map<std::size_t, BookOrder> orders;
-  std::map<std::size_t, DayTrade> trades;
-  std::map<std::size_t, ExerciseApplication> exercises;
-  std::map<std::size_t, ProfitLossOrder> profitLossOrders;
-  std::map<std::size_t, ConditionOrder> conditionOrders;
+  explicit Replaying(const DayBusiness& opening)
+      : orders(opening.orders),
+        trades(opening.trades),
+        exercises(opening.exercises),
+        profitLossOrders(opening.profitLossOrders),
+        conditionOrders(opening.conditionOrders) {}
+
+  Placed<BookOrder> orders;
+  Placed<DayTrade> trades;
+  Placed<ExerciseApplication> exercises;
+  Placed<ProfitLossOrder> profitLossOrders;
+  Placed<ConditionOrder> conditionOrders;
   // The end of each kind's places at the last line lost: what stands before
   // it may have changed there.
   std::size_t ordersLost = 0;
@@ -123,13 +139,14 @@ struct TradingFloor::Replaying {
   // How many numbers of each kind the lines lost may have given out.
   std::int64_t numbersLost = 0;
   bool damaged = false;
+  std::size_t skipped = 0;  // records that did not fit
 
   // A line (or a record) of the trading floor of that many bytes is lost.
   void Lose(std::size_t bytes) {
-    ordersLost = EndOf(orders);
-    exercisesLost = EndOf(exercises);
-    profitLossLost = EndOf(profitLossOrders);
-    conditionsLost = EndOf(conditionOrders);
+    ordersLost = orders.End();
+    exercisesLost = exercises.End();
+    profitLossLost = profitLossOrders.End();
+    conditionsLost = conditionOrders.End();
     numbersLost += static_cast<std::int64_t>(bytes / kBytesPerNumberGiven);
     damaged = true;
   }
@@ -147,7 +164,7 @@ std::array<std::int64_t*, 5> TradingFloor::NumberFields() {
 bool TradingFloor::SettleLocked() {
   if (journal_ != nullptr) {
     std::vector<JournalRecord> records;
-    NoteChanged(business_, kept_, records);
+    kept_.NoteChanged(business_, records);
     std::vector<std::int64_t> numbers = NumbersLocked();
     if (numbers != keptNumbers_) records.push_back(NumbersRecord(numbers));
     for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
@@ -155,16 +172,31 @@ bool TradingFloor::SettleLocked() {
       UndoLocked();
       return false;
     }
-    TakeOn(business_, kept_);
     keptNumbers_ = std::move(numbers);
     requestsToKeep_.clear();
   }
+  kept_.Kept(business_);
   for (const auto& [customer, lines] : std::exchange(pushes_, {})) Publish(customer, lines);
   return true;
 }
 
 void TradingFloor::UndoLocked() {
-  business_ = kept_;
+  // A day replayed up to trades that are no more goes back to those the
+  // journal holds; one that took a trade of its own is replayed afresh.
+  const std::size_t keptTrades = kept_.trades.Count();
+  for (auto& [customer, replayed] : replayedDays_) {
+    for (std::size_t trade = keptTrades; trade < replayed.trades; ++trade)
+      if (business_.trades[trade].customer == customer) replayed.tradingDay.clear();
+    replayed.trades = std::min(replayed.trades, keptTrades);
+  }
+  kept_.orders.Undo(business_.orders, [&](std::size_t order) { NoteState(business_, order); });
+  kept_.exercises.Undo(business_.exercises, [](std::size_t) {});
+  kept_.profitLossOrders.Undo(business_.profitLossOrders, [](std::size_t) {});
+  kept_.conditionOrders.Undo(business_.conditionOrders, [](std::size_t) {});
+  DropSince(business_, kept_.orders.Count(), keptTrades);
+  DropAdded(business_.exercises, kept_.exercises);
+  DropAdded(business_.profitLossOrders, kept_.profitLossOrders);
+  DropAdded(business_.conditionOrders, kept_.conditionOrders);
   const std::array<std::int64_t*, 5> numbers = NumberFields();
   for (std::size_t i = 0; i < numbers.size(); ++i) *numbers[i] = keptNumbers_[i];
   for (const auto& request : requestsToKeep_)
@@ -172,33 +204,68 @@ void TradingFloor::UndoLocked() {
       requestCounts_.erase(counted);
   requestsToKeep_.clear();
   pushes_.clear();
-  // The days were replayed up to trades that are no more.
-  replayedDays_.clear();
   UpdateWaitedFor();
+}
+
+BookOrder& TradingFloor::OrderToChange(std::size_t order) { return kept_.orders.Changing(business_.orders, order); }
+
+ExerciseApplication& TradingFloor::ApplicationToChange(std::size_t at) {
+  return kept_.exercises.Changing(business_.exercises, at);
+}
+
+ProfitLossOrder& TradingFloor::ProfitLossToChange(std::size_t at) {
+  return kept_.profitLossOrders.Changing(business_.profitLossOrders, at);
+}
+
+ConditionOrder& TradingFloor::ConditionToChange(std::size_t at) {
+  return kept_.conditionOrders.Changing(business_.conditionOrders, at);
 }
 
 void TradingFloor::PublishLocked(const std::string& customer, const std::vector<std::string>& lines) const {
   pushes_.emplace_back(customer, lines);
 }
 
-bool TradingFloor::Replay(const std::vector<JournalRecord>& records, const DayJournal::Log& log) {
+TradingFloor::~TradingFloor() = default;
+
+void TradingFloor::BeginReplay() { replaying_ = std::make_unique<Replaying>(business_); }
+
+void TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
   std::lock_guard lock(mutex_);
-  Replaying replaying;
-  PlaceAll(business_.orders, replaying.orders);
-  PlaceAll(business_.trades, replaying.trades);
-  PlaceAll(business_.exercises, replaying.exercises);
-  PlaceAll(business_.profitLossOrders, replaying.profitLossOrders);
-  PlaceAll(business_.conditionOrders, replaying.conditionOrders);
-  ReplayRecords(
-      records,
-      [&](const JournalRecord& record) {
-        if (ReplayRecord(record, replaying)) return true;
-        replaying.Lose(BytesOf(record));
-        return false;
-      },
-      log, "the trading day");
-  Settle(replaying, log);
-  return !replaying.damaged;
+  for (JournalRecord& record : changeSet) {
+    if (record.empty()) continue;
+    if (record[0] == kDamagedLine) ReplayDamage(record, *replaying_);
+    if (!IsTradingKind(record[0])) continue;
+    if (!ReplayRecord(record, *replaying_)) {
+      ++replaying_->skipped;
+      replaying_->Lose(BytesOf(record));
+    }
+    record.clear();
+  }
+}
+
+bool TradingFloor::TakesNothingBack(const std::vector<JournalRecord>& changeSet) const {
+  std::lock_guard lock(mutex_);
+  return std::all_of(changeSet.begin(), changeSet.end(), [&](const JournalRecord& record) {
+    if (record.empty()) return true;
+    const std::string& kind = record[0];
+    if (kind == kOrderRecord) return GoesOn(record, replaying_->orders);
+    if (kind == kTradeRecord) return GoesOn(record, replaying_->trades);
+    if (kind == kApplicationRecord) return GoesOn(record, replaying_->exercises);
+    if (kind == kProfitLossRecord) return GoesOn(record, replaying_->profitLossOrders);
+    if (kind == kConditionRecord) return GoesOn(record, replaying_->conditionOrders);
+    return true;
+  });
+}
+
+bool TradingFloor::EndReplay(const DayJournal::Log& log) {
+  std::lock_guard lock(mutex_);
+  if (replaying_->skipped > 0 && log)
+    log("simbackend: " + std::to_string(replaying_->skipped) +
+        " journal records of the trading day do not fit, skipped");
+  Settle(*replaying_, log);
+  const bool held = !replaying_->damaged;
+  replaying_.reset();
+  return held;
 }
 
 void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
@@ -206,38 +273,31 @@ void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
     if (log) log(line);
   };
   DayBusiness day;
-  std::vector<bool> lostOrders = Gathered(replaying.orders, replaying.ordersLost, day.orders);
+  const std::vector<std::size_t> orderPlaces = replaying.orders.Gather(day.orders);
+  std::vector<bool> lostOrders = LostOf(orderPlaces, replaying.ordersLost);
   // What names a place lost goes with it.
-  std::map<std::size_t, std::size_t> orderAt;
-  for (const auto& [place, order] : replaying.orders) orderAt.emplace(place, orderAt.size());
-  const auto orderOf = [&](std::size_t place) {
-    const auto found = orderAt.find(place);
-    return found == orderAt.end() ? kNoOrder : found->second;
-  };
-  std::map<std::size_t, std::size_t> tradeAt;
-  for (auto& [place, trade] : replaying.trades) {
-    trade.order = orderOf(trade.order);
-    if (trade.order == kNoOrder) continue;
-    tradeAt.emplace(place, day.trades.size());
-    day.trades.push_back(std::move(trade));
-  }
-  for (BookOrder& order : day.orders) {
-    std::vector<std::size_t> fills;
-    for (const std::size_t fill : order.fills)
-      if (const auto found = tradeAt.find(fill); found != tradeAt.end()) fills.push_back(found->second);
-    order.fills = std::move(fills);
-  }
-  for (auto& [place, order] : replaying.profitLossOrders) {
+  const auto orderOf = [&](std::size_t place) { return GatheredAt(orderPlaces, place, kNoOrder); };
+  replaying.trades.ForEach([&](std::size_t, DayTrade& trade) { trade.order = orderOf(trade.order); });
+  replaying.trades.EraseIf([](const DayTrade& trade) { return trade.order == kNoOrder; });
+  const std::vector<std::size_t> tradePlaces = replaying.trades.Gather(day.trades);
+  for (BookOrder& order : day.orders)
+    std::erase_if(order.fills, [&](std::size_t& fill) {
+      fill = GatheredAt(tradePlaces, fill, tradePlaces.size());
+      return fill == tradePlaces.size();
+    });
+  replaying.profitLossOrders.ForEach([&](std::size_t, ProfitLossOrder& order) {
     order.opening = orderOf(order.opening);
     if (order.closing != kNoOrder) order.closing = orderOf(order.closing);
-  }
-  std::erase_if(replaying.profitLossOrders, [](const auto& placed) { return placed.second.opening == kNoOrder; });
-  for (auto& [place, order] : replaying.conditionOrders)
+  });
+  replaying.profitLossOrders.EraseIf([](const ProfitLossOrder& order) { return order.opening == kNoOrder; });
+  replaying.conditionOrders.ForEach([&](std::size_t, ConditionOrder& order) {
     if (order.order != kNoOrder) order.order = orderOf(order.order);
-  std::vector<bool> lostExercises = Gathered(replaying.exercises, replaying.exercisesLost, day.exercises);
+  });
+  std::vector<bool> lostExercises = LostOf(replaying.exercises.Gather(day.exercises), replaying.exercisesLost);
   std::vector<bool> lostProfitLoss =
-      Gathered(replaying.profitLossOrders, replaying.profitLossLost, day.profitLossOrders);
-  std::vector<bool> lostConditions = Gathered(replaying.conditionOrders, replaying.conditionsLost, day.conditionOrders);
+      LostOf(replaying.profitLossOrders.Gather(day.profitLossOrders), replaying.profitLossLost);
+  std::vector<bool> lostConditions =
+      LostOf(replaying.conditionOrders.Gather(day.conditionOrders), replaying.conditionsLost);
   business_ = std::move(day);
   if (!ReferencesHold()) {
     // The data folder's day is sound, and the numbers given out stay given;
@@ -251,6 +311,7 @@ void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
     lostConditions.clear();
     replaying.damaged = true;
   }
+  IndexBusiness(business_);
   // Whatever works that a lost line may have cancelled or filled stops:
   // it never works again after a cancel, nor fills twice.
   std::size_t cancelled = 0;
@@ -315,7 +376,7 @@ std::vector<JournalRecord> TradingFloor::StateRecords() const {
 void TradingFloor::KeepIn(DayJournal& journal) {
   std::lock_guard lock(mutex_);
   journal_ = &journal;
-  kept_ = business_;
+  kept_.Kept(business_);
   keptNumbers_ = NumbersLocked();
   replayedDays_.clear();
   for (const Account& account : data_.accounts)
@@ -341,18 +402,13 @@ void TradingFloor::ReplayDamage(const JournalRecord& mark, Replaying& replaying)
 }
 
 bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replaying) {
-  if (record.empty()) return false;
   const std::string& kind = record[0];
-  if (kind == kDamagedLine) {
-    ReplayDamage(record, replaying);
-    return true;
-  }
   if (kind == kOrderRecord) {
     std::size_t place = 0;
     BookOrder order;
     if (!ReadPlaced(record, place, order)) return false;
     NoteOrderNumber(order.order.customer, order.order.number);
-    replaying.orders[place] = std::move(order);
+    replaying.orders.Put(place, std::move(order));
     return true;
   }
   if (kind == kOrderNumberRecord) {
@@ -361,10 +417,10 @@ bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replayin
     NoteOrderNumber(record[1], number);
     return true;
   }
-  if (kind == kTradeRecord) return PlaceRead(record, replaying.trades);
-  if (kind == kApplicationRecord) return PlaceRead(record, replaying.exercises);
-  if (kind == kProfitLossRecord) return PlaceRead(record, replaying.profitLossOrders);
-  if (kind == kConditionRecord) return PlaceRead(record, replaying.conditionOrders);
+  if (kind == kTradeRecord) return replaying.trades.PutRead(record);
+  if (kind == kApplicationRecord) return replaying.exercises.PutRead(record);
+  if (kind == kProfitLossRecord) return replaying.profitLossOrders.PutRead(record);
+  if (kind == kConditionRecord) return replaying.conditionOrders.PutRead(record);
   if (kind == kRequestRecord) {
     // One request, or as many as a fresh journal carries.
     std::int64_t count = 1;
@@ -374,17 +430,15 @@ bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replayin
     requestCounts_[{record[1], record[2]}] += static_cast<std::size_t>(count);
     return true;
   }
-  if (kind == kNumbersRecord) {
-    const std::array<std::int64_t*, 5> numbers = NumberFields();
-    if (record.size() != numbers.size() + 1) return false;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      std::int64_t number = 0;
-      if (!ReadNumber(record[i + 1], number)) return false;
-      *numbers[i] = std::max(*numbers[i], number);
-    }
-    return true;
+  // The last of the floor's kinds: the numbers given out.
+  const std::array<std::int64_t*, 5> numbers = NumberFields();
+  if (record.size() != numbers.size() + 1) return false;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    std::int64_t number = 0;
+    if (!ReadNumber(record[i + 1], number)) return false;
+    *numbers[i] = std::max(*numbers[i], number);
   }
-  return true;  // another keeper's record
+  return true;
 }
 
 bool TradingFloor::ReferencesHold() const {

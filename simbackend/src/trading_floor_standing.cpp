@@ -24,6 +24,12 @@ std::string Message(const std::string& text) { return text.substr(0, platform::G
 
 std::string Opposite(const std::string& buySell) { return buySell == "0" ? "1" : "0"; }
 
+// Whether following a condition order in that state may change it: one
+// that waits for an answer, or is done, waits for nothing of the floor.
+bool Follows(CondState state) {
+  return state != CondState::kAsking && state != CondState::kSent && state != CondState::kCancelled;
+}
+
 }  // namespace
 
 std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::vector<std::string>& answer) {
@@ -88,8 +94,9 @@ std::optional<Refused> TradingFloor::AnswerQuestion(const std::string& customer,
     if (answer == "1" && ignorable) next = CondState::kIgnored;
   }
   if (!next) return Refused{kBadParameter, "条件单" + number + "的答复'" + answer + "'无效！"};
-  order.state = *next;
-  order.question.clear();
+  ConditionOrder& answered = ConditionToChange(static_cast<std::size_t>(found - business_.conditionOrders.begin()));
+  answered.state = *next;
+  answered.question.clear();
   if (!SettleLocked()) return NotKept();
   return std::nullopt;
 }
@@ -103,12 +110,13 @@ void TradingFloor::FollowStanding() {
 
 void TradingFloor::FollowStandingLocked() {
   // Sending an order appends to the orders, never to the standing orders.
-  for (ProfitLossOrder& order : business_.profitLossOrders) FollowProfitLoss(order);
-  for (ConditionOrder& order : business_.conditionOrders) FollowCondition(order);
+  for (std::size_t at = 0; at < business_.profitLossOrders.size(); ++at)
+    if (business_.profitLossOrders[at].state == PlState::kWaiting) FollowProfitLoss(ProfitLossToChange(at));
+  for (std::size_t at = 0; at < business_.conditionOrders.size(); ++at)
+    if (Follows(business_.conditionOrders[at].state)) FollowCondition(ConditionToChange(at));
 }
 
 void TradingFloor::FollowProfitLoss(ProfitLossOrder& p) {
-  if (p.state != PlState::kWaiting) return;
   const BookOrder& opening = business_.orders[p.opening];
   const OrderProgress progress = ProgressOf(data_, business_, p.opening);
   if (progress.filled == 0) {
@@ -136,8 +144,9 @@ void TradingFloor::FollowProfitLoss(ProfitLossOrder& p) {
 }
 
 void TradingFloor::WatchPrices() {
-  for (ProfitLossOrder& p : business_.profitLossOrders) {
-    if (p.state != PlState::kWatching) continue;
+  for (std::size_t at = 0; at < business_.profitLossOrders.size(); ++at) {
+    if (business_.profitLossOrders[at].state != PlState::kWatching) continue;
+    ProfitLossOrder& p = ProfitLossToChange(at);
     const DayOrder& opening = business_.orders[p.opening].order;
     const Quote quote = quotes_.QuoteOf(opening.contract);
     const bool bought = opening.buySell == "0";

@@ -93,10 +93,8 @@ std::vector<PositionView> TradingFloor::Positions(const Account& account) const 
 std::vector<OrderView> TradingFloor::WorkingOrders(const Account& account) const {
   std::lock_guard lock(mutex_);
   std::vector<OrderView> working;
-  for (std::size_t index = 0; index < business_.orders.size(); ++index) {
-    const DayOrder& o = business_.orders[index].order;
-    if (o.customer == account.customer && IsWorkingState(o.state)) working.push_back(OrderViewLocked(index));
-  }
+  for (const std::size_t index : WorkingOrdersOf(business_, account.customer))
+    working.push_back(OrderViewLocked(index));
   return working;
 }
 

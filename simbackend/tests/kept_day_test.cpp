@@ -314,19 +314,23 @@ std::size_t LineWithRecord(const std::vector<std::string>& lines, const std::str
 
 // A line that does not read any more, whatever it held, was told: the
 // journal is set aside, and neither what it did nor what came after goes
-// back. A cancel stays done, a fill is never made twice, a password changed
-// is not the old one again; no number is given out twice.
+// back. So is a sound line that would take the day back (an older one
+// written again). A cancel stays done, a fill is never made twice, a
+// password changed is not the old one again; no number is given out twice.
 TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenTwice) {
-  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine };
+  enum class Damage { kCancel, kCancelLast, kFill, kPassword, kEveryLine, kOlderLineAgain, kOlderDepositLineAgain };
   struct Case {
     const char* what;
     Damage damage;
   };
-  const Case cases[] = {{"a cancel's line", Damage::kCancel},
-                        {"a cancel's line, the last", Damage::kCancelLast},
-                        {"a fill's line", Damage::kFill},
-                        {"a password's line", Damage::kPassword},
-                        {"every line (line breaks made CRLF)", Damage::kEveryLine}};
+  const Case cases[] = {
+      {"a cancel's line", Damage::kCancel},
+      {"a cancel's line, the last", Damage::kCancelLast},
+      {"a fill's line", Damage::kFill},
+      {"a password's line", Damage::kPassword},
+      {"every line (line breaks made CRLF)", Damage::kEveryLine},
+      {"the sound line of the cancelled order taken, written again last", Damage::kOlderLineAgain},
+      {"the sound line of a deposit before its review, written again last", Damage::kOlderDepositLineAgain}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A day of its own.
@@ -342,6 +346,27 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
     const std::string cancelled = Placed({"D", "m2705", "0", "0", "1", far});
     ASSERT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
     password_ = "abc123";
+    {
+      RawClient manager(server_->Port());
+      ASSERT_EQ(Field(manager.Call(ManagementLoginText(1, "90001", "999999")), 4), "Y");
+      const std::string entered = manager.Call(RequestText(
+          2, 5058, "90001", "999999", {"90001", "20001", "1", "20261210", "0", "", "1", "", "1", "1234.50", "调入"}));
+      ASSERT_EQ(Field(entered, 4), "Y") << entered;
+      ASSERT_EQ(
+          Field(manager.Call(RequestText(3, 5059, "90001", "999999", {"90001", "20261210", Field(entered, 5)})), 5),
+          Field(entered, 5));
+    }
+    // The sub-account's deposits as it downloads them.
+    const auto deposits = [&] {
+      RawClient sub(server_->Port());
+      EXPECT_EQ(Field(sub.Call(SubAccountLoginText(1, "20001", "999999", "90001")), 4), "Y");
+      const std::string status =
+          sub.Call(RequestText(2, 5006, "20001", "999999", {"20261201", "20261231", "", "", "", ""}));
+      Download download = {status};
+      for (std::string& row : FetchRows(sub, 2, status)) download.push_back(std::move(row));
+      return download;
+    };
+    const Download deposited = deposits();
     ASSERT_EQ(Field(Call(5012, CancelParameters(cancelled, "D001")), 4), "Y");
     std::string last = cancelled;
     if (c.damage != Damage::kCancelLast) last = Placed({"D", "m2705", "0", "0", "1", far});
@@ -385,6 +410,15 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
       case Damage::kEveryLine:
         for (std::string& line : lines) line.insert(line.size() - 1, "\r");
         break;
+      case Damage::kOlderLineAgain:
+        lines.push_back(lines.at(LineWithRecord(lines, "order", [&](const simbackend::JournalRecord& record) {
+          return std::to_string(orderOf(record).number) == cancelled && orderOf(record).state == "a";
+        })));
+        break;
+      case Damage::kOlderDepositLineAgain:
+        lines.push_back(lines.at(LineWithRecord(
+            lines, "money", [](const simbackend::JournalRecord& record) { return record.back() == "0"; })));
+        break;
     }
     if (c.damage == Damage::kCancelLast) {
       const std::vector<std::string> sound = LinesOf(path);
@@ -396,6 +430,11 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
     server_ = simbackend::Server::Start(Options(), error);
     ASSERT_NE(server_, nullptr) << error;
     EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("is damaged")));
+    if (c.damage == Damage::kOlderLineAgain || c.damage == Damage::kOlderDepositLineAgain) {
+      EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr(
+                             "line " + std::to_string(lines.size()) + " is damaged (" +
+                             std::to_string(lines.back().size()) + " bytes): it would take the day back")));
+    }
     EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     for (int started = 0; started < 2; ++started) {
       // What was cancelled or filled does not work again.
@@ -403,6 +442,10 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
       for (const simbackend::OrderView& order : book->orders)
         if (order.number == cancelled || order.number == filled) {
           EXPECT_NE(order.state, "a") << order.number;
+          // Its cancel stands as told.
+          if (c.damage == Damage::kOlderLineAgain && order.number == cancelled) {
+            EXPECT_EQ(order.state, "d");
+          }
         }
       for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
       for (const auto& [number, fill] : fills()) {
@@ -410,6 +453,10 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
           EXPECT_EQ(fill, told.at(number)) << number;
         else
           EXPECT_GT(number, told.rbegin()->first);
+      }
+      // A deposit reviewed stays reviewed.
+      if (c.damage == Damage::kOlderDepositLineAgain) {
+        EXPECT_EQ(deposits(), deposited);
       }
       EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2")) << "the fresh journal holds together";
       server_.reset();
@@ -631,25 +678,45 @@ TEST(KeptDayStart, AJournalThatCannotBeReadOrSetAsideKeepsTheBackEndFromStarting
   }
 }
 
-// What the caller takes as the journal is read (the prices of every market
-// step) is not held among the records.
-TEST(DayJournalOpen, RecordsTheCallerTakesAreNotHeld) {
+// The journal is read a change set at a time: what the caller takes as it
+// reads (the prices of every market step, the trading day) is not held
+// among the records, and a sound line that the caller refuses (it would
+// take the day back) is damaged: named, counted, its mark shown instead.
+TEST(DayJournalOpen, ChangeSetsAreTakenAsTheyAreReadAndARefusedOneIsDamaged) {
   DataFolder folder;
   std::ofstream(folder.Path() + "/" + kJournal, std::ios::binary)
       << simbackend::DayJournal::EncodeLine({{"quotes", "1"}, {"order", "a"}})
+      << simbackend::DayJournal::EncodeLine({{"order", "back"}, {"password", "10001"}})
       << simbackend::DayJournal::EncodeLine({{"quotes", "2"}});
   std::vector<std::string> taken;
-  const auto takes = [&](const simbackend::JournalRecord& record) {
-    if (record[0] != "quotes") return false;
-    taken.push_back(record[1]);
+  std::vector<std::string> marks;
+  const auto takes = [&](std::vector<simbackend::JournalRecord>& changeSet) {
+    for (const simbackend::JournalRecord& record : changeSet) {
+      if (record[0] == "order" && record[1] == "back") return false;
+      if (record[0] == simbackend::kDamagedLine) marks.push_back(record[1]);
+    }
+    std::erase_if(changeSet, [&](const simbackend::JournalRecord& record) {
+      if (record[0] != "quotes") return false;
+      taken.push_back(record[1]);
+      return true;
+    });
     return true;
   };
   std::vector<simbackend::JournalRecord> records;
+  std::vector<std::string> log;
   std::string error;
-  const auto journal = simbackend::DayJournal::Open(folder.Path(), "20261210", false, {}, takes, records, error);
+  const auto journal = simbackend::DayJournal::Open(
+      folder.Path(), "20261210", false, [&](const std::string& line) { log.push_back(line); }, takes, records, error);
   ASSERT_NE(journal, nullptr) << error;
   EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(records, (std::vector<simbackend::JournalRecord>{{"order", "a"}}));
+  const std::string refused = simbackend::DayJournal::EncodeLine({{"order", "back"}, {"password", "10001"}});
+  EXPECT_EQ(marks, (std::vector<std::string>{std::to_string(refused.size())}));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], (simbackend::JournalRecord{"order", "a"}));
+  EXPECT_EQ(records[1], (simbackend::JournalRecord{simbackend::kDamagedLine, std::to_string(refused.size()), "order",
+                                                   "back", "password", "10001"}));
+  EXPECT_EQ(journal->DamagedLines(), 1u);
+  EXPECT_THAT(log, ::testing::ElementsAre(::testing::HasSubstr("line 2 is damaged")));
 }
 
 TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {
@@ -660,6 +727,10 @@ TEST(DayJournalLine, ReadsBackEveryByteAndRefusesEveryCutOrChangedLine) {
   std::vector<simbackend::JournalRecord> read;
   ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line, read));
   EXPECT_EQ(read, records);
+  // Into the records of the line before, which it reuses.
+  const std::vector<simbackend::JournalRecord> shorter = {{"trade", "1"}};
+  ASSERT_TRUE(simbackend::DayJournal::DecodeLine(simbackend::DayJournal::EncodeLine(shorter), read));
+  EXPECT_EQ(read, shorter);
   for (std::size_t length = 0; length < line.size(); ++length)
     EXPECT_FALSE(simbackend::DayJournal::DecodeLine(line.substr(0, length), read)) << length;
   for (std::size_t at = 0; at + 1 < line.size(); ++at) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -14,6 +15,8 @@
 #include "account_book.h"
 #include "data_folder.h"
 #include "day_clock.h"
+#include "day_journal.h"
+#include "kept_records.h"
 #include "quote_feed.h"
 
 namespace simbackend {
@@ -151,6 +154,65 @@ TEST_F(TradingFloorTest, ASoldOptionKeepsTheMarginTakenAtItsUnderlyingsPriceWhen
   ASSERT_NE(quotes_->QuoteOf(underlying).last, atFill) << "the underlying did not move";
   EXPECT_EQ(FieldsOf(floor_->DayOf(kCustomer).details), FieldsOf(before.details));
   ExpectTheKeptDayReplayed();
+}
+
+// The kinds of the records of the journal's last change set, and its orders.
+struct LastChangeSet {
+  std::vector<std::string> kinds;
+  std::vector<BookOrder> orders;
+};
+
+LastChangeSet LastChangeSetOf(const std::string& journal) {
+  std::ifstream in(journal, std::ios::binary);
+  std::string last;
+  for (std::string line; std::getline(in, line);) last = line + '\n';
+  std::vector<JournalRecord> records;
+  EXPECT_TRUE(DayJournal::DecodeLine(last, records)) << last;
+  LastChangeSet changeSet;
+  for (const JournalRecord& record : records) {
+    changeSet.kinds.push_back(record[0]);
+    std::size_t place = 0;
+    if (record[0] == kOrderRecord) {
+      EXPECT_TRUE(ReadPlaced(record, place, changeSet.orders.emplace_back()));
+    }
+  }
+  return changeSet;
+}
+
+// However many orders the day holds, a change set holds only what its
+// change changed: a cancel the cancelled order, a fill the filled order,
+// its trade and the last deal number.
+TEST_F(TradingFloorTest, AChangeSetOfALongDayHoldsOnlyWhatItsChangeChanged) {
+  std::vector<JournalRecord> records;
+  std::string error;
+  const std::unique_ptr<DayJournal> journal =
+      DayJournal::Open(folder_.Path(), "20261210", false, {}, {}, records, error);
+  ASSERT_NE(journal, nullptr) << error;
+  floor_->KeepIn(*journal);
+  // Money enough for every order.
+  for (Account& account : data_.accounts)
+    if (account.customer == kCustomer) account.yesterdayBalance = std::int64_t{1} << 40;
+  const std::string path = folder_.Path() + "/" + DayJournal::FileName("20261210");
+  for (int order = 0; order < 50; ++order) Place("sfe", "cu2701", "81000101", "S001", "0", "0", 1, false);
+  const Account& account = *data_.FindAccount(kCustomer);
+  const std::size_t working = floor_->WorkingOrders(account).size();
+  const std::string number = floor_->WorkingOrders(account)[20].number;
+
+  BookOrder cancelled;
+  OrderProgress progress;
+  std::string push;
+  ASSERT_FALSE(floor_->Cancel(kCustomer, std::stoll(number), "", false, cancelled, progress, push));
+  LastChangeSet changeSet = LastChangeSetOf(path);
+  EXPECT_EQ(changeSet.kinds, std::vector<std::string>{kOrderRecord});
+  ASSERT_EQ(changeSet.orders.size(), 1u);
+  EXPECT_EQ(changeSet.orders[0], cancelled);
+
+  Place("sfe", "cu2701", "81000101", "S001", "0", "0", 1, true);
+  changeSet = LastChangeSetOf(path);
+  EXPECT_EQ(changeSet.kinds, (std::vector<std::string>{kOrderRecord, kTradeRecord, kNumbersRecord}));
+  ASSERT_EQ(changeSet.orders.size(), 1u);
+  EXPECT_EQ(changeSet.orders[0].order.state, "c");
+  EXPECT_EQ(floor_->WorkingOrders(account).size(), working - 1);
 }
 
 }  // namespace

@@ -232,11 +232,12 @@ TEST_F(EngineDownloadEndToEnd, AfterADropTheReconnectDownloadCatchesUpWithWhatTh
     return LinesSaying("断线重连处理完成。") == 1 && engine.GetEngineState() == engine::EngineState::kReady;
   }));
 
+  // The contracts come again: the back end may have listed some meanwhile.
   const std::vector<int> functions = FunctionsReceived();
-  for (const int function : {5002, 5134, 5246, 5003}) {
+  for (const int function : {5008, 5002, 5134, 5246, 5003}) {
     EXPECT_EQ(std::ranges::count(functions, function), 1) << function;
   }
-  for (const int function : {5122, 5300, 5008, 5132}) {
+  for (const int function : {5122, 5300, 5132}) {
     EXPECT_EQ(std::ranges::count(functions, function), 0) << function << " is not downloaded again";
   }
   ExpectAccountAsTheBookHasIt("10001");

@@ -1,6 +1,7 @@
 // The connection pool's packed lists under arbitrary sequences of changes,
-// checked against a plain model of their entries, and the receive path that
-// fills them from answers and pushed data.
+// checked against a plain model of their entries, the receive path that
+// fills them from answers and pushed data, and the check of a list that a
+// host hands in.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "answer_text.h"
+#include "borrowed_list.h"
 #include "connpool/packed_list.h"
 #include "fuzz_support.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -132,6 +135,28 @@ void Receive(const std::string& answer, int n) {
   }
 }
 
+// A block as a host hands it in, its size field true and the rest as it
+// came, but for child entries (their values are addresses): one that the
+// check lets through reads within its bytes.
+void ReadHandedIn(const std::string& bytes) {
+  namespace layout = connpool::packed_layout;
+  if (bytes.size() < layout::kHeaderSize) return;
+  std::vector<std::byte> block(bytes.size());
+  std::memcpy(block.data(), bytes.data(), bytes.size());
+  platform::StoreLittleEndian(block.data() + layout::kBlockSize, static_cast<std::uint32_t>(block.size()));
+  for (std::size_t entry = layout::kHeaderSize; entry + layout::kEntrySize <= block.size();
+       entry += layout::kEntrySize) {
+    if (block[entry + layout::kEntryType] == std::byte{connpool::kChildListEntry})
+      block[entry + layout::kEntryType] = std::byte{connpool::kBinaryEntry};
+  }
+  const auto* handed = reinterpret_cast<const connpool::PackedBlock*>(block.data());
+  if (!PackedList::IsConsistent(handed)) return;
+  const connpool::BorrowedList list(handed);
+  for (int index = 0; index < list->Count(); ++index) {
+    fuzz::Check(list->TextAt(index).size() <= list->ValueAt(index).size(), "a text stays in its value");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,6 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.ConsumeBool()) {
     const int n = input.ConsumeIntegralInRange(-1, 20);
     Receive(input.ConsumeRemainingBytesAsString(), n);
+    return 0;
+  }
+  if (input.ConsumeBool()) {
+    ReadHandedIn(input.ConsumeRemainingBytesAsString());
     return 0;
   }
   PackedList list;

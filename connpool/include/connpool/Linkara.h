@@ -13,9 +13,12 @@
 // hooks run on the library's threads: a finished asynchronous block reaches
 // the result hook on its connection's worker; pushes, connection states and
 // the middleware's trace lines arrive on the middleware's threads. Hooks
-// must return promptly, must not wait for a synchronous call, must not call
-// LinkaraCreate or LinkaraDestroy, and the result hook must not disconnect
-// the connection of the block it was handed (its worker runs the hook).
+// must return promptly. From a hook (or a block's per-sub-call callback)
+// these are refused at once, leaving everything as it was: LinkaraDoFunction
+// (it could wait for the thread it runs on), LinkaraDisConnect of the
+// connection of the block the result hook was handed, or of the connection
+// whose worker runs the hook, and LinkaraCreate; LinkaraDestroy does nothing
+// there.
 #pragma once
 
 #include <cstddef>
@@ -131,7 +134,10 @@ LINKARA_API int LinkaraConnect(int connection, const connpool::ServerInfo* serve
 LINKARA_API int LinkaraDisConnect(int connection, char* error, int errorSize);
 
 // Runs `block` on `connection` and returns once it is done (1) with each
-// sub-call's result code, error text and result list; 0 refused.
+// sub-call's result code, error text and result list; 0 refused. A block
+// whose argument or result lists are not consistent (a list header that
+// claims more than its block) is refused, by LinkaraDoFunctionSA too, as is
+// such a log-in sub-call by LinkaraConnect.
 LINKARA_API int LinkaraDoFunction(int connection, connpool::CallBlock* block, char* error, int errorSize);
 // Queues `block` on `connection` (1): from then on it belongs to the library
 // until the result hook receives it. 0 refused: the block stays the caller's.

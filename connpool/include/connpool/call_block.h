@@ -109,6 +109,10 @@ bool SetSubCall(CallBlock& block, int index, const SubCallSetup& setup);
 // Appends a copy of `packet`'s block to the sub-call's result list.
 bool AppendResultPacket(CallBlock& block, int index, const PackedList& packet);
 
+// Whether the argument and result lists of a sub-call that a host handed in
+// may be read (PackedList::IsConsistent); every such list is checked first.
+bool ListsConsistent(const SubCall& subCall);
+
 // Replaces the sub-call's result list, freeing the one it held.
 void SetResults(SubCall& subCall, PackedList results);
 // Copies `text` into the error text, cut on a GBK character boundary.

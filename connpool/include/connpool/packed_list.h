@@ -133,6 +133,13 @@ class PackedList {
   // allocation fails (nothing is left allocated then).
   static PackedBlock* CloneBlock(const PackedBlock* block);
 
+  // Whether a block handed in describes itself, so that it may be read: its
+  // directory and used values lie within the size its header gives, its
+  // count within its capacity, and so, to kMaxNesting levels, for every child
+  // list. A null block (an empty list) is consistent.
+  static bool IsConsistent(const PackedBlock* block);
+  static constexpr int kMaxNesting = 16;
+
  private:
   bool MakeRoom(std::size_t length);
   void Release();

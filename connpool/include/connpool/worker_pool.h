@@ -31,7 +31,7 @@ enum class TraceType : int {
 };
 
 // The hooks run on the pool's threads (a slot's worker, or the thread that
-// stops a slot); they must not start or stop slots.
+// stops a slot); they must not stop the slot they run for.
 struct PoolHooks {
   // Receives every finished asynchronous block and then decides its fate;
   // without a hook the pool frees it.
@@ -69,7 +69,9 @@ class WorkerPool {
   // connection, done and requeue fields, and `error` says why. SubmitSync
   // returns true once the block is done (its sub-calls carry their results);
   // SubmitAsync returns true once it is queued, and the block then belongs to
-  // the pool until the result hook receives it.
+  // the pool until the result hook receives it. A synchronous submission
+  // from host code that the library runs (hook_scope.h) is refused: it might
+  // wait for the very thread it runs on.
   bool SubmitSync(int slot, CallBlock* block, std::string& error);
   bool SubmitAsync(int slot, CallBlock* block, std::string& error);
 
@@ -89,8 +91,6 @@ class WorkerPool {
   CallTransport& transport_;
   const PoolHooks hooks_;
   std::vector<std::unique_ptr<Slot>> slots_;
-  // Serialises Start and Stop.
-  std::mutex control_;
 };
 
 }  // namespace connpool

@@ -126,6 +126,13 @@ void ProxyServer::Kill() {
   ::kill(-group_, SIGKILL);
   ::waitpid(group_, nullptr, 0);
   group_ = -1;
+  // The processes the server forked (dante's) are not ours to wait for and
+  // may hold its listening socket a moment longer: a connection made then is
+  // reset instead of refused. The server is gone once nothing listens on its
+  // port.
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  while (!ListeningSockets(port_).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(kPollPause);
 }
 
 bool ProxyServer::Restart(std::string& error) {

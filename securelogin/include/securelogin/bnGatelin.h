@@ -7,8 +7,14 @@
  * plug-in of the authentication supplier.
  *
  * Settings: "Gatelin.ini" in the folder "GTNdll" beside the host executable;
- * supplier plug-ins are "GTNdll/<appid>/GTN_<appid>.so". Texts are GBK.
- * Calls must not overlap; the engine has no threads.
+ * supplier plug-ins are "GTNdll/<appid>/GTN_<appid>.so". Texts are GBK; a
+ * value the engine writes into the request (the secret among them) has each
+ * byte "|" written as 0x01, and the secret is never logged.
+ *
+ * The engine has no threads. Calls from several host threads run one at a
+ * time: a later one waits for the one in progress. A call made from inside
+ * another (from the host's log function) is refused at once: 0, or
+ * GTN_FAILED with the reason in the reply buffer.
  */
 #ifndef SECURELOGIN_BNGATELIN_H
 #define SECURELOGIN_BNGATELIN_H

@@ -53,6 +53,8 @@ struct MoneyEntry {
   std::string moneyType;   // "1" transfer, "2" cheque, "3" bank deposit, "Z" adjustment
   std::string bank;        // the bank's code
   std::string summary;
+
+  bool operator==(const MoneyEntry&) const = default;
 };
 
 // A bulletin of the notice board, for one customer or for everybody.

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/whole_file.h"
 
 namespace backend {
 namespace {
@@ -30,11 +31,24 @@ std::size_t FieldStart(std::string_view text, char separator, int n) {
   return previous < 0 ? std::string_view::npos : static_cast<std::size_t>(previous) + 1;
 }
 
-// Creates one folder of the path unless it is already there; a plain file in
-// its place gives way.
+// Moves what stands where a folder belongs out of its way, keeping it under
+// a name that says so: it may be the user's. The user is told either way.
+bool SetAsideFromFolderPlace(const std::string& folder) {
+  const std::string aside = platform::SetAsideDamagedFile(folder);
+  if (aside.empty()) {
+    platform::NoteFileFault("文件 " + folder + " 占着同名文件夹的位置，也无法改名，文件夹未能建立。");
+    return false;
+  }
+  platform::NoteFileFault("文件 " + folder + " 占着同名文件夹的位置，已改名为 " + aside + "，文件夹已建立在原处。",
+                          platform::Told::kEachTime);
+  return true;
+}
+
+// Creates one folder of the path unless it is already there; anything else
+// in its place is set aside first.
 bool EnsureFolder(const std::string& folder) {
   if (platform::IsDirectory(folder)) return true;
-  if (platform::IsRegularFile(folder) && !platform::RemoveFile(folder)) return false;
+  if (platform::PathExists(folder) && !SetAsideFromFolderPlace(folder)) return false;
   // A folder made meanwhile by someone else is as good as our own.
   return platform::MakeDirectory(folder) || platform::IsDirectory(folder);
 }

@@ -1,13 +1,17 @@
 #include "backend/field_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -201,21 +205,72 @@ TEST(TextHelpers, CopyTextBoundedCutsOnACharacterBoundary) {
   EXPECT_EQ(CopyTextBounded("abc", nullptr, 4), nullptr);
 }
 
-TEST(TextHelpers, CreateDirectoryPathMakesEveryFolderAndReplacesAFileInTheWay) {
-  const platform_testing::TemporaryFolder temporary("backend");
-  const std::string& folder = temporary.Path();
-  EXPECT_TRUE(CreateDirectoryPath(folder + "/a/b\\c"));
-  EXPECT_TRUE(std::filesystem::is_directory(folder + "/a/b/c"));
-  EXPECT_TRUE(CreateDirectoryPath(folder + "/a/b/c/"));  // already there
+// Every folder of the path is made, relative paths in the program's folder;
+// whatever stands in a folder's place is kept under a ".damaged" name, with
+// a note to the user, and the folder made where it stood.
+TEST(TextHelpers, CreateDirectoryPathSetsAsideWhatStandsWhereAFolderBelongs) {
+  namespace fs = std::filesystem;
+  enum class InTheWay { kNothing, kFolder, kFile, kFifo };
+  struct Case {
+    const char* path;  // asked for, in the program's folder
+    const char* entry;
+    InTheWay inTheWay;
+    bool made;
+  };
+  const std::string longName(240, 'f');
+  for (const Case& c : {
+           Case{"\\a\\b/c", "a", InTheWay::kNothing, true},
+           Case{"\\a\\b\\", "a/b", InTheWay::kFolder, true},
+           Case{"\\Log", "Log", InTheWay::kFile, true},
+           Case{"\\Config\\Common", "Config", InTheWay::kFile, true},
+           Case{"\\Config\\Common", "Config/Common", InTheWay::kFile, true},
+           Case{"\\pipe\\inner", "pipe", InTheWay::kFifo, true},
+           // Its ".damaged" name would be too long to make: the file stays.
+           Case{nullptr, nullptr, InTheWay::kFile, false},
+       }) {
+    const platform_testing::TemporaryFolder temporary("backend");
+    const std::string path = c.path != nullptr ? c.path : "\\" + longName + "\\inner";
+    const std::string entry = temporary.PathOf(c.entry != nullptr ? c.entry : longName);
+    SCOPED_TRACE(path);
+    fs::create_directories(fs::path(entry).parent_path());
+    if (c.inTheWay == InTheWay::kFolder) fs::create_directory(entry);
+    if (c.inTheWay == InTheWay::kFile) std::ofstream(entry) << "the user's";
+    if (c.inTheWay == InTheWay::kFifo) {
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    }
+    std::vector<std::string> notes;
+    platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+    platform::SetProgramFolder(temporary.Path());
+    const bool made = backend::CreateDirectoryPath(path);
+    platform::SetProgramFolder("");
+    platform::SetFileNoteListener({});
 
-  std::ofstream(folder + "/file") << "x";
-  EXPECT_TRUE(CreateDirectoryPath(folder + "/file/d"));
-  EXPECT_TRUE(std::filesystem::is_directory(folder + "/file/d"));
-
-  platform::SetProgramFolder(folder);
-  EXPECT_TRUE(CreateDirectoryPath("\\Config\\Common"));
-  platform::SetProgramFolder("");
-  EXPECT_TRUE(std::filesystem::is_directory(folder + "/Config/Common"));
+    EXPECT_EQ(made, c.made);
+    std::vector<std::string> aside;
+    for (const auto& found : fs::directory_iterator(fs::path(entry).parent_path())) {
+      if (found.path().filename().string().starts_with(fs::path(entry).filename().string() + ".damaged"))
+        aside.push_back(found.path().string());
+    }
+    if (c.inTheWay == InTheWay::kNothing || c.inTheWay == InTheWay::kFolder) {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_TRUE(notes.empty());
+    } else if (c.made) {
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(fs::is_fifo(aside[0]), c.inTheWay == InTheWay::kFifo);
+      if (c.inTheWay == InTheWay::kFile) {
+        std::ifstream kept(aside[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's");
+      }
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_NE(notes[0].find(aside[0]), std::string::npos) << notes[0];
+    } else {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_TRUE(fs::is_regular_file(entry));
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_NE(notes[0].find(entry), std::string::npos) << notes[0];
+    }
+    EXPECT_EQ(fs::is_directory(entry), c.made);
+  }
 }
 
 TEST(TextHelpers, CreateDirectoryPathReportsAFolderItCannotMake) {

@@ -81,9 +81,9 @@ bool DeleteAllOrder(std::string_view customerNo, const backend::CGlobalStringLis
   return SendAsync(std::move(record), message);
 }
 
-bool QueryOptionsExercise(std::string& message) {
-  const backend::AccountKey signer = SlotAccount(0);
-  const std::string loginValue = SlotZeroLoginValue();
+bool QueryOptionsExercise(std::string_view customerNo, std::string& message) {
+  const backend::AccountKey signer = NamedAccount(customerNo);
+  const std::string loginValue = LoginValueOf(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(loginValue).Add(loginValue).Add("").Add("").Add("");
   return RunAsync(kOptionsExerciseQuery, signer.slot, parameters, message);

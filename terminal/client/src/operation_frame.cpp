@@ -59,6 +59,11 @@ std::string SlotZeroLoginValue() {
   return account == nullptr ? std::string() : std::string(account->Field(kLoginValueField));
 }
 
+std::string LoginValueOf(std::string_view customerNo) {
+  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountByCode(customerNo);
+  return account == nullptr ? std::string() : std::string(account->Field(kLoginValueField));
+}
+
 OperationParameters::OperationParameters(const backend::AccountKey& signer) {
   Add(kReservedLeadingText);
   Add(kApplicationTag);

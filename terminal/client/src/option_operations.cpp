@@ -83,11 +83,12 @@ void FillCancelledOrder(std::string_view line, backend::ExerciseOrderRow& row) {
 
 }  // namespace
 
-bool ApplyOptionsAbandon(OptionsAbandonApplication& application, std::string& message) {
-  OperationParameters parameters(SlotAccount(0));
-  parameters.Add(SlotZeroLoginValue());
+bool ApplyOptionsAbandon(std::string_view customerNo, OptionsAbandonApplication& application, std::string& message) {
+  const backend::AccountKey signer = NamedAccount(customerNo);
+  OperationParameters parameters(signer);
+  parameters.Add(LoginValueOf(customerNo));
   for (const std::size_t member : kAbandonRequestMembers) parameters.Add(application.members[member]);
-  const backend::RequestPtr record = RunSync(kAbandonApplication, 0, parameters, message);
+  const backend::RequestPtr record = RunSync(kAbandonApplication, signer.slot, parameters, message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
   for (std::size_t member = 0; member < OptionsAbandonApplication::kMemberCount; ++member) {

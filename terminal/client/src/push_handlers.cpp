@@ -17,7 +17,6 @@
 #include "leading_number.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
-#include "platform/message.h"
 #include "separated_fields.h"
 
 namespace client {
@@ -243,9 +242,10 @@ void PushHandlers::OnMessageBoxPush(std::string_view pushed) {
   const SeparatedFields line(pushed);
   const std::string text = platform::Format("[%s]%s", Field(line, 8, kMessageBoxTitleSize).c_str(),
                                             Field(line, 9, kMessageBoxTextSize).c_str());
-  // The line is in the output pane before the box holds the GUI thread.
+  // The line is in the output pane before the box shows; the box holds up
+  // neither the pump nor the screen.
   PostOutputLine(kConnectionLine, text);
-  platform::ShowMessage(text);
+  if (ShellServices* shell = TheShellServices()) shell->ShowPushedMessageBox(text);
 }
 
 }  // namespace client

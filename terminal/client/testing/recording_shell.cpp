@@ -44,6 +44,11 @@ void RecordingShell::OnOrderResults(const backend::CGlobalStringList& result) {
   orderResults_.push_back(Items(result));
 }
 
+void RecordingShell::ShowPushedMessageBox(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  pushedMessageBoxes_.emplace_back(text);
+}
+
 void RecordingShell::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {
   std::lock_guard lock(mutex_);
   exchangeClockStates_.push_back(Items(exchangeState));
@@ -90,6 +95,11 @@ std::vector<std::vector<std::string>> RecordingShell::ExchangeClockStates() cons
   return exchangeClockStates_;
 }
 
+std::vector<std::string> RecordingShell::PushedMessageBoxes() const {
+  std::lock_guard lock(mutex_);
+  return pushedMessageBoxes_;
+}
+
 void RecordingShell::Clear() {
   std::lock_guard lock(mutex_);
   outputLines_.clear();
@@ -99,6 +109,7 @@ void RecordingShell::Clear() {
   asyncRequestsDone_.clear();
   orderResults_.clear();
   exchangeClockStates_.clear();
+  pushedMessageBoxes_.clear();
 }
 
 void RecordingShell::SetVersionText(std::string text) {

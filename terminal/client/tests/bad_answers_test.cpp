@@ -194,7 +194,7 @@ class BadAnswers : public client_testing::ScriptedBackEndTest {
         {"settlement confirmation", fn::kConfirmSettlementStatement,
          [](std::string& m) { return client::ConfirmSettlementStatement(m); }, {AnswerLine(6)}, 5, 6},
         {"abandon application", fn::kApplyOptionsAbandon,
-         [this](std::string& m) { return client::ApplyOptionsAbandon(abandon, m); }, {AnswerLine(18)}, 9, 10},
+         [this](std::string& m) { return client::ApplyOptionsAbandon("10001", abandon, m); }, {AnswerLine(18)}, 9, 10},
         {"exercise order", fn::kSendOptionsExerciseOrder,
          [=, this](std::string& m) { return client::SendOptionsExerciseOrder(exerciseTexts, "10001", exerciseRow, m); },
          {AnswerLine(38)}, 12, 8},

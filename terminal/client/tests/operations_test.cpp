@@ -43,6 +43,7 @@ class Operations : public ScriptedBackEndTest {
     // Field 9 of the log-in answer is the value the slot-0 requests carry.
     backend::TheAccountTable().UpdateAccountFromAnswer("10001", "A|m|1|Y|张明|0||0|LV9|");
     AddAccount("20001", "222222", 1);
+    backend::TheAccountTable().UpdateAccountFromAnswer("20001", "A|m|1|Y|李华|0||0|LV8|");
   }
 
   void MakeReady() { ASSERT_TRUE(engine.MakeReady()); }
@@ -219,9 +220,10 @@ TEST_F(Operations, AsynchronousRequestsCarryTheirHandlerTagPriorityAndParameters
   std::string message;
   ASSERT_TRUE(client::QueryHisIOFund("20001", "20261201", "20261210", "1", message)) << message;
   ASSERT_TRUE(client::DeleteOrder("10001", "555", "S9", "O9", message)) << message;
-  ASSERT_TRUE(client::QueryOptionsExercise(message)) << message;
+  ASSERT_TRUE(client::QueryOptionsExercise("10001", message)) << message;
+  ASSERT_TRUE(client::QueryOptionsExercise("20001", message)) << message;
 
-  ASSERT_EQ(backEnd.posted.size(), 3u);
+  ASSERT_EQ(backEnd.posted.size(), 4u);
   const struct {
     const char* tag;
     int priority;
@@ -232,6 +234,8 @@ TEST_F(Operations, AsynchronousRequestsCarryTheirHandlerTagPriorityAndParameters
       {"_QueryHisIOFund", 1, 1, 0, {"20261201", "20261210", "", "", "1", ""}},
       {"_DeleteOrder", 2, 0, 1, {"", "", "", "", "", "", "", "555", "", "", "S9", "O9"}},
       {"_QueryOptionsExercise", 2, 0, 0, {"LV9", "LV9", "", "", ""}},
+      // A sub-account's on its own connection, with its own log-in value.
+      {"_QueryOptionsExercise", 2, 1, 0, {"LV8", "LV8", "", "", ""}},
   };
   for (std::size_t index = 0; index < backEnd.posted.size(); ++index) {
     const backend::RequestRecord& record = *backEnd.posted[index];
@@ -310,7 +314,7 @@ TEST_F(Operations, AnAbandonApplicationSendsThreeMembersAndTakesAllFourteenBack)
   application.members[12] = "2";
   Answer(5243, {"A|m|1|Y|a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|"});
   std::string message;
-  ASSERT_TRUE(client::ApplyOptionsAbandon(application, message)) << message;
+  ASSERT_TRUE(client::ApplyOptionsAbandon("10001", application, message)) << message;
   ASSERT_EQ(backEnd.Sent().size(), 1u);
   EXPECT_EQ(OwnParameters(backEnd.SentTexts()[0]), (std::vector<std::string>{"LV9", "1", "m1709-C-3000", "2"}));
   EXPECT_EQ(application.members,

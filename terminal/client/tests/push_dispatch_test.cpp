@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,7 +23,6 @@
 #include "engine/testing/answers.h"
 #include "engine/testing/recording_engine.h"
 #include "engine/testing/started_engine.h"
-#include "platform/message.h"
 #include "protocol/function_numbers.h"
 #include "protocol/push_codes.h"
 #include "quotes/quotation_ctrl.h"
@@ -47,9 +47,17 @@ class WitnessShell : public client_testing::RecordingShell {
     engineAnswersSeen.push_back(engine_.applied.size());
     return RecordingShell::OnAsyncRequestDone(record, handlerTag);
   }
+  void ShowPushedMessageBox(std::string_view text) override {
+    linesBeforeBox.push_back(OutputLines().size());
+    RecordingShell::ShowPushedMessageBox(text);
+    if (onBox) onBox();
+  }
 
   std::vector<std::size_t> enginePushesSeen;
   std::vector<std::size_t> engineAnswersSeen;
+  std::vector<std::size_t> linesBeforeBox;
+  // Runs inside each box's call, as a modal loop there would.
+  std::function<void()> onBox;
 
  private:
   const engine_testing::RecordingEngine& engine_;
@@ -104,13 +112,7 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
     quoteTable.AddQuoteRefs(keys.View());
     quoteTable.RegisterWatch(&listener);
     gui.alsoTellRefusal = client::TellRefusal;
-    platform::SetMessageHandler([this](std::string_view text, std::string_view) {
-      boxes.emplace_back(text);
-      linesBeforeBox.push_back(shell.OutputLines().size());
-      if (onBox) onBox();
-    });
   }
-  void TearDown() override { platform::SetMessageHandler(nullptr); }
 
   void Push(const std::string& line) {
     backend::RequestPtr record = backend::CreateRequest("", 0, 0, backend::kPushHandlerTag, 1);
@@ -149,9 +151,6 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
                             .accounts = &accounts,
                             .orders = &orderSide,
                             .orderStates = &orderSide}};
-  std::vector<std::string> boxes;
-  std::vector<std::size_t> linesBeforeBox;
-  std::function<void()> onBox;
 };
 
 TEST_F(PumpTest, AnEmptyQueueClosesTheEnginesBatchOncePerEmptyCall) {
@@ -418,20 +417,26 @@ TEST_F(PumpTest, OnceMessagesAndExchangeStatesAreShownOnceInTheRun) {
             (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "1"}, {"2", "2"}, {"1", "6"}, {"1", "6"}}));
 }
 
-TEST_F(PumpTest, AMessageBoxShowsAfterItsLineAndItsTimersDoNotReenterThePump) {
+// The back end's boxes reach the shell after their lines, in order, and
+// hold nothing up: what came behind them is handled in the same drain. A
+// modal loop inside a shell call re-enters no pump.
+TEST_F(PumpTest, MessageBoxesFollowTheirLinesInOrderAndHoldNothingUp) {
   Push(PushLine(protocol::push_code::kMessageBox, {{8, "风控"}, {9, "请注意仓位"}}));
+  Push(PushLine(protocol::push_code::kQuote, {{9, "1"}, {11, kCopper}, {12, "沪铜"}, {17, "70000"}}));
+  Push(PushLine(protocol::push_code::kMessageBox, {{8, "通知"}, {9, "系统维护"}}));
   Push(PushLine(protocol::push_code::kMessage, {{9, "3"}, {17, "其他消息"}}));
   std::vector<bool> nested;
-  onBox = [&] { nested.push_back(pump.ProcessReceiveQueue()); };
+  shell.onBox = [&] { nested.push_back(pump.ProcessReceiveQueue()); };
 
-  EXPECT_TRUE(pump.ProcessReceiveQueue());
-  EXPECT_EQ(boxes, (std::vector<std::string>{"[风控]请注意仓位"}));
-  EXPECT_EQ(linesBeforeBox, (std::vector<std::size_t>{1}));
-  EXPECT_EQ(nested, (std::vector<bool>{false}));
-  // The nested call took nothing: the next item is still there.
-  EXPECT_EQ(queue.Count(), 1u);
-  EXPECT_TRUE(pump.ProcessReceiveQueue());
+  int handled = 0;
+  while (pump.ProcessReceiveQueue()) ++handled;
+  EXPECT_EQ(handled, 4);
+  EXPECT_EQ(shell.PushedMessageBoxes(), (std::vector<std::string>{"[风控]请注意仓位", "[通知]系统维护"}));
+  EXPECT_EQ(shell.linesBeforeBox, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+  EXPECT_EQ(listener.quotes.size(), 1u);
   EXPECT_EQ(Lines(), (std::vector<OutputLine>{{"[风控]请注意仓位", client::kConnectionLine},
+                                              {"[通知]系统维护", client::kConnectionLine},
                                               {"其他消息", client::kNoticeLine}}));
 }
 

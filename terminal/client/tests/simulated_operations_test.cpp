@@ -133,10 +133,10 @@ TEST_F(SimulatedOperations, WithoutOptionPositionsNothingCanBeAbandoned) {
   application.members[4] = "S";
   application.members[6] = "cu2702C77000";
   application.members[12] = "1";
-  EXPECT_FALSE(client::ApplyOptionsAbandon(application, message));
+  EXPECT_FALSE(client::ApplyOptionsAbandon("10001", application, message));
   EXPECT_EQ(message, "合约cu2702C77000没有可放弃执行的持仓！");
 
-  ASSERT_TRUE(client::QueryOptionsExercise(message)) << message;
+  ASSERT_TRUE(client::QueryOptionsExercise("10001", message)) << message;
   const backend::RequestPtr abandonable = NextResult();
   ASSERT_NE(abandonable, nullptr);
   EXPECT_STREQ(abandonable->handlerTag, "_QueryOptionsExercise");

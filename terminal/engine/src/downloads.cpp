@@ -67,7 +67,10 @@ bool COperationEngine::DownloadAll() {
   BeginDownload();
   WriteLog("初始化下载。", 3);
   EmptyDownloadTables(DownloadKind::kInitial);
-  if (!DownloadReferenceTables() || !DownloadContracts() || !DownloadAccounts(DownloadKind::kInitial)) return false;
+  if (!DownloadReferenceTables() || !DownloadContracts(DownloadKind::kInitial) ||
+      !DownloadAccounts(DownloadKind::kInitial)) {
+    return false;
+  }
   Recalculate();
   BuildRowIndexes();
   WriteLog("初始化下载完成。", 3);
@@ -78,7 +81,7 @@ bool COperationEngine::DownloadAfterReconnect() {
   BeginDownload();
   WriteLog("断线重连处理。", 1);
   EmptyDownloadTables(DownloadKind::kReconnect);
-  if (!DownloadAccounts(DownloadKind::kReconnect)) return false;
+  if (!DownloadContracts(DownloadKind::kReconnect) || !DownloadAccounts(DownloadKind::kReconnect)) return false;
   RestoreDownloadedPositions();
   Recalculate();
   BuildRowIndexes();
@@ -191,12 +194,13 @@ bool COperationEngine::DownloadReferenceTables() {
   return DownloadSteps(steps);
 }
 
-bool COperationEngine::DownloadContracts() {
+bool COperationEngine::DownloadContracts(DownloadKind kind) {
   const std::string path = ContractCachePath();
   const LoginTexts texts = GetLoginTexts();
   const ContractCacheKey key{texts.tradingDate, texts.contractCacheTag};
-  const std::string text = "下载合约。";
-  if (const std::optional<backend::CxDataSet> cached = ReadContractCache(path, key)) {
+  const bool initial = kind == DownloadKind::kInitial;
+  const std::string text = initial ? "下载合约。" : "重新下载合约。";
+  if (const std::optional<backend::CxDataSet> cached = initial ? ReadContractCache(path, key) : std::nullopt) {
     if (DownloadInterrupted()) return false;
     WriteLog(text.c_str(), 1);
     LoadContracts(cached->View());
@@ -207,7 +211,8 @@ bool COperationEngine::DownloadContracts() {
                          // A file that cannot be written costs the next log-in
                          // the contracts' answer, nothing more.
                          WriteContractCache(path, key, answer);
-                       })});
+                       }),
+                       initial ? StepNeed::kRequired : StepNeed::kOptional});
 }
 
 bool COperationEngine::DownloadAccounts(DownloadKind kind) {

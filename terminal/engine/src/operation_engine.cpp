@@ -29,6 +29,9 @@ constexpr std::array kReloadAfterInitialDownload{
     table_id::kContracts,     table_id::kCombinationContracts, table_id::kOrderKinds,
     table_id::kExchangeSeats, table_id::kStoredOrders,
 };
+// Reloaded after a reconnect download as well, after those above: the
+// contracts listed meanwhile came with it.
+constexpr std::array kReloadAfterReconnectDownload{table_id::kContracts};
 
 constexpr std::chrono::milliseconds kIdleTick{1000};
 
@@ -118,7 +121,11 @@ void COperationEngine::OnPushBatchDone() {
       downloadState_.store(DownloadState::kIdle);
       initialDownloadEnded = finished == EngineState::kInitialDownload;
       AppendReloads(reloads, kReloadAfterDownload);
-      if (initialDownloadEnded) AppendReloads(reloads, kReloadAfterInitialDownload);
+      if (initialDownloadEnded) {
+        AppendReloads(reloads, kReloadAfterInitialDownload);
+      } else {
+        AppendReloads(reloads, kReloadAfterReconnectDownload);
+      }
       QueueConnectionState(connectionState_.load(), ConnectionIndex(), connectionFlag_.load());
     }
   }
@@ -128,7 +135,9 @@ void COperationEngine::OnPushBatchDone() {
   engineLock.unlock();
 
   DeliverChangeRecords(reloads);
-  if (initialDownloadEnded && downloadDone_) downloadDone_();
+  // Every download brought the contracts: whoever shows them learns it each
+  // time, not only after the first.
+  if (downloadEnded && downloadDone_) downloadDone_();
   DeliverChangeRecords(held);
   TellHeldRefusals();
   if (downloadEnded) ReplayPushesHeldForDownload();

@@ -14,7 +14,7 @@ using engine::TableChangeRecord;
 using engine_testing::ConnectionStateCall;
 namespace table_id = engine::table_id;
 
-const std::vector<int> kReconnectReloads{1, 2, 3, 4, 5, 7, 20, 21};
+const std::vector<int> kReconnectReloads{1, 2, 3, 4, 5, 7, 20, 21, 11};
 const std::vector<int> kInitialReloads{1, 2, 3, 4, 5, 7, 20, 21, 11, 12, 8, 10, 17};
 
 bool OnlyReloads(const std::vector<TableChangeRecord>& records) {
@@ -46,7 +46,7 @@ TEST_F(BatchClose, TheInitialDownloadEndsWithEveryReloadAndThePostDownloadHook) 
   EXPECT_EQ(gui.downloadDoneCalls, 0);
 }
 
-TEST_F(BatchClose, AReconnectDownloadReloadsTheAccountTablesOnly) {
+TEST_F(BatchClose, AReconnectDownloadReloadsTheAccountTablesAndTheContractsAndRunsThePostDownloadHook) {
   MakeReady();
   engine.OnConnectionState(2, 1, 0);  // the connection is lost ...
   engine.OnConnectionState(1, 2, 0);  // ... and comes back from reconnecting
@@ -56,7 +56,7 @@ TEST_F(BatchClose, AReconnectDownloadReloadsTheAccountTablesOnly) {
   engine.FinishDownload();
   engine.OnPushBatchDone();
   EXPECT_EQ(gui.ChangedTableIds(), kReconnectReloads);
-  EXPECT_EQ(gui.downloadDoneCalls, 0);
+  EXPECT_EQ(gui.downloadDoneCalls, 1);
   // The loss and the reconnect are both told, each once.
   EXPECT_EQ(gui.connectionStates, (std::vector<ConnectionStateCall>{{.connection = 0, .flag = 1, .state = 2},
                                                                     {.connection = 0, .flag = 2, .state = 1}}));

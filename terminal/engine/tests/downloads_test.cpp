@@ -56,7 +56,8 @@ const std::vector<int> kCachedReferenceSteps{kSystemDate,       kExchangeSeats, 
                                              kTradingParameter, kCloseStrategies, kOrderTypes};
 const std::vector<int> kInitialAccountSteps{kTradeCodes,         kFunds, kOrders, kExerciseOrders, kPositionDetails,
                                             kCombinationDetails, kTrades};
-const std::vector<int> kReconnectAccountSteps{kFunds, kOrders, kExerciseOrders, kTrades};
+// The contracts again, then the business of each account.
+const std::vector<int> kReconnectSteps{kContracts, kFunds, kOrders, kExerciseOrders, kTrades};
 
 std::vector<int> Concat(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> all;
@@ -285,7 +286,7 @@ TEST_F(Downloads, AFailedStepEndsTheDownloadButARefusedExerciseOrderQueryDoesNot
   ResetBackEnd();
   Refuse(kExerciseOrders);
   EXPECT_TRUE(engine.RunReconnectDownload());
-  EXPECT_EQ(Functions(), kReconnectAccountSteps);
+  EXPECT_EQ(Functions(), kReconnectSteps);
 }
 
 TEST_F(Downloads, AManagementLoginDownloadsEachSubAccountAndKeepsAllTheirRowsOnce) {
@@ -324,11 +325,15 @@ TEST_F(Downloads, AReconnectDownloadReloadsTheBusinessOverThePositionsAsDownload
   gui.Clear();
   ASSERT_TRUE(engine.RunReconnectDownload());
 
-  EXPECT_EQ(Functions(), kReconnectAccountSteps);
+  EXPECT_EQ(Functions(), kReconnectSteps);
   const std::vector<std::pair<int, std::string>> expectedLines{
-      {1, "断线重连处理。"},          {1, "重新下载资金:8001。"},
-      {1, "重新下载综合委托:8001。"}, {1, "重新下载期权执行/放弃委托:8001。"},
-      {1, "重新下载成交明细:8001。"}, {1, "断线重连处理完成。"},
+      {1, "断线重连处理。"},
+      {1, "重新下载合约。"},
+      {1, "重新下载资金:8001。"},
+      {1, "重新下载综合委托:8001。"},
+      {1, "重新下载期权执行/放弃委托:8001。"},
+      {1, "重新下载成交明细:8001。"},
+      {1, "断线重连处理完成。"},
   };
   EXPECT_EQ(StepLines(), expectedLines);
   EXPECT_EQ(AccountsOf<engine::PositionDetailRow>(Table::kPositionDetails), (std::vector<std::string>{"8001"}));
@@ -338,6 +343,39 @@ TEST_F(Downloads, AReconnectDownloadReloadsTheBusinessOverThePositionsAsDownload
     EXPECT_EQ(CountOf(table), 1u) << "table " << static_cast<int>(table);
   }
   EXPECT_EQ(CountOf(Table::kContracts), 2u) << "the reference tables stay";
+}
+
+// A reconnect download asks the back end for the contracts however current
+// the cache file is, since it may have listed some meanwhile, and caches
+// them for the next log-in; a refusal keeps the contracts held.
+TEST_F(Downloads, AReconnectDownloadTakesTheContractsListedMeanwhile) {
+  Start();
+  ASSERT_TRUE(engine.RunInitialDownload());
+  const auto codes = [&] {
+    std::vector<std::string> held;
+    for (const engine::ContractRow& row : engine.Rows<engine::ContractRow>(Table::kContracts)) {
+      held.emplace_back(Text(row.szContractCode));
+    }
+    return held;
+  };
+  const std::vector<std::string> listed{"cu2701", "m2705-C-3000", "cu2709"};
+  ResetBackEnd();
+  backEnd.Answer(kContracts, {"A|||Y|3|", DataLine(24, {{4, "S"}, {6, "cu2701"}, {8, "5"}}),
+                              DataLine(24, {{4, "D"}, {6, "m2705-C-3000"}, {22, "1"}, {23, "C"}, {24, "3000"}}),
+                              DataLine(24, {{4, "S"}, {6, "cu2709"}, {8, "5"}})});
+  ASSERT_TRUE(engine.RunReconnectDownload());
+  EXPECT_EQ(Functions(), kReconnectSteps);
+  EXPECT_EQ(codes(), listed);
+  const std::optional<backend::CxDataSet> cached =
+      engine::ReadContractCache(engine::ContractCachePath(), {"20261211", "TAG-1"});
+  ASSERT_TRUE(cached.has_value());
+  EXPECT_EQ(cached->GetCount(), 4u) << "the status line and the three contracts";
+
+  ResetBackEnd();
+  Refuse(kContracts);
+  ASSERT_TRUE(engine.RunReconnectDownload());
+  EXPECT_EQ(Functions(), kReconnectSteps);
+  EXPECT_EQ(codes(), listed);
 }
 
 TEST_F(Downloads, ADownloadOverAConnectionThatDroppedFailsUntilItRunsAgain) {

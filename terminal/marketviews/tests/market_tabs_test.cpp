@@ -72,7 +72,7 @@ class MarketTabsTest : public ::testing::Test {
   std::string error;
 };
 
-TEST_F(MarketTabsTest, ATabPerGroupOfTheKindFilledWithItsContractsAndRebuiltAfterEachLoad) {
+TEST_F(MarketTabsTest, ATabPerGroupOfTheKindFilledWithItsContractsAndFilledAgainAfterEachLoad) {
   std::unique_ptr<MarketTabs> futures = Tabs(quotes::kFutureKind);
   ASSERT_EQ(futures->TabCount(), 3);
   EXPECT_EQ(futures->Tab(0).Title(), "上期所");
@@ -88,7 +88,23 @@ TEST_F(MarketTabsTest, ATabPerGroupOfTheKindFilledWithItsContractsAndRebuiltAfte
   EXPECT_EQ(combinations->TabCount(), 1);
 
   EXPECT_FALSE(futures->Refresh());
+  EXPECT_FALSE(futures->RefillTabs());
+
+  // A contract listed since: the same tabs, their rows filled again.
+  quotes::GroupTables listed = Tables();
+  listed.contracts.push_back({"上期所", quotes::MakeContractKey("S", "cu2716"), false});
+  groups.Load(folder.Path(), listed);
+  const marketviews::MarketRows* copper = &futures->Tab(0);
+  EXPECT_TRUE(futures->Stale());
+  EXPECT_TRUE(futures->RefillTabs());
+  EXPECT_FALSE(futures->Stale());
+  ASSERT_EQ(futures->TabCount(), 3);
+  EXPECT_EQ(&futures->Tab(0), copper);
+  EXPECT_EQ(futures->Tab(0).ShownRowOf("cu2716"), 15);
+
+  // Other tabs: built anew.
   groups.Load(folder.Path(), quotes::GroupTables{});
+  EXPECT_FALSE(futures->RefillTabs());
   EXPECT_TRUE(futures->Refresh());
   EXPECT_EQ(futures->TabCount(), 1);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <memory>
 
 #include "ui/gbk_text.h"
 
@@ -93,22 +94,28 @@ Answer DecliningAnswer(Buttons buttons) {
   return Answer::kCancel;
 }
 
-Answer RunMessageBox(QWidget* parent, std::string_view text, std::string_view caption, Buttons buttons, BoxIcon icon) {
+QMessageBox* MakeMessageBox(QWidget* parent, std::string_view text, std::string_view caption, Buttons buttons,
+                            BoxIcon icon) {
   if (parent == nullptr) parent = QApplication::activeWindow();
-  QMessageBox box(IconOf(icon, buttons), FromGbk(caption), FromGbk(text), ButtonsOf(buttons), parent);
-  box.setObjectName("MessageBox");
-  RoomForTitle(box);
-  for (QAbstractButton* button : box.buttons()) {
-    button->setText(FromGbk(LabelOf(box.standardButton(button))));
+  auto* box = new QMessageBox(IconOf(icon, buttons), FromGbk(caption), FromGbk(text), ButtonsOf(buttons), parent);
+  box->setObjectName("MessageBox");
+  RoomForTitle(*box);
+  for (QAbstractButton* button : box->buttons()) {
+    button->setText(FromGbk(LabelOf(box->standardButton(button))));
   }
   // Escape and the close button take the declining button.
   switch (buttons) {
-    case Buttons::kYesNo: box.setEscapeButton(QMessageBox::No); break;
-    case Buttons::kAbortRetryIgnore: box.setEscapeButton(QMessageBox::Abort); break;
+    case Buttons::kYesNo: box->setEscapeButton(QMessageBox::No); break;
+    case Buttons::kAbortRetryIgnore: box->setEscapeButton(QMessageBox::Abort); break;
     default: break;
   }
-  box.exec();
-  return AnswerOf(box.standardButton(box.clickedButton()), buttons);
+  return box;
+}
+
+Answer RunMessageBox(QWidget* parent, std::string_view text, std::string_view caption, Buttons buttons, BoxIcon icon) {
+  const std::unique_ptr<QMessageBox> box(MakeMessageBox(parent, text, caption, buttons, icon));
+  box->exec();
+  return AnswerOf(box->standardButton(box->clickedButton()), buttons);
 }
 
 void ShowMessageBox(QWidget* parent, std::string_view text, std::string_view caption, BoxIcon icon) {
@@ -117,6 +124,29 @@ void ShowMessageBox(QWidget* parent, std::string_view text, std::string_view cap
 
 bool AskYesNo(QWidget* parent, std::string_view text, std::string_view caption) {
   return RunMessageBox(parent, text, caption, Buttons::kYesNo, BoxIcon::kQuestion) == Answer::kYes;
+}
+
+MessageBoxQueue::MessageBoxQueue(QWidget* parent) : parent_(parent) {}
+
+MessageBoxQueue::~MessageBoxQueue() { delete shown_.data(); }
+
+void MessageBoxQueue::Post(std::string text, std::string caption) {
+  waiting_.push_back({std::move(text), std::move(caption)});
+  ShowNext();
+}
+
+void MessageBoxQueue::ShowNext() {
+  if (shown_ != nullptr || waiting_.empty()) return;
+  const Message message = std::move(waiting_.front());
+  waiting_.pop_front();
+  QMessageBox* box = MakeMessageBox(parent_, message.text, message.caption, Buttons::kOk);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  shown_ = box;
+  // The next box comes once this one is gone, however it went.
+  QObject::connect(
+      box, &QObject::destroyed, &context_, [this] { ShowNext(); }, Qt::QueuedConnection);
+  box->show();
 }
 
 }  // namespace ui

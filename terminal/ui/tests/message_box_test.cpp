@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "ui/gbk_text.h"
@@ -160,6 +163,43 @@ TEST(QuestionBridge, StopEndsAWaitAndDeclinesEveryLaterQuestion) {
   EXPECT_EQ(bridge.Ask({"?", "", Buttons::kYesNo}), Answer::kNo);
   ui::testing::Settle();
   EXPECT_EQ(shown, 0);
+}
+
+// Queued boxes hold nobody: Post returns with its box standing, modal to the
+// user, while the event loop runs on; the next text shows once the box
+// before it is closed, in the order posted.
+TEST(MessageBoxQueue, BoxesStandWithoutHoldingTheLoopAndShowInTurn) {
+  QWidget owner;
+  owner.show();
+  auto queue = std::make_unique<ui::MessageBoxQueue>(&owner);
+  queue->Post("第一条", "Quentara");
+  queue->Post("第二条", "Quentara");
+  QMessageBox* first = ui::testing::ShownMessageBox();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ui::testing::BoxText(first), "第一条");
+  EXPECT_EQ(first->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(queue->Waiting(), 1u);
+  bool ticked = false;
+  QTimer::singleShot(0, [&] { ticked = true; });
+  ui::testing::Settle();
+  EXPECT_TRUE(ticked) << "the loop runs while the box stands";
+  EXPECT_EQ(ui::testing::BoxText(ui::testing::ShownMessageBox()), "第一条");
+
+  std::vector<std::string> seen;
+  ui::testing::WhenMessageBoxes(Answer::kOk, [&](const std::string& text) { seen.push_back(text); });
+  queue->Post("第三条", "Quentara");
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return seen.size() == 3; }));
+  ui::testing::CancelWatches();
+  EXPECT_EQ(seen, (std::vector<std::string>{"第一条", "第二条", "第三条"}));
+  ui::testing::Settle();
+  EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);
+
+  // A queue that goes takes its box with it.
+  queue->Post("第四条", "Quentara");
+  ASSERT_NE(ui::testing::ShownMessageBox(), nullptr);
+  queue.reset();
+  ui::testing::Settle();
+  EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);
 }
 
 // The box of the question shows, so the asking thread waits for it; a stop

@@ -80,9 +80,10 @@ std::optional<int> ParseDecimal(std::string_view text);
 char* CopyTextBounded(const char* source, char* destination, std::size_t size);
 
 // Creates every folder along `path` (split at "/" and "\", resolved as the
-// platform layer resolves paths); a plain file standing where a folder
-// belongs is deleted and replaced by the folder. False when a folder cannot
-// be made.
+// platform layer resolves paths). A file standing where a folder belongs is
+// set aside under a ".damaged" name and the user told (platform/whole_file.h)
+// before the folder is made in its place. False when a folder cannot be
+// made.
 bool CreateDirectoryPath(std::string_view path);
 
 }  // namespace backend

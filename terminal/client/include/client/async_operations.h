@@ -28,8 +28,8 @@ bool DeleteAllOrder(std::string_view customerNo, const backend::CGlobalStringLis
                     const backend::CGlobalStringList& seatCodes, const backend::CGlobalStringList& orderingSeats,
                     std::string& message);
 
-// The options of the account on slot 0 that may be abandoned (function
-// 5244, tag "_QueryOptionsExercise").
-bool QueryOptionsExercise(std::string& message);
+// The options of the customer that may be abandoned (function 5244, tag
+// "_QueryOptionsExercise").
+bool QueryOptionsExercise(std::string_view customerNo, std::string& message);
 
 }  // namespace client

@@ -55,6 +55,8 @@ backend::AccountKey FirstTradingAccount();
 // Field 9 of the log-in answer of the account on slot 0, which several
 // management and option requests carry; empty when none is logged in.
 std::string SlotZeroLoginValue();
+// The same field of the customer's account; empty when it is not logged in.
+std::string LoginValueOf(std::string_view customerNo);
 
 // A request's parameters: the four leading texts for the signer, then the
 // operation's own in the order they are added.

@@ -1,6 +1,6 @@
-// Option exercise and abandon applications: the abandon application of the
-// account on slot 0 (function 5243), and sending (5240) or cancelling (5241)
-// a customer's exercise or abandon order, whose answer fills an exercise
+// Option exercise and abandon applications: a customer's abandon
+// application (function 5243), and sending (5240) or cancelling (5241) a
+// customer's exercise or abandon order, whose answer fills an exercise
 // order row. The caller texts are the option views' own and pass through in
 // the order given. Each returns false with the reason in `message`.
 #pragma once
@@ -21,7 +21,7 @@ struct OptionsAbandonApplication {
   std::array<std::string, kMemberCount> members;
 };
 
-bool ApplyOptionsAbandon(OptionsAbandonApplication& application, std::string& message);
+bool ApplyOptionsAbandon(std::string_view customerNo, OptionsAbandonApplication& application, std::string& message);
 
 // Sends the customer's exercise or abandon order; on success `row` holds the
 // application as the back end took it.

@@ -4,9 +4,11 @@
 // effects on the rest of the terminal.
 //
 // The main frame's 10 ms timer, and its wake when items arrive, call
-// ProcessReceiveQueue until it returns false. A message box shown inside the
-// pump runs the frame's timers again; the nested call returns false at once
-// and leaves the queue to the outer one.
+// ProcessReceiveQueue until it returns false. A modal loop run inside the
+// pump (a question a handler asks) runs the frame's timers again; the
+// nested call returns false at once and leaves the queue to the outer one.
+// The back end's message boxes hold nothing up: the shell shows them while
+// the pump goes on.
 #pragma once
 
 #include <chrono>

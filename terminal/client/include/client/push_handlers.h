@@ -2,7 +2,7 @@
 // applied it: order, cancel and trade pushes go to the output pane and the
 // order module, exercise pushes to the output pane, message pushes by
 // category to the output pane and the exchange clocks, message-box pushes to
-// the output pane and a message box.
+// the output pane and the shell's message boxes, which hold nothing up.
 //
 // Field numbers count from 1 as the line arrives; each field is read into a
 // bounded copy ("|" inside a field travels as 0x01). Order, cancel, trade and
@@ -40,7 +40,8 @@ class PushHandlers {
   // other state every time) and handed to the exchange clocks; 7 nothing;
   // any other the text as a notice line.
   void OnMessagePush(std::string_view line);
-  // 15007: "[title]text" as an output line, then in a message box.
+  // 15007: "[title]text" as an output line, then in a message box of the
+  // shell that returns at once.
   void OnMessageBoxPush(std::string_view line);
 
  private:

@@ -1,6 +1,7 @@
 // What the back-end client and the engine's GUI side call on the application
 // shell: output lines, connection states, table changes, finished
-// asynchronous requests, order-module results, exchange clocks, the program's
+// asynchronous requests, order-module results, the back end's message
+// boxes, exchange clocks, the program's
 // version text and the server settings the log-ins read.
 //
 // The shell installs its one instance at start-up (tests install a fake, see
@@ -50,8 +51,9 @@ class ShellServices {
   // bar and as an output line; states of 4 and above are ignored.
   virtual void ShowConnectionState(int state, int slot) = 0;
 
-  // The engine's initial download has finished: builds the market window the
-  // first time, then refreshes the order panel, contract bar and variety page.
+  // The engine has downloaded the contracts (at the log-in and after every
+  // download since): builds the market window the first time, then refreshes
+  // the order panel, contract bar and variety page.
   virtual void OnContractsReady() = 0;
 
   // Routes one table change to the view that shows the table; the record is
@@ -66,6 +68,12 @@ class ShellServices {
   // handle of its message list as decimal text, the prompt text. Called with
   // the order module's lock held; the message list stays the caller's.
   virtual void OnOrderResults(const backend::CGlobalStringList& result) = 0;
+
+  // Shows a text the back end pushed for a message box (15007) in a box with
+  // an OK button, and returns at once: the queue pump and the screen go on
+  // while the box stands, and texts pushed meanwhile show in turn, each once
+  // the box before it is closed.
+  virtual void ShowPushedMessageBox(std::string_view text) = 0;
 
   // An exchange's new state: item 1 the exchange text (empty: every
   // exchange), item 2 the state code.

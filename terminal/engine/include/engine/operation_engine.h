@@ -53,7 +53,8 @@ using AsyncSendCallback = std::function<bool(backend::RequestPtr& record, std::s
 struct EngineCallbacks {
   SyncSendCallback sendSync;
   AsyncSendCallback sendAsync;
-  // Called once the engine has delivered the end of an initial download.
+  // Called once the engine has delivered the end of a download, the first
+  // and every one after it (each loads the contracts again).
   std::function<void()> downloadDone;
   LogCallback log;
   SequenceNumberCallback nextSequenceNo;
@@ -263,8 +264,11 @@ class COperationEngine : public COperationEngineBase {
   // The trading day, the exchange seats with their parameters, the close
   // strategies and the order types.
   bool DownloadReferenceTables();
-  // From the cache file of the trading day, else from the back end.
-  bool DownloadContracts();
+  // The initial download's from the cache file of the trading day, else from
+  // the back end; the reconnect download's from the back end, which may have
+  // listed contracts meanwhile (the cache file is written again), and the
+  // contracts held stay when it refuses them.
+  bool DownloadContracts(DownloadKind kind);
   // Every logged-in trading account: after a management log-in the accounts
   // after the first, which is the management account itself.
   bool DownloadAccounts(DownloadKind kind);

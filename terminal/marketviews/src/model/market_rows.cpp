@@ -99,6 +99,13 @@ std::vector<quotes::ContractKey> MarketRows::ShownContracts(int first, int last)
   return keys;
 }
 
+std::optional<int> MarketRows::ShownRowOf(std::string_view code) const {
+  const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(code));
+  const int position = id ? rows_.ShownPositionOf(*id) : -1;
+  if (position < 0) return std::nullopt;
+  return position;
+}
+
 bool MarketRows::ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue) {
   const std::string_view code = quotes::FieldText(quote.szCode);
   const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(code));

@@ -15,22 +15,51 @@ MarketTabs::~MarketTabs() {
   quotes_.UnregisterGroupWatch(this);
 }
 
+std::vector<int> MarketTabs::TabbedGroups() const {
+  std::vector<int> groups;
+  const quotes::ContractGroupList* list = quotes_.Groups(kind_);
+  for (int index = 0; list != nullptr && index < list->Count(); ++index) {
+    if (!list->groups[static_cast<std::size_t>(index)].hidden) groups.push_back(index);
+  }
+  return groups;
+}
+
+void MarketTabs::FillTab(MarketRows& tab) {
+  // The combinations' tabs stay empty.
+  if (kind_ == quotes::kCombinationKind) return;
+  tab.SetContractGroup(quotes_.Groups(kind_)->groups[static_cast<std::size_t>(tab.GroupIndex())], catalogue_);
+}
+
+void MarketTabs::TakeLoad() {
+  builtFromLoad_ = quotes_.LoadCount();
+  catalogue_ = makeCatalogue_ ? makeCatalogue_() : ContractCatalogue();
+}
+
 bool MarketTabs::Refresh() {
   if (!Stale()) return false;
-  builtFromLoad_ = quotes_.LoadCount();
+  TakeLoad();
   tabs_.clear();
   active_ = -1;
-  catalogue_ = makeCatalogue_ ? makeCatalogue_() : ContractCatalogue();
   const quotes::ContractGroupList* list = quotes_.Groups(kind_);
-  if (list == nullptr) return true;
-  for (int index = 0; index < list->Count(); ++index) {
+  for (const int index : TabbedGroups()) {
     const quotes::ContractGroup& group = list->groups[static_cast<std::size_t>(index)];
-    if (group.hidden) continue;
-    auto& tab =
-        *tabs_.emplace_back(std::make_unique<MarketRows>(group.name, kind_, index, kind_ == quotes::kOptionKind));
-    // The combinations' tabs stay empty.
-    if (kind_ != quotes::kCombinationKind) tab.SetContractGroup(group, catalogue_);
+    FillTab(*tabs_.emplace_back(std::make_unique<MarketRows>(group.name, kind_, index, kind_ == quotes::kOptionKind)));
   }
+  return true;
+}
+
+bool MarketTabs::RefillTabs() {
+  if (!Stale() || tabs_.empty()) return false;
+  const quotes::ContractGroupList* list = quotes_.Groups(kind_);
+  const std::vector<int> groups = TabbedGroups();
+  if (groups.size() != tabs_.size()) return false;
+  for (std::size_t tab = 0; tab < groups.size(); ++tab) {
+    const int index = groups[tab];
+    if (tabs_[tab]->GroupIndex() != index || tabs_[tab]->Title() != list->groups[static_cast<std::size_t>(index)].name)
+      return false;
+  }
+  TakeLoad();
+  for (const std::unique_ptr<MarketRows>& tab : tabs_) FillTab(*tab);
   return true;
 }
 

@@ -126,6 +126,13 @@ void CTQMarketGridCtrl::TellRowsShown() {
   shown_(first, last < 0 ? table_->rowCount() - 1 : last);
 }
 
+void CTQMarketGridCtrl::ShowFromRow(int row) {
+  // The scroll range comes with the layout, which a grid just filled waits
+  // for.
+  updateGeometries();
+  verticalScrollBar()->setValue(row * kRowHeight);
+}
+
 void CTQMarketGridCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                     const QList<int>& roles) {
   if (state() == QAbstractItemView::EditingState || !topLeft.isValid() || !bottomRight.isValid()) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "order_module/order_submission.h"
 #include "ui/gbk_text.h"
@@ -78,9 +79,48 @@ CTQMarketView* CQuentaraView::TabView(int index) const { return static_cast<CTQM
 
 void CQuentaraView::Refresh() {
   if (!model_->Stale()) return;
-  RemoveTabs();
-  model_->Refresh();
-  SetupTabs();
+  const Places before = CurrentPlaces();
+  // The grids scroll as their rows go and come: no window of quotes follows
+  // them until the rows are back in place.
+  building_ = true;
+  // The same tabs keep their windows, with their columns and sort order.
+  if (!model_->RefillTabs()) {
+    RemoveTabs();
+    model_->Refresh();
+    SetupTabs();
+  }
+  building_ = false;
+  ShowPlaces(before);
+}
+
+CQuentaraView::Places CQuentaraView::CurrentPlaces() const {
+  Places places;
+  if (currentIndex() >= 0) places.shownTab = ui::ToGbk(tabText(currentIndex()));
+  for (int index = 0; index < count(); ++index) {
+    const CTQMarketView& view = *TabView(index);
+    const CTQMarketGridCtrl& grid = view.Grid();
+    const ui::GridModel& rows = view.Rows().Rows();
+    const int top = grid.verticalScrollBar()->value() / CTQMarketGridCtrl::kRowHeight;
+    const QModelIndex current = grid.currentIndex();
+    places.tabs[view.Rows().Title()] = {
+        .topContract = std::string(rows.ShownText(top, market_column::kCode)),
+        .topRow = top,
+        .currentContract = current.isValid() ? std::string(rows.ShownText(current.row(), market_column::kCode)) : "",
+        .currentColumn = current.column(),
+        .columnsScroll = grid.horizontalScrollBar()->value()};
+  }
+  return places;
+}
+
+// The rows stay by their contracts, wherever the new list puts them. The
+// current row goes first: making it current scrolls it into sight.
+void CQuentaraView::Restore(CTQMarketView& view, const TabPlace& place) {
+  CTQMarketGridCtrl& grid = view.Grid();
+  if (const std::optional<int> current = view.Rows().ShownRowOf(place.currentContract)) {
+    grid.setCurrentIndex(grid.model()->index(*current, place.currentColumn));
+  }
+  grid.ShowFromRow(view.Rows().ShownRowOf(place.topContract).value_or(place.topRow));
+  grid.horizontalScrollBar()->setValue(place.columnsScroll);
 }
 
 void CQuentaraView::SetupTabs() {
@@ -88,15 +128,26 @@ void CQuentaraView::SetupTabs() {
     MarketRows& rows = model_->Tab(index);
     CTQMarketView* view =
         rows.IsOptionGrid() ? new CTQMarketOptionView(rows) : new CTQMarketView(rows, context_.registry);
-    view->Grid().SetRowsShownHandler([this, index](int first, int last) { model_->OnRowsShown(index, first, last); });
+    view->Grid().SetRowsShownHandler([this, index](int first, int last) {
+      if (!building_) model_->OnRowsShown(index, first, last);
+    });
     view->Grid().SetCellPressHandler([this, index](int row, int column) { OnCellPressed(index, row, column); });
     view->Grid().SetStale(model_->QuotesStale());
     addTab(view, ui::FromGbk(rows.Title()));
   }
-  building_ = false;
+}
+
+void CQuentaraView::ShowPlaces(const Places& before) {
+  int shown = -1;
+  for (int index = 0; index < count(); ++index) {
+    const std::string& title = model_->Tab(index).Title();
+    if (const auto place = before.tabs.find(title); place != before.tabs.end()) Restore(*TabView(index), place->second);
+    if (title == before.shownTab) shown = index;
+  }
   // The option groups open at their current group, the futures at the
-  // first.
-  const int initial = model_->Kind() == quotes::kOptionKind ? model_->CurrentGroupTab() : 0;
+  // first; filled again, the tabs open where the trader was.
+  int initial = model_->Kind() == quotes::kOptionKind ? model_->CurrentGroupTab() : 0;
+  if (shown >= 0) initial = shown;
   if (initial >= 0 && initial < count()) setCurrentIndex(initial);
   ShowTab(currentIndex());
   if (isVisible()) Activate();

@@ -26,7 +26,15 @@ struct ConnectionDisplay {
 // without a prefix and no pane.
 ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot);
 
-enum class TableView { kFundBar, kOrderBar, kTradeBar, kPositionBar, kExerciseApplyView, kExerciseOrdersView };
+enum class TableView {
+  kFundBar,
+  kOrderBar,
+  kTradeBar,
+  kPositionBar,
+  kExerciseApplyView,
+  kExerciseOrdersView,
+  kOrderPanel,  // its closeable volumes and funds
+};
 // The views a table change goes to, in order; none for other tables.
 std::vector<TableView> RouteTableChange(int tableId);
 

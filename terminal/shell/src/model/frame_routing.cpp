@@ -47,10 +47,10 @@ ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot) {
 
 std::vector<TableView> RouteTableChange(int tableId) {
   switch (tableId) {
-    case 1: return {TableView::kFundBar};
-    case 2: return {TableView::kOrderBar};
+    case 1: return {TableView::kFundBar, TableView::kOrderPanel};
+    case 2: return {TableView::kOrderBar, TableView::kOrderPanel};
     case 4: return {TableView::kTradeBar};
-    case 5: return {TableView::kPositionBar, TableView::kExerciseApplyView};
+    case 5: return {TableView::kPositionBar, TableView::kExerciseApplyView, TableView::kOrderPanel};
     case 20: return {TableView::kExerciseApplyView};
     case 21: return {TableView::kExerciseOrdersView};
     default: return {};

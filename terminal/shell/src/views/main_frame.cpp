@@ -352,8 +352,8 @@ std::string CMainFrame::PaneText(int paneId) const { return status_->PaneText(pa
 std::string CMainFrame::PaneTip(int paneId) const { return status_->PaneTip(paneId); }
 
 void CMainFrame::PumpQueue() {
-  // A message box inside the pump runs this timer again: the inner tick
-  // leaves the queue to the outer one.
+  // A modal loop inside the pump (a question of a view) runs this timer
+  // again: the inner tick leaves the queue to the outer one.
   if (pumping_ || shutDown_) return;
   pumping_ = true;
   while (context_.processReceiveQueue()) {
@@ -429,6 +429,8 @@ void CMainFrame::OnContractsReady() {
   receivers_.NotifyContractsReady();
   if (client::CTQConfig* varieties = context_.registry->Find("VarietyParamSet")) varieties->Load();
 }
+
+void CMainFrame::ShowPushedMessageBox(std::string_view text) { pushedBoxes_.Post(std::string(text), kProgramTitle); }
 
 void CMainFrame::OnTableChanged(const engine::TableChangeRecord& record) {
   // Only the tables that a bar or view shows are routed.

@@ -428,6 +428,11 @@ void CQuentaraApp::OnContractsReady() {
   if (frame_ != nullptr) frame_->OnContractsReady();
 }
 
+// Pushes reach the shell only through the frame's pump: the frame is there.
+void CQuentaraApp::ShowPushedMessageBox(std::string_view text) {
+  if (frame_ != nullptr) frame_->ShowPushedMessageBox(text);
+}
+
 void CQuentaraApp::OnTableChanged(const engine::TableChangeRecord& record) {
   if (frame_ != nullptr) frame_->OnTableChanged(record);
 }

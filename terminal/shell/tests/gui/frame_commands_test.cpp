@@ -216,7 +216,7 @@ TEST_F(FrameCommandsSession, EachBarKeepsItsLeadingColumnsInPlaceWhenItsGridScro
                            {bar::kTrade, 3, 2},
                            {bar::kFund, 1, 0},
                            {bar::kPosition, 2, 1},
-                           {bar::kExerciseOrders, 3, 3}};
+                           {bar::kExerciseOrders, 4, 3}};
   for (const auto& [id, count, shownCount] : frozen) {
     frame->ShowBar(id, true);
     auto* grid = frame->BarContent(id)->findChild<ui::CFilterGridCtrl*>();

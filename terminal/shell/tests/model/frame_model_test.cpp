@@ -83,11 +83,12 @@ TEST(ConnectionState, LinesAndPanesByStateAndSlot) {
   EXPECT_FALSE(shell::DescribeConnectionState(4, 0, 1).shown);
 }
 
-TEST(TableRouting, APositionChangeReachesTheBarAndTheExerciseView) {
+TEST(TableRouting, APositionChangeReachesTheBarTheExerciseViewAndTheOrderPanel) {
   using shell::TableView;
   EXPECT_EQ(shell::RouteTableChange(5),
-            (std::vector<TableView>{TableView::kPositionBar, TableView::kExerciseApplyView}));
-  EXPECT_EQ(shell::RouteTableChange(1), std::vector<TableView>{TableView::kFundBar});
+            (std::vector<TableView>{TableView::kPositionBar, TableView::kExerciseApplyView, TableView::kOrderPanel}));
+  EXPECT_EQ(shell::RouteTableChange(1), (std::vector<TableView>{TableView::kFundBar, TableView::kOrderPanel}));
+  EXPECT_EQ(shell::RouteTableChange(2), (std::vector<TableView>{TableView::kOrderBar, TableView::kOrderPanel}));
   EXPECT_EQ(shell::RouteTableChange(21), std::vector<TableView>{TableView::kExerciseOrdersView});
   EXPECT_TRUE(shell::RouteTableChange(14).empty());
   EXPECT_TRUE(shell::RouteTableChange(3).empty());

@@ -38,7 +38,7 @@ void SetCells(ui::GridModel& grid, ui::RowId id, std::initializer_list<std::pair
 }  // namespace
 
 std::vector<ui::ColumnSpec> ExerciseApplyColumns() {
-  return {{"合约", 160},         {"买卖", 100}, {"持仓量", 100}, {"已申请执行量", 150},
+  return {{"交易账号", 80},      {"合约", 160}, {"买卖", 100},   {"持仓量", 100}, {"已申请执行量", 150},
           {"已申请放弃量", 150}, {"投保", 80},  {"交易所", 100}, {"席位", 100}};
 }
 
@@ -76,6 +76,7 @@ bool ExerciseApplyRows::Listed(const engine::PositionSummaryRow& position) const
 
 void ExerciseApplyRows::AddPosition(const engine::PositionSummaryRow& position) {
   ui::GridRow row = ui::CreateGridRow(grid_);
+  row.SetText(apply_column::kAccount, Text(position.szTradeAccount));
   row.SetText(apply_column::kContract, Text(position.szContractCode));
   row.SetText(apply_column::kBuySell, client::BuySellText(Text(position.szFlagBS)));
   row.SetColour(apply_column::kBuySell, kRed);
@@ -152,6 +153,7 @@ void ExerciseApplyRows::AddQuantity(const engine::ExercisableQuantityRow& quanti
   const std::string_view position = HeldLots(quantity);
   if (std::atoi(std::string(position).c_str()) == 0) return;
   ui::GridRow row = ui::CreateGridRow(grid_);
+  row.SetText(apply_column::kAccount, Text(quantity.szTradeAccount));
   row.SetText(apply_column::kContract, Text(quantity.szContractCode));
   const std::string_view buySell = Text(quantity.szFlagBS);
   row.SetText(apply_column::kBuySell, client::BuySellText(buySell));

@@ -39,11 +39,25 @@ std::uint32_t StateColour(std::string_view state) {
 }  // namespace
 
 std::vector<ui::ColumnSpec> ExerciseOrderColumns() {
-  return {{"委托单号", 90}, {"合约", 110},    {"委托状态", 100},       {"买卖", 80},
-          {"委托手数", 80}, {"执行类型", 80}, {"执行冻结保证金", 120}, {"执行冻结手续费", 120},
-          {"委托时间", 90}, {"申请时间", 90}, {"撤单时间", 90},        {"投保", 60},
-          {"交易所", 80},   {"席位", 80},     {"备注", 150},           {"客户号", 80},
-          {"下单席位", 80}, {"交易编码", 80}};
+  return {{"交易账号", 80},
+          {"委托单号", 90},
+          {"合约", 110},
+          {"委托状态", 100},
+          {"买卖", 80},
+          {"委托手数", 80},
+          {"执行类型", 80},
+          {"执行冻结保证金", 120},
+          {"执行冻结手续费", 120},
+          {"委托时间", 90},
+          {"申请时间", 90},
+          {"撤单时间", 90},
+          {"投保", 60},
+          {"交易所", 80},
+          {"席位", 80},
+          {"备注", 150},
+          {"客户号", 80},
+          {"下单席位", 80},
+          {"交易编码", 80}};
 }
 
 // Where the back end's answers put each meaning (the download of the
@@ -75,7 +89,8 @@ ui::RowKey ExerciseOrderKey(const backend::ExerciseOrderRow& row) {
 ui::GridRow ExerciseOrderRows::MakeRow(const backend::ExerciseOrderRow& row) const {
   const ExerciseOrderFields order(row);
   const std::string type = order.Type() == "1" ? "执行" : order.Type() == "2" ? "放弃" : "";
-  const Cells cells = {OrderNumber(order.OrderNo()),
+  const Cells cells = {std::string(order.Account()),
+                       OrderNumber(order.OrderNo()),
                        std::string(order.Contract()),
                        client::OrderStateText(order.State()),
                        client::BuySellText(order.BuySell()),
@@ -95,7 +110,7 @@ ui::GridRow ExerciseOrderRows::MakeRow(const backend::ExerciseOrderRow& row) con
                        std::string(order.TradingCode())};
   ui::GridRow gridRow = RowOfCells(grid_, cells);
   gridRow.SetColour(order_column::kState, StateColour(order.State()));
-  gridRow.SetColour(3, order.BuySell() == "0" ? kRed : kGreen);
+  gridRow.SetColour(order_column::kBuySell, order.BuySell() == "0" ? kRed : kGreen);
   gridRow.SetColour(order_column::kType, order.Type() == "1" ? kRed : kGreen);
   return gridRow;
 }

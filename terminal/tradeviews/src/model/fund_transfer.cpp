@@ -1,8 +1,9 @@
 #include "tradeviews/model/fund_transfer.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
+#include <string>
+
+#include "client/fixed_text.h"
 
 namespace tradeviews {
 namespace {
@@ -10,13 +11,14 @@ namespace {
 constexpr std::string_view kWithdrawal = "2";
 constexpr std::string_view kDeposit = "1";
 
-// An amount is a whole decimal number above zero.
-bool IsPositiveAmount(std::string_view text) {
-  const std::string amount(text);
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(amount.c_str(), &end);
-  return end != amount.c_str() && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0;
+constexpr std::size_t kMostDecimals = 2;
+
+// An amount is a plain decimal number above zero, to the cent at most.
+bool IsAmount(std::string_view text) {
+  if (!client::IsPlainDecimal(text)) return false;
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos && text.size() - point - 1 > kMostDecimals) return false;
+  return std::strtod(std::string(text).c_str(), nullptr) > 0;
 }
 
 // One leg: the entry and its review.
@@ -33,7 +35,7 @@ std::string TransferFunds(std::string_view payingAccount, std::string_view recei
     return "转出、转入交易帐号和金额都不能为空!";
   }
   if (payingAccount == receivingAccount) return "转出和转入交易帐号不能相同!";
-  if (!IsPositiveAmount(amount)) return "调拨金额必须大于0!";
+  if (!IsAmount(amount)) return std::string(kBadAmountText);
   std::string serial;
   std::string message;
   if (!MoveLeg(payingAccount, kWithdrawal, amount, services, serial, message)) return message;

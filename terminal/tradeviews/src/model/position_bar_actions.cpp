@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "backend/field_text.h"
 #include "client/code_tables.h"
@@ -65,6 +67,27 @@ PositionOrderRecord RecordOf(const ui::GridRow& row, std::string_view contract, 
                                      services.Settings().priceLevel, tick));
   record.hedgeFlag = static_cast<std::int32_t>(IntegerOf(client::HedgeCode(row.Text(position::kHedge))));
   return record;
+}
+
+// What the reverse dialog says of a leg's lots that are not a whole number
+// above 0: none or 0 in the dialog's own words, anything else plainly.
+struct LotsRefusals {
+  const char* none;
+  const char* notWhole;
+};
+constexpr LotsRefusals kCloseLotsRefusals{"平仓手数不能为空或零!", "平仓手数必须是大于零的整数!"};
+constexpr LotsRefusals kOpenLotsRefusals{"开仓手数不能为空或零!", "开仓手数必须是大于零的整数!"};
+
+// A leg's lots as the order carries them, or why they are refused.
+struct LegLots {
+  std::string lots;
+  std::string refusal;
+};
+
+LegLots ReadLegLots(std::string_view text, const LotsRefusals& refusals) {
+  const std::optional<int> lots = backend::ParseDecimal(text);
+  if (lots && *lots > 0) return {std::to_string(*lots), {}};
+  return {{}, backend::TrimBlanks(text).empty() || lots == 0 ? refusals.none : refusals.notWhole};
 }
 
 // A price of the reverse dialog: empty refused by the caller; a number on
@@ -216,9 +239,11 @@ ReverseTicket ReverseTicketOf(const PositionOrderRecord& record) {
 
 std::string SubmitReverse(const ReverseTicket& ticket, const ReverseInputs& inputs, BarServices& services) {
   if (inputs.closePrice.empty()) return "平仓价格不能为空!";
-  if (NumberOf(inputs.closeLots) == 0) return "平仓手数不能为空或零!";
+  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLotsRefusals);
+  if (!closeLots.refusal.empty()) return closeLots.refusal;
   if (inputs.openPrice.empty()) return "开仓价格不能为空!";
-  if (NumberOf(inputs.openLots) == 0) return "开仓手数不能为空或零!";
+  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLotsRefusals);
+  if (!openLots.refusal.empty()) return openLots.refusal;
   engine::COperationEngine& engine = services.Engine();
   if (!OnTick(inputs.closePrice, engine, ticket.order.contract) ||
       !OnTick(inputs.openPrice, engine, ticket.order.contract)) {
@@ -233,14 +258,14 @@ std::string SubmitReverse(const ReverseTicket& ticket, const ReverseInputs& inpu
                                       ticket.sideCode,
                                       order.OpenCloseCode(),
                                       order.HedgeCode(),
-                                      inputs.closeLots,
+                                      closeLots.lots,
                                       inputs.closePrice,
                                       order.tradeCode,
                                       order.seat,
                                       "0",
                                       "0",
                                       "",
-                                      inputs.openLots,
+                                      openLots.lots,
                                       inputs.openPrice,
                                       "0",
                                       "0",

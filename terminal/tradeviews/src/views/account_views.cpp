@@ -160,12 +160,11 @@ CTQFundAllocate::CTQFundAllocate(QWidget* parent, const ui::ViewContext& context
     : CTQOtherQryBaseView(parent, context, 178),
       paying_(new QComboBox(Strip())),
       receiving_(new QComboBox(Strip())),
-      amount_(new gridctl::CTqEditPrice(Strip())) {
+      amount_(new gridctl::CTqEdit(Strip())) {
   setObjectName("CTQFundAllocate");
   ui::SetControlId(paying_, 1273);
   ui::SetControlId(receiving_, 1274);
   ui::SetControlId(amount_, 1275);
-  amount_->SetRealNumbers(true);
   amount_->setMinimumWidth(120);
   paying_->setMinimumWidth(120);
   receiving_->setMinimumWidth(120);

@@ -76,18 +76,24 @@ void CTQInOutMoneyQuery::OnInitialUpdate() {
   if (ui::ViewReceivers* receivers = Context().receivers) {
     receivers->AddContractsReadyListener([this] { InitCombos(); });
     receivers->SetAsyncReceiver(client::kQueryHisIOFundTag, [this](const backend::RequestRecord& record) {
+      rowsCustomer_ = AnsweredCustomer(record);
       if (const backend::SubRequest* sub = record.At(0)) ShowQueryResult(sub->answer);
     });
   }
 }
 
+// A trading customer's own account is chosen; a manager chooses among the
+// accounts (until then the query asks for the one chosen in the order
+// panel), and keeps the choice when the list is filled again.
 void CTQInOutMoneyQuery::InitCombos() {
   std::vector<backend::AccountKey> keys;
   backend::TheAccountTable().GetAccountList(keys);
+  const QString chosen = accounts_->currentText();
   accounts_->clear();
   for (const backend::AccountKey& key : keys) {
     accounts_->addItem(ui::FromGbk(std::string_view(key.customerNo, strnlen(key.customerNo, sizeof key.customerNo))));
   }
+  if (Context().role == 1) accounts_->setCurrentIndex(accounts_->findText(chosen));
 }
 
 void CTQInOutMoneyQuery::InitGridParams() {
@@ -102,9 +108,11 @@ void CTQInOutMoneyQuery::InitColumns() {
 }
 
 bool CTQInOutMoneyQuery::DoQuery(backend::CxDataSet&) {
+  std::string customerNo;
+  if (!ChosenCustomer(customerNo, ui::ToGbk(accounts_->currentText()))) return false;
   Rows().RemoveAllRows();
   std::string message;
-  if (!client::QueryHisIOFund(Context().customerNo, DateOf(range_.first), DateOf(range_.last),
+  if (!client::QueryHisIOFund(customerNo, DateOf(range_.first), DateOf(range_.last),
                               InOutDirectionCode(directions_->currentIndex()), message)) {
     Output(client::kNoticeLine, message);
     return false;
@@ -117,7 +125,7 @@ void CTQInOutMoneyQuery::ShowQueryResult(const backend::CxDataSet& answer) {
     Output(client::kNoticeLine, "查询出入金，没有结果集返回。");
     return;
   }
-  ShowRows(InOutMoneyRows(answer, Context().customerNo));
+  ShowRows(InOutMoneyRows(answer, rowsCustomer_));
   KeepInOutTotalLast(Rows());
 }
 

@@ -29,8 +29,8 @@ namespace tradeviews {
 namespace {
 
 constexpr int kMaxLots = 999999;
-// The order number, contract and state stay in sight of the rest.
-constexpr int kExerciseOrderFrozenColumns = 3;
+// The account, order number, contract and state stay in sight of the rest.
+constexpr int kExerciseOrderFrozenColumns = 4;
 constexpr int kQuantityLength = 15;
 
 // The rows of an engine table; false while the engine cannot give them.
@@ -70,9 +70,11 @@ Cells CellsOfRow(const ui::GridModel& rows, ui::RowId id) {
 
 // --- The abandon confirmation
 
-COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, AbandonableOptionRecord& record,
+COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, std::string customerNo,
+                                                       AbandonableOptionRecord& record,
                                                        std::function<void(int, std::string_view)> output)
     : ui::CTQDialog(parent, 182, "期权放弃执行申请"),
+      customerNo_(std::move(customerNo)),
       record_(record),
       output_(std::move(output)),
       quantity_(new QLineEdit(this)) {
@@ -132,7 +134,7 @@ void COptionsExerciseConfirmDlg::OnQuantityChanged() {
 
 void COptionsExerciseConfirmDlg::Submit() {
   std::string message;
-  if (client::ApplyOptionsAbandon(record_, message)) {
+  if (client::ApplyOptionsAbandon(customerNo_, record_, message)) {
     accept();
     return;
   }
@@ -155,6 +157,9 @@ CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const ui::ViewContext& c
 void CTqOptionsExercise::OnInitialUpdate() {
   if (ui::ViewReceivers* receivers = Context().receivers) {
     receivers->SetAsyncReceiver(client::kQueryOptionsExerciseTag, [this](const backend::RequestRecord& record) {
+      // The rows are the options of the account answered, whichever was
+      // asked last.
+      rowsCustomer_ = AnsweredCustomer(record);
       ShowAbandonableOptions(BuildOptionExerciseRows(record));
     });
   }
@@ -173,8 +178,10 @@ void CTqOptionsExercise::InitColumns() {
 }
 
 void CTqOptionsExercise::Query() {
+  std::string customerNo;
+  if (!ChosenCustomer(customerNo)) return;
   std::string message;
-  if (client::QueryOptionsExercise(message)) return;
+  if (client::QueryOptionsExercise(customerNo, message)) return;
   ShowMessage(message, "错误");
   Output(client::kNoticeLine, message);
 }
@@ -219,7 +226,7 @@ void CTqOptionsExercise::SubmitAbandon() {
   const std::optional<ui::RowId> id = Grid().SelectedRow();
   if (!id) return;
   AbandonableOptionRecord record = AbandonableRecordFromCells(CellsOfRow(Rows(), *id));
-  COptionsExerciseConfirmDlg dialog(this, record, Context().output);
+  COptionsExerciseConfirmDlg dialog(this, rowsCustomer_, record, Context().output);
   if (dialog.exec() == QDialog::Accepted) Rows().UpdateRow(*id, RowOf(CellsOf(record)));
 }
 
@@ -250,12 +257,14 @@ CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::View
   QObject::connect(AddButton(Strip(), layout, 1314, "清空"), &QPushButton::clicked, this, [this] {
     contract_->clear();
     quantity_->clear();
+    taken_ = {};
   });
   layout->addStretch(1);
   Grid().viewport()->installEventFilter(this);
 }
 
 void CTqOptionsExerciseApply::OnInitialUpdate() {
+  Grid().SetColumnVisible(apply_column::kAccount, Context().role == 1);
   quantity_->CreateSpinButton(1, kMaxLots, 1);
   contract_->CreateDropDowns();
   engine::COperationEngine* engine = Context().engine;
@@ -313,6 +322,7 @@ void CTqOptionsExerciseApply::TakeSelectedRow() {
   const std::optional<ui::RowId> id = Grid().SelectedRow();
   const ui::GridRow* row = id ? Rows().Row(*id) : nullptr;
   if (row == nullptr) return;
+  taken_ = {std::string(row->Text(apply_column::kAccount)), std::string(row->Text(apply_column::kContract))};
   contract_->setText(ui::FromGbk(row->Text(apply_column::kContract)));
   quantity_->setText(ui::FromGbk(row->Text(apply_column::kPosition)));
 }
@@ -332,7 +342,10 @@ void CTqOptionsExerciseApply::Send(std::string_view type) {
     ShowMessage(problems, "提示");
     return;
   }
-  const std::string& customerNo = Context().customerNo;
+  // The account of the row taken into the edits while they hold its
+  // contract, else the account chosen in the order form.
+  std::string customerNo;
+  if (!ChosenCustomer(customerNo, contract == taken_.contract ? taken_.account : std::string_view())) return;
   client::ContractTradingCode code;
   std::string message;
   if (!client::GetContractTradingCode(customerNo, contract, "0", code, message)) {
@@ -369,6 +382,7 @@ CTqOptionsExerciseOrders::CTqOptionsExerciseOrders(QWidget* parent, const ui::Vi
 
 void CTqOptionsExerciseOrders::OnInitialUpdate() {
   waitingOnly_->setChecked(false);
+  Grid().SetColumnVisible(order_column::kAccount, Context().role == 1);
   for (const int column : {order_column::kCustomer, order_column::kOrderSeat, order_column::kTradingCode}) {
     Grid().SetColumnVisible(column, false);
   }
@@ -422,7 +436,8 @@ void CTqOptionsExerciseOrders::Cancel(ui::RowId id) {
   const std::string contract(row->Text(order_column::kContract));
   const std::string seat(row->Text(order_column::kSeat));
   const std::string orderSeat(row->Text(order_column::kOrderSeat));
-  const std::string& customerNo = Context().customerNo;
+  std::string customerNo;
+  if (!ChosenCustomer(customerNo, row->Text(order_column::kAccount))) return;
   std::string exchange;
   std::string message;
   if (Context().engine != nullptr) engine::GetContractExchange(*Context().engine, contract, message, exchange);

@@ -7,6 +7,7 @@
 #include "gridctl/model/contract_edit_rules.h"
 #include "tradeviews/model/focus_chain.h"
 #include "tradeviews/model/input_sequence.h"
+#include "tradeviews/model/panel_figures.h"
 #include "ui/colours_fonts.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
@@ -70,6 +71,11 @@ CTqBasicOrderView::CTqBasicOrderView(QWidget* parent, PanelStyle style, OrderPan
   QObject::connect(contract_, &QLineEdit::textChanged, this, [this] { OnContractTextChanged(); });
   // A price the user types belongs to the contract chosen at the time.
   QObject::connect(price_, &QLineEdit::textEdited, this, [this] { pricedFor_ = currentContract_; });
+  // The figures shown are the chosen customer's from the moment it is
+  // chosen, typed or picked.
+  if (context_.multiAccount) {
+    QObject::connect(customer_, &QComboBox::currentTextChanged, this, [this] { RefreshClosableVolumes(); });
+  }
 }
 
 CTqBasicOrderView::~CTqBasicOrderView() = default;
@@ -284,6 +290,22 @@ void CTqBasicOrderView::RefreshClosableVolumes() {
     return;
   }
   ShowClosableVolumes(query);
+}
+
+void CTqBasicOrderView::OnTableChanged(const engine::TableChangeRecord& record) {
+  if (volumesRefreshDue_ || !ChangesFiguresOf(record, FormCustomer())) return;
+  volumesRefreshDue_ = true;
+  QTimer::singleShot(0, this, [this] {
+    volumesRefreshDue_ = false;
+    RefreshClosableVolumes();
+  });
+}
+
+std::string CTqBasicOrderView::FormCustomer() {
+  order_module::OrderRecord record{};
+  std::string message;
+  BuildOrderRecord(record, message, false);
+  return std::string(Text(record.customerNo));
 }
 
 void CTqBasicOrderView::MatchContractText() {

@@ -96,7 +96,11 @@ void CTQOtherQryBaseView::Output(int type, std::string_view text) const {
   if (context_.output) context_.output(type, text);
 }
 
-bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo) {
+bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo, std::string_view named) {
+  if (!named.empty()) {
+    customerNo = named;
+    return true;
+  }
   order_module::OrderRecord record{};
   engine::SetText(record.customerNo, context_.customerNo);
   std::string message;
@@ -111,6 +115,11 @@ bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo) {
     return false;
   }
   return true;
+}
+
+std::string CTQOtherQryBaseView::AnsweredCustomer(const backend::RequestRecord& record) {
+  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(record.connection);
+  return account == nullptr ? std::string() : std::string(engine::Text(account->key.customerNo));
 }
 
 void CTQOtherQryBaseView::ShowRows(const std::vector<Cells>& rows) {

@@ -2,11 +2,15 @@
 // view queries and shows its rows, the throttle refuses a second query too
 // soon, a grid goes to a CSV file, an option's abandonment is confirmed, an
 // exercise order is sent and cancelled, a management account sets an
-// account's status and moves money between its accounts, and its statement
-// and notices are those of the account chosen in the order panel.
+// account's status and moves money between its accounts to the cent; and
+// in the institution terminal every request acts for the account chosen:
+// the row's (exercise, abandonment, cancel), the view's own list's (the
+// deposit/withdrawal history), else the order panel's (statement, notices,
+// abandonable options), whose figures follow that account.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,20 +23,26 @@
 #include <sstream>
 
 #include "backend/field_text.h"
+#include "client/account_queries.h"
 #include "client/login.h"
 #include "client/settings_registry.h"
+#include "engine/order_quantities.h"
+#include "engine/row_field.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/testing/fake_clock.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/dockable_query.h"
 #include "simbackend/backend_data.h"
+#include "tradeviews/model/fund_transfer.h"
 #include "tradeviews/views/account_views.h"
 #include "tradeviews/views/history_views.h"
 #include "tradeviews/views/option_views.h"
 #include "tradeviews/views/order_dock.h"
+#include "tradeviews/views/row_order_view.h"
 #include "tradeviews/views/statement_view.h"
 #include "ui/dialog_base.h"
+#include "ui/filter_grid.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 
@@ -72,6 +82,36 @@ std::vector<std::string> Column(CTQOtherQryBaseView* view, int column) {
   std::vector<std::string> texts;
   for (int row = 0; row < view->Rows().ShownRowCount(); ++row) texts.push_back(Cell(view, row, column));
   return texts;
+}
+
+// The shown position of the first row whose cells hold these texts; -1
+// when none does.
+int PositionOf(CTQOtherQryBaseView* view, const std::vector<std::pair<int, std::string>>& cells) {
+  for (int position = 0; position < view->Rows().ShownRowCount(); ++position) {
+    if (std::all_of(cells.begin(), cells.end(),
+                    [&](const auto& cell) { return Cell(view, position, cell.first) == cell.second; })) {
+      return position;
+    }
+  }
+  return -1;
+}
+
+// A left click on a shown cell of the view's grid.
+void ClickCell(CTQOtherQryBaseView* view, int position, int column) {
+  ui::CTQGridCtrl& grid = view->Grid();
+  grid.scrollTo(grid.model()->index(position, column));
+  const QRect cell = grid.visualRect(grid.model()->index(position, column));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The order panel of the frame's order dock, and its customer combo.
+tradeviews::CTqBasicOrderView* OrderPanel(CMainFrame* frame) {
+  auto* dock = dynamic_cast<tradeviews::CTqDockableOrder*>(frame->BarContent(shell::bar::kOrderDock));
+  return dock == nullptr ? nullptr : dock->View();
+}
+QComboBox* PanelCustomer(CMainFrame* frame) {
+  tradeviews::CTqBasicOrderView* panel = OrderPanel(frame);
+  return panel == nullptr ? nullptr : dynamic_cast<QComboBox*>(panel->Control(tradeviews::PanelControl::kCustomer));
 }
 
 bool WaitForRows(CTQOtherQryBaseView* view, int rows = 1) {
@@ -137,10 +177,9 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   }
 
   // The back end afresh on the edited data, where the terminal looks for it.
-  void Restart() {
+  void Restart(simbackend::ServerOptions options = {}) {
     server_.reset();
     std::string error;
-    simbackend::ServerOptions options;
     options.dataFolder = Data().string();
     server_ = simbackend::Server::Start(options, error);
     ASSERT_NE(server_, nullptr) << error;
@@ -366,12 +405,13 @@ TEST_F(QueryFormsSession, AnExerciseOrderIsSentAndCancelled) {
   Click(apply, 1312);
   EXPECT_EQ(problems, "合约不能为空!\n委托手数第一位不能为0!\n");
 
+  // A trading customer's own account goes without saying.
+  EXPECT_TRUE(apply->Grid().isColumnHidden(tradeviews::apply_column::kAccount));
+  EXPECT_TRUE(orders->Grid().isColumnHidden(tradeviews::order_column::kAccount));
   // The row's contract and lots go into the edits on a click.
-  int row = 0;
-  while (row < apply->Rows().ShownRowCount() && Cell(apply, row, 0) != "m2705-C-3000") ++row;
-  ASSERT_LT(row, apply->Rows().ShownRowCount());
-  const QRect cell = apply->Grid().visualRect(apply->Grid().model()->index(row, 0));
-  QTest::mouseClick(apply->Grid().viewport(), Qt::LeftButton, {}, cell.center());
+  const int row = PositionOf(apply, {{tradeviews::apply_column::kContract, "m2705-C-3000"}});
+  ASSERT_GE(row, 0);
+  ClickCell(apply, row, tradeviews::apply_column::kContract);
   EXPECT_EQ(ui::ToGbk(ui::FindControl<QLineEdit>(apply, 1293)->text()), "m2705-C-3000");
   EXPECT_EQ(ui::ToGbk(ui::FindControl<QLineEdit>(apply, 1294)->text()), "7");
   ui::FindControl<QLineEdit>(apply, 1294)->setText("1");
@@ -380,9 +420,10 @@ TEST_F(QueryFormsSession, AnExerciseOrderIsSentAndCancelled) {
 
   // The order shows, waiting; its lots count as applied for exercise.
   ASSERT_TRUE(WaitForRows(orders));
-  EXPECT_EQ(Cell(orders, 0, 1), "m2705-C-3000");
-  EXPECT_EQ(Cell(orders, 0, 2), "已经报入");
-  EXPECT_EQ(Cell(orders, 0, 5), "执行");
+  EXPECT_EQ(Cell(orders, 0, tradeviews::order_column::kAccount), "10001");
+  EXPECT_EQ(Cell(orders, 0, tradeviews::order_column::kContract), "m2705-C-3000");
+  EXPECT_EQ(Cell(orders, 0, tradeviews::order_column::kState), "已经报入");
+  EXPECT_EQ(Cell(orders, 0, tradeviews::order_column::kType), "执行");
   EXPECT_TRUE(ui::testing::WaitUntil(
       [&] { return Cell(apply, row, tradeviews::apply_column::kAppliedExercise) == "1"; }, kAnswerWait));
   Screenshot(frame, shell::bar::kExerciseOrders, "query_exercise_order");
@@ -395,7 +436,7 @@ TEST_F(QueryFormsSession, AnExerciseOrderIsSentAndCancelled) {
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return orders->Rows().ShownRowCount() == 0; }, kAnswerWait));
   ui::FindControl<QCheckBox>(orders, 1316)->setChecked(false);
   ASSERT_EQ(orders->Rows().ShownRowCount(), 1);
-  EXPECT_EQ(Cell(orders, 0, 2), "已经撤销");
+  EXPECT_EQ(Cell(orders, 0, tradeviews::order_column::kState), "已经撤销");
   EXPECT_TRUE(ui::testing::WaitUntil(
       [&] { return Cell(apply, row, tradeviews::apply_column::kAppliedExercise) == "0"; }, kAnswerWait));
   Screenshot(frame, shell::bar::kExerciseOrders, "query_exercise_cancelled");
@@ -495,15 +536,16 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   }
   Screenshot(frame, shell::bar::kFundAllocate, "query_fund_allocate");
 
-  // The management customer holds no trading code: the exercise application
-  // stops with the look-up's text and sends nothing.
+  // A contract typed into the exercise application, with no row taken and
+  // no account chosen in the order panel: the manager is asked for one
+  // (the management customer itself holds no option), nothing is sent.
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   ASSERT_NE(apply, nullptr);
   ui::FindControl<QLineEdit>(apply, 1293)->setText("m2705-C-3000");
   ui::FindControl<QLineEdit>(apply, 1294)->setText("1");
   ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
   Click(apply, 1312);
-  EXPECT_EQ(said, "交易编码不存在！");
+  EXPECT_EQ(said, "请选择一个客户再查询！");
   EXPECT_FALSE(shell::testing::WaitForOutputLine(*frame, "期权申请执行委托单", std::chrono::milliseconds(300)));
   Close(terminal);
 }
@@ -516,11 +558,9 @@ TEST_F(QueryFormsSession, TheManagersStatementAndNoticesAreOfTheAccountChosenInT
   shell::CQuentaraApp terminal;
   CMainFrame* frame = StartAsManager(terminal);
   ASSERT_NE(frame, nullptr);
-  auto* dock = dynamic_cast<tradeviews::CTqDockableOrder*>(frame->BarContent(shell::bar::kOrderDock));
-  ASSERT_NE(dock, nullptr);
-  auto* customer = dynamic_cast<QComboBox*>(dock->View()->Control(tradeviews::PanelControl::kCustomer));
+  QComboBox* customer = PanelCustomer(frame);
   ASSERT_NE(customer, nullptr);
-  ASSERT_TRUE(customer->isVisibleTo(dock));
+  ASSERT_TRUE(customer->isVisibleTo(frame));
   ASSERT_EQ(customer->currentText(), "");
   auto* statement = ViewOf<tradeviews::CTQReportQryView>(frame, shell::bar::kStatement);
   auto* notices = ViewOf<tradeviews::CTQNoticeBoard>(frame, shell::bar::kNoticeBoard);
@@ -562,6 +602,310 @@ TEST_F(QueryFormsSession, TheManagersStatementAndNoticesAreOfTheAccountChosenInT
   Screenshot(frame, shell::bar::kStatement, "manager_statement_of_20002");
   Screenshot(frame, shell::bar::kNoticeBoard, "manager_notices_of_20002");
   ui::testing::SaveScreenshot(frame, "manager_chose_20002");
+  Close(terminal);
+}
+
+// 20001 holds two lots of this put before the market opens; 20002 is
+// given three of it.
+constexpr const char* kPutOf20001 = "position|20001|dce  |m2705-P-2900|0|0|2 |35.5  |20261208|71003|\n";
+constexpr const char* kPutOf20002 = "position|20002|dce  |m2705-P-2900|0|0|3 |35.5  |20261208|72004|\n";
+
+// Two of the manager's accounts hold one option: each row of both lists
+// names its account, and the exercise, the abandonment and the cancel act
+// for the account of the row.
+TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheRow) {
+  namespace apply_column = tradeviews::apply_column;
+  namespace order_column = tradeviews::order_column;
+  constexpr int kExerciseOrder = 5240;
+  constexpr int kExerciseCancel = 5241;
+  ASSERT_TRUE(EditData("accounts.txt", kPutOf20001, std::string(kPutOf20001) + kPutOf20002));
+  Restart();
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = StartAsManager(terminal);
+  ASSERT_NE(frame, nullptr);
+  auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
+  auto* orders = ViewOf<tradeviews::CTqOptionsExerciseOrders>(frame, shell::bar::kExerciseOrders);
+  ASSERT_NE(apply, nullptr);
+  ASSERT_NE(orders, nullptr);
+  EXPECT_FALSE(apply->Grid().isColumnHidden(apply_column::kAccount));
+  EXPECT_FALSE(orders->Grid().isColumnHidden(order_column::kAccount));
+  const auto putRow = [&](const char* account) {
+    return PositionOf(apply, {{apply_column::kAccount, account}, {apply_column::kContract, "m2705-P-2900"}});
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return putRow("20001") >= 0 && putRow("20002") >= 0; }, kAnswerWait));
+  EXPECT_EQ(Cell(apply, putRow("20001"), apply_column::kPosition), "2");
+  EXPECT_EQ(Cell(apply, putRow("20002"), apply_column::kPosition), "3");
+
+  // The row's account, whatever the order panel has chosen (nothing here).
+  server_->ClearRequests();
+  const auto send = [&](const char* account, const char* lots, int button) {
+    ClickCell(apply, putRow(account), apply_column::kContract);
+    ui::FindControl<QLineEdit>(apply, 1294)->setText(lots);
+    Click(apply, button);
+  };
+  send("20002", "1", 1312);
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "期权申请执行委托单发送成功，[20002]买入|投机|1|委托单号="));
+  send("20001", "1", 1313);
+  ASSERT_TRUE(
+      shell::testing::WaitForOutputLine(*frame, "期权申请放弃执行委托单发送成功，[20001]买入|投机|1|委托单号="));
+  // More than 20002 has left: the back end's refusal says how much it has.
+  send("20002", "9", 1312);
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(
+      *frame, "期权申请执行委托单发送失败，[20002]买入|投机|9|委托单号=合约m2705-P-2900可申请执行的买入持仓为2手！"));
+  EXPECT_EQ(CustomersAsked(kExerciseOrder), (std::vector<std::string>{"20002", "20001", "20002"}));
+  ASSERT_EQ(server_->Book("20002")->applications.size(), 1u);
+  EXPECT_EQ(server_->Book("20002")->applications[0].type, "1");
+  ASSERT_EQ(server_->Book("20001")->applications.size(), 1u);
+  EXPECT_EQ(server_->Book("20001")->applications[0].type, "2");
+
+  // Each account's row counts its own application.
+  EXPECT_TRUE(ui::testing::WaitUntil(
+      [&] {
+        return Cell(apply, putRow("20002"), apply_column::kAppliedExercise) == "1" &&
+               Cell(apply, putRow("20001"), apply_column::kAppliedAbandon) == "1";
+      },
+      kAnswerWait));
+  EXPECT_EQ(Cell(apply, putRow("20002"), apply_column::kAppliedAbandon), "0");
+  EXPECT_EQ(Cell(apply, putRow("20001"), apply_column::kAppliedExercise), "0");
+  Screenshot(frame, shell::bar::kExercisableOptions, "manager_exercise_apply");
+
+  // The applications with their accounts; 20001's abandonment cancelled.
+  const auto orderRow = [&](const char* account) {
+    return PositionOf(orders, {{order_column::kAccount, account}, {order_column::kContract, "m2705-P-2900"}});
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return orderRow("20001") >= 0 && orderRow("20002") >= 0; }, kAnswerWait));
+  EXPECT_EQ(Cell(orders, orderRow("20002"), order_column::kType), "执行");
+  EXPECT_EQ(Cell(orders, orderRow("20001"), order_column::kType), "放弃");
+  orders->Grid().selectRow(orderRow("20001"));
+  Click(orders, 1317);
+  EXPECT_TRUE(ui::testing::WaitUntil(
+      [&] { return Cell(orders, orderRow("20001"), order_column::kState) == "已经撤销"; }, kAnswerWait));
+  EXPECT_EQ(Cell(orders, orderRow("20002"), order_column::kState), "已经报入");
+  EXPECT_EQ(CustomersAsked(kExerciseCancel), std::vector<std::string>{"20001"});
+  EXPECT_EQ(server_->Book("20001")->applications[0].state, "d");
+  EXPECT_EQ(server_->Book("20002")->applications[0].state, "a");
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return Cell(apply, putRow("20001"), apply_column::kAppliedAbandon) == "0"; },
+                                     kAnswerWait));
+  Screenshot(frame, shell::bar::kExerciseOrders, "manager_exercise_orders");
+  Close(terminal);
+}
+
+// The options a manager may abandon are those of the account chosen in the
+// order panel, and the abandonment is applied for that account.
+TEST_F(QueryFormsSession, TheManagersAbandonableOptionsAreOfTheAccountChosenInTheOrderPanel) {
+  constexpr int kAbandonableQuery = 5244;
+  constexpr int kAbandonApplication = 5243;
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = StartAsManager(terminal);
+  ASSERT_NE(frame, nullptr);
+  QComboBox* customer = PanelCustomer(frame);
+  ASSERT_NE(customer, nullptr);
+  auto* abandon = ViewOf<tradeviews::CTqOptionsExercise>(frame, shell::bar::kAbandonableOptions);
+  ASSERT_NE(abandon, nullptr);
+  server_->ClearRequests();
+  customer->setCurrentIndex(customer->findText("20001"));
+  Click(abandon, 1291);
+  ASSERT_TRUE(WaitForRows(abandon));
+  EXPECT_EQ(CustomersAsked(kAbandonableQuery), std::vector<std::string>{"20001"});
+  ASSERT_EQ(abandon->Rows().ShownRowCount(), 1);
+  EXPECT_EQ(Cell(abandon, 0, 0), "m2705-P-2900");
+  EXPECT_EQ(Cell(abandon, 0, 1), "2");
+
+  // Another account chosen meanwhile: the rows, and so the application,
+  // stay 20001's.
+  customer->setCurrentIndex(customer->findText("20002"));
+  abandon->Grid().selectRow(0);
+  ui::testing::WhenShown("COptionsExerciseConfirmDlg", [&](QWidget* dialog) {
+    auto* quantity = ui::FindControl<QLineEdit>(dialog, 1293);
+    quantity->clear();
+    QTest::keyClicks(quantity, "1");
+    Click(dialog, 1309);
+  });
+  Click(abandon, 1292);
+  EXPECT_EQ(CustomersAsked(kAbandonApplication), std::vector<std::string>{"20001"});
+  EXPECT_EQ(Cell(abandon, 0, 5), "1");  // applied for abandonment
+  ASSERT_EQ(server_->Book("20001")->applications.size(), 1u);
+  EXPECT_EQ(server_->Book("20001")->applications[0].type, "2");
+  EXPECT_TRUE(server_->Book("20002")->applications.empty());
+  Screenshot(frame, shell::bar::kAbandonableOptions, "manager_abandonable_of_20001");
+  Close(terminal);
+}
+
+// The manager moves money to the cent both ways; what is typed stays as
+// typed, and an amount that is none is refused before anything moves. The
+// history shows the moves of the account chosen in its own list, else in
+// the order panel.
+TEST_F(QueryFormsSession, AManagerMovesMoneyToTheCentAndSeesTheChosenAccountsHistory) {
+  constexpr int kMoneyEntry = 5058;
+  constexpr int kMoneyHistory = 5006;
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = StartAsManager(terminal);
+  ASSERT_NE(frame, nullptr);
+  frame->ShowBar(shell::bar::kFundAllocate, true);
+  auto* allocate = ViewOf<tradeviews::CTQFundAllocate>(frame, shell::bar::kFundAllocate);
+  ASSERT_NE(allocate, nullptr);
+  auto* paying = ui::FindControl<QComboBox>(allocate, 1273);
+  auto* receiving = ui::FindControl<QComboBox>(allocate, 1274);
+  auto* amount = ui::FindControl<QLineEdit>(allocate, 1275);
+  const auto transfer = [&](int from, int to, const char* typed) {
+    paying->setCurrentIndex(from);
+    receiving->setCurrentIndex(to);
+    amount->clear();
+    amount->setFocus();
+    QTest::keyClicks(amount, typed);
+    EXPECT_EQ(amount->text().toStdString(), typed);
+    std::string said;
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+    Click(allocate, 1276);
+    return said;
+  };
+  server_->ClearRequests();
+  for (const char* typed : {"-100", "12a", "1234.567"}) {
+    EXPECT_EQ(transfer(0, 1, typed), tradeviews::kBadAmountText) << typed;
+  }
+  EXPECT_EQ(CustomersAsked(kMoneyEntry), std::vector<std::string>{});
+  EXPECT_EQ(transfer(0, 1, "1234.56"), "资金调拨成功!");
+  EXPECT_EQ(transfer(1, 0, "1234.56"), "资金调拨成功!");
+  for (const char* account : {"20001", "20002"}) {
+    EXPECT_EQ(server_->Book(account)->funds.withdrawals, "1234.56") << account;
+    EXPECT_EQ(server_->Book(account)->funds.deposits, "1234.56") << account;
+  }
+  Screenshot(frame, shell::bar::kFundAllocate, "manager_fund_allocate");
+
+  // Each query waits five seconds after the view's last: the clock's tick
+  // moves on between them.
+  platform::FakeClock clock(platform::LocalNow(), platform::TickCount());
+  auto* money = ViewOf<tradeviews::CTQInOutMoneyQuery>(frame, shell::bar::kFundInOut);
+  ASSERT_NE(money, nullptr);
+  auto* accounts = ui::FindControl<QComboBox>(money, 1284);
+  ASSERT_EQ(accounts->count(), 2);
+  EXPECT_EQ(accounts->currentIndex(), -1);
+  const QDate today = QDate::currentDate();
+  const std::string todayText = today.toString("yyyyMMdd").toStdString();
+  SetRange(money, today, today);
+  const auto query = [&] {
+    clock.SetTick(clock.TickCount() + tradeviews::QueryThrottle::kIntervalMs);
+    Click(money, 1216);
+  };
+  // Nothing chosen anywhere: the manager is asked for an account.
+  std::string said;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+  server_->ClearRequests();
+  query();
+  EXPECT_EQ(said, "请选择一个客户再查询！");
+  EXPECT_EQ(CustomersAsked(kMoneyHistory), std::vector<std::string>{});
+
+  // The account chosen in the order panel, then the view's own choice.
+  QComboBox* customer = PanelCustomer(frame);
+  ASSERT_NE(customer, nullptr);
+  customer->setCurrentIndex(customer->findText("20002"));
+  for (const char* account : {"20002", "20001"}) {
+    if (std::string_view(account) == "20001") accounts->setCurrentIndex(accounts->findText(account));
+    query();
+    // Today's withdrawal and deposit, and their total.
+    ASSERT_TRUE(ui::testing::WaitUntil(
+        [&] { return money->Rows().ShownRowCount() == 3 && Cell(money, 0, 0) == account; }, kAnswerWait))
+        << account;
+    std::vector<std::string> moves;
+    for (int row = 0; row < 2; ++row) {
+      EXPECT_EQ(Cell(money, row, 0), account);
+      EXPECT_EQ(Cell(money, row, 1), todayText);
+      moves.push_back(Cell(money, row, 3) + " " + Cell(money, row, 4) + " " + Cell(money, row, 5));
+    }
+    std::sort(moves.begin(), moves.end());
+    EXPECT_EQ(moves, (std::vector<std::string>{"出金 1234.56 0.00", "入金 0.00 1234.56"})) << account;
+    EXPECT_EQ(Cell(money, 2, 1), "合计");
+    EXPECT_EQ(Cell(money, 2, 4), "1234.56");
+    EXPECT_EQ(Cell(money, 2, 5), "1234.56");
+  }
+  EXPECT_EQ(CustomersAsked(kMoneyHistory), (std::vector<std::string>{"20002", "20001"}));
+  ui::testing::CancelWatches();
+  Screenshot(frame, shell::bar::kFundInOut, "manager_in_out_money_of_20001");
+  Close(terminal);
+}
+
+// The order panel's closeable volumes and funds are those of the account
+// chosen, from the moment it is chosen and at every change of its funds,
+// orders and positions, the focus staying where it is.
+TEST_F(QueryFormsSession, TheOrderPanelsFiguresFollowTheChosenAccountAtOnce) {
+  Restart(shell::testing::StillMarket());
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = StartAsManager(terminal);
+  ASSERT_NE(frame, nullptr);
+  auto* panel = dynamic_cast<tradeviews::CTqRowOrderView*>(OrderPanel(frame));
+  ASSERT_NE(panel, nullptr);
+  QComboBox* customer = PanelCustomer(frame);
+  ASSERT_NE(customer, nullptr);
+  engine::COperationEngine& engine = *frame->Views().engine;
+  // What the engine holds for a buy of y2705 by the account.
+  const auto engineFigures = [&](const std::string& account) {
+    engine::QuantityRecord query{};
+    engine::SetText(query.szTradeAccount, account);
+    engine::SetText(query.szContractCode, "y2705");
+    engine::SetText(query.szFlagSH, "0");
+    client::ContractTradingCode code;
+    std::string message;
+    if (client::GetContractTradingCode(account, "y2705", "0", code, message)) {
+      engine::SetText(query.szExchangeCode, code.exchangeCode);
+      engine::SetText(query.szMapCode, code.tradeCode);
+      engine::SetText(query.szSeatCode, code.seat);
+    }
+    std::string error;
+    EXPECT_TRUE(engine::GetClosableVolume(engine, query, false, error)) << error;
+    const tradeviews::VolumeLabels labels = tradeviews::VolumeLabelsOf(query, true);
+    return std::array<std::string, 4>{labels.closable, labels.closableToday, labels.openable, labels.usable};
+  };
+  const auto showsFiguresOf = [&](const std::string& account) {
+    return ui::testing::WaitUntil([&] { return panel->VolumeLabelTexts() == engineFigures(account); }, kAnswerWait);
+  };
+
+  // 20002, then y2705 typed into the contract edit and left.
+  customer->setCurrentIndex(customer->findText("20002"));
+  panel->Control(tradeviews::PanelControl::kContract)->setFocus();
+  QTest::keyClicks(panel->Control(tradeviews::PanelControl::kContract), "y2705");
+  QTest::keyClick(panel->Control(tradeviews::PanelControl::kContract), Qt::Key_Tab);
+  ASSERT_TRUE(showsFiguresOf("20002"));
+  // 20002 is short two lots of y2705 and has another sum available than
+  // 20001: the two accounts' figures differ.
+  EXPECT_EQ(panel->VolumeLabelTexts()[0], "可平：2");
+  ASSERT_NE(engineFigures("20001"), engineFigures("20002"));
+  QWidget* focused = QApplication::focusWidget();
+
+  // Another account picked: its figures at once, the focus where it was.
+  customer->setCurrentIndex(customer->findText("20001"));
+  EXPECT_TRUE(showsFiguresOf("20001"));
+  EXPECT_EQ(panel->VolumeLabelTexts()[0], "可平：0");
+  customer->setCurrentIndex(customer->findText("20002"));
+  EXPECT_TRUE(showsFiguresOf("20002"));
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+  ui::testing::SaveScreenshot(frame, "manager_panel_of_20002");
+
+  // Every working order cancelled: 20002's frozen money is available again,
+  // and the panel shows it without being touched.
+  const std::array<std::string, 4> before = panel->VolumeLabelTexts();
+  ASSERT_FALSE(server_->WorkingOrders("20002").empty());
+  // "撤所有单" from the order bar's menu.
+  frame->ShowBar(shell::bar::kOrder, true);
+  frame->Bar(shell::bar::kOrder)->raise();
+  QWidget* orderBar = frame->BarContent(shell::bar::kOrder);
+  ASSERT_NE(orderBar, nullptr);
+  auto* grid = orderBar->findChild<ui::CFilterGridCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->isVisible() && grid->model()->rowCount() > 0; }));
+  QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+  auto* menu = orderBar->findChild<QMenu*>("barMenu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return menu->isVisible(); }));
+  const QList<QAction*> items = menu->actions();
+  const auto cancelAll =
+      std::find_if(items.begin(), items.end(), [](QAction* item) { return ui::ToGbk(item->text()) == "撤所有单(&A)"; });
+  ASSERT_NE(cancelAll, items.end());
+  menu->hide();
+  (*cancelAll)->trigger();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return server_->WorkingOrders("20002").empty(); }, kAnswerWait));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return panel->VolumeLabelTexts() != before; }, kAnswerWait));
+  EXPECT_TRUE(showsFiguresOf("20002"));
+  ui::testing::SaveScreenshot(frame, "manager_panel_after_cancel_all");
   Close(terminal);
 }
 

@@ -87,6 +87,7 @@ TEST_F(ExerciseApplyTest, AReloadListsLongOptionPositionsOutsideCffexWithTheirAp
   rows_->OnTableChanged(TableChangeRecord::Reload(engine::table_id::kPositionSummary));
   // Two positions; of the quantities without a position only the one with lots.
   ASSERT_EQ(grid_.RowCount(), 3);
+  EXPECT_EQ(Cell(0, apply_column::kAccount), "10001");
   EXPECT_EQ(Cell(0, apply_column::kContract), "m2705-C-3000");
   EXPECT_EQ(Cell(0, apply_column::kBuySell), "买入");
   EXPECT_EQ(grid_.Row(grid_.ShownRow(0))->Colour(apply_column::kBuySell), tradeviews::kRed);
@@ -97,6 +98,7 @@ TEST_F(ExerciseApplyTest, AReloadListsLongOptionPositionsOutsideCffexWithTheirAp
   EXPECT_EQ(Cell(0, apply_column::kSeat), "D001");
   EXPECT_EQ(Cell(1, apply_column::kContract), "cu2702C76000");
   EXPECT_EQ(Cell(1, apply_column::kAppliedExercise), "0");
+  EXPECT_EQ(Cell(2, apply_column::kAccount), "10001");
   EXPECT_EQ(Cell(2, apply_column::kContract), "m2703-P-2850");
   EXPECT_EQ(Cell(2, apply_column::kPosition), "3");
 

@@ -63,10 +63,12 @@ TEST_F(ExerciseOrdersTest, AReloadSortsOnTheNumberAndAnUpdateFindsTheReloadedRow
   EXPECT_EQ(Cell(2, order_column::kState), "已经报入");
   EXPECT_EQ(Cell(2, order_column::kType), "执行");
   EXPECT_EQ(Cell(1, order_column::kType), "放弃");
-  EXPECT_EQ(Cell(2, 6), "0.00");  // frozen margin
+  EXPECT_EQ(Cell(2, order_column::kAccount), "10001");
+  EXPECT_EQ(Cell(2, order_column::kCustomer), "10001");
+  EXPECT_EQ(Cell(2, 7), "0.00");  // frozen margin
   EXPECT_EQ(Cell(2, order_column::kSeat), "D001");
   EXPECT_EQ(Cell(2, order_column::kOrderSeat), "D009");
-  EXPECT_EQ(Cell(2, 12), "大商所");
+  EXPECT_EQ(Cell(2, 13), "大商所");  // the exchange
 
   // The cancel's update lands on the row the reload made.
   Apply(TableChangeRecord::kUpdate, Order("12", "d"));

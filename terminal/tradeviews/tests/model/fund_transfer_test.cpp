@@ -42,14 +42,21 @@ struct FakeBackEnd {
 };
 
 TEST(FundTransfer, RefusesMissingEqualAndNonPositiveInputWithoutAsking) {
+  using Case = std::tuple<const char*, const char*, const char*, std::string_view>;
   for (const auto& [paying, receiving, amount, message] :
-       {std::tuple{"", "20002", "100", "转出、转入交易帐号和金额都不能为空!"},
+       {Case{"", "20002", "100", "转出、转入交易帐号和金额都不能为空!"},
         {"20001", "20002", "", "转出、转入交易帐号和金额都不能为空!"},
         {"20001", "20001", "100", "转出和转入交易帐号不能相同!"},
-        {"20001", "20002", "0", "调拨金额必须大于0!"},
-        {"20001", "20002", "-5", "调拨金额必须大于0!"},
-        {"20001", "20002", "0.00", "调拨金额必须大于0!"},
-        {"20001", "20002", "12a", "调拨金额必须大于0!"}}) {
+        {"20001", "20002", "0", tradeviews::kBadAmountText},
+        {"20001", "20002", "-5", tradeviews::kBadAmountText},
+        {"20001", "20002", "+5", tradeviews::kBadAmountText},
+        {"20001", "20002", "0.00", tradeviews::kBadAmountText},
+        {"20001", "20002", "12a", tradeviews::kBadAmountText},
+        {"20001", "20002", "1234.", tradeviews::kBadAmountText},
+        {"20001", "20002", ".5", tradeviews::kBadAmountText},
+        {"20001", "20002", "1.005", tradeviews::kBadAmountText},
+        {"20001", "20002", "1e3", tradeviews::kBadAmountText},
+        {"20001", "20002", " 100", tradeviews::kBadAmountText}}) {
     FakeBackEnd backEnd;
     EXPECT_EQ(tradeviews::TransferFunds(paying, receiving, amount, backEnd.Services()), message) << amount;
     EXPECT_TRUE(backEnd.calls.empty());
@@ -58,9 +65,9 @@ TEST(FundTransfer, RefusesMissingEqualAndNonPositiveInputWithoutAsking) {
 
 TEST(FundTransfer, WithdrawsReviewsDepositsReviewsAndRefreshesBoth) {
   FakeBackEnd backEnd;
-  EXPECT_EQ(tradeviews::TransferFunds("20001", "20002", "1000.50", backEnd.Services()), "资金调拨成功!");
-  EXPECT_EQ(backEnd.calls, (std::vector<std::string>{"enter 2 20001 1000.50", "review 501", "refresh 20001",
-                                                     "enter 1 20002 1000.50", "review 502", "refresh 20002"}));
+  EXPECT_EQ(tradeviews::TransferFunds("20001", "20002", "1234.56", backEnd.Services()), "资金调拨成功!");
+  EXPECT_EQ(backEnd.calls, (std::vector<std::string>{"enter 2 20001 1234.56", "review 501", "refresh 20001",
+                                                     "enter 1 20002 1234.56", "review 502", "refresh 20002"}));
 }
 
 TEST(FundTransfer, AFailedWithdrawalStopsWithItsReason) {

@@ -56,6 +56,8 @@ class MarketRows {
   // was shown.
   bool ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue);
 
+  // Where the contract's row is shown; nothing when no shown row holds it.
+  std::optional<int> ShownRowOf(std::string_view code) const;
   // The contracts of the group's rows shown at positions first to last (in
   // the order shown, cut to the rows).
   std::vector<quotes::ContractKey> ShownContracts(int first, int last) const;

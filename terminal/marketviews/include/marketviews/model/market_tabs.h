@@ -33,6 +33,11 @@ class MarketTabs final : public quotes::CWatchCallback {
   // Builds the tabs anew when they are stale; true when it did. The rows of
   // the tabs before are gone: the windows over them must go first.
   bool Refresh();
+  // Fills the tabs' rows again from their groups when the groups were
+  // loaded again with the same tabs (the same titles of the same groups);
+  // true when it did. The rows stay where they are: so do the windows over
+  // them.
+  bool RefillTabs();
   int TabCount() const { return static_cast<int>(tabs_.size()); }
   MarketRows& Tab(int index) { return *tabs_.at(static_cast<std::size_t>(index)); }
   const ContractCatalogue& Catalogue() const { return catalogue_; }
@@ -66,6 +71,13 @@ class MarketTabs final : public quotes::CWatchCallback {
   bool OnGroupChanged(int event, int kind, const quotes::ContractGroupList* groups) override;
 
  private:
+  // The groups of the kind that get a tab, by their index in the list.
+  std::vector<int> TabbedGroups() const;
+  // The tab's rows from its group, named from the catalogue.
+  void FillTab(MarketRows& tab);
+  // The load of the groups and the contracts' catalogue the tabs show now.
+  void TakeLoad();
+
   quotes::CtbOptionalContract& quotes_;
   int kind_;
   std::function<ContractCatalogue()> makeCatalogue_;

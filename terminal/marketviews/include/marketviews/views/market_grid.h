@@ -35,6 +35,9 @@ class CTQMarketGridCtrl : public QTableView {
   void SetRowsShownHandler(std::function<void(int first, int last)> handler) { shown_ = std::move(handler); }
   // Tells the rows shown now.
   void TellRowsShown();
+  // Shows the rows from this one on at the top, as far as the rows reach;
+  // also in a grid just filled, not laid out yet.
+  void ShowFromRow(int row);
   // Paints the figures as stale (grey) or live.
   void SetStale(bool stale);
   bool ShowsStale() const { return painter_->Stale(); }

@@ -4,12 +4,14 @@
 // CTQMarketOptionView) whose grid shows the group's contracts with their
 // live quotes. Showing a tab makes its group the current group, scrolling
 // its grid moves the group's quote window, and a click on a price cell
-// fills the order form. The tabs are built anew after every download of
-// the contracts.
+// fills the order form. The tabs are filled again after every download of
+// the contracts, each showing the rows it showed before.
 #pragma once
 
 #include <QTabWidget>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "marketviews/model/market_tabs.h"
 #include "marketviews/views/market_grid.h"
@@ -55,15 +57,38 @@ class CQuentaraView final : public QTabWidget {
 
   MarketTabs& Model() const { return *model_; }
   CTQMarketView* TabView(int index) const;
-  // Builds the tabs anew when the groups were loaded since they were built.
+  // Fills the tabs again when the groups were loaded since they were
+  // filled, building them anew when the groups' tabs changed; the tab in
+  // front, and the rows each tab shows, stay where the trader left them.
   void Refresh();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Where the trader left a tab: the contract of the top row (its position
+  // when the contract is gone), that of the current row, and the columns
+  // scrolled aside.
+  struct TabPlace {
+    std::string topContract;
+    int topRow = 0;
+    std::string currentContract;
+    int currentColumn = 0;
+    int columnsScroll = 0;
+  };
+  // The tab in front, and each tab's place, by the tabs' titles.
+  struct Places {
+    std::string shownTab;
+    std::map<std::string, TabPlace> tabs;
+  };
+  Places CurrentPlaces() const;
+  static void Restore(CTQMarketView& view, const TabPlace& place);
   // A window for each of the model's tabs.
   void SetupTabs();
+  // Each tab's rows, and the tab in front, where they were before (the
+  // first build has no places: the tabs open as they first do); the view
+  // then shows its tab's group.
+  void ShowPlaces(const Places& before);
   // Deletes every tab's window; the tabs' changes are not the user's.
   void RemoveTabs();
   // The view came to the front: its kind and its shown tab's group become
@@ -75,6 +100,8 @@ class CQuentaraView final : public QTabWidget {
 
   ui::ViewContext context_;
   std::unique_ptr<MarketTabs> model_;
+  // The tabs are being built or filled again: what their grids do
+  // meanwhile is not the trader's.
   bool building_ = false;
 };
 

@@ -2,7 +2,8 @@
 // groups around the market window, the three timers (exchange clock, the
 // 10 ms queue pump, the output lines), hiding to the tray with the lock,
 // the hot key, the looks, the routing of what the back end, the engine and
-// the order module hand the views, and the shut-down on close.
+// the order module hand the views, the back end's message boxes, and the
+// shut-down on close.
 #pragma once
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
+#include "ui/message_box.h"
 #include "ui/registry_store.h"
 #include "ui/sound_service.h"
 #include "ui/status_panes.h"
@@ -151,6 +153,9 @@ class CMainFrame : public ui::DockingFrame {
   void OnContractsReady();
   void OnTableChanged(const engine::TableChangeRecord& record);
   bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag);
+  // A text the back end pushed for a message box: its box stands without
+  // holding the queue pump, and those pushed meanwhile show in turn.
+  void ShowPushedMessageBox(std::string_view text);
   // After an order-module result's lines and box: the order form is reset
   // and focused by the settings, then the views that asked get the result.
   void AfterOrderResult(const ui::OrderResult& result);
@@ -250,6 +255,7 @@ class CMainFrame : public ui::DockingFrame {
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
   QPointer<HelpWindow> helpWindow_;
+  ui::MessageBoxQueue pushedBoxes_{this};
 };
 
 }  // namespace shell

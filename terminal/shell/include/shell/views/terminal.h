@@ -84,6 +84,7 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   void OnTableChanged(const engine::TableChangeRecord& record) override;
   bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) override;
   void OnOrderResults(const backend::CGlobalStringList& result) override;
+  void ShowPushedMessageBox(std::string_view text) override;
   void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) override;
   std::string ProgramVersionText() const override { return version_; }
   const client::TraderServerConfigData& TraderServerConfig() const override { return settings_.records.traderServers; }

@@ -24,16 +24,18 @@ inline constexpr std::uint32_t kRed = 0x0000FF;
 inline constexpr std::uint32_t kGreen = 0x00FF00;
 inline constexpr std::uint32_t kOlive = 0x008080;
 
-// The columns of the exercise application grid.
+// The columns of the exercise application grid. The account leads; the
+// trading customer's terminal, which trades for one account only, hides it.
 namespace apply_column {
-inline constexpr int kContract = 0;
-inline constexpr int kBuySell = 1;
-inline constexpr int kPosition = 2;
-inline constexpr int kAppliedExercise = 3;
-inline constexpr int kAppliedAbandon = 4;
-inline constexpr int kHedge = 5;
-inline constexpr int kExchange = 6;
-inline constexpr int kSeat = 7;
+inline constexpr int kAccount = 0;
+inline constexpr int kContract = 1;
+inline constexpr int kBuySell = 2;
+inline constexpr int kPosition = 3;
+inline constexpr int kAppliedExercise = 4;
+inline constexpr int kAppliedAbandon = 5;
+inline constexpr int kHedge = 6;
+inline constexpr int kExchange = 7;
+inline constexpr int kSeat = 8;
 }  // namespace apply_column
 
 std::vector<ui::ColumnSpec> ExerciseApplyColumns();

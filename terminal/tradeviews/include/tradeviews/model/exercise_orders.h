@@ -14,16 +14,19 @@
 
 namespace tradeviews {
 
-// The columns of the exercise orders grid.
+// The columns of the exercise orders grid. The account leads; the trading
+// customer's terminal, which trades for one account only, hides it.
 namespace order_column {
-inline constexpr int kOrderNo = 0;
-inline constexpr int kContract = 1;
-inline constexpr int kState = 2;
-inline constexpr int kType = 5;
-inline constexpr int kSeat = 13;
-inline constexpr int kCustomer = 15;
-inline constexpr int kOrderSeat = 16;
-inline constexpr int kTradingCode = 17;
+inline constexpr int kAccount = 0;
+inline constexpr int kOrderNo = 1;
+inline constexpr int kContract = 2;
+inline constexpr int kState = 3;
+inline constexpr int kBuySell = 4;
+inline constexpr int kType = 6;
+inline constexpr int kSeat = 14;
+inline constexpr int kCustomer = 16;
+inline constexpr int kOrderSeat = 17;
+inline constexpr int kTradingCode = 18;
 }  // namespace order_column
 
 std::vector<ui::ColumnSpec> ExerciseOrderColumns();

@@ -22,6 +22,7 @@ struct FundTransferServices {
 };
 
 inline constexpr std::string_view kTransferDoneText = "资金调拨成功!";
+inline constexpr std::string_view kBadAmountText = "调拨金额必须是大于0、最多两位小数的数!";
 
 // Checks the input, then moves the money; the text to show the user. A
 // withdrawal that went through while the deposit failed is said plainly,

@@ -60,7 +60,10 @@ class CTQFundAllocate : public CTQOtherQryBaseView {
 
   QComboBox* paying_;
   QComboBox* receiving_;
-  gridctl::CTqEditPrice* amount_;
+  // Takes what is typed, a sign or a letter too: the transfer's check
+  // refuses an amount that is no number above zero to the cent, where an
+  // edit that dropped the character would move another sum.
+  gridctl::CTqEdit* amount_;
 };
 
 // The managed trading accounts the account combos offer: none unless there

@@ -29,6 +29,8 @@ class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
   void InitCombos() override;
   void InitGridParams() override;
   void InitColumns() override;
+  // The history of the account chosen in the view's own list, else of the
+  // one chosen in the order panel.
   bool DoQuery(backend::CxDataSet& result) override;
   // The answer's lines (the status line first).
   void ShowQueryResult(const backend::CxDataSet& answer) override;
@@ -37,6 +39,8 @@ class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
   QComboBox* accounts_;
   DateRange range_;
   QComboBox* directions_;
+  // The account of the rows: the one the last answer came for.
+  std::string rowsCustomer_;
 };
 
 class CTQNoticeBoard : public CTQOtherQryBaseView {

@@ -25,15 +25,16 @@ inline constexpr int kSubmitAbandonCommand = 12431;
 
 class COptionsExerciseConfirmDlg : public ui::CTQDialog {
  public:
-  // Edits the record in place; after a successful application it holds the
-  // values of the answer.
-  COptionsExerciseConfirmDlg(QWidget* parent, AbandonableOptionRecord& record,
+  // Edits the record, an option of the customer, in place; after a
+  // successful application it holds the values of the answer.
+  COptionsExerciseConfirmDlg(QWidget* parent, std::string customerNo, AbandonableOptionRecord& record,
                              std::function<void(int type, std::string_view text)> output);
 
  private:
   void OnQuantityChanged();
   void Submit();
 
+  std::string customerNo_;
   AbandonableOptionRecord& record_;
   std::function<void(int, std::string_view)> output_;
   QLineEdit* quantity_;
@@ -57,9 +58,13 @@ class CTqOptionsExercise : public CTQOtherQryBaseView {
   void OnGridDblClk(const ui::GridMouse& mouse) override;
 
  private:
+  // The options of the account chosen in the order form.
   void Query();
   void SubmitAbandon();
   Cells CellsOf(const AbandonableOptionRecord& record) const;
+
+  // The account whose options the rows are.
+  std::string rowsCustomer_;
 };
 
 class CTqOptionsExerciseApply : public CTQOtherQryBaseView {
@@ -81,6 +86,12 @@ class CTqOptionsExerciseApply : public CTQOtherQryBaseView {
   // The selected row's contract and position into the edits.
   void TakeSelectedRow();
 
+  // The account and contract of the row last taken into the edits.
+  struct TakenRow {
+    std::string account;
+    std::string contract;
+  };
+  TakenRow taken_;
   gridctl::CTqContractEdit* contract_;
   gridctl::CTqEditPrice* quantity_;
   std::unique_ptr<ExerciseApplyRows> model_;

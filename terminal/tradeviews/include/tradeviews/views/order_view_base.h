@@ -79,6 +79,12 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   // its text in `message` and the record without the contract's codes.
   bool BuildOrderRecord(order_module::OrderRecord& record, std::string& message, bool lookUp) override;
 
+  // A change of the engine's tables: the closeable volumes and the funds
+  // shown follow every change of the funds, working orders and positions of
+  // the customer the form holds, once per turn of the event loop however
+  // many changes came.
+  void OnTableChanged(const engine::TableChangeRecord& record);
+
   // The send button: build, check and hand over; a fault shows in a box.
   void SendNormalOrder();
   // "清空".
@@ -167,11 +173,15 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   void ApplyContract(const engine::ReducedContractRow& row);
   void OnContractTextChanged();
   void FillCustomerCombo();
+  // The customer the form holds, as its record names it.
+  std::string FormCustomer();
 
   PanelStyle style_;
   bool closeToday_ = false;
   std::map<PanelControl, QWidget*> controls_;
   std::map<const QObject*, PanelControl> controlOf_;
+  // A refresh of the closeable volumes waits for the event loop.
+  bool volumesRefreshDue_ = false;
 };
 
 }  // namespace tradeviews

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend/cx_data_set.h"
+#include "backend/request_record.h"
 #include "engine/table_change_record.h"
 #include "tradeviews/model/query_rows.h"
 #include "tradeviews/model/query_throttle.h"
@@ -83,9 +84,15 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   void ShowMessage(std::string_view text, std::string_view caption = kViewTitle);
   // An output line of the type (client::OutputLineType).
   void Output(int type, std::string_view text) const;
-  // The customer chosen in the order form (the customer on slot 0 where it
-  // offers no choice); false after telling the user why there is none.
-  bool ChosenCustomer(std::string& customerNo);
+  // The account a request of the view acts for: `named` when the view
+  // names one itself (the account of its row, the choice in its own list),
+  // else the customer chosen in the order form (the customer on slot 0
+  // where the form offers no choice); false after telling the user why
+  // there is none.
+  bool ChosenCustomer(std::string& customerNo, std::string_view named = {});
+  // The customer an asynchronous answer belongs to: each logged-in account
+  // asks on its own connection and is answered there.
+  static std::string AnsweredCustomer(const backend::RequestRecord& record);
   // Replaces the rows by these cells, in order.
   void ShowRows(const std::vector<Cells>& rows);
   // A read-only row of the grid holding these cells.

@@ -40,6 +40,7 @@ class RecordingShell : public client::ShellServices {
   void OnTableChanged(const engine::TableChangeRecord& record) override;
   bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) override;
   void OnOrderResults(const backend::CGlobalStringList& result) override;
+  void ShowPushedMessageBox(std::string_view text) override;
   void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) override;
   std::string ProgramVersionText() const override;
   const client::TraderServerConfigData& TraderServerConfig() const override { return traderServers; }
@@ -55,6 +56,7 @@ class RecordingShell : public client::ShellServices {
   // next one need not copy every earlier one).
   std::vector<std::vector<std::string>> OrderResults(std::size_t first = 0) const;
   std::vector<std::vector<std::string>> ExchangeClockStates() const;
+  std::vector<std::string> PushedMessageBoxes() const;
   // Forgets everything recorded; the answers set stay.
   void Clear();
 
@@ -76,6 +78,7 @@ class RecordingShell : public client::ShellServices {
   std::vector<AsyncRequestDone> asyncRequestsDone_;
   std::vector<std::vector<std::string>> orderResults_;
   std::vector<std::vector<std::string>> exchangeClockStates_;
+  std::vector<std::string> pushedMessageBoxes_;
   std::string versionText_ = "1.0.0.1";
   bool asyncDoneResult_ = true;
 };
