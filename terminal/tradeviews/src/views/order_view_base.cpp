@@ -180,8 +180,11 @@ bool CTqBasicOrderView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CTqBasicOrderView::OnKey(PanelControl control, int key, Qt::KeyboardModifiers modifiers) {
-  // The account box opens its list itself.
-  if (control == PanelControl::kCustomer && OpensList(key, modifiers)) return false;
+  // The account box opens its list itself, at the account typed.
+  if (control == PanelControl::kCustomer && OpensList(key, modifiers)) {
+    if (const int typed = customer_->findText(customer_->currentText()); typed >= 0) customer_->setCurrentIndex(typed);
+    return false;
+  }
   if (TakeKey(control, key)) return true;
   // While the contract list drops down, the arrows walk through it.
   const bool listShown = contract_->ContractPanel() != nullptr && contract_->ContractPanel()->isVisible();

@@ -571,6 +571,10 @@ TEST_F(OrderPanels, TheAccountIsTypedOrChosenFromItsListByKeyboard) {
     QObject::connect(frameKey, &QShortcut::activated, [&] { ++frameKeys; });
     const auto listShown = [&] { return account->view()->isVisible(); };
     const auto enterAccount = [&] {
+      // A list that closed leaves no window active here, once its closing
+      // is through.
+      ui::testing::Settle();
+      QApplication::setActiveWindow(dock_.get());
       view->Control(C::kSend)->setFocus();
       Key(Qt::Key_Tab);
       ASSERT_EQ(Focused(), C::kCustomer);
@@ -583,25 +587,26 @@ TEST_F(OrderPanels, TheAccountIsTypedOrChosenFromItsListByKeyboard) {
     EXPECT_EQ(TextOf(C::kCustomer), "20001");
     Type("0002");
     EXPECT_EQ(TextOf(C::kCustomer), "20002");
-    enterAccount();
-    Type("20001");
-    EXPECT_EQ(TextOf(C::kCustomer), "20001");
 
     // Opened with Alt+Down, walked with the arrows, taken with Enter.
     Key(Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(ui::testing::WaitUntil(listShown));
-    QTest::keyClick(account->view(), Qt::Key_Down);
+    QTest::keyClick(account->view(), Qt::Key_Up);
     ui::testing::SaveScreenshot(std::vector<QWidget*>{dock_.get(), account->view()->window()},
                                 "account_list_open_style" + std::to_string(style));
     QTest::keyClick(account->view(), Qt::Key_Return);
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return !listShown(); }));
-    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+    EXPECT_EQ(TextOf(C::kCustomer), "20001");
     EXPECT_EQ(Focused(), C::kCustomer);
 
-    // F4 opens it too, and is not the frame's; Escape closes it.
+    // Another account typed over the one chosen; F4 opens the list at it
+    // (and is not the frame's key), Escape closes it.
+    enterAccount();
+    Type("20002");
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
     Key(Qt::Key_F4);
     ASSERT_TRUE(ui::testing::WaitUntil(listShown));
-    QTest::keyClick(account->view(), Qt::Key_Up);
+    EXPECT_EQ(account->view()->currentIndex().row(), 1);
     QTest::keyClick(account->view(), Qt::Key_Escape);
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return !listShown(); }));
     EXPECT_EQ(TextOf(C::kCustomer), "20002");
