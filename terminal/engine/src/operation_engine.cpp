@@ -174,6 +174,8 @@ void COperationEngine::RequestFullDownload() {
   workEvent_.Set();
 }
 
+void COperationEngine::DownloadAccountAgain() { RequestFullDownload(); }
+
 void COperationEngine::NotifyTableChange(const TableChangeRecord& record) {
   if (downloadState_.load() != DownloadState::kIdle) return;
   if (!OnGuiThread()) {

@@ -19,6 +19,7 @@
 #include "backend/field_text.h"
 #include "engine/contract_cache.h"
 #include "engine/testing/answers.h"
+#include "engine/testing/fill_push.h"
 #include "engine/testing/started_engine.h"
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
@@ -427,6 +428,71 @@ TEST_F(Downloads, ContractsComeFromTheCacheFileOfTheSameDayAndTag) {
   ASSERT_TRUE(engine.RunInitialDownload());
   EXPECT_EQ(std::ranges::count(Functions(), kContracts), 1);
   EXPECT_EQ(CountOf(Table::kContracts), 2u);
+}
+
+struct UnplacedFill {
+  std::string_view name;
+  std::string_view orderNo, contract, dealNo;
+  int contractQueries;  // of the download that follows
+};
+
+// A fill the back end made that the engine cannot place is refused with a
+// line for the user, and the account is downloaded again at once: the back
+// end's book brings it. A contract the engine does not list is then asked
+// for afresh, not read from the contract cache.
+TEST_F(Downloads, AFillTheEngineCannotPlaceHasTheAccountDownloadedAgain) {
+  const UnplacedFill cases[] = {
+      {"of an order the back end's order answer does not hold", "77", "cu2701", "10", 0},
+      {"of a contract the engine does not list", "1", "cu2709", "11", 1},
+  };
+  Start();
+  ASSERT_TRUE(engine.RunInitialDownload());
+  MakeReady();
+  for (const UnplacedFill& test : cases) {
+    SCOPED_TRACE(test.name);
+    ResetBackEnd();
+    const std::string fill = engine_testing::FillPush(test.dealNo, "0", "0", 1, "70000", test.contract)
+                                 .Set(8, "8001")
+                                 .Set(9, "S")
+                                 .Set(11, test.orderNo)
+                                 .Set(32, "S001")
+                                 .Order("c", 0, "2")
+                                 .Line();
+    EXPECT_FALSE(engine.OnPushData(fill, 15005));
+    ASSERT_EQ(gui.Refusals().size(), 1u);
+    EXPECT_TRUE(gui.Refusals()[0].ends_with("账户将重新下载。")) << gui.Refusals()[0];
+    EXPECT_EQ(engine.GetEngineState(), EngineState::kInitialDownload);
+    EXPECT_EQ(engine.GetDownloadState(), DownloadState::kScheduled);
+
+    // The back end's book holds the fill, its order and its contract.
+    backEnd.Answer(kContracts, [&](const SentRequest& request) {
+      std::vector<std::string> lines = DayAnswerTo(request);
+      lines.push_back(DataLine(24, {{4, "S"}, {6, "cu2709"}, {8, "5"}}));
+      return lines;
+    });
+    backEnd.Answer(kOrders, [&](const SentRequest& request) {
+      std::vector<std::string> lines = DayAnswerTo(request);
+      lines.push_back(DataLine(57, {{4, "8001"}, {5, "77"}, {6, "S"}, {7, "cu2701"}, {14, "1"}}));
+      return lines;
+    });
+    backEnd.Answer(kTrades, [&](const SentRequest& request) {
+      std::vector<std::string> lines = DayAnswerTo(request);
+      lines.push_back(DataLine(24, {{4, "S"},
+                                    {6, std::string(test.orderNo)},
+                                    {7, std::string(test.contract)},
+                                    {15, "1"},
+                                    {16, "70000"},
+                                    {20, std::string(test.dealNo)}}));
+      return lines;
+    });
+    ASSERT_TRUE(engine.RunInitialDownload());
+    MakeReady();
+    EXPECT_EQ(std::ranges::count(Functions(), kContracts), test.contractQueries);
+    const std::vector<engine::TradeRow> trades = engine.Rows<engine::TradeRow>(Table::kTrades);
+    EXPECT_TRUE(std::ranges::any_of(trades, [&](const engine::TradeRow& trade) {
+      return Text(trade.szDealNo) == test.dealNo && Text(trade.szContractCode) == test.contract;
+    }));
+  }
 }
 
 // The same, with the downloads run by the engine's own thread.

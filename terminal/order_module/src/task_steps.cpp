@@ -34,10 +34,11 @@ client::OrderFields FieldsOf(const OrderRecord& order, std::string_view lots, st
           .orderKind = orderKind};
 }
 
-// "[account]buy/sell|open/close|hedge|lots|price|委托单号=<last>"
+// "委托单发送<outcome>，[account]buy/sell|open/close|hedge|lots|price|<last>":
+// the order number of a sent piece, the reason of a refused one.
 std::string SendLine(const char* outcome, const OrderRecord& order, const std::string& lots, const std::string& last) {
   return platform::Format(
-      "委托单发送%s，[%s]%s|%s|%s|%s|%s|委托单号=%s", outcome, Str(order.customerNo).c_str(),
+      "委托单发送%s，[%s]%s|%s|%s|%s|%s|%s", outcome, Str(order.customerNo).c_str(),
       client::BuySellText(engine::Text(order.buySell)), client::OpenCloseText(engine::Text(order.openClose)),
       client::HedgeText(engine::Text(order.hedge)), lots.c_str(), Str(order.price).c_str(), last.c_str());
 }
@@ -49,11 +50,11 @@ bool SendPiece(TaskMessages& messages, const OrderRecord& order, int lots, std::
   std::string message;
   if (!client::SendOrder(FieldsOf(order, lotsText, orderKind), engine::Text(order.customerNo), row, message,
                          errorCode)) {
-    messages.Add(SendLine("失败", order, lotsText, message));
+    messages.Add(SendLine("失败", order, lotsText, "原因：" + message));
     return false;
   }
   sent = {Str(row.szOrderNo), Str(row.szOrderSeat), Str(row.szFlagOrderState)};
-  messages.Add(SendLine("成功", order, lotsText, sent.orderNo));
+  messages.Add(SendLine("成功", order, lotsText, "委托单号=" + sent.orderNo));
   return true;
 }
 

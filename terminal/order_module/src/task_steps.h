@@ -22,9 +22,6 @@ inline constexpr std::string_view kClose = "1";
 inline constexpr std::string_view kCloseToday = "2";
 inline constexpr std::string_view kAutomatic = "3";
 
-// "委托被取消！" followed by two tabs: the user said no.
-inline constexpr std::string_view kCancelledByUserText = "委托被取消！\t\t";
-
 // A field of a record as a text of its own.
 template <std::size_t Width>
 std::string Str(const char (&field)[Width]) {

@@ -72,6 +72,7 @@ TEST_F(OrderTasks, ACloseShortOfLotsCancelsItsAccountsPendingOrdersThenClosesTod
   task.order = CopperOrder("1", "1", "10", "76500");
   task.checkMode = order_module::kCheckClosable;
   task.splitCloseToday = true;
+  task.todayFirst = true;
   task.lotsPerSend = 3;
   task.confirm = true;
   user.WillAnswer({true});
@@ -267,6 +268,43 @@ TEST_F(OrderTasks, TheOneKeyModeDecidesWhatACloseBecomes) {
     } else {
       EXPECT_EQ(result.code, "0");
     }
+  }
+}
+
+// Where today's lots and older ones close apart, a close that takes more
+// than one kind holds closes each kind; the setting only orders them.
+TEST_F(OrderTasks, ACloseOfBothKindsOfLotsClosesEachKindWhereTheExchangeTellsThemApart) {
+  const struct {
+    const char* name;
+    bool splitCloseToday;
+    bool todayFirst;
+    const char* lots;
+    Texts sentCodes;
+    Texts sentLots;
+  } cases[] = {
+      {"older lots first", true, false, "2", {"1", "2"}, {"1", "1"}},
+      {"today's first", true, true, "2", {"2", "1"}, {"1", "1"}},
+      {"the older lots cover it", true, false, "1", {"1"}, {"1"}},
+      {"today's cover it", true, true, "1", {"2"}, {"1"}},
+      {"one kind of close at the exchange", false, false, "2", {"1"}, {"2"}},
+  };
+  // One lot bought before today, one today.
+  engine.Add(Table::kPositionSummary, Position("0", 2, 1));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CloseOrderTask task;
+    task.order = CopperOrder("1", "1", test.lots, "76500");
+    task.splitCloseToday = test.splitCloseToday;
+    task.todayFirst = test.todayFirst;
+    const std::size_t sent = Requests(5011).size();
+    std::string message;
+    ASSERT_TRUE(module.AddCloseAutoCancelTask(task, message)) << message;
+    EXPECT_EQ(NextResult().code, "0");
+    const auto since = [&](const Texts& all) {
+      return Texts(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end());
+    };
+    EXPECT_EQ(since(Parameters(5011, 8)), test.sentCodes);
+    EXPECT_EQ(since(Parameters(5011, 10)), test.sentLots);
   }
 }
 

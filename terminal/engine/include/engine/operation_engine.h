@@ -155,6 +155,8 @@ class COperationEngine : public COperationEngineBase {
   // Schedules a full download when the engine is ready and none is
   // scheduled.
   void RequestFullDownload();
+  // The same, for the engine's own finding that it is out of step.
+  void DownloadAccountAgain() override;
   // Hands a record to the GUI when no download is scheduled or waiting to
   // be closed; a record raised off the GUI thread is held for the next batch
   // close instead.
@@ -173,10 +175,6 @@ class COperationEngine : public COperationEngineBase {
   bool GetPositionQuantities(QuantityRecord& record, bool volumesOnly, std::string& error) override;
   bool GetCombinationQuantities(const CombinationQuantityQuery& query, CombinationQuantities& quantities,
                                 std::string& error) override;
-
-  // --- Trades into positions: a close that finds no position to take its
-  // lots from has the engine download the account again.
-  void OnPositionsOutOfStep() override;
 
   // --- Special, stored, profit/loss and condition orders: the answers to
   // the back end's questions go out through SendSyncChecked.
@@ -264,10 +262,11 @@ class COperationEngine : public COperationEngineBase {
   // The trading day, the exchange seats with their parameters, the close
   // strategies and the order types.
   bool DownloadReferenceTables();
-  // The initial download's from the cache file of the trading day, else from
-  // the back end; the reconnect download's from the back end, which may have
-  // listed contracts meanwhile (the cache file is written again), and the
-  // contracts held stay when it refuses them.
+  // The initial download's from the cache file of the trading day (unless a
+  // fill named a contract it lacks), else from the back end; the reconnect
+  // download's from the back end, which may have listed contracts meanwhile
+  // (the cache file is written again), and the contracts held stay when it
+  // refuses them.
   bool DownloadContracts(DownloadKind kind);
   // Every logged-in trading account: after a management log-in the accounts
   // after the first, which is the management account itself.

@@ -430,7 +430,9 @@ void CMainFrame::OnContractsReady() {
   if (client::CTQConfig* varieties = context_.registry->Find("VarietyParamSet")) varieties->Load();
 }
 
-void CMainFrame::ShowPushedMessageBox(std::string_view text) { pushedBoxes_.Post(std::string(text), kProgramTitle); }
+void CMainFrame::PostMessageBox(std::string_view text, ui::BoxIcon icon) {
+  boxes_.Post(std::string(text), kProgramTitle, icon);
+}
 
 void CMainFrame::OnTableChanged(const engine::TableChangeRecord& record) {
   // Only the tables that a bar or view shows are routed.

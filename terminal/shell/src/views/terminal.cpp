@@ -430,7 +430,7 @@ void CQuentaraApp::OnContractsReady() {
 
 // Pushes reach the shell only through the frame's pump: the frame is there.
 void CQuentaraApp::ShowPushedMessageBox(std::string_view text) {
-  if (frame_ != nullptr) frame_->ShowPushedMessageBox(text);
+  if (frame_ != nullptr) frame_->PostMessageBox(text);
 }
 
 void CQuentaraApp::OnTableChanged(const engine::TableChangeRecord& record) {
@@ -458,8 +458,19 @@ void CQuentaraApp::OnOrderResults(const backend::CGlobalStringList& result) {
     joined.append(line).append("\n");
     shown.lines.emplace_back(line);
   }
-  if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) ui::ShowMessageBox(frame_, joined, kProgramTitle);
-  if (frame_ != nullptr) frame_->AfterOrderResult(shown);
+  // The refusal of an order just sent from the order panel is shown as the
+  // panel's own checks are, whatever the settings; every other result when
+  // the settings ask for a box. The user's own no needs no box. Results come
+  // within the queue drain, so their boxes hold neither it nor the screen.
+  if (frame_ == nullptr) return;
+  const bool refused = shown.failed && shown.callerTag == std::to_string(order_module::kOrderPanelTag) &&
+                       !shown.lines.empty() && shown.lines.back() != order_module::kCancelledByUserText;
+  if (refused) {
+    frame_->PostMessageBox(joined, ui::BoxIcon::kWarning);
+  } else if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) {
+    frame_->PostMessageBox(joined, ui::BoxIcon::kInformation);
+  }
+  frame_->AfterOrderResult(shown);
 }
 
 void CQuentaraApp::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {

@@ -282,6 +282,13 @@ void CTqBasicOrderView::ShowMessage(const std::string& text) {
   ui::ShowMessageBox(this, text, kApplicationTitle, ui::BoxIcon::kWarning);
 }
 
+// A price edit that the price type disabled shows the type's own price (0
+// for a market type): the order goes out as it shows, and no contract
+// change or reset leaves it empty where nobody can type.
+void CTqBasicOrderView::ClearTypedPrice() {
+  if (price_->isEnabled()) price_->clear();
+}
+
 void CTqBasicOrderView::RefreshClosableVolumes() {
   order_module::OrderRecord record{};
   std::string lookUpError;
@@ -326,7 +333,7 @@ void CTqBasicOrderView::MatchContractText() {
 
 void CTqBasicOrderView::ApplyContract(const engine::ReducedContractRow& row) {
   currentContract_ = Text(row.szContractCode);
-  if (PriceStale(pricedFor_, currentContract_)) price_->clear();
+  if (PriceStale(pricedFor_, currentContract_)) ClearTypedPrice();
   pricedFor_ = currentContract_;
   closeToday_ = context_.services->CloseTodaySupported(Text(row.szExchangeCode));
   const double tick = engine::PriceTickOf(row);
@@ -380,7 +387,7 @@ void CTqBasicOrderView::ResetAfterOrder() {
       [[fallthrough]];
     case 2:
       volume_->clear();
-      price_->clear();
+      ClearTypedPrice();
       break;
     default: break;
   }

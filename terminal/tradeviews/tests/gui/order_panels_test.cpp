@@ -153,7 +153,7 @@ TEST_F(OrderPanels, TheRowStyleTakesALimitOrderFromTheKeyboardAlone) {
   EXPECT_EQ(Focused(), C::kSend);
   Key(Qt::Key_Space);
   ASSERT_EQ(services_.submitted.size(), 1u);
-  EXPECT_EQ(services_.submitted[0], (Texts{"", "", "", "A", "cu2105", "1", "1", "0", "2", "71230", "T10001", "SA", "0",
+  EXPECT_EQ(services_.submitted[0], (Texts{"", "", "1", "A", "cu2105", "1", "1", "0", "2", "71230", "T10001", "SA", "0",
                                            "0", "", "0", "10001"}));
   EXPECT_EQ(services_.logged, Texts{"操作：普通下单。"});
 }
@@ -236,7 +236,7 @@ TEST_F(OrderPanels, StylesTwoAndFourBuildTheSameFieldsAsTheRowForTheSameInput) {
   ASSERT_EQ(services_.submitted.size(), 3u);
   const Texts row = services_.submitted[0];
   EXPECT_EQ(row,
-            (Texts{"", "", "", "B", "m2109", "1", "1", "0", "4", "3000", "T10001", "SB", "0", "0", "", "0", "10001"}));
+            (Texts{"", "", "1", "B", "m2109", "1", "1", "0", "4", "3000", "T10001", "SB", "0", "0", "", "0", "10001"}));
   // Styles 2 and 4 have no price type, deal attribute or trigger price.
   Texts withoutPriceType = row;
   withoutPriceType[12] = withoutPriceType[13] = "";
@@ -250,9 +250,16 @@ TEST_F(OrderPanels, PriceTypesSetTheOtherControlsAndCzceTakesNoStopOrders) {
   Type("SR105");
   Key(Qt::Key_Tab);
   view->Control(C::kPriceType)->setFocus();
-  Key(Qt::Key_4);  // 市价止盈: not on czce
+  std::string why;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { why = text; });
+  Key(Qt::Key_4);  // 市价止盈: not on czce, and the panel says so
+  EXPECT_EQ(why, "czce交易所不接受定单类型“4-市价止盈”，已改为“1-限价”。");
   EXPECT_EQ(TextOf(C::kPriceType), "1-限价");
   EXPECT_FALSE(Enabled(C::kTriggerPrice));
+  // The box that closed leaves no window active here.
+  QApplication::setActiveWindow(dock_.get());
+  view->Control(C::kPriceType)->setFocus();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Focused() == C::kPriceType; }));
   Key(Qt::Key_2);  // 市价
   EXPECT_EQ(TextOf(C::kPrice), "0");
   EXPECT_FALSE(Enabled(C::kPrice));

@@ -23,8 +23,10 @@
 #include "platform/ini_file.h"
 #include "shell/testing/terminal_session.h"
 #include "tradeviews/views/bar_dialogs.h"
+#include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/query_bars.h"
 #include "tradeviews/views/register_query_bars.h"
+#include "tradeviews/views/row_order_view.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
@@ -104,9 +106,12 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
 
   // A day order of cu2701 at a price the market does not reach.
   void PlaceWaitingOrder(const char* buySell, const char* price = kWaitingPrice) {
+    PlaceOrder(buySell, "0", "1", price);
+  }
+  void PlaceOrder(const char* buySell, const char* openClose, const char* lots, const char* price) {
     backend::CGlobalStringList list;
-    for (const char* item :
-         {"", "", "", "S", "cu2701", buySell, "0", "0", "1", price, "81000101", "S001", "0", "0", "", "0", "10001"}) {
+    for (const char* item : {"", "", "", "S", "cu2701", buySell, openClose, "0", lots, price, "81000101", "S001", "0",
+                             "0", "", "0", "10001"}) {
       list.Append(item);
     }
     ASSERT_TRUE(frame_->Views().orders->SubmitOrder(list));
@@ -503,6 +508,52 @@ TEST_F(QueryBarsInTheTerminal, AQuickCloseFromThePositionBarClosesThePosition) {
     return !FindRow(Positions(), {{position_column::kContract, "au2702"}, {position_column::kBuySell, "买入"}});
   }));
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
+}
+
+// 上期所 tells today's positions from older ones, and closes each kind with
+// its own code: a quick close of one lot bought before today and one bought
+// today, with the default settings, closes the older lot and today's, and
+// the order panel's "可平" says that a close there takes both.
+TEST_F(QueryBarsInTheTerminal, AQuickCloseOfAnOlderAndATodaysLotClosesBothWithTheDefaultSettings) {
+  // Of the 3 older lots of cu2701 2 are sold, and 1 is bought today; each
+  // order crosses the market and fills.
+  PlaceOrder("1", "1", "2", kWaitingPrice);
+  PlaceOrder("0", "0", "1", "80000");
+  const auto copper = [&] {
+    return FindRow(Positions(), {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] {
+    return copper() && Cell(Positions(), *copper(), position_column::kVolume) == "2" &&
+           Cell(Positions(), *copper(), position_column::kClosable) == "2";
+  }));
+  auto* panel =
+      static_cast<CTqRowOrderView*>(dynamic_cast<CTqDockableOrder*>(frame_->BarContent(kOrderDockBarId))->View());
+  order_module::OrderRecord sellClose{};
+  engine::SetText(sellClose.contractCode, "cu2701");
+  engine::SetText(sellClose.buySell, "1");
+  engine::SetText(sellClose.openClose, "1");
+  ASSERT_TRUE(panel->FillFromOrderRecord(sellClose));
+  EXPECT_EQ(panel->VolumeLabelTexts()[0], "可平：2");
+  EXPECT_EQ(panel->VolumeLabelTexts()[1], "可平今：1");
+  const std::size_t before = BackEndOrders().size();
+
+  frame_->ShowBar(kPositionBarId, true);
+  Select(Positions(), *copper());
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(frame_, "quick_close_of_an_older_and_a_todays_lot_before");
+  Positions()->RunCommand(bar_command::kQuickClose);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !copper(); }));
+  const std::vector<simbackend::OrderView> orders = BackEndOrders();
+  ASSERT_EQ(orders.size(), before + 2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const simbackend::OrderView& close = orders[before + i];
+    EXPECT_EQ(close.buySell, "1");
+    EXPECT_EQ(close.openClose, i == 0 ? "1" : "2") << "the older lot first";
+    EXPECT_EQ(close.lots, 1);
+    EXPECT_EQ(close.state, "c");
+  }
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame_, "持仓不足"));
+  ui::testing::SaveScreenshot(frame_, "quick_close_of_an_older_and_a_todays_lot_after");
 }
 
 TEST_F(QueryBarsInTheTerminal, AReverseOrderTurnsAShortPositionLong) {

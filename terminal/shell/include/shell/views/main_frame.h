@@ -153,9 +153,9 @@ class CMainFrame : public ui::DockingFrame {
   void OnContractsReady();
   void OnTableChanged(const engine::TableChangeRecord& record);
   bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag);
-  // A text the back end pushed for a message box: its box stands without
-  // holding the queue pump, and those pushed meanwhile show in turn.
-  void ShowPushedMessageBox(std::string_view text);
+  // An OK box that stands without holding the queue pump (the back end's
+  // message boxes, order results): texts posted meanwhile show in turn.
+  void PostMessageBox(std::string_view text, ui::BoxIcon icon = ui::BoxIcon::kNone);
   // After an order-module result's lines and box: the order form is reset
   // and focused by the settings, then the views that asked get the result.
   void AfterOrderResult(const ui::OrderResult& result);
@@ -255,7 +255,7 @@ class CMainFrame : public ui::DockingFrame {
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
   QPointer<HelpWindow> helpWindow_;
-  ui::MessageBoxQueue pushedBoxes_{this};
+  ui::MessageBoxQueue boxes_{this};
 };
 
 }  // namespace shell
