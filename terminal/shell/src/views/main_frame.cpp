@@ -523,14 +523,16 @@ void CMainFrame::RunCommand(int id) {
       if (!platform::IsRegularFile(help)) {
         ui::ShowMessageBox(this, "帮助文档不存在", kProgramTitle);
       } else {
-        OpenInDesktopViewer(help, "加载帮助系统失败");
+        OpenInDesktopViewer(help, [this, help] { ShowGuide(help); });
       }
       return;
     }
     case command::kLogFolder: {
       // A desktop without a viewer for folders is told where the logs are.
       const std::string folder = platform::ResolvePath(".\\Log");
-      OpenInDesktopViewer(folder, "打开日志目录失败，日志目录为：" + folder);
+      OpenInDesktopViewer(folder, [this, folder] {
+        ui::ShowMessageBox(this, "打开日志目录失败，日志目录为：" + folder, kProgramTitle);
+      });
       return;
     }
     case command::kMarketArea:
@@ -558,23 +560,33 @@ void CMainFrame::showEvent(QShowEvent* event) {
   if (!FocusOrderForm()) KeepFocusInSight();
 }
 
-void CMainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
+void CMainFrame::OpenInDesktopViewer(const std::string& path, std::function<void()> failed) {
   // The desktop's opener runs on its own; whether it found a viewer is
   // known only when it ends, and the window goes on meanwhile. It is not
   // the frame's child: a viewer still open when the frame goes keeps
   // running, and its end then reaches nothing of the frame.
   auto* opener = new QProcess;
-  const auto tell = [this, failure] { ui::ShowMessageBox(this, failure, kProgramTitle); };
   QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-  QObject::connect(opener, &QProcess::errorOccurred, this, [opener, tell](QProcess::ProcessError error) {
+  QObject::connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     opener->deleteLater();
-    tell();
+    failed();
   });
-  QObject::connect(opener, &QProcess::finished, this, [tell](int exitCode, QProcess::ExitStatus status) {
-    if (exitCode != 0 || status != QProcess::NormalExit) tell();
+  QObject::connect(opener, &QProcess::finished, this, [failed](int exitCode, QProcess::ExitStatus status) {
+    if (exitCode != 0 || status != QProcess::NormalExit) failed();
   });
   opener->start("xdg-open", {QFile::decodeName(path.c_str())});
+}
+
+void CMainFrame::ShowGuide(const std::string& path) {
+  if (helpWindow_.isNull()) helpWindow_ = new HelpWindow(this);
+  if (!helpWindow_->Load(path)) {
+    ui::ShowMessageBox(this, "加载帮助系统失败，帮助文档为：" + path, kProgramTitle);
+    return;
+  }
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
 }
 
 void CMainFrame::HideToTray(bool locked) {

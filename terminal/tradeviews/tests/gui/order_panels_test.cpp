@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QShortcut>
 #include <QTest>
 #include <filesystem>
 
@@ -555,6 +556,75 @@ TEST_F(OrderPanels, InMultiAccountModeTheCustomerIsChosenAndChecked) {
   EXPECT_EQ(services_.submitted[0][16], "10002");
   EXPECT_EQ(services_.submitted[0][11], "SA");
   ui::testing::SaveScreenshot(dock_.get(), "order_panel_style1_multi_account");
+}
+
+// The account box as a desktop's drop-down box: typing picks the account
+// it begins, Alt+Down and F4 open the list (F4 there is not the frame's
+// key), whose rows the arrows walk and Enter takes; the arrows alone, with
+// the list closed, move on through the panel.
+TEST_F(OrderPanels, TheAccountIsTypedOrChosenFromItsListByKeyboard) {
+  context_.role = 1;
+  services_.customers = {"20001", "20002"};
+  // No account typed or chosen is refused.
+  std::vector<std::string> refusals;
+  ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { refusals.push_back(text); });
+  for (const int style : {1, 2, 4}) {
+    SCOPED_TRACE(style);
+    auto* view = Open(style);
+    auto* account = static_cast<QComboBox*>(view->Control(C::kCustomer));
+    int frameKeys = 0;
+    auto* frameKey = new QShortcut(QKeySequence(Qt::Key_F4), dock_.get());
+    frameKey->setContext(Qt::ApplicationShortcut);
+    QObject::connect(frameKey, &QShortcut::activated, [&] { ++frameKeys; });
+    const auto listShown = [&] { return account->view()->isVisible(); };
+    const auto enterAccount = [&] {
+      // A list that closed leaves no window active here, once its closing
+      // is through.
+      ui::testing::Settle();
+      QApplication::setActiveWindow(dock_.get());
+      view->Control(C::kSend)->setFocus();
+      Key(Qt::Key_Tab);
+      ASSERT_EQ(Focused(), C::kCustomer);
+      ui::testing::Settle();
+    };
+
+    // Typed: what the box held goes, the account begun is completed.
+    enterAccount();
+    Type("2");
+    EXPECT_EQ(TextOf(C::kCustomer), "20001");
+    Type("0002");
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+
+    // Opened with Alt+Down, walked with the arrows, taken with Enter.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(ui::testing::WaitUntil(listShown));
+    QTest::keyClick(account->view(), Qt::Key_Up);
+    ui::testing::SaveScreenshot(std::vector<QWidget*>{dock_.get(), account->view()->window()},
+                                "account_list_open_style" + std::to_string(style));
+    QTest::keyClick(account->view(), Qt::Key_Return);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !listShown(); }));
+    EXPECT_EQ(TextOf(C::kCustomer), "20001");
+    EXPECT_EQ(Focused(), C::kCustomer);
+
+    // Another account typed over the one chosen; F4 opens the list at it
+    // (and is not the frame's key), Escape closes it.
+    enterAccount();
+    Type("20002");
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(ui::testing::WaitUntil(listShown));
+    EXPECT_EQ(account->view()->currentIndex().row(), 1);
+    QTest::keyClick(account->view(), Qt::Key_Escape);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !listShown(); }));
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+    EXPECT_EQ(frameKeys, 0);
+
+    // With the list closed, Down moves on to the next field.
+    Key(Qt::Key_Down);
+    EXPECT_NE(Focused(), C::kCustomer);
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+  }
+  EXPECT_EQ(refusals, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -57,8 +59,11 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
     platform::WriteIniString(ini, "EntrustCommon", "DelOrderAffirmBox", "0");
     platform::WriteIniString(ini, "EntrustCommon", "SendOrderAffirmBox", "0");
-    // Made once the session's folder and gateway are in place: the terminal
-    // reads its settings as it is made.
+    Start();
+  }
+  // Made once the session's folder and gateway are in place: the terminal
+  // reads its settings as it is made.
+  void Start() {
     terminal_ = std::make_unique<shell::CQuentaraApp>();
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
@@ -231,6 +236,41 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   frame_->Bar(kContractBarId)->raise();
   ui::testing::Settle();
   ui::testing::SaveScreenshot(contracts, "contract_bar");
+}
+
+// The order bar sorted by a click on "合约" comes back so sorted, as it
+// was saved, when the terminal starts again.
+TEST_F(QueryBarsInTheTerminal, TheSortChosenInTheOrderBarIsThereAgainAfterARestart) {
+  const auto contractsShown = [&] {
+    std::vector<std::string> shown;
+    for (int row = 0; row < Orders()->Rows().ShownRowCount(); ++row) {
+      shown.emplace_back(Orders()->Rows().ShownText(row, order_column::kContract));
+    }
+    return shown;
+  };
+  const auto sortedByContract = [&] {
+    const std::vector<std::string> shown = contractsShown();
+    return static_cast<int>(shown.size()) == kDemoOrders && std::is_sorted(shown.begin(), shown.end());
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Orders()->Rows().RowCount() == kDemoOrders; }));
+  ASSERT_FALSE(sortedByContract());
+  frame_->ShowBar(kOrderBarId, true);
+  QHeaderView* header = Orders()->Grid().horizontalHeader();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return header->isVisible(); }));
+  const int left = header->sectionViewportPosition(order_column::kContract);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(left + 8, header->height() / 2));
+  ASSERT_EQ(Orders()->Rows().SortColumns(), (std::vector<ui::SortColumn>{{order_column::kContract, true}}));
+  ASSERT_TRUE(sortedByContract());
+
+  frame_->CloseFromTray();
+  frame_ = nullptr;
+  terminal_.reset();
+  Start();
+  EXPECT_TRUE(ui::testing::WaitUntil(sortedByContract)) << ::testing::PrintToString(contractsShown());
+  EXPECT_EQ(Orders()->Rows().SortColumns(), (std::vector<ui::SortColumn>{{order_column::kContract, true}}));
+  frame_->ShowBar(kOrderBarId, true);
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(Orders(), "order_bar_sort_restored");
 }
 
 TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {

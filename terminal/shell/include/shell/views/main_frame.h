@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "shell/hide_state.h"
 #include "shell/output_lines.h"
 #include "shell/settings_areas.h"
+#include "shell/views/help_window.h"
 #include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
@@ -220,9 +222,12 @@ class CMainFrame : public ui::DockingFrame {
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
-  // Opens a file or folder with the desktop's viewer ("xdg-open"); says
-  // `failure` when there is none or it could not open the path.
-  void OpenInDesktopViewer(const std::string& path, const std::string& failure);
+  // Opens a file or folder with the desktop's viewer ("xdg-open"); runs
+  // `failed` when there is none or it could not open the path.
+  void OpenInDesktopViewer(const std::string& path, std::function<void()> failed);
+  // The guide in the program's own window; where it shows nothing, the
+  // message names the guide's file.
+  void ShowGuide(const std::string& path);
   // The lock hides everything; without a notification area the hot key
   // only minimises, since the hot key itself brings the window back.
   void HideToTray(bool locked);
@@ -260,6 +265,7 @@ class CMainFrame : public ui::DockingFrame {
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
+  QPointer<HelpWindow> helpWindow_;
   ui::MessageBoxQueue boxes_{this};
 };
 
