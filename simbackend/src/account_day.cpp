@@ -231,6 +231,12 @@ PerLot FrozenAmounts(const BackendData& data, const DayOrder& order, std::int64_
   return {Fixed2(perLot.margin * count), Fixed2(perLot.fee * count), paysPremium ? Fixed2(perLot.premium * count) : 0};
 }
 
+std::string RiskDegreeText(double ratio) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", ratio);
+  return text;
+}
+
 Funds ComputeFunds(const BackendData& data, const Account& account, const DayBusiness& business, const AccountDay& day,
                    const PriceSource& last, double depositsToday, double withdrawalsToday,
                    bool floatingProfitAvailable) {

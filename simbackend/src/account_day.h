@@ -123,9 +123,14 @@ struct Funds {
   double MoneyToday() const { return depositsToday - withdrawalsToday; }
   double TotalFrozen() const { return buyFrozen + sellFrozen + frozenFee + frozenPremium; }
   double TotalMargin() const { return buyMargin + sellMargin; }
-  // Total margin over equity; 0 without equity.
-  double RiskRatio() const { return equity > 0 ? TotalMargin() / equity : 0; }
+  // Total margin over equity, both to the cent as the answers and the
+  // statement show them; 0 without equity.
+  double RiskRatio() const { return Fixed2(equity) > 0 ? Fixed2(TotalMargin()) / Fixed2(equity) : 0; }
 };
+
+// A risk ratio as the funds answer gives it: the fraction to four decimals
+// ("0.7560").
+std::string RiskDegreeText(double ratio);
 
 // The account's funds now: `day` as replayed, what the account's working
 // orders of `business` freeze, positions valued at `last`, the day's

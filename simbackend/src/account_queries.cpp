@@ -2,7 +2,6 @@
 // orders, exercise applications, positions and trades. The field layouts are
 // told in functions.h.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -36,11 +35,6 @@ bool ExchangeSelected(const BackendData& data, const std::string& selector, std:
 }
 
 std::vector<std::string> FundValues(const Funds& f) {
-  const auto risk = [](double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", ratio);
-    return std::string(text);
-  };
   return {"",
           MoneyText(f.yesterdayBalance),
           MoneyText(f.buyFrozen),
@@ -51,7 +45,7 @@ std::vector<std::string> FundValues(const Funds& f) {
           MoneyText(f.withdrawalsToday),
           MoneyText(f.available),
           MoneyText(f.equity),
-          risk(f.RiskRatio()),
+          RiskDegreeText(f.RiskRatio()),
           f.RiskRatio() >= 1 ? "2" : "0",
           MoneyText(f.fees),
           MoneyText(f.floatingProfit),
@@ -66,7 +60,7 @@ std::vector<std::string> FundValues(const Funds& f) {
           MoneyText(0),
           MoneyText(f.credit),
           kCurrency,
-          risk(f.RiskRatio()),
+          RiskDegreeText(f.RiskRatio()),
           MoneyText(f.premiumOut),
           MoneyText(f.premiumIn),
           MoneyText(f.frozenPremium),
@@ -196,6 +190,7 @@ std::vector<std::string> Functions::OrderRow(const BookOrder& book, const OrderP
   row.Set(32, order.seat);
   row.Set(39, book.priceType);
   row.Set(40, book.validity);
+  row.Set(42, TriggerText(data_, book));
   row.Set(48, MoneyText(book.frozen.margin));
   row.Set(52, MoneyText(book.frozen.fee));
   row.Set(57, MoneyText(book.frozen.premium));

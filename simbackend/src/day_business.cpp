@@ -38,8 +38,25 @@ void CountTrade(DayBusiness& business, const DayTrade& trade, bool in) {
 }  // namespace
 
 bool IsWorkingState(const std::string& state) {
-  static const std::vector<std::string> kWorking = {"a", "n", "p", "f", "g", "s"};
+  static const std::vector<std::string> kWorking = {"a", "n", "p", "f", "g", "s", "t"};
   return std::find(kWorking.begin(), kWorking.end(), state) != kWorking.end();
+}
+
+bool IsTriggeredType(const std::string& priceType) {
+  return priceType == kMarketStopLoss || priceType == kMarketTakeProfit || priceType == kLimitStopLoss ||
+         priceType == kLimitTakeProfit;
+}
+
+bool IsLimitType(const std::string& priceType) {
+  return priceType == kLimitPrice || priceType == kLimitStopLoss || priceType == kLimitTakeProfit;
+}
+
+bool TriggerReached(const BookOrder& order, std::int64_t lastPrice) {
+  // No price yet: nothing traded that could reach it.
+  if (lastPrice <= 0) return false;
+  const bool stopLoss = order.priceType == kMarketStopLoss || order.priceType == kLimitStopLoss;
+  const bool rising = (order.order.buySell == "0") == stopLoss;
+  return rising ? lastPrice >= order.trigger : lastPrice <= order.trigger;
 }
 
 std::vector<OrderLeg> LegsOf(const BookOrder& order) {

@@ -24,6 +24,12 @@ namespace simbackend {
 // Price types and validities of orders, as the terminal codes them.
 inline constexpr const char* kLimitPrice = "0";
 inline constexpr const char* kMarketPrice = "1";
+// Stop and take-profit orders wait ("t") for the last price to reach their
+// trigger, then work as a market ("3", "4") or limit ("5", "6") order.
+inline constexpr const char* kMarketStopLoss = "3";
+inline constexpr const char* kMarketTakeProfit = "4";
+inline constexpr const char* kLimitStopLoss = "5";
+inline constexpr const char* kLimitTakeProfit = "6";
 inline constexpr const char* kGoodForDay = "0";
 inline constexpr const char* kFillOrKill = "1";
 inline constexpr const char* kFillAndKill = "2";
@@ -39,7 +45,7 @@ struct BookOrder {
   // and side are those of its first leg, its price the first leg's price
   // less the second's.
   DayOrder order;
-  std::string priceType = kLimitPrice;  // "0" limit, "1" market, "2" best price
+  std::string priceType = kLimitPrice;  // "0" limit, "1" market, "2" best price, "3" to "6" stops
   std::string validity = kGoodForDay;   // "0" the day, "1" fill or kill, "2" fill and kill
   std::string kind = kPlainOrder;
   // A special order's combination strategy and the contract of its second
@@ -57,6 +63,8 @@ struct BookOrder {
   std::string requestSequence;
   // Its fills, as indexes into the day's trades, oldest first.
   std::vector<std::size_t> fills;
+  // A stop or take-profit order's trigger price, ticks; 0 for the others.
+  std::int64_t trigger = 0;
 
   bool IsSpecial() const { return !strategy.empty(); }
   bool operator==(const BookOrder&) const = default;
@@ -122,6 +130,16 @@ struct BookIndex {
   bool operator==(const BookIndex&) const = default;
 };
 
+// Whether the price type waits for a trigger (a stop or take-profit order).
+bool IsTriggeredType(const std::string& priceType);
+// Whether an order of the price type fills only at its price or better:
+// a limit order and a limit stop or take-profit order once triggered.
+bool IsLimitType(const std::string& priceType);
+// Whether a waiting stop or take-profit order's trigger is reached at the
+// last price (ticks): a stop-loss buys once the price rose to it and sells
+// once it fell to it, a take-profit the other way round.
+bool TriggerReached(const BookOrder& order, std::int64_t lastPrice);
+
 struct DayBusiness {
   // Added only by AddOrder; NoteState follows each change of a state. Held
   // where they were added, never moved: a long day grows without copying
@@ -156,7 +174,8 @@ void IndexBusiness(DayBusiness& business);
 DayBusiness OpeningBusiness(const BackendData& data);
 
 // Whether an order in that state still works in the market: waiting,
-// entered, partly filled or on its way to a cancel.
+// entered, waiting for its trigger, partly filled or on its way to a
+// cancel.
 bool IsWorkingState(const std::string& state);
 
 // An order's fills so far; a special order's in lots of its combination

@@ -29,7 +29,7 @@ std::vector<std::int64_t> Pieces(std::int64_t lots, FillBehaviour::Mode mode, st
 Crossing Cross(const BookOrder& order, std::int64_t working, const Quote& quote, FillBehaviour::Mode mode,
                std::mt19937_64& random) {
   const bool buy = order.order.buySell == "0";
-  const bool limit = order.priceType == kLimitPrice;
+  const bool limit = IsLimitType(order.priceType);
   const BookLevel& other = buy ? quote.asks[0] : quote.bids[0];
   Crossing crossing;
   crossing.price = other.price;

@@ -1,8 +1,9 @@
 // What the market gives an order when it looks at the current quote: it
 // crosses when its limit reaches the best price of the other side (a market
-// or best-price order always does while that side offers any volume), and
-// fills there. A day order's lots that do not fill keep waiting; those of a
-// fill-and-kill, fill-or-kill or market order are cancelled.
+// or best-price order, and a triggered market stop, always does while that
+// side offers any volume), and fills there. A day order's lots that do not
+// fill keep waiting; those of a fill-and-kill, fill-or-kill or market order
+// are cancelled.
 #pragma once
 
 #include <cstdint>

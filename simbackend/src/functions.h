@@ -77,19 +77,28 @@
 //        7, open/close 8 ("0" open, "1" close, "2" close today, where the
 //        seat takes it), hedge 9, lots 10, price 11 (a limit order's), trade
 //        code 12 and seat 13 (empty: the account's own), price type 14 ("0"
-//        limit, "1" market, "2" best price; empty "0"), validity 15 ("0" the
-//        day, "1" fill or kill, "2" fill and kill; empty "0"); the pair must
-//        be an order type of the exchange (5323); order kind 20 ("A" plain,
+//        limit, "1" market, "2" best price, "3" market stop-loss, "4" market
+//        take-profit, "5" limit stop-loss, "6" limit take-profit; empty "0"),
+//        validity 15 ("0" the day, "1" fill or kill, "2" fill and kill;
+//        empty "0"); the pair must be an order type of the exchange (5323);
+//        trigger price 16 of a stop or take-profit order (types 3 to 6), on
+//        the tick grid within the price limits; order kind 20 ("A" plain,
 //        also when empty, "N" the opening order of a profit/loss order).
+//        A stop or take-profit order waits for its trigger ("t"): a
+//        stop-loss buy until the last price rises to it, a stop-loss sell
+//        until it falls to it, a take-profit the other way round; it then
+//        works as a market order (3, 4) or as a limit order at its price
+//        (5, 6).
 //        Answer, in state "n":
 //        5 order number, 6 exchange id, 7 exchange name, 8 contract,
 //        9 contract name, 10 state, 11 state text, 12 buy/sell, 13 its text,
 //        14 open/close, 15 its text, 16 hedge, 17 its text, 18 lots,
-//        19 price (a market order's: the price limit in its direction),
-//        20 lots filled, 21 average fill price, 22 customer, 23 system
-//        number, 24 trade code, 26 order time, 27 time reported, 30 cancel
-//        time, 31 order kind, 32 seat, 34 order seat, 36 price type,
-//        37 validity, 43 frozen margin, 44 frozen fee, 47 frozen premium.
+//        19 price (a market order's, a market stop's too: the price limit
+//        in its direction), 20 lots filled, 21 average fill price,
+//        22 customer, 23 system number, 24 trade code, 26 order time,
+//        27 time reported, 30 cancel time, 31 order kind, 32 seat, 34 order
+//        seat, 36 price type, 37 validity, 38 trigger price (types 3 to
+//        6), 43 frozen margin, 44 frozen fee, 47 frozen premium.
 //        Refused: an unknown contract, lots not from 1 to 99999, a price off
 //        the tick grid or beyond the price limits, an order type the exchange
 //        does not list, a trade code or seat not the account's, an opening
@@ -285,7 +294,8 @@
 //        18 system number, 19 order time, 20 time reported, 21 trade code,
 //        24 cancel time, 25 order kind, 26 seat, 29 state sequence,
 //        32 order seat, 34 empty (no combination), 39 price type,
-//        40 validity, 48 frozen margin, 52 frozen fee, 57 frozen premium
+//        40 validity, 42 trigger price (a stop or take-profit order's,
+//        else empty), 48 frozen margin, 52 frozen fee, 57 frozen premium
 //        (what the working lots still freeze). A special order's row tells
 //        its combination: 7 its code, 12 the first leg's side, lots, prices
 //        and fills of the combination, 34 strategy, 35 first and 36 second

@@ -125,7 +125,7 @@ void Visit(V& v, T& o) {
   v(o.priceType), v(o.validity), v(o.kind), v(o.strategy), v(o.secondLeg);
   Visit(v, o.frozen);
   Visit(v, o.secondFrozen);
-  v(o.stateSequence), v(o.received), v(o.requestSequence), v(o.fills);
+  v(o.stateSequence), v(o.received), v(o.requestSequence), v(o.fills), v(o.trigger);
 }
 
 template <typename V, Of<DayTrade> T>
@@ -209,7 +209,11 @@ JournalRecord MoneyEntryRecord(std::size_t place, const MoneyEntry& entry, bool 
 }
 
 bool ReadPlaced(const JournalRecord& record, std::size_t& place, BookOrder& order) {
-  return Read(record, place, order);
+  if (Read(record, place, order)) return true;
+  // An order kept before orders kept a trigger price has none.
+  JournalRecord older = record;
+  older.push_back("0");
+  return Read(older, place, order);
 }
 bool ReadPlaced(const JournalRecord& record, std::size_t& place, DayTrade& trade) {
   if (Read(record, place, trade)) return true;

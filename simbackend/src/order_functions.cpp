@@ -23,6 +23,7 @@ constexpr std::size_t kTradeCodeParameter = 12;
 constexpr std::size_t kSeatParameter = 13;
 constexpr std::size_t kPriceTypeParameter = 14;
 constexpr std::size_t kValidityParameter = 15;
+constexpr std::size_t kTriggerParameter = 16;
 constexpr std::size_t kKindParameter = 20;
 // 5010
 constexpr std::size_t kQueriedNumberParameter = 5;
@@ -75,22 +76,34 @@ std::optional<Refused> ReadOrderType(const BackendData& data, const Contract& co
                                 order.validity + "的委托！"};
 }
 
-// A limit order's price, on the tick grid within the price limits. A market
-// order may fill up to the price limit in its direction, and is priced there.
+// A price of the request, on the tick grid within the price limits; `name`
+// says which in a refusal.
+std::optional<Refused> ReadLimitedPrice(const BackendData& data, const Contract& contract, const std::string& price,
+                                        const std::string& name, std::int64_t& ticks) {
+  if (!ParsePrice("", price, data.VarietyOf(contract), ticks).empty())
+    return Refused{kBadParameter, name + "'" + price + "'无效！"};
+  if (ticks < contract.lowerLimit || ticks > contract.upperLimit)
+    return Refused{kPriceBeyondLimits, name + price + "超出涨跌停板（" + data.PriceText(contract, contract.lowerLimit) +
+                                           "至" + data.PriceText(contract, contract.upperLimit) + "）！"};
+  return std::nullopt;
+}
+
+// A limit order's price (a limit stop's too). A market order may fill up to
+// the price limit in its direction, and is priced there.
 std::optional<Refused> ReadPrice(const BackendData& data, const Contract& contract, const Request& request,
                                  TradingFloor::OrderRequest& order) {
-  if (order.priceType != kLimitPrice) {
+  if (!IsLimitType(order.priceType)) {
     order.price = order.buySell == "0" ? contract.upperLimit : contract.lowerLimit;
     return std::nullopt;
   }
-  const std::string& price = Parameter(request, kPriceParameter);
-  if (!ParsePrice("", price, data.VarietyOf(contract), order.price).empty())
-    return Refused{kBadParameter, "委托价格'" + price + "'无效！"};
-  if (order.price < contract.lowerLimit || order.price > contract.upperLimit)
-    return Refused{kPriceBeyondLimits, "委托价格" + price + "超出涨跌停板（" +
-                                           data.PriceText(contract, contract.lowerLimit) + "至" +
-                                           data.PriceText(contract, contract.upperLimit) + "）！"};
-  return std::nullopt;
+  return ReadLimitedPrice(data, contract, Parameter(request, kPriceParameter), "委托价格", order.price);
+}
+
+// A stop or take-profit order's trigger price; the other types have none.
+std::optional<Refused> ReadTrigger(const BackendData& data, const Contract& contract, const Request& request,
+                                   TradingFloor::OrderRequest& order) {
+  if (!IsTriggeredType(order.priceType)) return std::nullopt;
+  return ReadLimitedPrice(data, contract, Parameter(request, kTriggerParameter), "触发价格", order.trigger);
 }
 
 // The answer's field 5 on: 5 customer, 6 order number, 7 contract, 8 state,
@@ -175,6 +188,7 @@ Answer Functions::SendOrder(const Request& request, Session&) {
   if (!refused) refused = ReadKind(request, order);
   if (!refused) refused = ReadOrderType(data_, contract, request, order);
   if (!refused) refused = ReadPrice(data_, contract, request, order);
+  if (!refused) refused = ReadTrigger(data_, contract, request, order);
   if (refused) return Refusal(request, refused->code, refused->text);
   const TradeCode* code = TradeCodeOf(request, contract.exchange, order.hedge, Parameter(request, kTradeCodeParameter),
                                       Parameter(request, kSeatParameter), refusal);

@@ -73,6 +73,10 @@ std::string AveragePriceText(const OrderProgress& progress) {
   return shown;
 }
 
+std::string TriggerText(const BackendData& data, const BookOrder& book) {
+  return IsTriggeredType(book.priceType) ? data.PriceText(data.contracts[book.order.contract], book.trigger) : "";
+}
+
 std::vector<std::string> OrderAnswerValues(const BackendData& data, const BookOrder& book,
                                            const OrderProgress& progress) {
   const DayOrder& o = book.order;
@@ -90,6 +94,7 @@ std::vector<std::string> OrderAnswerValues(const BackendData& data, const BookOr
       .Set(34, o.seat)
       .Set(36, book.priceType)
       .Set(37, book.validity)
+      .Set(38, TriggerText(data, book))
       .Set(43, MoneyText(book.frozen.margin))
       .Set(44, MoneyText(book.frozen.fee))
       .Set(47, MoneyText(book.frozen.premium))

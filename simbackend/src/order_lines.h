@@ -31,6 +31,9 @@ std::string HedgeText(const std::string& code);
 // zeros; "0" before any fill.
 std::string AveragePriceText(const OrderProgress& progress);
 
+// A stop or take-profit order's trigger price; empty for the others.
+std::string TriggerText(const BackendData& data, const BookOrder& order);
+
 // The answer to an order from field 5 on.
 std::vector<std::string> OrderAnswerValues(const BackendData& data, const BookOrder& order,
                                            const OrderProgress& progress);

@@ -196,7 +196,33 @@ class Server::Impl {
     journal_->AppendUnsynced(records);
   }
 
+  // Blocks the network thread until Resume(); returns once it is blocked.
+  void Pause() {
+    std::unique_lock lock(pauseMutex_);
+    if (paused_ || stopping_) return;
+    paused_ = true;
+    loop_.Post([this] {
+      std::unique_lock blocked(pauseMutex_);
+      ++blockedLoops_;
+      pauseChanged_.notify_all();
+      pauseChanged_.wait(blocked, [&] { return !paused_; });
+      --blockedLoops_;
+    });
+    pauseChanged_.wait(lock, [&] { return blockedLoops_ > 0; });
+  }
+
+  void Resume() {
+    std::lock_guard lock(pauseMutex_);
+    paused_ = false;
+    pauseChanged_.notify_all();
+  }
+
   void Stop() {
+    {
+      std::lock_guard lock(pauseMutex_);
+      stopping_ = true;
+    }
+    Resume();
     std::lock_guard stopping(stopMutex_);
     if (stopped_) return;
     stopped_ = true;
@@ -473,6 +499,12 @@ class Server::Impl {
   std::mutex stopMutex_;  // makes Stop run once
   bool stopped_ = false;
 
+  std::mutex pauseMutex_;  // guards the three below
+  std::condition_variable pauseChanged_;
+  bool paused_ = false;
+  bool stopping_ = false;  // no pause from now on
+  int blockedLoops_ = 0;   // pausing handlers waiting on the network thread
+
   mutable std::mutex connectionsMutex_;  // guards connections_
   mutable std::condition_variable connectionsChanged_;
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;  // by id, until closed
@@ -519,6 +551,9 @@ std::size_t Server::HeldCount() const { return impl_->Deferred().HeldCount(); }
 bool Server::WaitForHeld(std::size_t count, std::chrono::milliseconds timeout) const {
   return impl_->Deferred().WaitForHeld(count, timeout);
 }
+
+void Server::Pause() { impl_->Pause(); }
+void Server::Resume() { impl_->Resume(); }
 
 std::size_t Server::DropConnections() {
   return impl_->Drop([](const Connection&) { return true; });

@@ -88,6 +88,7 @@ std::optional<Refused> TradingFloor::Enter(const OrderRequest& request, BookOrde
   o.seat = request.seat;
   order.priceType = request.priceType;
   order.validity = request.validity;
+  order.trigger = request.trigger;
   order.kind = request.kind;
   order.strategy = request.strategy;
   order.secondLeg = request.secondLeg;
@@ -168,11 +169,24 @@ void TradingFloor::TakeUntakenLocked() {
 void TradingFloor::TakeLocked(std::size_t index) {
   if (business_.orders[index].order.state != "n") return;
   BookOrder& order = OrderToChange(index);
-  order.order.state = "a";
+  const bool waits = IsTriggeredType(order.priceType);
+  order.order.state = waits ? "t" : "a";
   ++order.stateSequence;
-  PushOrder(index, kOrderStatePush, "交易所已接受委托");
+  PushOrder(index, kOrderStatePush, waits ? "交易所已接受委托，等待触发" : "交易所已接受委托");
   Match(index);
   UpdateWaitedFor();
+}
+
+bool TradingFloor::TriggerLocked(std::size_t index) {
+  const BookOrder& waiting = business_.orders[index];
+  if (waiting.order.state != "t" || !IsTriggeredType(waiting.priceType) ||
+      !TriggerReached(waiting, quotes_.QuoteOf(waiting.order.contract).last))
+    return false;
+  BookOrder& order = OrderToChange(index);
+  order.order.state = "a";
+  ++order.stateSequence;
+  PushOrder(index, kOrderStatePush, "已触发");
+  return true;
 }
 
 std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::int64_t number,
@@ -213,7 +227,8 @@ void TradingFloor::MatchMarket() {
 
 void TradingFloor::Match(std::size_t index) {
   const std::string& state = business_.orders[index].order.state;
-  // Only orders that the exchange took meet the market.
+  // Only orders that the exchange took into the market meet it.
+  if (state == "t" && !TriggerLocked(index)) return;
   if (state != "a" && state != "p") return;
   if (business_.orders[index].IsSpecial()) return MatchSpecial(index);
   const std::int64_t working = ProgressOf(data_, business_, index).working;

@@ -9,8 +9,10 @@
 // by the exchange ("a", pushed once the answer went out), then filled at
 // once or as the market moves ("p", "c"; a state push and a trade push for
 // each fill), cancelled on request ("d", or "b" after fills), or, when it
-// may not wait, its rest cancelled by the exchange at once. Each state
-// change raises the order's state sequence by one.
+// may not wait, its rest cancelled by the exchange at once. A stop or
+// take-profit order is taken waiting for its trigger ("t") and is taken
+// into the market ("a") once the last price reaches it. Each state change
+// raises the order's state sequence by one.
 //
 // A special order fills both its legs at once, each at the best price of
 // its other side, when their difference crosses its price; its fills push
@@ -120,7 +122,8 @@ class TradingFloor {
     std::string openClose;
     std::string hedge;
     std::int64_t lots = 0;
-    std::int64_t price = 0;  // ticks; a market order's is the price limit in its direction
+    std::int64_t price = 0;    // ticks; a market order's is the price limit in its direction
+    std::int64_t trigger = 0;  // ticks; a stop or take-profit order's trigger price
     std::string priceType = kLimitPrice;
     std::string validity = kGoodForDay;
     std::string tradeCode;
@@ -296,6 +299,9 @@ class TradingFloor {
   std::optional<Refused> CheckOrder(const BookOrder& order) const;
   // The exchange takes the entered order and fills what crosses the market.
   void TakeLocked(std::size_t order);
+  // A waiting stop or take-profit order whose trigger the last price
+  // reached goes into the market; true when it did.
+  bool TriggerLocked(std::size_t order);
   // Takes the orders of untaken_ (still entered) once more.
   void TakeUntakenLocked();
   // Fills and cancels what the quotes give the order, with their pushes.

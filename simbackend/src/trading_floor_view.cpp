@@ -16,7 +16,8 @@ FundsView FundsViewOf(const Funds& f) {
           MoneyText(f.closingProfit),    MoneyText(f.floatingProfit),
           MoneyText(f.premiumOut),       MoneyText(f.premiumIn),
           MoneyText(f.optionValue),      MoneyText(f.credit),
-          MoneyText(f.available),        MoneyText(f.equity)};
+          MoneyText(f.available),        MoneyText(f.equity),
+          RiskDegreeText(f.RiskRatio())};
 }
 
 std::vector<PositionView> PositionsOf(const BackendData& data, const std::vector<HeldDetail>& details) {
@@ -68,6 +69,7 @@ OrderView TradingFloor::OrderViewLocked(std::size_t index) const {
           book.priceType,
           book.validity,
           data_.PriceText(contract, o.price),
+          TriggerText(data_, book),
           o.lots,
           progress.filled,
           AveragePriceText(progress),

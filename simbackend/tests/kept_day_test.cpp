@@ -151,6 +151,9 @@ class KeptDayTest : public ::testing::Test {
         Placed({"S", "cu2701", "1", "0", "1", std::to_string(std::stoll(Best("S", "cu2701", true)) + 500)});
     numbers.insert(cancelled);
     EXPECT_EQ(Field(Call(5012, CancelParameters(cancelled, "S001")), 4), "Y");
+    // A stop-loss buy waiting for the upper limit, with its trigger.
+    const std::string upper = Field(Call(5007, {"D", "m2705"}), 21);
+    numbers.insert(Placed({.exchange = "D", .contract = "m2705", .price = "0", .priceType = "3", .trigger = upper}));
     const std::vector<std::string> exercise = {
         "S", "cu2702C76000", "0", "0", "2", "81000101", "S001", "1", "", "", "", "", "", "", "A"};
     EXPECT_EQ(Field(Call(5240, exercise), 4), "Y");
@@ -218,9 +221,10 @@ TEST_F(KeptDayTest, StartedAgainTheBackEndAnswersEveryDownloadAsBeforeAndGivesNo
   EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("journal"))));
 }
 
-// A journal of a day begun before trades kept their underlying's price
-// reads as it did: its fills stand, nothing is set aside.
-TEST_F(KeptDayTest, ATradeKeptWithoutItsUnderlyingsPriceStillReads) {
+// A journal of a day begun before trades kept their underlying's price and
+// orders their trigger reads as it did: its orders and fills stand, nothing
+// is set aside.
+TEST_F(KeptDayTest, TradesAndOrdersKeptWithoutTheirLaterFieldsStillRead) {
   Placed({"D", "m2705", "0", "0", "2", Best("D", "m2705", true)});
   const std::map<int, Download> before = Downloads();
   demo_.reset();
@@ -228,19 +232,20 @@ TEST_F(KeptDayTest, ATradeKeptWithoutItsUnderlyingsPriceStillReads) {
   const std::string path = folder_.Path() + "/" + kJournal;
   std::ifstream in(path, std::ios::binary);
   std::string older;
-  std::size_t trades = 0;
+  std::map<std::string, std::size_t> cut;
   for (std::string line; std::getline(in, line);) {
     std::vector<simbackend::JournalRecord> records;
     ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line + "\n", records));
     for (simbackend::JournalRecord& record : records)
-      if (record.at(0) == "trade") {
+      if (record.at(0) == "trade" || record.at(0) == "order") {
         record.pop_back();
-        ++trades;
+        ++cut[record.at(0)];
       }
     older += simbackend::DayJournal::EncodeLine(records);
   }
   in.close();
-  ASSERT_GT(trades, 0u);
+  ASSERT_GT(cut["trade"], 0u);
+  ASSERT_GT(cut["order"], 0u);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << older;
 
   ASSERT_NO_FATAL_FAILURE(Start());

@@ -28,6 +28,7 @@ struct OrderFields {
   std::string tradeCode{};
   std::string seat{};
   std::string kind = "A";  // "N" opens for a profit/loss order
+  std::string trigger{};   // of a stop or take-profit order (price types 3 to 6)
 };
 
 std::vector<std::string> OrderParameters(const OrderFields& order);

@@ -77,6 +77,10 @@ TEST_F(OrderTest, AMarketOrderFillsAtOnceAtTheOtherSidesBestPrice) {
   EXPECT_EQ(Field(pushes[0], 14), "a");
   EXPECT_EQ(Field(pushes[1], 14), "c");
   ExpectFields(pushes[2], {{4, "15005"}, {16, "1"}, {22, "3"}, {23, "0"}, {24, best.bid}});
+
+  // The financial exchange takes market orders too, as its seat says.
+  const std::string bond = Send({"J", "T2703", "0", "0", "1", "0", "1", "2"});
+  EXPECT_EQ(Field(bond, 4), "Y") << Field(bond, 6);
 }
 
 TEST_F(OrderTest, AFillAndKillOrderCancelsWhatDoesNotFillInItsPieces) {
@@ -270,6 +274,15 @@ TEST_F(OrderTest, AnOrderTheExchangeCannotTakeIsRefusedAndLeavesNoTrace) {
       {"closing more than held", {"D", "i2705", "0", "1", "4", "760"}, "2005"},
       {"closing what is not held", {"D", "c2705", "1", "1", "1", "2340"}, "2005"},
       {"market order at the Shanghai exchange", {"S", "cu2702", "0", "0", "1", "0", "1", "2"}, "2009"},
+      {"stop order at the Shanghai exchange",
+       {.exchange = "S", .contract = "cu2702", .price = "0", .priceType = "3", .trigger = "76000"},
+       "2009"},
+      {"stop order without its trigger",
+       {.exchange = "D", .contract = "m2705", .price = "2950", .priceType = "5"},
+       "2002"},
+      {"stop order triggered beyond the limits",
+       {.exchange = "D", .contract = "m2705", .price = "0", .priceType = "4", .trigger = "9999"},
+       "2008"},
       {"unknown direction", {"S", "cu2702", "2", "0", "1", "76000"}, "2002"},
       {"another customer's trade code", {"S", "cu2702", "0", "0", "1", "76000", "0", "0", "0", "81000201"}, "2002"},
       {"speculating with a hedging code", {"J", "IF2612", "0", "0", "1", "3900", "0", "0", "0", "31000102"}, "2009"},
@@ -292,6 +305,45 @@ TEST_F(OrderTest, AnOrderTheExchangeCannotTakeIsRefusedAndLeavesNoTrace) {
   };
   EXPECT_EQ(Field(send({"S", "rb2705", "0", "0", "1", "3100"}), 5), "2009");
   EXPECT_EQ(Field(send({"S", "rb2705", "1", "1", "1", "3300"}), 4), "Y");
+}
+
+// A stop order is answered with its trigger and taken waiting for it ("t");
+// it meets the market only once the last price reached the trigger.
+TEST_F(OrderTest, AStopOrderWaitsForItsTriggerAndThenWorksAsTheMarketOrderItIs) {
+  const std::string quote = demo_->Call(RequestText(2, 5007, "10001", "111111", {"D", "m2705"}));
+  const std::string upper = Field(quote, 21);
+  const std::string lower = Field(quote, 22);
+  ASSERT_LT(std::stod(lower), std::stod(upper)) << quote;
+
+  // A stop-loss buy fires as the price rises to its trigger: at the upper
+  // limit it waits through the steps, and is cancelled as it waits.
+  const std::string waiting =
+      Send({.exchange = "D", .contract = "m2705", .price = "0", .priceType = "3", .trigger = upper});
+  ExpectFields(waiting, {{4, "Y"}, {10, "n"}, {19, upper}, {36, "3"}, {37, "0"}, {38, upper}});
+  const std::string number = Field(waiting, 5);
+  const std::vector<std::string> taken = PushesOfOrder(*demo_, number, 1);
+  ASSERT_EQ(taken.size(), 1u);
+  ExpectFields(taken[0], {{4, "15002"}, {14, "t"}, {15, "等待触发"}, {35, "3"}});
+  for (int step = 0; step < 5; ++step) server_->AdvanceQuotes();
+  EXPECT_EQ(BookOrder(number).state, "t");
+  EXPECT_EQ(BookOrder(number).trigger, upper);
+  EXPECT_NE(BookOrder(number).frozenMargin, "0.00");
+  ASSERT_EQ(Field(Cancel(number, "D001"), 4), "Y");
+  EXPECT_EQ(BookOrder(number).state, "d");
+  EXPECT_EQ(BookOrder(number).frozenMargin, "0.00");
+
+  // At the lower limit the price stands above it already: it fires when
+  // taken and fills at once at the best offer.
+  const std::string fired =
+      Send({.exchange = "D", .contract = "m2705", .price = "0", .priceType = "3", .trigger = lower});
+  ASSERT_EQ(Field(fired, 4), "Y") << fired;
+  const std::vector<std::string> pushes = PushesOfOrder(*demo_, Field(fired, 5), 4);
+  ASSERT_EQ(pushes.size(), 4u);
+  EXPECT_EQ(Field(pushes[0], 14), "t");
+  ExpectFields(pushes[1], {{4, "15002"}, {14, "a"}, {40, "已触发"}});
+  EXPECT_EQ(Field(pushes[2], 14), "c");
+  ExpectFields(pushes[3], {{4, "15005"}, {22, "1"}});
+  EXPECT_EQ(BookOrder(Field(fired, 5)).filled, 1);
 }
 
 TEST_F(OrderTest, FillNumbersAreUniqueAndAnOrderSentTwiceTellsIt) {

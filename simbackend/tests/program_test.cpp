@@ -1,16 +1,10 @@
 // The simbackend program: started as a separate process, told to stop by signal.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -18,117 +12,25 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data_folder.h"
 #include "order_client.h"
+#include "platform/testing/child_program.h"
 #include "platform/testing/temporary_folder.h"
 #include "raw_client.h"
-
-extern char** environ;
 
 namespace simbackend_test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The program running with its standard output and error on pipes; killed
-// if a test leaves it running.
-class Program {
+// The program with its standard output and error on pipes.
+class Program : public platform_testing::ChildProgram {
  public:
-  explicit Program(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), SIMBACKEND_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-
-  ~Program() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-    if (err_ >= 0) ::close(err_);
-  }
-
-  bool Started() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
-  // The next line of standard output; none when it ends or the time-out passes.
-  std::optional<std::string> ReadLine() {
-    const Clock::time_point deadline = Clock::now() + kWait;
-    for (;;) {
-      if (const std::size_t end = output_.find('\n'); end != std::string::npos) {
-        std::string line = output_.substr(0, end);
-        output_.erase(0, end + 1);
-        return line;
-      }
-      if (!ReadMore(out_, deadline, output_)) return std::nullopt;
-    }
-  }
-
-  // Everything written to standard error (read once the program has ended;
-  // what comes within the time-out while it runs).
-  std::string Errors() const {
-    const Clock::time_point deadline = Clock::now() + kWait;
-    std::string text;
-    while (ReadMore(err_, deadline, text)) {
-    }
-    return text;
-  }
-
-  // The signal that ended the program (once WaitForExit saw it end); 0 for
-  // none.
-  int EndingSignal() const { return status_ && WIFSIGNALED(*status_) ? WTERMSIG(*status_) : 0; }
-
-  // The exit code once the program ends; none when it runs past the time-out.
-  std::optional<int> WaitForExit() {
-    const Clock::time_point deadline = Clock::now() + kWait;
-    while (!status_ && Clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_)
-        status_ = status;
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
-    return WEXITSTATUS(*status_);
-  }
-
- private:
-  // Appends what the descriptor gives next; false once it ends or the
-  // deadline passes.
-  static bool ReadMore(int descriptor, Clock::time_point deadline, std::string& text) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd entry{.fd = descriptor, .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[4096];
-    const ssize_t received = ::read(descriptor, buffer, sizeof buffer);
-    if (received <= 0) return false;
-    text.append(buffer, static_cast<std::size_t>(received));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int err_ = -1;
-  std::string output_;
-  std::optional<int> status_;
+  explicit Program(std::vector<std::string> arguments)
+      : ChildProgram([&] {
+          arguments.insert(arguments.begin(), SIMBACKEND_PROGRAM);
+          return arguments;
+        }()) {}
 };
 
 // The port that the program says it listens on; 0 when it says none.

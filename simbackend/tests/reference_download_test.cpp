@@ -39,7 +39,7 @@ TEST_F(ReferenceDownloadTest, EachReferenceTableComesAsRowsInTheLayoutTheEngineL
       {"market states", 5127, parameter("STATUS"), 4, 4, "Z", {{6, "0"}, {7, "开市"}}},
       {"unknown parameter", 5127, parameter("NOSUCH"), 0, 4, "", {}},
       {"close strategies", 5131, {}, 4, 4, "J", {{5, "3"}, {6, "策略3"}}},
-      {"order types", 5323, {"", "", ""}, 15, 4, "J", {{5, "0"}, {6, "0"}, {7, "1"}}},
+      {"order types", 5323, {"", "", ""}, 24, 4, "J", {{5, "0"}, {6, "0"}, {7, "1"}}},
       // clang-format off
       {"an option", 5008, {"", "", ""}, data.contracts.size(), 6, "cu2702C76000",
        {{4, "S"}, {5, "上期所"}, {7, "铜期权2702C76000"}, {8, "5"}, {11, "2702"}, {12, "1489"}, {13, "cu2702"},

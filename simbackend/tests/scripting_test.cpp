@@ -50,6 +50,22 @@ TEST_F(ScriptingTest, AHeldAnswerWaitsForItsReleaseWhileLaterRequestsAreAnswered
   EXPECT_EQ(server_->HeldCount(), 0u);
 }
 
+TEST_F(ScriptingTest, APausedBackEndServesNothingUntilItResumesAndStopsWhilePaused) {
+  auto client = LoggedIn("10001", "111111");
+  const std::size_t received = server_->Requests().size();
+  server_->Pause();
+  const std::uint32_t sent = client->Send(QuoteServersRequest(2));
+  EXPECT_EQ(server_->Requests().size(), received) << "nothing is read while paused";
+  server_->Resume();
+  const std::optional<portal::Frame> answer = client->NextFrame();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->sequence, sent);
+
+  server_->Pause();
+  server_->Stop();
+  EXPECT_TRUE(client->WaitClosed());
+}
+
 TEST_F(ScriptingTest, ADelayedAnswerComesAfterTheAnswersOfLaterRequests) {
   auto client = LoggedIn("10001", "111111");
   server_->DelayAnswers(5451, std::chrono::milliseconds(1000));

@@ -184,6 +184,8 @@ void ExpectDayAsTheBookHasIt(const VisibleEngine& engine, const simbackend::Acco
       {"credit", Text(fund->szCreditMoney), money.credit},
       {"available", Text(fund->szUsableMoney), money.available},
       {"equity", Text(fund->szDynamicRights), money.equity},
+      {"company risk degree", Text(fund->szDynamicRiskLevel), money.risk},
+      {"exchange risk degree", Text(fund->szDynamicRiskLevel2), money.risk},
   };
   for (const auto& [name, engineFigure, bookFigure] : figures) {
     if (!apart.contains(name)) {

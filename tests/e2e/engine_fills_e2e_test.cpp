@@ -243,11 +243,8 @@ class EngineFills : public backend_testing::TransportFixture {
   }
 
   // Every position and the funds as the book shows them, at the market's
-  // prices of now. The available funds take the option floating margin
-  // that the refresh before stored: the second refresh prices them with
-  // the first's.
+  // prices of now.
   void ExpectAccountAgrees() {
-    engine_.RefreshPrices();
     engine_.RefreshPrices();
     const simbackend::AccountView book = Book();
     const std::vector<engine::PositionSummaryRow> summary =
@@ -285,6 +282,8 @@ class EngineFills : public backend_testing::TransportFixture {
     EXPECT_EQ(Text(fund.szProfitAndLoss), booked.floatingProfit);
     EXPECT_EQ(Text(fund.szUsableMoney), booked.available);
     EXPECT_EQ(Text(fund.szDynamicRights), booked.equity);
+    EXPECT_EQ(Text(fund.szDynamicRiskLevel), booked.risk);
+    EXPECT_EQ(Text(fund.szDynamicRiskLevel2), booked.risk);
   }
 
   static double Money(const std::string& text) { return engine::RoundMoney(std::stod(text)); }

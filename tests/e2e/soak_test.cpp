@@ -11,7 +11,9 @@
 // killed and started again on the day it keeps in its journal. The terminal
 // reconnects and downloads again as it does in production. At checkpoints and at the end
 // the engine's day equals the back end's book to the cent, the back end
-// received no order twice, and no question was asked twice.
+// received no order twice, and no question was asked twice; and at each
+// checkpoint a bought option is sold, and the engine's day held against the
+// book as that fill leaves it, before any price refresh.
 //
 // QUENTARA_SOAK_SEED and QUENTARA_SOAK_ACTIONS choose the seed and the size
 // of the first run; the seeds kept below run as well.
@@ -287,8 +289,9 @@ class Soak : public ::testing::Test {
     server_->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, seed + ++restarts_});
     server_->SetFaults(FaultsOf(seed + restarts_));
     // The engine sees its connection go, reconnects and downloads the day
-    // that the back end kept.
-    ASSERT_TRUE(PumpUntil([this] { return engine_.GetEngineState() == engine::EngineState::kReconnectDownload; }))
+    // that the back end kept; a full download that it asked for itself (it
+    // could not place a fill) and that the loss makes run again does as much.
+    ASSERT_TRUE(PumpUntil([this] { return engine_.GetEngineState() != engine::EngineState::kReady; }))
         << "the engine did not see the back end go";
     ASSERT_TRUE(EngineReady()) << "the download after the restart did not end";
   }
@@ -401,14 +404,17 @@ class Soak : public ::testing::Test {
       }
     }
     AddFaults(server_->Faults());
+    const engine::FundRow fund = engine_.Rows<engine::FundRow>(engine::Table::kFunds).at(0);
+    std::cout << "soak seed " << seed << ": the risk degree at the end " << engine::Text(fund.szDynamicRiskLevel)
+              << " in the engine, " << server_->Book(kCustomer)->funds.risk << " at the back end\n";
     const simbackend::FaultCounts& faults = faults_;
     std::cout << "soak seed " << seed << ": " << actions << " actions, " << submitted_
               << " order tasks, faults: " << faults.dropsBeforeAnswer << " drops before an answer, "
               << faults.dropsWithinAnswer << " within one, " << faults.duplicatedPushes << " pushes twice, "
               << faults.fillsFirst << " fills first, " << faults.delayedAnswers << " answers late, "
               << faults.otherClientActs << " downloads met by another client (" << user_->Asked()
-              << " questions asked); and two drops within downloads; the back end restarted " << restarts_
-              << " times\n";
+              << " questions asked); and two drops within downloads; the back end restarted " << restarts_ << " times; "
+              << optionClosesAtTheFill_ << " option closes held against the book at their fill\n";
     EXPECT_GT(user_->Asked(), 0u) << "no question came during a download";
   }
 
@@ -579,8 +585,9 @@ class Soak : public ::testing::Test {
     if (!order) return;
     backend::CxDataSet result;
     std::string message;
+    int code = 0;
     // Refused when the order filled meanwhile or the engine reconnects.
-    client::CancelOrder(kCustomer, order->number, order->seat, order->seat, result, message);
+    client::CancelOrder(kCustomer, order->number, order->seat, order->seat, result, message, code);
   }
 
   void ChangePrice(std::mt19937_64& draw) {
@@ -671,9 +678,6 @@ class Soak : public ::testing::Test {
                           << static_cast<int>(engine_.GetEngineState()) << ", download state "
                           << static_cast<int>(engine_.GetDownloadState())
                           << "; the engine's last lines:" << engineLog_.Last();
-    // The available funds take the option floating margin that the refresh
-    // before stored: the second refresh prices them with the first's.
-    engine_.RefreshPrices();
     engine_.RefreshPrices();
     book = *server_->Book(kCustomer);
     engine_e2e::ExpectDayAsTheBookHasIt(engine_, book, kCustomer);
@@ -683,8 +687,43 @@ class Soak : public ::testing::Test {
     // A question pushed on a connection that drops may be lost with it, as
     // on a real network; one that came is asked once.
     for (const std::string& question : user_->AskedAgain()) ADD_FAILURE() << "asked again: " << question;
+    ASSERT_NO_FATAL_FAILURE(CloseAnOptionAtItsFill(action));
     server_->HoldFaults(false);
     ASSERT_FALSE(HasFailure()) << "the engine and the book are apart; the engine's last lines:" << engineLog_.Last();
+  }
+
+  // With the market still and the engine's prices those of the book: sells
+  // a bought option position of the account, the whole of it at every other
+  // checkpoint and a lot of it otherwise, and holds the engine's day against
+  // the book as the fill leaves it, before any price refresh.
+  void CloseAnOptionAtItsFill(std::size_t checkpoint) {
+    std::vector<simbackend::PositionView> held = server_->Positions(kCustomer);
+    std::erase_if(held, [](const simbackend::PositionView& p) {
+      return p.buySell != "0" || p.lots <= 0 || p.hedge != "0" || !IsOption(p.contract) ||
+             p.seat != MarketOf(p.exchange).seat || p.tradeCode != MarketOf(p.exchange).tradeCode;
+    });
+    if (held.empty()) return;
+    const simbackend::PositionView& option = held.front();
+    // Where the seat wants closes explicit, today's lots close today.
+    const bool today = MarketOf(option.exchange).closesToday && option.todayLots > 0;
+    const std::int64_t closable = MarketOf(option.exchange).closesToday
+                                      ? (today ? option.todayLots : option.lots - option.todayLots)
+                                      : option.lots;
+    const auto best = BestPrices(option.exchange, option.contract);
+    if (closable <= 0 || !best || best->first.empty() || std::stod(best->first) <= 0) return;
+    const std::int64_t lots = checkpoint / kCheckpointEvery % 2 == 0 ? closable : 1;
+    const std::size_t tradesBefore = server_->Book(kCustomer)->trades.size();
+    SubmitPlain(MarketOf(option.exchange), option.contract, "1", today ? "2" : "1", std::to_string(lots), best->first);
+    simbackend::AccountView book;
+    ASSERT_TRUE(PumpUntil([&] {
+      book = *server_->Book(kCustomer);
+      return std::ranges::all_of(engine_e2e::KeyedBusiness(engine_, book, kCustomer),
+                                 [](const engine_e2e::KeyedRows& rows) { return rows.Same(); });
+    })) << "the engine did not take the option's close";
+    if (book.trades.size() == tradesBefore) return;  // nothing filled
+    ++optionClosesAtTheFill_;
+    SCOPED_TRACE("at the fill of a close of " + std::to_string(lots) + " lots of " + option.contract);
+    engine_e2e::ExpectDayAsTheBookHasIt(engine_, book, kCustomer);
   }
 
   client_testing::RecordingShell shell_;
@@ -700,6 +739,7 @@ class Soak : public ::testing::Test {
   client::ReceivePump pump_{engine_, subscriptions_, {.orders = &engineOrders_, .orderStates = &module_}};
   platform_testing::TemporaryFolder journalFolder_{"soak-journal"};
   std::size_t restarts_ = 0;
+  std::size_t optionClosesAtTheFill_ = 0;
   simbackend::FaultCounts faults_;  // of the back ends gone and the one at the end
   std::size_t submitted_ = 0;
   std::size_t seenResults_ = 0;  // the results delivered up to the last one waited for

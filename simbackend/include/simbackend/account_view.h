@@ -30,6 +30,7 @@ struct FundsView {
   std::string credit;
   std::string available;
   std::string equity;
+  std::string risk;  // margin over equity, the fraction the funds answer gives
 };
 
 // An order, or a special (two-legged) order on a combination strategy:
@@ -43,9 +44,10 @@ struct OrderView {
   std::string buySell;
   std::string openClose;
   std::string hedge;
-  std::string priceType;  // "0" limit, "1" market, "2" best price
+  std::string priceType;  // "0" limit, "1" market, "2" best price, "3" to "6" stop and take-profit
   std::string validity;   // "0" the day, "1" fill or kill, "2" fill and kill
   std::string price;
+  std::string trigger;  // a stop or take-profit order's trigger price; empty for the others
   std::int64_t lots = 0;
   std::int64_t filled = 0;
   std::string averagePrice;  // "0" before any fill

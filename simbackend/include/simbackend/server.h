@@ -12,7 +12,7 @@
 // not place, are placed by the script.
 //
 // Tests start it in-process on port 0 and script it: refuse a function, hold
-// or delay its answers, drop connections, inject faults on a seeded
+// or delay its answers, pause all serving, drop connections, inject faults on a seeded
 // schedule, push lines or messages to an account, move the quotes a step,
 // set how orders fill, read an account's book, and look at the requests
 // that came in.
@@ -165,6 +165,13 @@ class Server {
   std::size_t ReleaseHeld(int function);
   std::size_t HeldCount() const;
   bool WaitForHeld(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // Stops serving as a back end whose process is stopped would: nothing is
+  // read, answered, accepted or written until Resume(), while the market
+  // goes on moving and what it pushes waits with the rest. Returns once
+  // nothing is served. Stop() resumes first.
+  void Pause();
+  void Resume();
 
   // Drops connections as a failing network would; the number dropped.
   std::size_t DropConnections();

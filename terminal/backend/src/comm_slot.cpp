@@ -71,6 +71,7 @@ bool CommSlot::Open(OV_ConnectBlock& block, std::string_view loginText, FollowUp
     followUps_ = std::move(followUps);
     connection_ = connection;
   }
+  answering_ = true;
   worker_.Start([this, connection](platform::Event& stop) { Run(stop, connection); });
   return true;
 }
@@ -124,6 +125,7 @@ bool CommSlot::Queue(RequestRecord& record, platform::Event* done, std::string& 
   record.waitEvent = done;
   record.done = 0;
   record.aborted = false;
+  record.unanswered = false;
   record.connection = connection_;
   if (!queue_.Enqueue(&record)) {
     message = "执行操作[" + std::string(record.title) + "]时，请求队列无法增长！";
@@ -214,17 +216,28 @@ bool CommSlot::FetchFollowUps(RequestRecord& record, int index, int connection, 
   });
 }
 
-bool CommSlot::Exchange(const RequestRecord& record, int connection, int function, const std::string& text,
+bool CommSlot::Exchange(RequestRecord& record, int connection, int function, const std::string& text,
                         std::string& reply, std::unique_lock<std::mutex>& lock) {
   reply.clear();
+  record.unanswered = false;
   if (text.size() > INT_MAX) {
     reply = "请求长" + std::to_string(text.size()) + "字节，超出可发送的长度！";
     return false;
   }
-  return CallPortal(record, lock, [&] {
-    return OV_SendAndRecv(connection, function, &abort_, text.data(), static_cast<int>(text.size()), OV_AppendToString,
-                          &reply) == 1;
+  // Sent and received apart: a request that went out and got no answer
+  // may have been done, one that never went out was not.
+  bool wentOut = false;
+  const bool answered = CallPortal(record, lock, [&] {
+    const int sequence = OV_SendOnly(connection, function, &abort_, text.data(), static_cast<int>(text.size()),
+                                     OV_AppendToString, &reply);
+    wentOut = sequence != 0;
+    if (!wentOut) return false;
+    const bool received = OV_RecvAnswer(connection, sequence, &abort_, OV_AppendToString, &reply) == 1;
+    NoteAnswer(received);
+    return received;
   });
+  record.unanswered = wentOut && !answered;
+  return answered;
 }
 
 template <typename Calls>
@@ -237,6 +250,11 @@ bool CommSlot::CallPortal(const RequestRecord& record, std::unique_lock<std::mut
   const bool done = calls();
   lock.lock();
   return done;
+}
+
+void CommSlot::NoteAnswer(bool answered) {
+  // An abort or a dropped connection says nothing of the back end itself.
+  if (answered || (!abort_.IsSet() && OV_GetConnectionState(index_) == OV_STATE_CONNECTED)) answering_ = answered;
 }
 
 void CommSlot::OnSendFailed(RequestRecord& record, const std::string& reply) {

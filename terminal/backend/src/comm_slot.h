@@ -3,6 +3,7 @@
 // multi-packet answer come through a window of follow-up requests in flight.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -38,6 +39,9 @@ class CommSlot {
   bool Close(std::string& message);
 
   bool IsConnected() const;
+  // False once a request went out and its answer did not come while the
+  // connection stood: the back end stalls. True again with the next answer.
+  bool Answering() const { return answering_.load(); }
 
   // Queues the record; a priority-2 record pre-empts a running one of lower
   // priority. `done` is set when the record is finished; without it the
@@ -55,13 +59,18 @@ class CommSlot {
   // `lines`) announced into `lines`, or into the record's row sink.
   bool FetchFollowUps(RequestRecord& record, int index, int connection, std::size_t packets, CxDataSet& lines,
                       std::string& reply, std::unique_lock<std::mutex>& lock);
-  bool Exchange(const RequestRecord& record, int connection, int function, const std::string& text, std::string& reply,
+  // One sub-request's request and answer; marks the record unanswered
+  // when the request went out and no answer came.
+  bool Exchange(RequestRecord& record, int connection, int function, const std::string& text, std::string& reply,
                 std::unique_lock<std::mutex>& lock);
   // Runs the portal calls of `calls` with the queue lock left, unless the
   // record was aborted or the slot closes: an abort that came between two
   // of them holds for the next.
   template <typename Calls>
   bool CallPortal(const RequestRecord& record, std::unique_lock<std::mutex>& lock, Calls calls);
+  // After a request went out: whether its answer came, or the connection
+  // stood and the time-out passed without one.
+  void NoteAnswer(bool answered);
   void OnSendFailed(RequestRecord& record, const std::string& reply);
   void Finish(RequestRecord& record);
   void Fail(RequestRecord& record, std::string text);
@@ -79,6 +88,7 @@ class CommSlot {
   // Set under the queue lock; makes the running portal call give up.
   platform::Event abort_{platform::ResetMode::kManual};
   platform::Event work_{platform::ResetMode::kManual};
+  std::atomic<bool> answering_{true};
   platform::WorkerThread worker_;
 };
 

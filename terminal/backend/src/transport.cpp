@@ -122,11 +122,15 @@ bool StartCommunication(std::string_view versionText, std::string& message) {
   return true;
 }
 
-void StopCommunication() {
+void CloseConnections() {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     std::string ignored;
     DisconnectSlot(slot, ignored);
   }
+}
+
+void StopCommunication() {
+  CloseConnections();
   OV_Stop();
 }
 
@@ -200,6 +204,11 @@ int CountFreeSlots() {
 bool IsSlotConnected(int slot) {
   const CommSlot* commSlot = Slot(slot);
   return commSlot != nullptr && commSlot->IsConnected();
+}
+
+bool IsSlotAnswering(int slot) {
+  const CommSlot* commSlot = Slot(slot);
+  return commSlot == nullptr || !commSlot->IsConnected() || commSlot->Answering();
 }
 
 bool ExecuteRequest(RequestRecord& record, std::string& message) {

@@ -59,6 +59,7 @@ void ExpectWaitingAndQueuedRequestLost(std::future<Outcome>& pending) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0]->errorFlag, 1u);
   EXPECT_EQ(results[0]->errorText, kLost);
+  EXPECT_FALSE(results[0]->unanswered) << "the queued request never went out";
 }
 
 OV_ConnectBlock LoopbackConnectBlock(int slot, std::uint16_t port) {

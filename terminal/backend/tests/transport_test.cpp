@@ -313,12 +313,14 @@ TEST_F(TransportTest, AConnectionDropInsideAPipelinedAnswerFailsItsRequestAndThe
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.message, "通讯连接中断！");
   EXPECT_EQ(record->subRequests[0].answer.GetCount(), 0u) << "no part of the answer is kept";
+  EXPECT_FALSE(record->unanswered) << "its status line came: the back end answered it";
 
   ASSERT_TRUE(states_.WaitFor(OV_STATE_RECONNECTING, OV_STATE_CONNECTED, before));
   RequestPtr order = Request("下单", 5011, 2);
   std::string message;
   EXPECT_TRUE(backend::ExecuteRequest(*order, message)) << message;
   EXPECT_EQ(backend::CheckReplyResult(0, message, order.get()), 0) << message;
+  EXPECT_FALSE(order->unanswered);
 }
 
 TEST_F(TransportTest, TheFollowUpWindowIsASettingOfTheSystemFile) {
@@ -356,6 +358,7 @@ TEST_F(TransportTest, ClosingASlotFinishesEveryRequestOnIt) {
   std::string message;
   ASSERT_TRUE(backend::CloseSlot(0, message)) << message;
   ASSERT_NO_FATAL_FAILURE(ExpectWaitingAndQueuedRequestLost(pending));
+  EXPECT_TRUE(waiting->unanswered) << "it went out: the back end may have done it";
 
   EXPECT_FALSE(backend::IsSlotConnected(0));
   EXPECT_EQ(backend::FindFreeSlot(), 0);

@@ -32,6 +32,27 @@ backend::RequestPtr Checked(backend::RequestPtr record, std::string& message) {
   return record;
 }
 
+// Sends the operation through the engine's dispatcher: the record it gave
+// back; null, with the message and the code of why (kUnansweredCode for a
+// request that went out without an answer), when it failed.
+backend::RequestPtr SendSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                             std::string& message, int& code) {
+  code = backend::kReplyFailureCode;
+  engine::COperationEngine* engine = TheOperationEngine();
+  if (engine == nullptr) {
+    message = kEngineMissingText;
+    return nullptr;
+  }
+  backend::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
+  if (!record) return nullptr;
+  if (!engine->SendRequest(*record, message)) {
+    if (record->unanswered) code = backend::kUnansweredCode;
+    return nullptr;
+  }
+  code = 0;
+  return record;
+}
+
 }  // namespace
 
 void InstallOperationEngine(engine::COperationEngine* engine) { installedEngine.store(engine); }
@@ -89,19 +110,21 @@ backend::RequestPtr BuildOperationRequest(const Operation& operation, int slot, 
 
 backend::RequestPtr SendSyncRequest(const Operation& operation, int slot, const OperationParameters& parameters,
                                     std::string& message) {
-  engine::COperationEngine* engine = TheOperationEngine();
-  if (engine == nullptr) {
-    message = kEngineMissingText;
-    return nullptr;
-  }
-  backend::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
-  if (!record || !engine->SendRequest(*record, message)) return nullptr;
-  return record;
+  int code = 0;
+  return SendSync(operation, slot, parameters, message, code);
 }
 
 backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
                             std::string& message) {
-  return Checked(SendSyncRequest(operation, slot, parameters, message), message);
+  int code = 0;
+  return RunSync(operation, slot, parameters, message, code);
+}
+
+backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                            std::string& message, int& code) {
+  backend::RequestPtr record = SendSync(operation, slot, parameters, message, code);
+  if (record) code = backend::CheckReplyResult(0, message, record.get());
+  return code == 0 ? std::move(record) : nullptr;
 }
 
 backend::RequestPtr RunDirect(const Operation& operation, int slot, const OperationParameters& parameters,

@@ -116,9 +116,8 @@ bool SendOrder(const OrderFields& order, std::string_view customerNo, engine::Or
       .Add(order.triggerPrice);
   for (int blank = 0; blank < kOrderBlanks; ++blank) parameters.Add("");
   parameters.Add(order.orderKind);
-  const backend::RequestPtr record = SendSyncRequest(kOrderSend, signer.slot, parameters, message);
-  errorCode = record ? backend::CheckReplyResult(0, message, record.get()) : backend::kReplyFailureCode;
-  if (errorCode != 0) return false;
+  const backend::RequestPtr record = RunSync(kOrderSend, signer.slot, parameters, message, errorCode);
+  if (!record) return false;
   FillOrderRow(customerNo, StatusLine(*record), row);
   return true;
 }
@@ -141,23 +140,23 @@ bool QueryOrderState(std::string_view customerNo, std::string_view orderNo, std:
 }
 
 bool CancelOrder(std::string_view customerNo, std::string_view orderNo, std::string_view seatCode,
-                 std::string_view orderingSeat, backend::CxDataSet& result, std::string& message) {
+                 std::string_view orderingSeat, backend::CxDataSet& result, std::string& message, int& errorCode) {
   const backend::AccountKey signer = NamedAccount(customerNo);
   const backend::RequestPtr record =
-      RunSync(kOrderCancel, signer.slot, CancelParameters(signer, orderNo, seatCode, orderingSeat), message);
+      RunSync(kOrderCancel, signer.slot, CancelParameters(signer, orderNo, seatCode, orderingSeat), message, errorCode);
   return record && SplitAnswerInto(*record, kFirstListedField, kCancelFieldCount, result, "撤单异常错误！", message);
 }
 
 bool SendProfitLossOrder(std::string_view customerNo, std::string_view orderNo, std::string_view exchangeCode,
                          std::string_view orderingSeat, const std::array<std::string_view, 8>& taskValues,
-                         backend::CxDataSet& result, std::string& message) {
+                         backend::CxDataSet& result, std::string& message, int& errorCode) {
   const backend::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(orderNo);
   for (std::size_t k = 0; k < 4; ++k) parameters.Add(taskValues[k]);
   parameters.Add("").Add(exchangeCode).Add(orderingSeat);
   for (std::size_t k = 4; k < 8; ++k) parameters.Add(taskValues[k]);
-  const backend::RequestPtr record = RunSync(kProfitLossOrder, signer.slot, parameters, message);
+  const backend::RequestPtr record = RunSync(kProfitLossOrder, signer.slot, parameters, message, errorCode);
   return record &&
          SplitAnswerInto(*record, kFirstListedField, kProfitLossFieldCount, result, "下盈损单异常错误！", message);
 }

@@ -155,11 +155,11 @@ class BadAnswers : public client_testing::ScriptedBackEndTest {
          [=, this](std::string& m) { return client::SendOrder(order, "10001", orderRow, m, errorCode); },
          {AnswerLine(47, {{21, "70010.5"}, {43, "1000"}})}, 43, 11},
         {"cancel", fn::kCancelOrder,
-         [this](std::string& m) { return client::CancelOrder("10001", "123", "S001", "S001", list, m); },
+         [this](std::string& m) { return client::CancelOrder("10001", "123", "S001", "S001", list, m, errorCode); },
          {AnswerLine(16)}, 12, 9},
         {"profit/loss order", fn::kSendProfitLossOrder,
          [=, this](std::string& m) {
-           return client::SendProfitLossOrder("10001", "123", "S", "S001", taskValues, list, m);
+           return client::SendProfitLossOrder("10001", "123", "S", "S001", taskValues, list, m, errorCode);
          },
          {AnswerLine(36)}, 12, 10},
         {"password rules", fn::kQueryPasswordRules,

@@ -53,11 +53,11 @@ TEST_F(OrderOperations, RequestsGoOutOnTheNamedAccountsSlotAsTheBackEndReadsThem
        "5011||Pellora|20001|222222|S|cu2701|0|1|0|3|76500|TC01|SEAT1|0|2|76000||||A|"},
       {[&] { return client::QueryOrderState("20001", "701", "S", "OS1", state, message); }, "查询委托单状态", 1, 1, 1,
        "5010||Pellora|20001|222222|701|OS1|S|"},
-      {[&] { return client::CancelOrder("10001", "701", "SEAT1", "OS1", list, message); }, "撤单", 0, 2, 1,
+      {[&] { return client::CancelOrder("10001", "701", "SEAT1", "OS1", list, message, errorCode); }, "撤单", 0, 2, 1,
        "5012||Pellora|10001|111111||||||||701|||SEAT1|OS1|"},
       {[&] {
          return client::SendProfitLossOrder("20001", "701", "S", "OS1",
-                                            {"v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8"}, list, message);
+                                            {"v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8"}, list, message, errorCode);
        },
        "下盈损单", 1, 2, 1, "5473||Pellora|20001|222222|701|v1|v2|v3|v4||S|OS1|v5|v6|v7|v8|"},
   };
@@ -147,16 +147,25 @@ TEST_F(OrderOperations, AFailedOrderGivesItsCodeAndLeavesTheRow) {
     const char* name;
     std::vector<std::string> answer;
     bool lostConnection;
+    bool answerLost;
     int code;
     const char* message;
   } cases[] = {
-      {"refused", {"A|m|1|N|1002|资金不足！|"}, false, 1002, "资金不足！"},
-      {"no answer", {}, false, 99999, "IO返回数据为空！"},
-      {"connection lost", {"A|m|1|Y|"}, true, 99999, "通讯连接中断！"},
+      {"refused", {"A|m|1|N|1002|资金不足！|"}, false, false, 1002, "资金不足！"},
+      {"no answer", {}, false, false, 99999, "IO返回数据为空！"},
+      {"connection lost", {"A|m|1|Y|"}, true, false, 99999, "通讯连接中断！"},
+      {"went out, no answer came",
+       {"A|m|1|Y|"},
+       false,
+       true,
+       backend::kUnansweredCode,
+       "委托发送结果未知（等待请求[功能号5011]的应答超时（15000毫秒）！），后台可能已经执行，请勿重复操作，"
+       "恢复应答后将重新下载帐户数据。"},
   };
   for (const auto& test : cases) {
     Answer(5011, test.answer);
     backEnd.transportError = test.lostConnection;
+    if (test.answerLost) backEnd.LoseAnswers(5011);
     std::memset(&row, 0x5A, sizeof row);
     EXPECT_FALSE(client::SendOrder(kOrder, "20001", row, message, errorCode)) << test.name;
     EXPECT_EQ(errorCode, test.code) << test.name;
@@ -169,7 +178,7 @@ TEST_F(OrderOperations, OrdersWaitForTheEnginesDownload) {
   EXPECT_FALSE(client::SendOrder(kOrder, "20001", row, message, errorCode));
   EXPECT_EQ(errorCode, 99999);
   EXPECT_EQ(message, "计算引擎正在处理初始化下载数据。");
-  EXPECT_FALSE(client::CancelOrder("20001", "701", "SEAT1", "OS1", list, message));
+  EXPECT_FALSE(client::CancelOrder("20001", "701", "SEAT1", "OS1", list, message, errorCode));
   EXPECT_EQ(message, "计算引擎正在处理初始化下载数据。");
   EXPECT_TRUE(backEnd.Sent().empty());
 }
@@ -207,7 +216,7 @@ TEST_F(OrderOperations, CancelAndProfitLossAnswersComeBackAsTrimmedFieldLists) {
   stale.AddText("left over");
   list = std::move(stale);
   Answer(5012, {"A|m|1|Y| 701 |\tS|cu2701|"});
-  ASSERT_TRUE(client::CancelOrder("20001", "701", "SEAT1", "OS1", list, message)) << message;
+  ASSERT_TRUE(client::CancelOrder("20001", "701", "SEAT1", "OS1", list, message, errorCode)) << message;
   std::vector<std::string> expected(12);
   expected[0] = "701";
   expected[1] = "S";
@@ -215,14 +224,14 @@ TEST_F(OrderOperations, CancelAndProfitLossAnswersComeBackAsTrimmedFieldLists) {
   EXPECT_EQ(ListTexts(list.View()), expected);
 
   Answer(5473, {AnswerLine(40, {{5, "PL9"}})});
-  ASSERT_TRUE(client::SendProfitLossOrder("20001", "701", "S", "OS1", {}, list, message)) << message;
+  ASSERT_TRUE(client::SendProfitLossOrder("20001", "701", "S", "OS1", {}, list, message, errorCode)) << message;
   const std::vector<std::string> values = ListTexts(list.View());
   ASSERT_EQ(values.size(), 32u);
   EXPECT_EQ(values.front(), "PL9");
   EXPECT_EQ(values.back(), "f36");
 
   Answer(5473, {"A|m|1|N|4001|开仓委托不存在！|"});
-  EXPECT_FALSE(client::SendProfitLossOrder("20001", "701", "S", "OS1", {}, list, message));
+  EXPECT_FALSE(client::SendProfitLossOrder("20001", "701", "S", "OS1", {}, list, message, errorCode));
   EXPECT_EQ(message, "开仓委托不存在！");
 }
 

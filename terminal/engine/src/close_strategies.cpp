@@ -189,7 +189,7 @@ void COperationEngineBase::CloseByStrategy(CloseStrategy strategy, LegList& legs
     }
     BreakUpReleasedLegs(legs, firstReleased);
   }
-  if (remaining > 0) OnPositionsOutOfStep();
+  if (remaining > 0) DownloadAccountAgain();
 }
 
 int COperationEngineBase::ConsumeDetail(LegList& legs, std::size_t detailIndex, int lots) {
@@ -301,7 +301,5 @@ void COperationEngineBase::BreakUpReleasedLegs(LegList& legs, std::size_t first)
     }
   }
 }
-
-void COperationEngine::OnPositionsOutOfStep() { RequestFullDownload(); }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "download_rows.h"
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "order_updates.h"
 
 namespace engine {
@@ -89,7 +90,7 @@ std::optional<FundRow> ShiftLegFrozen(const COperationEngineBase& engine, Engine
   SetMoney(fund.szBFreeze, ReadMoney(fund.szBFreeze) + sign * legs.buy);
   SetMoney(fund.szSFreeze, ReadMoney(fund.szSFreeze) + sign * legs.sell);
   SetMoney(fund.szFreezeCommissionCharge, ReadMoney(fund.szFreezeCommissionCharge) + sign * legs.fee);
-  typed_rows::StoreRow(funds, *index, fund);
+  fund_balances::Store(funds, *index, fund);
   return fund;
 }
 

@@ -139,6 +139,8 @@ void COperationEngine::EmptyDownloadTables(DownloadKind kind) {
   }
   ClearChangeQueueKeepingConnectionStates();
   ForgetRowIndexes();
+  // Asked again on their next use, with the underlying price of then.
+  optionParams_.clear();
   // Loaded once per account, so emptied once before the first.
   if (kind == DownloadKind::kInitial) ClearPerAccountDownloadTables();
 }
@@ -200,7 +202,10 @@ bool COperationEngine::DownloadContracts(DownloadKind kind) {
   const ContractCacheKey key{texts.tradingDate, texts.contractCacheTag};
   const bool initial = kind == DownloadKind::kInitial;
   const std::string text = initial ? "下载合约。" : "重新下载合约。";
-  if (const std::optional<backend::CxDataSet> cached = initial ? ReadContractCache(path, key) : std::nullopt) {
+  // The initial download reads the day's cache, unless the back end trades
+  // a contract that the cache lacks: the cache is then written afresh.
+  const bool fromCache = initial && !contractsMissing_.load();
+  if (const std::optional<backend::CxDataSet> cached = fromCache ? ReadContractCache(path, key) : std::nullopt) {
     if (DownloadInterrupted()) return false;
     WriteLog(text.c_str(), 1);
     LoadContracts(cached->View());
@@ -208,6 +213,7 @@ bool COperationEngine::DownloadContracts(DownloadKind kind) {
   }
   return DownloadStep({text, [this] { return BuildContractRequest(); }, Taking([&](const CxDataSetView& answer) {
                          LoadContracts(answer);
+                         contractsMissing_.store(false);
                          // A file that cannot be written costs the next log-in
                          // the contracts' answer, nothing more.
                          WriteContractCache(path, key, answer);

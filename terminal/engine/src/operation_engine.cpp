@@ -166,13 +166,19 @@ void COperationEngine::OnConnectionState(int state, int flag, int connection) {
   QueueConnectionState(state, connection, flag);
 }
 
-void COperationEngine::RequestFullDownload() {
+void COperationEngine::RequestFullDownload() { ScheduleDownload(EngineState::kInitialDownload); }
+
+void COperationEngine::RequestAccountDownload() { ScheduleDownload(EngineState::kReconnectDownload); }
+
+void COperationEngine::ScheduleDownload(EngineState kind) {
   std::lock_guard downloadLock(downloadLock_);
   if (downloadState_.load() == DownloadState::kScheduled || engineState_.load() != EngineState::kReady) return;
-  engineState_.store(EngineState::kInitialDownload);
+  engineState_.store(kind);
   downloadState_.store(DownloadState::kScheduled);
   workEvent_.Set();
 }
+
+void COperationEngine::DownloadAccountAgain() { RequestFullDownload(); }
 
 void COperationEngine::NotifyTableChange(const TableChangeRecord& record) {
   if (downloadState_.load() != DownloadState::kIdle) return;

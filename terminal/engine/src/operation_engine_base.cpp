@@ -19,6 +19,8 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kLogPrefix = "计算引擎：";
+// Follows the refusal of a line the back end's book holds.
+constexpr std::string_view kDownloadAgainText = "账户将重新下载。";
 
 // The longest prefix of `text` that fits a field of `size` bytes with its
 // terminating zero, cut on a character boundary.
@@ -30,6 +32,13 @@ std::string Fit(std::string_view text, std::size_t size) {
 bool FillNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
   if (entry.size() < sizeof(TradeRow)) return false;
   order_updates::AppendOrderNoKey(key, typed_rows::FieldIn(entry, &TradeRow::szDealNo));
+  return true;
+}
+
+// The order number of a trade as OrderNoKey reads it; read in place.
+bool OrderNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
+  if (entry.size() < sizeof(TradeRow)) return false;
+  order_updates::AppendOrderNoKey(key, typed_rows::FieldIn(entry, &TradeRow::szOrderNo));
   return true;
 }
 
@@ -59,6 +68,7 @@ COperationEngineBase::COperationEngineBase()
         return std::array{GetCloseStrategy(exchangeCode), CloseStrategyOf(exchangeCode, order_flags::kCloseToday)};
       })),
       tradeIndex_(std::make_unique<RowIndex>(FillNumberOfTrade)),
+      tradesByOrder_(std::make_unique<RowIndex>(OrderNumberOfTrade)),
       contractRows_(std::make_unique<KeyedRows>(sizeof(ContractRow), ContractKeyFields())),
       feeRateRows_(std::make_unique<KeyedRows>(sizeof(FeeRateRow), FeeRateKeyFields())),
       feeRateReadings_(std::make_unique<FeeRateReadings>()),
@@ -89,10 +99,15 @@ const std::vector<std::uint32_t>& COperationEngineBase::TradeRowsOf(std::string_
   return tradeIndex_->RowsOf(TableAt(Table::kTrades), order_updates::OrderNoKey(dealNo));
 }
 
+const std::vector<std::uint32_t>& COperationEngineBase::TradeRowsOfOrder(std::string_view orderNo) {
+  return tradesByOrder_->RowsOf(TableAt(Table::kTrades), order_updates::OrderNoKey(orderNo));
+}
+
 void COperationEngineBase::ForgetRowIndexes() {
   orderIndex_->Forget();
   positionBook_->Forget();
   tradeIndex_->Forget();
+  tradesByOrder_->Forget();
   contractRows_->Forget();
   feeRateRows_->Forget();
   summaryRows_->Forget();
@@ -103,6 +118,7 @@ void COperationEngineBase::BuildRowIndexes() {
   orderIndex_->Rebuild(TableAt(Table::kOrders));
   FollowedPositions();
   tradeIndex_->Rebuild(TableAt(Table::kTrades));
+  tradesByOrder_->Rebuild(TableAt(Table::kTrades));
 }
 
 void COperationEngineBase::WriteLog(const char* text, int level) const {
@@ -124,6 +140,11 @@ bool COperationEngineBase::Refused(const std::optional<std::string>& reason, Ref
   std::lock_guard guard(heldRefusalsMutex_);
   heldRefusals_.push_back(*reason);
   return true;
+}
+
+void COperationEngineBase::RefusedOutOfStep(const std::string& reason) {
+  Refused(std::string(reason).append(kDownloadAgainText), RefusalTold::kNow);
+  DownloadAccountAgain();
 }
 
 void COperationEngineBase::TellHeldRefusals() {

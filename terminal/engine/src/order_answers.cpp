@@ -8,6 +8,7 @@
 #include "download_rows.h"
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "order_updates.h"
 
 namespace engine {
@@ -24,11 +25,11 @@ constexpr std::size_t kStatusLine = 0;
 constexpr RoundingRule kFundAnswerRounding{10000.0, 0.5};
 
 // The fund answer's fields that the engine takes; the engine keeps its own
-// frozen amounts, margins, fees and profits.
-constexpr int kRiskLevelField = 15;
+// frozen amounts, margins, fees and profits, and the risk degrees they give.
 constexpr int kSecurityField = 16;
 constexpr int kIOMoneyTodayField = 22;
 constexpr int kCreditMoneyField = 28;
+// The last field of a whole answer line.
 constexpr int kExchangeRiskLevelField = 30;
 
 // The fields of a cancel answer.
@@ -78,7 +79,7 @@ double StoredAmount(const char (&field)[Width]) {
 
 // Takes the day's deposits and credit of the answer into the fund row, and
 // with them the usable money and the equity they change, and the risk
-// fields as the back end reports them.
+// level as the back end reports it.
 void ApplyFundFields(FundRow& fund, const LineFields& line) {
   const std::string_view deposits = line.Field(kIOMoneyTodayField);
   const std::string_view credit = line.Field(kCreditMoneyField);
@@ -90,9 +91,7 @@ void ApplyFundFields(FundRow& fund, const LineFields& line) {
     SetText(fund.szIOMoneyToday, deposits);
     SetText(fund.szCreditMoney, credit);
   }
-  SetText(fund.szDynamicRiskLevel, line.Field(kRiskLevelField));
   SetText(fund.szSecurity, line.Field(kSecurityField));
-  SetText(fund.szDynamicRiskLevel2, line.Field(kExchangeRiskLevelField));
 }
 
 bool IsCancellable(std::string_view state) {
@@ -117,7 +116,7 @@ void COperationEngineBase::ApplyFundAnswer(std::string_view customer, const CxDa
   if (!index) return;
   FundRow fund = *typed_rows::RowAt<FundRow>(funds, *index);
   ApplyFundFields(fund, line);
-  typed_rows::StoreRow(funds, *index, fund);
+  fund_balances::Store(funds, *index, fund);
   RaiseChange(order_updates::FundChange(RowBytes(fund)), deliverAtOnce);
 }
 

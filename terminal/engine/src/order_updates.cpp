@@ -9,6 +9,7 @@
 
 #include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "order_flags.h"
 
 namespace engine {
@@ -113,7 +114,7 @@ std::optional<FundRow> ShiftFrozen(EngineTable& funds, const OrderRow& order, do
   SetMoney(fund.szFreezeCommissionCharge, ReadMoney(fund.szFreezeCommissionCharge) + sign * frozen.fee);
   SetMoney(fund.szUsableMoney, ReadMoney(fund.szUsableMoney) - sign * frozen.Total());
   SetMoney(fund.szFrozenRoyalty, ReadMoney(fund.szFrozenRoyalty) + sign * frozen.premium);
-  typed_rows::StoreRow(funds, *index, fund);
+  fund_balances::Store(funds, *index, fund);
   return fund;
 }
 

@@ -140,8 +140,7 @@ std::optional<double> COperationEngineBase::SoldOptionMargin(const LotCostQuery&
     const double guarantee = ReadNumber(params.szGuaranteeNumerator) / ReadNumber(params.szGuaranteeDenominator);
     return CffexMargin(sold, ReadNumber(params.szUnderlyingPrice), guarantee);
   }
-  // The underlying futures contract is the option's variety and delivery period.
-  const std::string underlyingCode = std::string(Text(option.szVarietyCode)).append(Text(option.szAccountDay));
+  const std::string underlyingCode = UnderlyingContractOf(option);
   double underlying = GetLastPrice(query.exchangeCode, underlyingCode);
   if (double quoted = 0.0; IsNoPrice(underlying) && QuoteLastPrice(query.exchangeCode, underlyingCode, quoted)) {
     underlying = quoted;

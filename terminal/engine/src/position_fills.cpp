@@ -36,6 +36,18 @@ std::optional<std::uint32_t> FindFundRow(const EngineTable& funds, std::string_v
   return typed_rows::FindIndex<FundRow>(funds, [&](const FundRow& row) { return Text(row.szTradeAccount) == account; });
 }
 
+// The account's fund row changed by `change` and stored; nothing without a
+// fund row.
+template <typename Change>
+std::optional<FundRow> ChangeFund(EngineTable& funds, std::string_view account, Change change) {
+  const std::optional<std::uint32_t> index = FindFundRow(funds, account);
+  if (!index) return std::nullopt;
+  FundRow fund = *RowAt<FundRow>(funds, *index);
+  change(fund);
+  fund_balances::Store(funds, *index, fund);
+  return fund;
+}
+
 TableChangeRecord FundChange(const FundRow& fund) {
   return TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(fund));
 }
@@ -117,13 +129,12 @@ void BookOpening(FundRow& fund, const OpeningFill& fill) {
 struct ClosedPosition {
   double releasedMargin = 0.0;
   double closingProfit = 0.0;
-  double premium = 0.0;      // of an option's closed lots
-  double oldFloating = 0.0;  // the position's floating profit before
-  double newFloating = 0.0;  // and after; 0 once the position is gone
-  bool option = false;
+  double premium = 0.0;  // of an option's closed lots
 };
 
-void BookClosing(FundRow& fund, const ClosingFill& fill, const ClosedPosition& closed, bool floatingProfitCounts) {
+// The premium, margin, fee and closing profit of a closing fill; the value
+// of the lots it leaves is booked by Revalue.
+void BookClosing(FundRow& fund, const ClosingFill& fill, const ClosedPosition& closed) {
   double available = ReadMoney(fund.szUsableMoney);
   double equity = ReadMoney(fund.szDynamicRights);
   if (fill.buySell == kBuy) {  // a buy closes sell positions
@@ -137,30 +148,20 @@ void BookClosing(FundRow& fund, const ClosingFill& fill, const ClosedPosition& c
     available += closed.premium;
     equity += closed.premium;
   }
-  const double floatingChange = closed.newFloating - closed.oldFloating;
-  const double accountFloatingBefore = ReadMoney(fund.szProfitAndLoss);
-  const double accountFloatingAfter = accountFloatingBefore + floatingChange;
   AddMoney(fund.szTotalCautionMoney, -closed.releasedMargin);
   AddMoney(fund.szCommissionCharge, fill.fee);
   AddMoney(fund.szFreezeCommissionCharge, -fill.releasedFrozenFee);
   AddMoney(fund.szFrozenRoyalty, -fill.releasedFrozenPremium);
   AddMoney(fund.szTotalFreeze, -(fill.releasedFrozenFee + fill.releasedFrozenPremium));
-  SetMoney(fund.szDynamicRights, equity + closed.closingProfit - fill.fee + floatingChange);
+  SetMoney(fund.szDynamicRights, equity + closed.closingProfit - fill.fee);
   AddMoney(fund.szOffsetProfitAndLoss, closed.closingProfit);
-  SetMoney(fund.szProfitAndLoss, accountFloatingAfter);
-  double usable = available + fill.releasedFrozenFee + fill.releasedFrozenPremium + closed.closingProfit +
-                  closed.releasedMargin - fill.fee;
-  if (floatingProfitCounts) {
-    usable += floatingChange;
-  } else {
-    // Only a floating loss is in the available funds.
-    usable += std::min(accountFloatingAfter, 0.0) - std::min(accountFloatingBefore, 0.0);
-  }
-  SetMoney(fund.szUsableMoney, usable);
+  SetMoney(fund.szUsableMoney, available + fill.releasedFrozenFee + fill.releasedFrozenPremium + closed.closingProfit +
+                                   closed.releasedMargin - fill.fee);
 }
 
-// The remaining lots of a position at the contract's last price.
-void PriceRemainder(PositionSummaryRow& row, int multiplier, double lastPrice, int priceDecimals) {
+// The lots of a position at the contract's last price; without one they
+// show no floating result.
+void PriceLots(PositionSummaryRow& row, int multiplier, double lastPrice, int priceDecimals) {
   if (IsNoPrice(lastPrice)) {
     SetText(row.szNewPrice, kNoValue);
     MarkSummaryUnpriced(row);
@@ -176,8 +177,13 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
   ContractRow found{};
   if (fill.contract == nullptr) FindContract(fill.exchangeCode, fill.contractCode, found);
   const ContractRow& contract = fill.contract == nullptr ? found : *fill.contract;
+  const int decimals = PriceDecimalsOf(contract);
   const std::string tradingDate = TradingDate();
   const double price = row_field_detail::ReadNumber(fill.price);
+  // The position is valued at once, as the next price refresh values it, so
+  // that the premium an option fill pays or takes is matched by its market
+  // value.
+  const double valuedAt = IsNoPrice(fill.lastPrice) ? price : fill.lastPrice;
 
   std::lock_guard guard(lock_);
   typed_rows::AppendRow(TableAt(Table::kPositionDetails),
@@ -204,20 +210,25 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
     // The book's sums hold the new detail to the cent, as a re-sum of the
     // details would.
     PositionSummaryRow row = *RowAt<PositionSummaryRow>(summary, *index);
-    WriteSummarySums(row, FollowedPositions().SumsOf(key), PriceDecimalsOf(contract));
+    WriteSummarySums(row, FollowedPositions().SumsOf(key), decimals);
+    PriceLots(row, fill.multiplier, valuedAt, decimals);
     typed_rows::StoreRow(summary, *index, row);
     RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, row), true);
-  } else if (const PositionSummaryRow row = NewSummaryRow(fill, contract, price); typed_rows::AppendRow(summary, row)) {
-    const int count = static_cast<int>(summary.GetCount());
-    RaiseChange(SummaryChange(TableChangeRecord::kInsert, count, static_cast<std::uint32_t>(count - 1), row), true);
+  } else {
+    PositionSummaryRow row = NewSummaryRow(fill, contract, price);
+    PriceLots(row, fill.multiplier, valuedAt, decimals);
+    if (typed_rows::AppendRow(summary, row)) {
+      const int count = static_cast<int>(summary.GetCount());
+      RaiseChange(SummaryChange(TableChangeRecord::kInsert, count, static_cast<std::uint32_t>(count - 1), row), true);
+    }
   }
 
-  EngineTable& funds = TableAt(Table::kFunds);
-  if (const std::optional<std::uint32_t> index = FindFundRow(funds, fill.account)) {
-    FundRow fund = *RowAt<FundRow>(funds, *index);
-    BookOpening(fund, fill);
-    typed_rows::StoreRow(funds, *index, fund);
-    RaiseChange(FundChange(fund), true);
+  const OptionValueSums values = SumOptionValues(fill.account);
+  if (const std::optional<FundRow> fund = ChangeFund(TableAt(Table::kFunds), fill.account, [&](FundRow& row) {
+        BookOpening(row, fill);
+        fund_balances::Revalue(row, values, FloatingProfitCounts());
+      })) {
+    RaiseChange(FundChange(*fund), true);
   }
 
   EngineTable& prices = TableAt(Table::kPriceContracts);
@@ -225,6 +236,8 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
     PriceContractRow row{};
     SetText(row.szExchangeCode, fill.exchangeCode);
     SetText(row.szContractCode, fill.contractCode);
+    // A price asked of the back end serves the next lookup too.
+    if (!IsNoPrice(fill.lastPrice)) SetPrice(row.szNewPrice, fill.lastPrice, decimals);
     typed_rows::AppendRow(prices, row);
   }
 }
@@ -251,11 +264,9 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   const double price = row_field_detail::ReadNumber(fill.price);
   const double multiplier = fill.multiplier;
   const double closedValue = price * multiplier * closedLots;
-  ClosedPosition closed{
-      .releasedMargin = RoundMoney(ReadMoney(old.szEngrossCautionMoney) - ReadMoney(fresh.szEngrossCautionMoney)),
-      .oldFloating = Round(ReadNumber(old.szProfitAndLoss_CC), kPriceRounding),
-      .option = IsOption(old)};
-  if (closed.option) {
+  ClosedPosition closed{.releasedMargin =
+                            RoundMoney(ReadMoney(old.szEngrossCautionMoney) - ReadMoney(fresh.szEngrossCautionMoney))};
+  if (IsOption(old)) {
     closed.premium = RoundMoney(closedValue);
   } else {
     const double heldValue = multiplier * closedCost;
@@ -263,8 +274,7 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   }
 
   if (ReadInt(fresh.szPositionVolume) > 0) {
-    PriceRemainder(fresh, fill.multiplier, GetLastPrice(fill.exchangeCode, fill.contractCode), decimals);
-    closed.newFloating = Round(ReadNumber(fresh.szProfitAndLoss_CC), kPriceRounding);
+    PriceLots(fresh, fill.multiplier, GetLastPrice(fill.exchangeCode, fill.contractCode), decimals);
     typed_rows::StoreRow(summary, *index, fresh);
     RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), true);
   } else {
@@ -273,17 +283,14 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
     summary.RemoveEntry(*index);
   }
 
-  EngineTable& funds = TableAt(Table::kFunds);
-  if (const std::optional<std::uint32_t> fundIndex = FindFundRow(funds, fill.account)) {
-    FundRow fund = *RowAt<FundRow>(funds, *fundIndex);
-    BookClosing(fund, fill, closed, FloatingProfitCounts());
-    if (closed.option) {
-      const OptionValueSums sums = SumOptionValues(fill.account);
-      SetMoney(fund.szOptionMarketValue, sums.marketValue);
-      SetMoney(fund.szFLOATINGMARGIN, sums.inTheMoney);
-    }
-    typed_rows::StoreRow(funds, *fundIndex, fund);
-    RaiseChange(FundChange(fund), true);
+  // The lots closed take their value out of the funds with them, and the
+  // lots left are valued at the last price.
+  const OptionValueSums values = SumOptionValues(fill.account);
+  if (const std::optional<FundRow> fund = ChangeFund(TableAt(Table::kFunds), fill.account, [&](FundRow& row) {
+        BookClosing(row, fill, closed);
+        fund_balances::Revalue(row, values, FloatingProfitCounts());
+      })) {
+    RaiseChange(FundChange(*fund), true);
   }
 
   // The contract's last price is followed while any position holds it.
@@ -315,14 +322,12 @@ void COperationEngineBase::RecomputeSummaryMargin(const PositionKey& position) {
   typed_rows::StoreRow(summary, *index, fresh);
   RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), true);
 
-  EngineTable& funds = TableAt(Table::kFunds);
-  if (const std::optional<std::uint32_t> fundIndex = FindFundRow(funds, position.account)) {
-    FundRow fund = *RowAt<FundRow>(funds, *fundIndex);
-    AddMoney(position.buySell == kBuy ? fund.szBCautionMoney : fund.szSCautionMoney, -freed);
-    AddMoney(fund.szTotalCautionMoney, -freed);
-    AddMoney(fund.szUsableMoney, freed);
-    typed_rows::StoreRow(funds, *fundIndex, fund);
-    RaiseChange(FundChange(fund), true);
+  if (const std::optional<FundRow> fund = ChangeFund(TableAt(Table::kFunds), position.account, [&](FundRow& row) {
+        AddMoney(position.buySell == kBuy ? row.szBCautionMoney : row.szSCautionMoney, -freed);
+        AddMoney(row.szTotalCautionMoney, -freed);
+        AddMoney(row.szUsableMoney, freed);
+      })) {
+    RaiseChange(FundChange(*fund), true);
   }
 }
 

@@ -61,9 +61,52 @@ void StorePrices(EngineTable& table, std::span<const PriceContractRow> batch) {
   }
 }
 
+bool SameContract(const OptionParamsRow& a, const OptionParamsRow& b) {
+  return Text(a.szExchangeCode) == Text(b.szExchangeCode) && Text(a.szContractCode) == Text(b.szContractCode);
+}
+
 }  // namespace
 
+void COperationEngineBase::ForgetMovedOptionParams() {
+  std::vector<OptionParamsRow> held;
+  {
+    std::lock_guard guard(lock_);
+    held = optionParams_;
+  }
+  if (held.empty()) return;
+  // Each underlying is asked once; item k of the answer prices underlying k.
+  std::vector<std::string> underlyings;
+  std::vector<std::size_t> underlyingOf;
+  for (const OptionParamsRow& params : held) {
+    ContractRow option{};
+    FindContract(Text(params.szExchangeCode), Text(params.szContractCode), option);
+    const std::string item = std::string(Text(params.szExchangeCode)) + "," + UnderlyingContractOf(option) + kItemEnd;
+    const auto listed = std::ranges::find(underlyings, item);
+    underlyingOf.push_back(static_cast<std::size_t>(listed - underlyings.begin()));
+    if (listed == underlyings.end()) underlyings.push_back(item);
+  }
+  std::string list;
+  for (const std::string& item : underlyings) list.append(item);
+  std::string answer;
+  if (!QueryLastPrice(list, answer)) return;
+
+  std::vector<OptionParamsRow> moved;
+  for (std::size_t index = 0; index < held.size(); ++index) {
+    const int item = static_cast<int>(underlyingOf[index]) + 1;
+    const double last =
+        Round(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)), kLastPriceRounding);
+    if (!IsNoPrice(last) && last != Round(ReadNumber(held[index].szUnderlyingPrice), kLastPriceRounding)) {
+      moved.push_back(held[index]);
+    }
+  }
+  std::lock_guard guard(lock_);
+  std::erase_if(optionParams_, [&](const OptionParamsRow& params) {
+    return std::ranges::any_of(moved, [&](const OptionParamsRow& gone) { return SameContract(params, gone); });
+  });
+}
+
 void COperationEngineBase::RefreshPrices() {
+  ForgetMovedOptionParams();
   std::vector<PriceContractRow> contracts;
   {
     std::lock_guard guard(lock_);
@@ -124,7 +167,7 @@ void COperationEngineBase::RefreshPrices() {
     SetMoney(fund->szUsableMoney, balances.usable);
     SetMoney(fund->szOptionMarketValue, positions.marketValue);
     SetMoney(fund->szFLOATINGMARGIN, positions.inTheMoney);
-    typed_rows::StoreRow(funds, index, *fund);
+    fund_balances::Store(funds, index, *fund);
     AppendToChangeQueue(
         TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(*fund)));
   }

@@ -265,6 +265,13 @@ bool IsCloseTodaySupported(COperationEngine& engine, std::string_view exchangeCo
   return SeatFlagSet(engine, exchangeCode, seat, exchange_seat_key::kCloseTodayFlag);
 }
 
+bool IsPriceTypeSupported(COperationEngine& engine, std::string_view exchangeCode, std::string_view priceType) {
+  return IsReady(engine) && FacadeQuery(table_id::kOrderTypes)
+                                .Key(order_type_key::kExchangeCode, exchangeCode)
+                                .Key(order_type_key::kOrderFormType, priceType)
+                                .AnyRow(engine);
+}
+
 bool GetExchangeCode(COperationEngine& engine, std::string_view exchangeCode, std::string& abbreviation) {
   const std::optional<ExchangeSeatRow> seat = FirstSeatOfExchange(engine, exchangeCode);
   if (!seat) return false;

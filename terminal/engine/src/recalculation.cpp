@@ -209,7 +209,7 @@ void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& t
     SetMoney(fund->szFrozenRoyalty, frozen.premium);
     SetMoney(fund->szOptionMarketValue, positions.marketValue);
     SetMoney(fund->szFLOATINGMARGIN, positions.inTheMoney);
-    typed_rows::StoreRow(funds, index, *fund);
+    fund_balances::Store(funds, index, *fund);
   }
 }
 

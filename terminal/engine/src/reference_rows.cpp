@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,10 @@
 namespace engine {
 
 int PriceDecimalsOf(const ContractRow& contract) { return PriceDecimals(ReadNumber(contract.szMinPriceStep)); }
+
+std::string UnderlyingContractOf(const ContractRow& option) {
+  return std::string(Text(option.szVarietyCode)).append(Text(option.szAccountDay));
+}
 
 std::string_view ExerciseInstructionFor(std::string_view exchangeAbbr) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kInstructions{{

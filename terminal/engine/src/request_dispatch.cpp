@@ -138,6 +138,29 @@ const COperationEngine::AnswerRoute* COperationEngine::FindAnswerRoute(int funct
   return route == routes.end() ? nullptr : &route->second;
 }
 
+bool COperationEngine::ChangesAccount(int functionNo) {
+  switch (functionNo) {
+    // Guarded with the account's changes, but only a query.
+    case fn::kQueryFunds: return false;
+    // Not guarded, but deposits, withdrawals and abandon applications.
+    case fn::kEditCustomerIOMoney:
+    case fn::kReviewCustomerIOMoney:
+    case fn::kApplyOptionsAbandon: return true;
+    default: {
+      const AnswerRoute* route = FindAnswerRoute(functionNo);
+      return route != nullptr && route->kind == AnswerKind::kAccountChange;
+    }
+  }
+}
+
+void COperationEngine::OnUnansweredChange(backend::RequestRecord& record) {
+  if (record.errorFlag == 0 || !record.unanswered || !ChangesAccount(FunctionOf(record))) return;
+  record.errorText = std::string(record.title) + "结果未知（" + record.errorText +
+                     "），后台可能已经执行，请勿重复操作，恢复应答后将重新下载帐户数据。";
+  WriteLog(record.errorText.c_str(), 1);
+  RequestAccountDownload();
+}
+
 bool COperationEngine::CheckBusy(std::string& error) const {
   switch (engineState_.load()) {
     case EngineState::kReconnectDownload: error = kReconnectBusyText; return false;
@@ -154,8 +177,14 @@ bool COperationEngine::SendRequest(backend::RequestRecord& record, std::string& 
     return true;
   }
   const AnswerRoute* route = FindAnswerRoute(functionNo);
-  if (route == nullptr || route->kind != AnswerKind::kAccountChange) return SendSync(record, error);
-  if (!CheckBusy(error) || !SendSync(record, error)) return false;
+  const bool guarded = route != nullptr && route->kind == AnswerKind::kAccountChange;
+  if (guarded && !CheckBusy(error)) return false;
+  if (!SendSync(record, error)) {
+    OnUnansweredChange(record);
+    if (record.unanswered) error = record.errorText;
+    return false;
+  }
+  if (!guarded) return true;
   // The request went out: its caller sees the outcome in the record. A
   // download that began meanwhile brings what the answer tells.
   std::lock_guard applying(applyLock_);
@@ -175,7 +204,8 @@ int COperationEngine::SendRequestAsync(backend::RequestPtr& record, std::string&
   return SendAsync(record, error) ? 0 : -1;
 }
 
-void COperationEngine::OnAsyncAnswer(const backend::RequestRecord& record) {
+void COperationEngine::OnAsyncAnswer(backend::RequestRecord& record) {
+  OnUnansweredChange(record);
   std::lock_guard applying(applyLock_);
   const AnswerRoute* route = FindAnswerRoute(FunctionOf(record));
   if (route == nullptr || engineState_.load() != EngineState::kReady) return;

@@ -15,6 +15,7 @@
 #include "download_rows.h"
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "line_checks.h"
 #include "lots.h"
 #include "order_updates.h"
@@ -137,11 +138,43 @@ std::optional<std::string> LotsBeyondOrder(const OrderRow& order, const LineFiel
   const std::pair<int, const char*> counts[] = {{field::kLots, "成交手数"}, {field::kOrderLotsOpen, "剩余手数"}};
   for (const auto& [fieldNo, name] : counts) {
     if (LeadingInteger(line.Field(fieldNo)) <= orderLots) continue;
-    return RefusalOf(line, std::string(name) + "（第" + std::to_string(fieldNo) + "项）“" +
-                               line_checks::Shown(line.Field(fieldNo)) + "”超过委托手数“" +
-                               line_checks::Shown(Text(order.szOrderHands)) + "”");
+    return std::string(name) + "（第" + std::to_string(fieldNo) + "项）“" + line_checks::Shown(line.Field(fieldNo)) +
+           "”超过委托手数“" + line_checks::Shown(Text(order.szOrderHands)) + "”";
   }
   return std::nullopt;
+}
+
+// A fill of another contract, side or open/close code than its order's.
+std::optional<std::string> OtherThanOrder(const OrderRow& order, const TradeRow& fill) {
+  const struct {
+    const char* name;
+    std::string_view filled;
+    std::string_view ordered;
+  } terms[] = {
+      {"合约", Text(fill.szContractCode), backend::TrimBlanks(Text(order.szContractCode))},
+      {"买卖方向", Text(fill.szNameBS), Text(order.szNameBS)},
+      {"开平标志", Text(fill.szNameEO), Text(order.szNameEO)},
+  };
+  for (const auto& term : terms) {
+    if (term.filled == term.ordered) continue;
+    return std::string("成交的") + term.name + "“" + line_checks::Shown(term.filled) + "”与委托的“" +
+           line_checks::Shown(term.ordered) + "”不符";
+  }
+  return std::nullopt;
+}
+
+// The lots of the trades of the order booked so far; `sameOrderNo` are the
+// rows of the trades of its order number.
+long long LotsBooked(const EngineTable& trades, std::span<const std::uint32_t> sameOrderNo, const OrderRow& order) {
+  long long lots = 0;
+  for (const std::uint32_t index : sameOrderNo) {
+    const std::optional<TradeRow> trade = RowAt<TradeRow>(trades, index);
+    if (trade && Text(trade->szTradeAccount) == Text(order.szTradeAccount) &&
+        Text(trade->szExchangeCode) == Text(order.szExchangeCode)) {
+      lots += ReadInt(trade->szDealHands);
+    }
+  }
+  return lots;
 }
 
 }  // namespace
@@ -153,38 +186,35 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
   // margin and no fee: nothing could book it right.
   ContractRow contract{};
   if (!FindContract(Text(trade.szExchangeCode), Text(trade.szContractCode), contract)) {
-    Refused(RefusalOf(line, "合约“" + line_checks::Shown(Text(trade.szContractCode)) + "”不在合约表中"),
-            RefusalTold::kNow);
+    contractsMissing_.store(true);
+    RefusedOutOfStep(RefusalOf(line, "合约“" + line_checks::Shown(Text(trade.szContractCode)) + "”不在合约表中"));
     return;
   }
   // The push does not say whether the contract is an option: the trade row
   // takes the contract's class, as a downloaded trade does.
   SetText(trade.szTradeClass, Text(contract.szTradeClass));
-  // Taken without the lock: a sold option's margin may ask the quote table.
+  // Taken without the lock: a sold option's margin may ask the quote table,
+  // and a position's first fill asks the back end for its last price.
   const FillAmounts costs = FillCosts(*this, trade, contract);
+  const bool opening = Text(trade.szNameEO) == position_rows::kOpen;
+  const double lastPrice = opening ? GetLastPrice(Text(trade.szExchangeCode), Text(trade.szContractCode)) : 0.0;
 
   std::unique_lock guard(lock_);
   const std::optional<FillOrder> order = FindOrFetchFillOrder(
       {line.Field(field::kOrderNo), line.Field(field::kExchangeCode), line.Field(field::kOrderSeat)},
       line.Field(field::kAccount), guard);
-  std::optional<std::string> refusal;
-  if (!order) {
-    refusal = RefusalOf(line, "找不到这笔委托（本地没有，向后台查询也未得到）");
-  } else if (order->table == Table::kOrders) {
-    refusal = LotsBeyondOrder(*RowAt<OrderRow>(TableAt(Table::kOrders), order->index), line);
-  }
-  if (refusal) {
-    guard.unlock();
-    Refused(refusal, RefusalTold::kNow);
-    return;
-  }
-
   // A fill the engine holds already (a push repeated, or a download that
   // asked for the orders before the fill and for the trades after it) may
   // still be news to its order, which is advanced below. An order advances
   // only by the lots the push leaves open, so a fill it knows changes
   // nothing.
   const bool booked = IsBooked(TableAt(Table::kTrades), TradeRowsOf(Text(trade.szDealNo)), trade);
+  if (const std::optional<std::string> misfit = MisfitOf(order, trade, line, booked)) {
+    guard.unlock();
+    RefusedOutOfStep(RefusalOf(line, *misfit));
+    return;
+  }
+
   FrozenSums released;  // of an ordinary order; a special order frees its legs itself
   std::optional<combination_fills::CombinationLeg> leg;
   if (order && order->table == Table::kOrders) {
@@ -210,7 +240,7 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
   SetShownAmount(trade.szCommission, costs.fee);
   SetShownAmount(trade.szRoyalty, costs.premium);
   const int multiplier = ReadInt(contract.szVolumePerHand);
-  if (Text(trade.szNameEO) == position_rows::kOpen) {
+  if (opening) {
     if (leg) {
       typed_rows::AppendRow(
           TableAt(Table::kCombinationDetails),
@@ -234,11 +264,29 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
                       .fee = costs.fee,
                       .releasedFrozenPremium = released.premium,
                       .premium = costs.premium,
-                      .contract = &contract});
+                      .contract = &contract,
+                      .lastPrice = lastPrice});
   } else {
     BookClosingFill(trade, multiplier, costs.fee, released, guard);
   }
   AppendPushedTrade(trade);
+}
+
+std::optional<std::string> COperationEngineBase::MisfitOf(const std::optional<FillOrder>& order, const TradeRow& fill,
+                                                          const LineFields& line, bool booked) {
+  if (!order) return "找不到这笔委托（本地没有，向后台查询也未得到）";
+  // A special order's legs are of other contracts and sides than the order
+  // row names.
+  if (order->table != Table::kOrders) return std::nullopt;
+  const OrderRow row = *RowAt<OrderRow>(TableAt(Table::kOrders), order->index);
+  if (std::optional<std::string> problem = OtherThanOrder(row, fill)) return problem;
+  if (std::optional<std::string> problem = LotsBeyondOrder(row, line)) return problem;
+  if (booked) return std::nullopt;
+  const long long before = LotsBooked(TableAt(Table::kTrades), TradeRowsOfOrder(Text(row.szOrderNo)), row);
+  const int lots = ReadInt(fill.szDealHands);
+  if (before + lots <= ReadInt(row.szOrderHands)) return std::nullopt;
+  return "委托已记入成交" + std::to_string(before) + "手，再成交" + std::to_string(lots) + "手将超过委托手数“" +
+         line_checks::Shown(Text(row.szOrderHands)) + "”";
 }
 
 std::optional<COperationEngineBase::FillOrder> COperationEngineBase::FindOrFetchFillOrder(
@@ -345,7 +393,7 @@ void COperationEngineBase::ReleaseToFund(std::string_view account, const FrozenS
   SetMoney(fund.szFrozenRoyalty, ReadMoney(fund.szFrozenRoyalty) - released.premium);
   SetMoney(fund.szTotalFreeze, ReadMoney(fund.szTotalFreeze) - total);
   SetMoney(fund.szUsableMoney, ReadMoney(fund.szUsableMoney) + total);
-  typed_rows::StoreRow(funds, *index, fund);
+  fund_balances::Store(funds, *index, fund);
   RaiseChange(order_updates::FundChange(RowBytes(fund)), kAtOnce);
 }
 

@@ -41,6 +41,16 @@ void ScriptedBackEnd::Lose(int function) {
   lost_.insert(function);
 }
 
+void ScriptedBackEnd::LoseAnswers(int function) {
+  std::lock_guard guard(mutex_);
+  unanswered_.insert(function);
+}
+
+void ScriptedBackEnd::AnswerAgain() {
+  std::lock_guard guard(mutex_);
+  unanswered_.clear();
+}
+
 void ScriptedBackEnd::OnRequest(int function, std::function<void()> hook) {
   std::lock_guard guard(mutex_);
   hooks_[function] = std::move(hook);
@@ -51,6 +61,7 @@ void ScriptedBackEnd::Reset() {
   scripts_.clear();
   otherwise_ = nullptr;
   lost_.clear();
+  unanswered_.clear();
   hooks_.clear();
   sent_.clear();
 }
@@ -104,6 +115,7 @@ bool ScriptedBackEnd::Send(backend::RequestRecord& record, std::string& error) {
   }
   std::vector<std::function<void()>> hooks;
   bool lost = transportError;
+  bool unanswered = false;
   {
     std::lock_guard guard(mutex_);
     for (const SentRequest& request : requests) {
@@ -112,12 +124,20 @@ bool ScriptedBackEnd::Send(backend::RequestRecord& record, std::string& error) {
         hooks.push_back(hook->second);
       }
       lost = lost || lost_.contains(request.function);
+      unanswered = unanswered || unanswered_.contains(request.function) || unanswered_.contains(kEveryFunction);
     }
   }
   for (const std::function<void()>& hook : hooks) hook();
   if (lost) {
     record.errorFlag = 1;
     record.errorText = error = "通讯连接中断！";
+    return false;
+  }
+  if (unanswered) {
+    record.errorFlag = 1;
+    record.unanswered = true;
+    record.errorText = error =
+        "等待请求[功能号" + std::to_string(requests.front().function) + "]的应答超时（15000毫秒）！";
     return false;
   }
   for (int index = 0; index < record.count; ++index) {

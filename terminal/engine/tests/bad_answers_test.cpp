@@ -72,9 +72,11 @@ const char* NameOf(Damage damage) {
 
 // How the tables must look after a damaged answer.
 enum class Outcome {
-  kUnchanged,     // as before it came
-  kAsWellFormed,  // as the undamaged answer leaves them
-  kOwnTables,     // only the tables the answer updates changed, by one row at most added
+  kUnchanged,      // as before it came
+  kAsWellFormed,   // as the undamaged answer leaves them
+  kOwnTables,      // only the tables the answer updates changed, by one row at most added
+  kDownloadAgain,  // as before it came, and the account downloaded again: a fill
+                   // whose order nobody knows may be one the back end made
 };
 
 // The families of parsers and the one way each is fed. A fetch is the
@@ -100,6 +102,7 @@ struct Parser {
 constexpr auto U = Outcome::kUnchanged;
 constexpr auto G = Outcome::kAsWellFormed;
 constexpr auto O = Outcome::kOwnTables;
+constexpr auto R = Outcome::kDownloadAgain;
 
 // The damaged lines of an answer.
 std::vector<std::string> Damaged(const Parser& parser, Damage damage) {
@@ -335,7 +338,8 @@ const std::vector<Parser>& Parsers() {
        {Table::kProfitLossOrders, Table::kConditionOrders}, {U, O, G, U, U, O, O, O}},
       {"cancel push", Family::kPush, 15004, {OrderPushLine("15004", "d")}, 39, 15, {Table::kOrders, Table::kFunds},
        {U, O, G, O, U, O, O, O}},
-      {"trade push", Family::kPush, 15005, {TradePushLine()}, 22, 31, kPositionTables, {U, O, G, O, U, O, O, O}},
+      // A "|" in field 31 moves the order's seat out of field 37.
+      {"trade push", Family::kPush, 15005, {TradePushLine()}, 22, 31, kPositionTables, {U, O, G, O, U, O, O, R}},
       {"message push", Family::kPush, 15006, {DataLine(9, {{4, "15006"}, {5, "通知"}, {9, "0"}})}, 9, 5, {},
        {U, U, U, U, U, U, U, U}},
       {"special-order push", Family::kPush, 15008, {SpecialPushLine("15008")}, 11, 23,
@@ -417,7 +421,9 @@ class BadAnswers : public engine_testing::StartedEngine<> {
     engine.ClearPerAccountDownloadTables();
     engine.Add(Table::kFunds, engine_testing::SellFrozenFund("8001"));
     engine.Add(Table::kFunds, engine_testing::SellFrozenFund("8002"));
-    engine.LoadContracts(Answer({"A|||Y|", DataLine(24, {{4, "S"}, {6, "cu2701"}, {22, "0"}})}).View());
+    engine.LoadContracts(Answer({"A|||Y|", DataLine(24, {{4, "S"}, {6, "cu2701"}, {22, "0"}}),
+                                 DataLine(24, {{4, "S"}, {6, "cu2702"}, {22, "0"}})})
+                             .View());
     engine.LoadExchangeSeats(
         Answer({"A|||Y|", DataLine(9, {{4, "S"}, {5, "上期所"}, {6, "sfe"}, {7, "S001"}})}).View());
     for (const auto& [functionNo, line] :
@@ -576,9 +582,15 @@ class BadAnswers : public engine_testing::StartedEngine<> {
         case Outcome::kUnchanged: EXPECT_EQ(Differences(after, before), "") << trace; break;
         case Outcome::kAsWellFormed: EXPECT_EQ(Differences(after, wellFormed), "") << trace; break;
         case Outcome::kOwnTables: EXPECT_EQ(Differences(after, before, parser.own), "") << trace; break;
+        case Outcome::kDownloadAgain: EXPECT_EQ(Differences(after, before), "") << trace; break;
       }
-      // No damaged line asks for everything again.
-      EXPECT_EQ(engine.GetEngineState(), engine::EngineState::kReady) << trace;
+      // No other damaged line asks for everything again.
+      const bool again = parser.outcomes[d] == Outcome::kDownloadAgain;
+      EXPECT_EQ(engine.GetEngineState(), again ? engine::EngineState::kInitialDownload : engine::EngineState::kReady)
+          << trace;
+      if (again) {
+        ASSERT_TRUE(engine.MakeReady()) << trace;
+      }
     }
   }
 };
@@ -588,12 +600,17 @@ TEST_F(BadAnswers, EveryParserKeepsTheTablesWhole) {
   for (const Parser& parser : Parsers()) Check(parser);
 }
 
-// Pushes and download rows whose numbers cannot be, or that name an order
-// or a contract nobody knows: each is refused whole, leaves every table as it
-// was, and makes one log line and one line for the user (told at once for a
-// push, at the batch close for a download row).
+// Pushes and download rows whose numbers cannot be, that name an order or a
+// contract nobody knows, or fills that do not fit their order: each is
+// refused whole, leaves every table as it was, and makes one log line and
+// one line for the user (told at once for a push, at the batch close for a
+// download row). A fill whose own numbers are sound is something the back
+// end did all the same: the account is downloaded again, and the line says
+// so.
 TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
   const std::string fill = TradePushLine();
+  // Both lots of order 123 filled by fill D1.
+  const std::string wholeOrder = WithField(WithField(fill, 22, "2"), 23, "0");
   const std::string order = OrderPushLine("15002", "p");
   const std::string trades = DataLine(24, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}});
   const std::string orders =
@@ -606,16 +623,28 @@ TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
     int functionNo;
     std::string line;
     const char* reason;
+    bool downloadsAgain = false;
+    std::string bookedFirst{};  // a fill booked before the line comes
   } cases[] = {
       {"a fill of negative lots", Family::kPush, 15005, WithField(fill, 22, "-1"), "成交手数（第22项）“-1”"},
       {"a fill of 2^31 lots", Family::kPush, 15005, WithField(fill, 22, "2147483648"), "“2147483648”"},
       {"a fill at a NaN price", Family::kPush, 15005, WithField(fill, 24, "NaN"), "“NaN”"},
       {"a fill at 1e308", Family::kPush, 15005, WithField(fill, 24, "1e308"), "“1e308”"},
       {"a fill of more lots than its order", Family::kPush, 15005, WithField(WithField(fill, 22, "3"), 23, "0"),
-       "超过委托手数“2”"},
-      {"a fill that leaves more open than ordered", Family::kPush, 15005, WithField(fill, 23, "5"), "超过委托手数"},
-      {"a fill of an order nobody knows", Family::kPush, 15005, WithField(fill, 11, "555"), "找不到这笔委托"},
-      {"a fill of a contract nobody lists", Family::kPush, 15005, WithField(fill, 14, "zz9999"), "合约“zz9999”"},
+       "超过委托手数“2”", true},
+      {"a fill that leaves more open than ordered", Family::kPush, 15005, WithField(fill, 23, "5"), "超过委托手数",
+       true},
+      {"a fill of an order nobody knows", Family::kPush, 15005, WithField(fill, 11, "555"), "找不到这笔委托", true},
+      {"a fill of a contract nobody lists", Family::kPush, 15005, WithField(fill, 14, "zz9999"), "合约“zz9999”", true},
+      {"a fill of another contract than its order's", Family::kPush, 15005, WithField(fill, 14, "cu2702"),
+       "成交的合约“cu2702”与委托的“cu2701”不符", true},
+      {"a fill on the other side of its order", Family::kPush, 15005, WithField(fill, 16, "1"),
+       "成交的买卖方向“1”与委托的“0”不符", true},
+      {"a closing fill of an opening order", Family::kPush, 15005, WithField(fill, 18, "1"),
+       "成交的开平标志“1”与委托的“0”不符", true},
+      {"a fill of a finished order beyond its lots", Family::kPush, 15005,
+       WithField(WithField(WithField(fill, 29, "D2"), 22, "1"), 23, "0"),
+       "委托已记入成交2手，再成交1手将超过委托手数“2”", true, wholeOrder},
       {"a fill of nothing", Family::kPush, 15005, "A|||15005|", "为空"},
       {"an order state of more filled than ordered", Family::kPush, 15002,
        WithField(WithField(order, 22, "2"), 24, "3"), "超过委托手数"},
@@ -635,7 +664,13 @@ TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (engine.GetEngineState() != engine::EngineState::kReady) {
+      ASSERT_TRUE(engine.MakeReady());
+    }
     Seed();
+    if (!c.bookedFirst.empty()) {
+      ASSERT_TRUE(engine.OnPushData(c.bookedFirst, backend::PushCodeOf(c.bookedFirst)));
+    }
     const Snapshot before = Tables();
     gui.Clear();
     if (c.family == Family::kPush) {
@@ -650,8 +685,12 @@ TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
     const std::vector<std::string> told = gui.Refusals();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(c.reason), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].ends_with("账户将重新下载。"), c.downloadsAgain) << told[0];
     EXPECT_EQ(gui.LogTexts(), std::vector<std::string>{"计算引擎：" + told[0]});
-    EXPECT_EQ(engine.GetEngineState(), engine::EngineState::kReady);
+    EXPECT_EQ(engine.GetEngineState(),
+              c.downloadsAgain ? engine::EngineState::kInitialDownload : engine::EngineState::kReady);
+    EXPECT_EQ(engine.GetDownloadState(),
+              c.downloadsAgain ? engine::DownloadState::kScheduled : engine::DownloadState::kIdle);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "backend/field_text.h"
 #include "engine/contract_cache.h"
 #include "engine/testing/answers.h"
+#include "engine/testing/fill_push.h"
 #include "engine/testing/started_engine.h"
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
@@ -45,6 +46,7 @@ constexpr int kExerciseOrders = 5246;
 constexpr int kPositionDetails = 5132;
 constexpr int kCombinationDetails = 5133;
 constexpr int kTrades = 5003;
+constexpr int kSendOrder = 5011;
 // What the recalculation after a download asks for.
 constexpr int kFeeRate = 5016;
 constexpr int kLastPrices = 5128;
@@ -429,6 +431,71 @@ TEST_F(Downloads, ContractsComeFromTheCacheFileOfTheSameDayAndTag) {
   EXPECT_EQ(CountOf(Table::kContracts), 2u);
 }
 
+struct UnplacedFill {
+  std::string_view name;
+  std::string_view orderNo, contract, dealNo;
+  int contractQueries;  // of the download that follows
+};
+
+// A fill the back end made that the engine cannot place is refused with a
+// line for the user, and the account is downloaded again at once: the back
+// end's book brings it. A contract the engine does not list is then asked
+// for afresh, not read from the contract cache.
+TEST_F(Downloads, AFillTheEngineCannotPlaceHasTheAccountDownloadedAgain) {
+  const UnplacedFill cases[] = {
+      {"of an order the back end's order answer does not hold", "77", "cu2701", "10", 0},
+      {"of a contract the engine does not list", "1", "cu2709", "11", 1},
+  };
+  Start();
+  ASSERT_TRUE(engine.RunInitialDownload());
+  MakeReady();
+  for (const UnplacedFill& test : cases) {
+    SCOPED_TRACE(test.name);
+    ResetBackEnd();
+    const std::string fill = engine_testing::FillPush(test.dealNo, "0", "0", 1, "70000", test.contract)
+                                 .Set(8, "8001")
+                                 .Set(9, "S")
+                                 .Set(11, test.orderNo)
+                                 .Set(32, "S001")
+                                 .Order("c", 0, "2")
+                                 .Line();
+    EXPECT_FALSE(engine.OnPushData(fill, 15005));
+    ASSERT_EQ(gui.Refusals().size(), 1u);
+    EXPECT_TRUE(gui.Refusals()[0].ends_with("账户将重新下载。")) << gui.Refusals()[0];
+    EXPECT_EQ(engine.GetEngineState(), EngineState::kInitialDownload);
+    EXPECT_EQ(engine.GetDownloadState(), DownloadState::kScheduled);
+
+    // The back end's book holds the fill, its order and its contract.
+    backEnd.Answer(kContracts, [&](const SentRequest& request) {
+      std::vector<std::string> lines = DayAnswerTo(request);
+      lines.push_back(DataLine(24, {{4, "S"}, {6, "cu2709"}, {8, "5"}}));
+      return lines;
+    });
+    backEnd.Answer(kOrders, [&](const SentRequest& request) {
+      std::vector<std::string> lines = DayAnswerTo(request);
+      lines.push_back(DataLine(57, {{4, "8001"}, {5, "77"}, {6, "S"}, {7, "cu2701"}, {14, "1"}}));
+      return lines;
+    });
+    backEnd.Answer(kTrades, [&](const SentRequest& request) {
+      std::vector<std::string> lines = DayAnswerTo(request);
+      lines.push_back(DataLine(24, {{4, "S"},
+                                    {6, std::string(test.orderNo)},
+                                    {7, std::string(test.contract)},
+                                    {15, "1"},
+                                    {16, "70000"},
+                                    {20, std::string(test.dealNo)}}));
+      return lines;
+    });
+    ASSERT_TRUE(engine.RunInitialDownload());
+    MakeReady();
+    EXPECT_EQ(std::ranges::count(Functions(), kContracts), test.contractQueries);
+    const std::vector<engine::TradeRow> trades = engine.Rows<engine::TradeRow>(Table::kTrades);
+    EXPECT_TRUE(std::ranges::any_of(trades, [&](const engine::TradeRow& trade) {
+      return Text(trade.szDealNo) == test.dealNo && Text(trade.szContractCode) == test.contract;
+    }));
+  }
+}
+
 // The same, with the downloads run by the engine's own thread.
 class DownloadsOnTheirThread : public Downloads {
  protected:
@@ -472,6 +539,60 @@ TEST_F(DownloadsOnTheirThread, AFinishedDownloadADropMadeOutOfDateRunsAgainBefor
   EXPECT_EQ(LinesSaying("初始化下载完成。"), 2);
   engine.OnPushBatchDone();
   EXPECT_EQ(engine.GetEngineState(), EngineState::kReady);
+}
+
+TEST_F(DownloadsOnTheirThread, AChangeWhoseAnswerNeverCameIsOfUnknownOutcomeUntilTheAccountIsDownloadedAgain) {
+  Start();
+  ASSERT_TRUE(DownloadDone());
+  engine.OnPushBatchDone();
+  ASSERT_EQ(engine.GetEngineState(), EngineState::kReady);
+  ResetBackEnd();
+
+  // What did not go out, and a query, leave nothing in doubt.
+  const struct {
+    int function;
+    bool wentOut;
+  } certain[] = {{kSendOrder, false}, {kFunds, true}};
+  backEnd.LoseAnswers(kFunds);
+  for (const auto& c : certain) {
+    backEnd.transportError = !c.wentOut;
+    backend::RequestPtr record = engine_testing::MakeRequest(c.function, engine_testing::Leading());
+    std::string error;
+    EXPECT_FALSE(engine.SendRequest(*record, error)) << c.function;
+    EXPECT_EQ(error, record->errorText) << c.function;
+    EXPECT_EQ(error.find("结果未知"), std::string::npos) << c.function;
+    EXPECT_EQ(engine.GetEngineState(), EngineState::kReady) << c.function;
+  }
+  backEnd.transportError = false;
+  backEnd.ClearSent();
+  backEnd.LoseAnswers(engine_testing::ScriptedBackEnd::kEveryFunction);
+
+  // The back end took the order and stalled before it answered; it goes on
+  // answering nothing for a while.
+  backend::RequestPtr order = engine_testing::MakeRequest(kSendOrder, engine_testing::Leading());
+  std::string error;
+  EXPECT_FALSE(engine.SendRequest(*order, error));
+  EXPECT_EQ(error,
+            "下单结果未知（等待请求[功能号5011]的应答超时（15000毫秒）！），后台可能已经执行，请勿重复操作，"
+            "恢复应答后将重新下载帐户数据。");
+  EXPECT_EQ(order->errorText, error) << "the record tells it as well";
+  EXPECT_EQ(engine.GetEngineState(), EngineState::kReconnectDownload) << "no other change goes out meanwhile";
+  ASSERT_TRUE(engine_testing::Eventually([&] {
+    return std::ranges::count_if(backEnd.SentFunctions(), [](int function) { return function != kSendOrder; }) >= 2;
+  })) << "the download is tried again while the back end does not answer";
+
+  backEnd.Answer(kOrders, {"A|||Y|2|", DataLine(57, {{4, "8001"}, {5, "1"}, {6, "S"}, {7, "cu2701"}, {14, "1"}}),
+                           DataLine(57, {{4, "8001"}, {5, "2"}, {6, "S"}, {7, "cu2701"}, {14, "1"}})});
+  backEnd.AnswerAgain();
+  ASSERT_TRUE(DownloadDone());
+  engine.OnPushBatchDone();
+  EXPECT_EQ(engine.GetEngineState(), EngineState::kReady);
+  std::vector<std::string> orderNos;
+  for (const engine::OrderRow& row : engine.Rows<engine::OrderRow>(Table::kOrders)) {
+    orderNos.emplace_back(Text(row.szOrderNo));
+  }
+  EXPECT_EQ(orderNos, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(std::ranges::count(backEnd.SentFunctions(), kSendOrder), 1) << "nothing sent the order again";
 }
 
 TEST_F(DownloadsOnTheirThread, StoppingTheEngineEndsARunningDownloadAtItsNextStep) {

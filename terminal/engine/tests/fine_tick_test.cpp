@@ -169,7 +169,9 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
   // sell closing today (the earlier deal first on the same day), a sell
   // closing, a refresh. Bond, lot value 10000 x price:
   //   buy 2 at 108.455: margin 0.02 x 1084550 x 2 = 43382.00, fee (108.455 + 2) x 2 = 220.91;
-  //   buy 1 at 108.300: margin 21660.00, fee 110.30; cost 325.210, average 108.40333;
+  //   buy 1 at 108.300: margin 21660.00, fee 110.30; cost 325.210, average 108.40333; with no last
+  //     price known each fill values the position at its own price: 30000 x 108.300 - 10000 x 325.210
+  //     = -3100.00, a loss the available funds take;
   //   at 108.455: 30000 x 108.455 - 10000 x 325.210 = 1550.00;
   //   close today 1 at 108.500: fee 0.0002 x 1085000 + 1 = 218.00, profit (108.500 - 108.455) x 10000
   //     = 450.00, margin 21691.00 freed; cost 216.755, average 108.3775;
@@ -177,7 +179,7 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
   //   at 108.440: (108.440 - 108.300) x 10000 = 1400.00.
   // Four decimals, margin rate 0.1:
   //   buy 2 at 2.8765: margin 5753.00, fee 4.8765 x 2 = 9.75; buy 1 at 2.8712: margin 2871.20, fee 4.87;
-  //     cost 8.6242, average 2.874733;
+  //     cost 8.6242, average 2.874733; at 2.8712: 30000 x 2.8712 - 10000 x 8.6242 = -106.00;
   //   at 2.8801: 30000 x 2.8801 - 10000 x 8.6242 = 161.00;
   //   close today 1 at 2.8834: fee 5.7668 + 1 = 6.77, profit 69.00, margin 2876.50 freed; cost 5.7477,
   //     average 2.87385;
@@ -189,13 +191,13 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
        {{kOpen,
          2,
          "108.455",
-         {"2", "108.455", "108.455", "216.910", "43382.00", "", "", "", "43382.00", "220.91", "0.00", "0.00",
-          "9999779.09", "9956397.09"}},
+         {"2", "108.455", "108.455", "216.910", "43382.00", "108.455", "0.00", "0.00", "43382.00", "220.91", "0.00",
+          "0.00", "9999779.09", "9956397.09"}},
         {kOpen,
          1,
          "108.300",
-         {"3", "108.403", "108.403", "325.210", "65042.00", "", "", "", "65042.00", "331.21", "0.00", "0.00",
-          "9999668.79", "9934626.79"}},
+         {"3", "108.403", "108.403", "325.210", "65042.00", "108.300", "-3100.00", "-3100.00", "65042.00", "331.21",
+          "0.00", "-3100.00", "9996568.79", "9931526.79"}},
         {kRefresh,
          0,
          "108.455",
@@ -220,13 +222,13 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
        {{kOpen,
          2,
          "2.8765",
-         {"2", "2.8765", "2.8765", "5.7530", "5753.00", "", "", "", "5753.00", "9.75", "0.00", "0.00", "9999990.25",
-          "9994237.25"}},
+         {"2", "2.8765", "2.8765", "5.7530", "5753.00", "2.8765", "0.00", "0.00", "5753.00", "9.75", "0.00", "0.00",
+          "9999990.25", "9994237.25"}},
         {kOpen,
          1,
          "2.8712",
-         {"3", "2.8747", "2.8747", "8.6242", "8624.20", "", "", "", "8624.20", "14.62", "0.00", "0.00", "9999985.38",
-          "9991361.18"}},
+         {"3", "2.8747", "2.8747", "8.6242", "8624.20", "2.8712", "-106.00", "-106.00", "8624.20", "14.62", "0.00",
+          "-106.00", "9999879.38", "9991255.18"}},
         {kRefresh,
          0,
          "2.8801",
@@ -251,16 +253,6 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
   for (const Day& day : days) {
     SCOPED_TRACE(day.contract.code);
     FineTickAccount account(day.contract, "10000000.00");
-    // The order the fills belong to; the first fill leaves nothing of it
-    // frozen.
-    account.engine.Add(Table::kOrders, Order({.orderNo = kOrderNo,
-                                              .contract = day.contract.code,
-                                              .lots = "100",
-                                              .seat = kSeat,
-                                              .orderSeat = kOrderSeat,
-                                              .frozenMargin = "0.00",
-                                              .frozenFee = "0.00",
-                                              .frozenPremium = "0.00"}));
     int dealNo = 11;
     for (const Step& step : day.steps) {
       SCOPED_TRACE(step.price);
@@ -268,9 +260,23 @@ TEST(FineTick, FillsClosesAndPriceRefreshesKeepTheTicksDecimalsAndTheCents) {
         account.LastPrice(step.price);
         account.engine.RefreshPrices();
       } else {
+        // Each fill fills an order of its own that froze nothing.
         const std::string deal = std::to_string(dealNo++);
+        const std::string lots = std::to_string(step.lots);
+        account.engine.Add(Table::kOrders, Order({.orderNo = deal,
+                                                  .contract = day.contract.code,
+                                                  .buySell = step.action.buySell,
+                                                  .openClose = step.action.openClose,
+                                                  .lots = lots,
+                                                  .seat = kSeat,
+                                                  .orderSeat = kOrderSeat,
+                                                  .frozenMargin = "0.00",
+                                                  .frozenFee = "0.00",
+                                                  .frozenPremium = "0.00"}));
         account.engine.OnTradePush(
             FillPush(deal, step.action.buySell, step.action.openClose, step.lots, step.price, day.contract.code)
+                .Set(11, deal)
+                .Order("c", 0, "2")
                 .Line());
       }
       EXPECT_EQ(account.Now(), step.figures);

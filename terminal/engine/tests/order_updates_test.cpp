@@ -102,7 +102,9 @@ TEST_F(OrderAnswersAndPushes, AFundAnswerMovesUsableMoneyByTheDaysDepositsAndCre
                         Case{"300.00", "0.00", "10000.00", "10000.00"}}) {
     Reset();
     engine.Add(Table::kFunds, engine_testing::SellFrozenFund());
-    // The answer's own usable money, equity and frozen amounts are not taken.
+    // The answer's own usable money, equity, frozen amounts and risk degrees
+    // are not taken: the row's own figures give its risk degrees (no margin
+    // over its equity).
     engine.ApplyFundAnswer("8001",
                            Answer({DataLine(35, {{4, "Y"},
                                                  {8, "999"},
@@ -119,9 +121,9 @@ TEST_F(OrderAnswersAndPushes, AFundAnswerMovesUsableMoneyByTheDaysDepositsAndCre
     const engine::FundRow fund = engine.Rows<engine::FundRow>(Table::kFunds).at(0);
     EXPECT_EQ(Text(fund.szUsableMoney), c.usable) << c.deposits << " " << c.credit;
     EXPECT_EQ(Text(fund.szDynamicRights), c.equity) << c.deposits << " " << c.credit;
-    EXPECT_EQ(Text(fund.szDynamicRiskLevel), "0.31");
+    EXPECT_EQ(Text(fund.szDynamicRiskLevel), "0.0000");
     EXPECT_EQ(Text(fund.szSecurity), "1");
-    EXPECT_EQ(Text(fund.szDynamicRiskLevel2), "0.29");
+    EXPECT_EQ(Text(fund.szDynamicRiskLevel2), "0.0000");
     EXPECT_EQ(Text(fund.szSFreeze), "200.00");
     EXPECT_EQ(Text(fund.szTotalFreeze), "200.00");
     EXPECT_EQ(Held(), (std::vector<Change>{{1, 'u', 0}}));

@@ -12,6 +12,28 @@ using engine::LotCosts;
 using engine::Table;
 using engine::Text;
 
+// The back end's parameters of a "cffex" option of the usual exchange: its
+// underlying at `underlying`, a guarantee ratio of 1/2.
+engine::OptionParamsRow CffexParams(std::string_view contract, std::string_view underlying) {
+  engine::OptionParamsRow params{};
+  SetText(params.szExchangeCode, kExchange);
+  SetText(params.szContractCode, contract);
+  SetText(params.szUnderlyingPrice, underlying);
+  SetText(params.szGuaranteeNumerator, "1");
+  SetText(params.szGuaranteeDenominator, "2");
+  return params;
+}
+
+// A "cffex" option of multiplier 100 on the usual exchange, with the back
+// end's rates and parameters for it.
+void ListCffexOption(CalculationEngine& engine, std::string_view contract, const engine::FeeRateRow& rates,
+                     std::string_view underlying) {
+  engine.Add(Table::kExchangeSeats, ExchangeSeat({.abbreviation = "cffex"}));
+  engine.Add(Table::kContracts, Option(contract, "100"));
+  engine.backEndFeeRates.push_back(rates);
+  engine.backEndOptionParams.push_back(CffexParams(contract, underlying));
+}
+
 class PerLotCosts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,16 +95,7 @@ TEST_F(PerLotCosts, AnOptionBoughtToOpenPaysItsPremiumAndNoMargin) {
 }
 
 TEST_F(PerLotCosts, ASoldCffexCallTakesTheExchangesRuleWithItsParameters) {
-  engine.Add(Table::kExchangeSeats, ExchangeSeat({.abbreviation = "cffex"}));
-  engine.Add(Table::kContracts, Option("IO2609-C-3000", "100"));
-  engine.backEndFeeRates.push_back(FeeRates("IO2609-C-3000"));
-  engine::OptionParamsRow params{};
-  SetText(params.szExchangeCode, kExchange);
-  SetText(params.szContractCode, "IO2609-C-3000");
-  SetText(params.szUnderlyingPrice, "2900");
-  SetText(params.szGuaranteeNumerator, "1");
-  SetText(params.szGuaranteeDenominator, "2");
-  engine.backEndOptionParams.push_back(params);
+  ListCffexOption(engine, "IO2609-C-3000", FeeRates("IO2609-C-3000"), "2900");
 
   // Premium 50 * 100 = 5000; out of the money (3000 - 2900) * 100 = 10000;
   // A = 0.1 * 2900 * 100 - 10000 = 19000 beats B = 0.1 * 0.5 * 2900 * 100 =
@@ -98,6 +111,49 @@ TEST_F(PerLotCosts, ASoldCffexCallTakesTheExchangesRuleWithItsParameters) {
   engine.backEndFeeRates.push_back(FeeRates("IO2609-P-3000"));
   EXPECT_FALSE(engine.CalcOptionMargin(Lot("IO2609-P-3000", "1", "0", 50), costs));
   ExpectCosts(costs, 0, 0, 0);
+}
+
+struct IndexMove {
+  std::string_view name;
+  std::string_view indexNow;
+  bool downloaded;  // the account is downloaded again, with no refresh
+  int parameterQueries;
+  double margin;
+};
+
+TEST_F(PerLotCosts, ASoldCffexOptionIsMarginedAtTheUnderlyingPriceOfNow) {
+  // One IO call of strike 4000 sold at 120.4: premium 120.4 * 100 = 12040;
+  // rate 0.12, guarantee 1/2, in the money. With the index at 4050, A =
+  // 0.12 * 4050 * 100 = 48600 beats B = 24300: margin 48600 + 12040 =
+  // 60640; at 4200, 50400 + 12040 = 62440, 1800 more.
+  const IndexMove cases[] = {
+      {"a refresh that finds the index where it was", "4050", false, 1, 60640},
+      {"a refresh that finds it moved", "4200", false, 2, 62440},
+      {"a download", "4200", true, 2, 62440},
+  };
+  for (const IndexMove& test : cases) {
+    SCOPED_TRACE(test.name);
+    CalculationEngine fresh;
+    engine::FeeRateRow rates = FeeRates("IO2609-C-4000");
+    SetPair(rates.sellSpeculationMargin, "0.12", "0");
+    ListCffexOption(fresh, "IO2609-C-4000", rates, "4050");
+    LotCosts costs;
+    ASSERT_TRUE(fresh.CalcOptionMargin(Lot("IO2609-C-4000", "1", "0", 120.4), costs));
+    EXPECT_DOUBLE_EQ(costs.margin, 60640);
+
+    // The back end's parameters and the underlying's last price follow the
+    // index.
+    SetText(fresh.backEndOptionParams[0].szUnderlyingPrice, test.indexNow);
+    fresh.backEndLastPrices["F1,IO2609;"] = std::string(test.indexNow) + ";";
+    if (test.downloaded) {
+      fresh.RunInitialDownload();  // it ends at its first step: nothing is connected
+    } else {
+      fresh.RefreshPrices();
+    }
+    ASSERT_TRUE(fresh.CalcOptionMargin(Lot("IO2609-C-4000", "1", "0", 120.4), costs));
+    EXPECT_DOUBLE_EQ(costs.margin, test.margin);
+    EXPECT_EQ(fresh.optionParamQueries, test.parameterQueries);
+  }
 }
 
 TEST_F(PerLotCosts, ASoldPutOfAnyOtherExchangeTakesTheGeneralRuleAtTheUnderlyingsPrice) {

@@ -112,6 +112,34 @@ TEST_F(PositionFills, OpeningFillsAddAPositionAndBookItsMarginAndFee) {
   EXPECT_EQ(engine.notified[0].record.RowIndex(), 0);
 }
 
+TEST_F(PositionFills, TheRiskDegreesFollowTheMarginAndTheEquityOfTheFundRow) {
+  // The log-in's figures: 919,746.70 of margin over 1,216,623.89 of equity,
+  // 75.65 % as the back end gave it then.
+  FundRow fund = Fund({.previousBalance = "1216623.89",
+                       .buyMargin = "919746.70",
+                       .usable = "296877.19",
+                       .equity = "1216623.89",
+                       .totalMargin = "919746.70"});
+  SetText(fund.szDynamicRiskLevel, "0.7565");
+  SetText(fund.szDynamicRiskLevel2, "0.7565");
+  engine.Add(Table::kFunds, fund);
+  const auto expectRisk = [&](std::string_view risk) {
+    EXPECT_EQ(Text(FundNow().szDynamicRiskLevel), risk);
+    EXPECT_EQ(Text(FundNow().szDynamicRiskLevel2), risk);
+  };
+
+  // A lot bought at 3000 holds 64.50 more: 919,811.20 / 1,216,623.89.
+  OpeningFill fill = Opening("0", 1, "3000");
+  fill.margin = 64.5;
+  engine.AddTradePosition(fill);
+  expectRisk("0.7560");
+  // At 2900 it floats 1,000.00 down: 919,811.20 / 1,215,623.89.
+  engine.backEndLastPrices["F1,cu2609;"] = "2900;";
+  engine.RefreshPrices();
+  EXPECT_EQ(Text(FundNow().szDynamicRights), "1215623.89");
+  expectRisk("0.7567");
+}
+
 // One fund row field and its text.
 struct FundField {
   char (FundRow::*field)[16];
@@ -384,9 +412,10 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   engine.UpdatePositionSummary(fill);
 
   const FundRow fund = FundNow();
-  // 7000 - 600 paid + 600 unfrozen + 2000 margin freed.
+  // 7000 - 600 paid + 600 unfrozen + 2000 margin freed; the equity loses the
+  // premium and the fee, and no longer owes the market value of -500.
   EXPECT_EQ(Text(fund.szUsableMoney), "9000.00");
-  EXPECT_EQ(Text(fund.szDynamicRights), "9397.95");
+  EXPECT_EQ(Text(fund.szDynamicRights), "9897.95");
   EXPECT_EQ(Text(fund.szRoyaltyOut), "600.00");
   EXPECT_EQ(Text(fund.szFrozenRoyalty), "0.00");
   EXPECT_EQ(Text(fund.szTotalFreeze), "0.00");

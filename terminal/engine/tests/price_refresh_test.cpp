@@ -124,8 +124,8 @@ TEST(PriceRefresh, TheFloatingResultReachesTheFundsByTheFloatingProfitRule) {
                                     .equity = "1.00",
                                     .fees = "10.00",
                                     .totalMargin = "6000.00"}));
-    // An account without positions keeps its balances less the option
-    // floating margin it held.
+    // An account without positions keeps its balances; the option floating
+    // margin it held went with its positions.
     FundRow idle =
         Fund({.previousBalance = "500.00", .usable = "1.00", .equity = "1.00", .optionFloatingMargin = "300.00"});
     SetText(idle.szTradeAccount, "8002");
@@ -142,7 +142,7 @@ TEST(PriceRefresh, TheFloatingResultReachesTheFundsByTheFloatingProfitRule) {
     EXPECT_EQ(Text(funds[0].szUsableMoney), test.usable);
     EXPECT_EQ(Text(funds[0].szDynamicRights), test.equity);
     EXPECT_EQ(Text(funds[0].szOptionMarketValue), "0.00");
-    EXPECT_EQ(Text(funds[1].szUsableMoney), "200.00");
+    EXPECT_EQ(Text(funds[1].szUsableMoney), "500.00");
     EXPECT_EQ(Text(funds[1].szDynamicRights), "500.00");
     EXPECT_EQ(Text(funds[1].szProfitAndLoss), "0.00");
     EXPECT_EQ(Text(funds[1].szFLOATINGMARGIN), "0.00");

@@ -195,6 +195,20 @@ TEST_F(QueryFacade, AnswersSeatAndExchangeQuestions) {
   EXPECT_FALSE(engine::GetExchangeName(engine, "F9", name));
 }
 
+TEST_F(QueryFacade, AnswersWhichPriceTypesAnExchangeLists) {
+  for (const char* type : {"0", "3"}) {
+    engine::OrderTypeRow row{};
+    engine::SetText(row.szExchangeCode, "F2");
+    engine::SetText(row.szOrderFormType, type);
+    engine.Add(Table::kOrderTypes, row);
+  }
+  EXPECT_TRUE(engine::IsPriceTypeSupported(engine, "F2", "3"));
+  EXPECT_FALSE(engine::IsPriceTypeSupported(engine, "F2", "4"));
+  EXPECT_FALSE(engine::IsPriceTypeSupported(engine, "F1", "3"));
+  MakeReconnecting();
+  EXPECT_FALSE(engine::IsPriceTypeSupported(engine, "F2", "3"));
+}
+
 TEST_F(QueryFacade, FindsOrders) {
   backend::CxDataSet orders;
   ASSERT_TRUE(orders.AddText("replaced"));

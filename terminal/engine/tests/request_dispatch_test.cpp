@@ -227,6 +227,29 @@ TEST_F(RequestDispatch, AsynchronousAnswersAreAppliedAtOnceOnlyWhileTheEngineIsR
   EXPECT_EQ(engine.applied.size(), 1u);
 }
 
+// Only a change the back end may have made without saying so puts the
+// account in doubt: asynchronous cancels among them.
+TEST_F(RequestDispatch, AnAsynchronousChangeThatWentOutWithoutAnAnswerHasTheAccountDownloadedAgain) {
+  const struct {
+    int function;
+    bool unanswered;
+    bool inDoubt;
+  } cases[] = {{5012, false, false}, {5003, true, false}, {5012, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    backend::RequestPtr record = MakeRequest(c.function, Leading());
+    record->errorFlag = 1;
+    record->unanswered = c.unanswered;
+    record->errorText = "通讯连接中断！";
+    engine.OnAsyncAnswer(*record);
+    EXPECT_EQ(record->errorText, c.inDoubt ? "下单结果未知（通讯连接中断！），后台可能已经执行，请勿重复操作，"
+                                             "恢复应答后将重新下载帐户数据。"
+                                           : "通讯连接中断！");
+    EXPECT_EQ(engine.GetEngineState(), c.inDoubt ? EngineState::kReconnectDownload : EngineState::kReady);
+    EXPECT_TRUE(engine.applied.empty());
+  }
+}
+
 TEST_F(RequestDispatch, EachAnswerReachesTheUpdateOfItsFunction) {
   const std::vector<std::pair<int, std::string>> routes{
       {5002, "fund"},

@@ -102,8 +102,10 @@ FundRow FundOf(const FundFigures& figures) {
 
 // An order of the usual keys with its frozen margin, fee and premium.
 OrderRow KeyedOrder(std::string_view buySell, std::string_view openClose, std::string_view lots,
-                    std::string_view traded, std::string_view margin, std::string_view fee) {
-  return Order({.orderNo = kOrderNo,
+                    std::string_view traded, std::string_view margin, std::string_view fee,
+                    std::string_view contract = kContract, std::string_view orderNo = kOrderNo) {
+  return Order({.orderNo = orderNo,
+                .contract = contract,
                 .buySell = buySell,
                 .openClose = openClose,
                 .lots = lots,
@@ -230,14 +232,16 @@ struct RepeatedFill {
   std::string_view name;
   std::string_view dealNo;
   std::string_view buySell;
+  std::string_view orderNo;
   bool booked;
 };
 
 TEST_F(TradePush, AFillPushedAgainIsBookedOnce) {
+  // Order 13 sells what order 12 buys: the account traded with itself.
   const RepeatedFill cases[] = {
-      {"the same push again", "101", "0", false},
-      {"its fill number with leading zeros", "000101", "0", false},
-      {"the other side of the same fill number", "101", "1", true},
+      {"the same push again", "101", "0", kOrderNo, false},
+      {"its fill number with leading zeros", "000101", "0", kOrderNo, false},
+      {"the other side of the same fill number", "101", "1", "13", true},
   };
   for (const RepeatedFill& test : cases) {
     SCOPED_TRACE(test.name);
@@ -246,11 +250,12 @@ TEST_F(TradePush, AFillPushedAgainIsBookedOnce) {
     fresh.backEndFeeRates.push_back(FeeRates("cu2609"));
     fresh.Add(Table::kFunds, FundOf(kFreshFund));
     fresh.Add(Table::kOrders, KeyedOrder("0", "0", "10", "0", "0.00", "0.00"));
+    fresh.Add(Table::kOrders, KeyedOrder("1", "0", "10", "0", "0.00", "0.00", kContract, "13"));
     fresh.OnTradePush(FillPush("101", "0", "0", 1, "3000").Line());
     const FundFigures once = FiguresOf(fresh.Rows<FundRow>(Table::kFunds).at(0));
     const std::size_t toldOnce = fresh.notified.size();
 
-    fresh.OnTradePush(FillPush(test.dealNo, test.buySell, "0", 1, "3000").Line());
+    fresh.OnTradePush(FillPush(test.dealNo, test.buySell, "0", 1, "3000").Set(11, test.orderNo).Line());
     EXPECT_EQ(fresh.Rows<TradeRow>(Table::kTrades).size(), test.booked ? 2u : 1u);
     EXPECT_EQ(fresh.Rows<PositionDetailRow>(Table::kPositionDetails).size(), test.booked ? 2u : 1u);
     EXPECT_EQ(fresh.notified.size() == toldOnce, !test.booked);
@@ -438,7 +443,7 @@ TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
   engine.backEndFeeRates.push_back(FeeRates("m2609C3000"));
   engine.quotes["F1,m2609"] = 3100;
   engine.Add(Table::kFunds, FundOf(kFreshFund));
-  engine.Add(Table::kOrders, KeyedOrder("1", "0", "1", "0", "0.00", "0.00"));
+  engine.Add(Table::kOrders, KeyedOrder("1", "0", "1", "0", "0.00", "0.00", "m2609C3000"));
 
   Push(FillPush("101", "1", "0", 1, "50", "m2609C3000").Order("c", 0, "2"));
 
@@ -449,7 +454,7 @@ TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
   EXPECT_EQ(Text(trade.szCommission), "2.05");
   EXPECT_EQ(Text(trade.szRoyalty), "500.00");
   EXPECT_EQ(FundNow(),
-            (FundFigures{"96897.95", "100497.95", "0.00", "0.00", "0.00", "0.00", "0.00", "3600.00", "2.05"}));
+            (FundFigures{"96897.95", "99997.95", "0.00", "0.00", "0.00", "0.00", "0.00", "3600.00", "2.05"}));
   EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szRoyaltyIn), "500.00");
 }
 
@@ -644,6 +649,107 @@ TEST_F(TradePush, AFillOfAnOrderNobodyKnowsIsRefused) {
   EXPECT_EQ(FundNow(), kFreshFund);
   ASSERT_EQ(engine.refusals.size(), 1u);
   EXPECT_NE(engine.refusals[0].find("委托单号12"), std::string::npos);
+}
+
+// --- Option fills and the money of the day, every figure worked out by hand
+// from a balance of 200,000.00: options of multiplier 10 at a fee of 1.00 a
+// lot, their underlying m2609 at 3000.
+
+// The usual account's rates of an option: 1.00 a lot to open, close or close
+// today, and a sold option's margin of 0.1 of its underlying's value.
+engine::FeeRateRow LotFees(std::string_view contract) {
+  engine::FeeRateRow rates = FeeRates(contract);
+  for (engine::RatePair* fee : {&rates.openCloseFees[0], &rates.closeTodayFees[0]}) SetPair(*fee, "0", "0");
+  for (engine::RatePair* fee : {&rates.openCloseFees[1], &rates.closeTodayFees[1]}) SetPair(*fee, "0", "1");
+  return rates;
+}
+
+// A fill of an order of its own, or (without a side) a price refresh at
+// `price`; the fund's figures right after it.
+struct MoneyStep {
+  std::string_view contract;
+  std::string_view buySell, openClose;
+  int lots;
+  std::string_view price;
+  std::string_view equity, usable, optionValue;
+};
+
+struct MoneyDay {
+  std::string_view name;
+  std::vector<MoneyStep> steps;
+};
+
+TEST(OptionFills, EquityAndAvailableFundsAreRightAtEveryFillAndRefresh) {
+  // Sold puts: 3 at 42.5 take in 1,275.00 and are worth -1,275.00 at once;
+  // the margin of a lot is max(0.1 * 10 * 3000 + 425, 425 + 0.5 * 3000) =
+  // 3,425.00. At 66 they are worth -1,980.00 and lie 3 * 10 * (66 - 42.5) =
+  // 705.00 in the money, which the available funds hold back. Bought back at
+  // 66: 200,000 - 6 fees + 1,275 - 1,980 = 199,289.00, nothing held.
+  // Bought calls: 2 at 50 pay 1,000.00 and are worth as much; at 55 they
+  // are worth 1,100.00. Both sold at 55: 200,000 - 4 - 1,000 + 1,100 =
+  // 200,096.00. One sold at 60: 200,000 - 3 - 1,000 + 600 = 199,597.00
+  // available, and the lot left is worth 550.00 at 55.
+  const MoneyDay days[] = {
+      {"sold puts bought back whole",
+       {{"m2609P3000", "1", "0", 3, "42.5", "199997.00", "190997.00", "-1275.00"},
+        {"m2609P3000", "", "", 0, "42.5", "199997.00", "190997.00", "-1275.00"},
+        {"m2609P3000", "", "", 0, "66", "199292.00", "190292.00", "-1980.00"},
+        {"m2609P3000", "0", "1", 3, "66", "199289.00", "199289.00", "0.00"},
+        {"m2609P3000", "", "", 0, "66", "199289.00", "199289.00", "0.00"}}},
+      {"bought calls sold whole",
+       {{"m2609C3000", "0", "0", 2, "50", "199998.00", "198998.00", "1000.00"},
+        {"m2609C3000", "", "", 0, "55", "200098.00", "198998.00", "1100.00"},
+        {"m2609C3000", "1", "1", 2, "55", "200096.00", "200096.00", "0.00"},
+        {"m2609C3000", "", "", 0, "55", "200096.00", "200096.00", "0.00"}}},
+      {"bought calls sold in part",
+       {{"m2609C3000", "0", "0", 2, "50", "199998.00", "198998.00", "1000.00"},
+        {"m2609C3000", "", "", 0, "55", "200098.00", "198998.00", "1100.00"},
+        {"m2609C3000", "1", "1", 1, "60", "200147.00", "199597.00", "550.00"},
+        {"m2609C3000", "", "", 0, "55", "200147.00", "199597.00", "550.00"}}},
+  };
+  for (const MoneyDay& day : days) {
+    SCOPED_TRACE(day.name);
+    PushEngine engine;
+    for (std::string_view contract : {"m2609C3000", "m2609P3000"}) {
+      engine.Add(Table::kContracts, Option(contract, "10"));
+      engine.backEndFeeRates.push_back(LotFees(contract));
+    }
+    engine.backEndLastPrices["F1,m2609;"] = "3000;";
+    engine.Add(Table::kFunds, Fund({.previousBalance = "200000.00",
+                                    .usable = "200000.00",
+                                    .equity = "200000.00",
+                                    .fees = "0.00",
+                                    .floatingProfit = "0.00",
+                                    .closingProfit = "0.00",
+                                    .totalMargin = "0.00",
+                                    .premiumPaid = "0.00",
+                                    .premiumReceived = "0.00",
+                                    .optionValue = "0.00",
+                                    .optionFloatingMargin = "0.00"}));
+    int orderNo = 20;
+    for (const MoneyStep& step : day.steps) {
+      const std::string what =
+          std::string(step.buySell.empty() ? "refresh" : "fill") + " at " + std::string(step.price);
+      SCOPED_TRACE(what);
+      if (step.buySell.empty()) {
+        engine.backEndLastPrices["F1," + std::string(step.contract) + ";"] = std::string(step.price) + ";";
+        engine.RefreshPrices();
+      } else {
+        const std::string order = std::to_string(++orderNo);
+        engine.Add(Table::kOrders, KeyedOrder(step.buySell, step.openClose, std::to_string(step.lots), "0", "0.00",
+                                              "0.00", step.contract, order));
+        engine.OnTradePush(FillPush(order, step.buySell, step.openClose, step.lots, step.price, step.contract)
+                               .Set(11, order)
+                               .Order("c", 0, "2")
+                               .Line());
+        ASSERT_TRUE(engine.refusals.empty()) << engine.refusals.front();
+      }
+      const FundRow fund = engine.Rows<FundRow>(Table::kFunds).at(0);
+      EXPECT_EQ(Text(fund.szDynamicRights), step.equity);
+      EXPECT_EQ(Text(fund.szUsableMoney), step.usable);
+      EXPECT_EQ(Text(fund.szOptionMarketValue), step.optionValue);
+    }
+  }
 }
 
 }  // namespace

@@ -101,8 +101,9 @@ class ChangePriceOrderTask final : public OrderTask {
                                      Str(order_.lots).c_str(), Str(order_.price).c_str(), sent.orderNo.c_str()));
       progress_.Finish();
     } else {
-      messages_.Add(platform::Format("改价单发送失败：%s%s，%s手，%s元", buySell, openClose, Str(order_.lots).c_str(),
-                                     Str(order_.price).c_str()));
+      messages_.Add(platform::Format(IsUnanswered(errorCode) ? "改价单状态未知，请查看委托单：%s%s，%s手，%s元"
+                                                             : "改价单发送失败：%s%s，%s手，%s元",
+                                     buySell, openClose, Str(order_.lots).c_str(), Str(order_.price).c_str()));
       progress_.Fail(errorCode);
     }
   }

@@ -34,6 +34,7 @@ ClosePart::ClosePart(const CloseOrderTask& task, CancelList cancels, std::option
     : order_(task.order),
       checkMode_(task.checkMode),
       splitCloseToday_(task.splitCloseToday),
+      todayFirst_(task.todayFirst),
       lotsPerSend_(task.lotsPerSend),
       oneKeyMode_(task.oneKeyMode),
       confirm_(task.confirm),
@@ -138,9 +139,16 @@ bool ClosePart::SplitCloseOrder(TaskContext& context, TaskMessages& messages) {
       lots = closable.total;
       SetLots(order_, lots);
     }
-    const int today = openClose == kCloseToday || splitCloseToday_ ? std::min(closable.today, lots) : 0;
-    SplitIntoPieces(today, kCloseToday);
-    SplitIntoPieces(lots - today, kClose);
+    if (openClose == kCloseToday || (splitCloseToday_ && todayFirst_)) {
+      const int today = std::min(closable.today, lots);
+      SplitIntoPieces(today, kCloseToday);
+      SplitIntoPieces(lots - today, kClose);
+    } else {
+      // The older lots first; today's only for what they leave.
+      const int older = splitCloseToday_ ? std::min(closable.total - closable.today, lots) : lots;
+      SplitIntoPieces(older, kClose);
+      SplitIntoPieces(lots - older, kCloseToday);
+    }
   }
   split_ = true;
   return !confirm_ || ConfirmCloseOrders(context, messages);

@@ -76,6 +76,7 @@ class ClosePart {
   OrderRecord order_;
   int checkMode_;
   bool splitCloseToday_;
+  bool todayFirst_;
   int lotsPerSend_;
   int oneKeyMode_;
   bool confirm_;

@@ -44,8 +44,11 @@ bool IsZeroPrice(std::string_view price, double lowest) {
 }
 
 bool IsLimitCode(std::string_view priceType) { return priceType.empty() || priceType == "0"; }
+// The kinds that trade at the market when they go out; a market stop or
+// take-profit ("3", "4") waits for its trigger and is never one of them.
+bool IsImmediateMarketKind(std::string_view priceType) { return IsLimitCode(priceType) || priceType == "1"; }
 bool IsMarketKind(std::string_view priceType) {
-  return IsLimitCode(priceType) || priceType == "1" || priceType == "3" || priceType == "4";
+  return IsImmediateMarketKind(priceType) || priceType == "3" || priceType == "4";
 }
 
 // The three texts that price one leg of an order.
@@ -167,11 +170,6 @@ int CheckModeOf(const OrderEntrySettings& settings, std::string_view openClose) 
   return settings.enableAutoDelOrder ? settings.autoDelOrderType : kNoCheck;
 }
 
-bool SplitsCloseToday(engine::COperationEngine& engine, const OrderEntrySettings& settings, std::string_view exchange,
-                      std::string_view seat) {
-  return settings.firstTodayLastTomorrow && engine::IsCloseTodaySupported(engine, exchange, seat);
-}
-
 // The close order of a plain or reverse list, items 0 to 14.
 CloseOrderTask CloseOrderOf(engine::COperationEngine& engine, const OrderEntrySettings& settings,
                             std::span<const std::uint8_t> varietyRows, const Items& items, const RecordItems& at,
@@ -179,7 +177,8 @@ CloseOrderTask CloseOrderOf(engine::COperationEngine& engine, const OrderEntrySe
   CloseOrderTask task;
   task.order = RecordOf(items, at);
   task.checkMode = CheckModeOf(settings, items[6]);
-  task.splitCloseToday = SplitsCloseToday(engine, settings, items[3], items[11]);
+  task.splitCloseToday = engine::IsCloseTodaySupported(engine, items[3], items[11]);
+  task.todayFirst = settings.firstTodayLastTomorrow;
   task.lotsPerSend = GetMaxSplitLots(settings, varietyRows, items[4], items[12], items[9]);
   task.oneKeyMode = oneKeyMode;
   task.confirm = Confirmation(settings);
@@ -211,7 +210,7 @@ bool OrderSubmission::SubmitOrder(const backend::CGlobalStringList& list) {
   if (engine == nullptr) return false;
   const OrderEntrySettings settings = settings_.EntrySettings();
   PricedLeg legs[] = {{items[9], items[12], items[13]}};
-  if (IsZeroPrice(items[9], kPlainLowest) && IsMarketKind(items[12])) {
+  if (IsZeroPrice(items[9], kPlainLowest) && IsImmediateMarketKind(items[12])) {
     const MarketOrder order{.exchange = items[3],
                             .seat = items[11],
                             .contract = items[4],
@@ -236,7 +235,7 @@ bool OrderSubmission::SubmitReverseOrder(const backend::CGlobalStringList& list)
   const OrderEntrySettings settings = settings_.EntrySettings();
   PricedLeg legs[] = {{items[9], items[12], items[13]}, {items[16], items[17], items[18]}};
   const bool marketLeg = std::any_of(std::begin(legs), std::end(legs), [](const PricedLeg& leg) {
-    return IsZeroPrice(leg.price, kReverseLowest) && IsMarketKind(leg.priceType);
+    return IsZeroPrice(leg.price, kReverseLowest) && IsImmediateMarketKind(leg.priceType);
   });
   if (marketLeg) {
     const MarketOrder order{
@@ -270,7 +269,7 @@ bool OrderSubmission::SubmitChangePriceOrder(const backend::CGlobalStringList& l
   if (engine == nullptr) return false;
   const OrderEntrySettings settings = settings_.EntrySettings();
   PricedLeg legs[] = {{items[12], items[14], items[15]}};
-  if (IsZeroPrice(items[12], kPlainLowest) && IsMarketKind(items[14])) {
+  if (IsZeroPrice(items[12], kPlainLowest) && IsImmediateMarketKind(items[14])) {
     const MarketOrder order{.exchange = items[6],
                             .seat = items[4],
                             .contract = items[7],

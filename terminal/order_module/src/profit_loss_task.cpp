@@ -48,9 +48,11 @@ class ProfitLossOrderTask final : public OrderTask {
     backend::CxDataSet answer;
     std::string message;
     if (!client::SendProfitLossOrder(engine::Text(task_.order.customerNo), opening.orderNo,
-                                     engine::Text(task_.order.exchange), opening.orderingSeat, values, answer,
-                                     message)) {
-      messages_.Add(platform::Format("盈损单发送失败(开仓委托号 = %s)：%s", opening.orderNo.c_str(), message.c_str()));
+                                     engine::Text(task_.order.exchange), opening.orderingSeat, values, answer, message,
+                                     errorCode)) {
+      messages_.Add(platform::Format(IsUnanswered(errorCode) ? "盈损单状态未知，请查看委托单(开仓委托号 = %s)：%s"
+                                                             : "盈损单发送失败(开仓委托号 = %s)：%s",
+                                     opening.orderNo.c_str(), message.c_str()));
       progress_.Fail(kModuleFailureCode);
       return;
     }

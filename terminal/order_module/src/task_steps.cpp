@@ -34,12 +34,13 @@ client::OrderFields FieldsOf(const OrderRecord& order, std::string_view lots, st
           .orderKind = orderKind};
 }
 
-// "[account]buy/sell|open/close|hedge|lots|price|委托单号=<last>"
-std::string SendLine(const char* outcome, const OrderRecord& order, const std::string& lots, const std::string& last) {
+// "<head>[account]buy/sell|open/close|hedge|lots|price|<last>": the order
+// number of a sent piece, the reason of a refused one.
+std::string SendLine(const char* head, const OrderRecord& order, const std::string& lots, const std::string& last) {
   return platform::Format(
-      "委托单发送%s，[%s]%s|%s|%s|%s|%s|委托单号=%s", outcome, Str(order.customerNo).c_str(),
-      client::BuySellText(engine::Text(order.buySell)), client::OpenCloseText(engine::Text(order.openClose)),
-      client::HedgeText(engine::Text(order.hedge)), lots.c_str(), Str(order.price).c_str(), last.c_str());
+      "%s[%s]%s|%s|%s|%s|%s|%s", head, Str(order.customerNo).c_str(), client::BuySellText(engine::Text(order.buySell)),
+      client::OpenCloseText(engine::Text(order.openClose)), client::HedgeText(engine::Text(order.hedge)), lots.c_str(),
+      Str(order.price).c_str(), last.c_str());
 }
 
 bool SendPiece(TaskMessages& messages, const OrderRecord& order, int lots, std::string_view orderKind, SentOrder& sent,
@@ -49,11 +50,12 @@ bool SendPiece(TaskMessages& messages, const OrderRecord& order, int lots, std::
   std::string message;
   if (!client::SendOrder(FieldsOf(order, lotsText, orderKind), engine::Text(order.customerNo), row, message,
                          errorCode)) {
-    messages.Add(SendLine("失败", order, lotsText, message));
+    messages.Add(IsUnanswered(errorCode) ? SendLine("委托状态未知，请查看委托单：", order, lotsText, message)
+                                         : SendLine("委托单发送失败，", order, lotsText, "原因：" + message));
     return false;
   }
   sent = {Str(row.szOrderNo), Str(row.szOrderSeat), Str(row.szFlagOrderState)};
-  messages.Add(SendLine("成功", order, lotsText, sent.orderNo));
+  messages.Add(SendLine("委托单发送成功，", order, lotsText, "委托单号=" + sent.orderNo));
   return true;
 }
 
@@ -174,9 +176,10 @@ bool CancelList::WaitOver() const { return platform::TickCount() - startTick_ >=
 bool CancelOrderForTask(TaskMessages& messages, const CancelEntry& entry, std::string_view account) {
   backend::CxDataSet answer;
   std::string message;
+  int errorCode = 0;
   const std::string keys = entry.Keys();
-  if (!client::CancelOrder(account, entry.orderNo, entry.seatCode, entry.orderingSeat, answer, message)) {
-    messages.Add("撤单请求发送失败(" + keys + ")：" + message);
+  if (!client::CancelOrder(account, entry.orderNo, entry.seatCode, entry.orderingSeat, answer, message, errorCode)) {
+    messages.Add((IsUnanswered(errorCode) ? "撤单请求结果未知(" : "撤单请求发送失败(") + keys + ")：" + message);
     return false;
   }
   messages.Add("撤单请求发送成功(" + keys + ")");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/request_record.h"
 #include "client/order_push_hooks.h"
 #include "engine/row_field.h"
 #include "order_module/order_record.h"
@@ -21,9 +22,6 @@ inline constexpr std::string_view kOpen = "0";
 inline constexpr std::string_view kClose = "1";
 inline constexpr std::string_view kCloseToday = "2";
 inline constexpr std::string_view kAutomatic = "3";
-
-// "委托被取消！" followed by two tabs: the user said no.
-inline constexpr std::string_view kCancelledByUserText = "委托被取消！\t\t";
 
 // A field of a record as a text of its own.
 template <std::size_t Width>
@@ -48,6 +46,11 @@ std::string OrderQuestionLines(const OrderRecord& order, std::string_view gap = 
 std::string OrderQuestionLines(const OrderRecord& order, std::string_view openClose, std::string_view price,
                                std::string_view lots, std::string_view gap = " ");
 
+// A request that went out without an answer: the back end may have done
+// it, so it is reported as of unknown outcome, never as failed, and never
+// sent again.
+inline bool IsUnanswered(int errorCode) { return errorCode == backend::kUnansweredCode; }
+
 int Lots(const OrderRecord& order);
 void SetLots(OrderRecord& order, int lots);
 
@@ -71,8 +74,9 @@ struct SentOrder {
 // Sends the order in pieces of at most `lotsPerSend` lots (one order of all
 // its lots when that is 0 or less), pausing between the pieces; each piece
 // adds its line. `last` takes the last piece's answer. False at the first
-// failed piece, `errorCode` then the back end's code (99999 when no answer
-// came), or when the module stops between pieces.
+// failed piece, `errorCode` then the send's code (the back end's, 99999, or
+// backend::kUnansweredCode for a piece of unknown outcome), or when the
+// module stops between pieces.
 bool SendOrderPieces(TaskContext& context, TaskMessages& messages, const OrderRecord& order, int lotsPerSend,
                      std::string_view orderKind, SentOrder& last, int& errorCode);
 

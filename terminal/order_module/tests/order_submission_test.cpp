@@ -112,7 +112,20 @@ TEST_F(OrderSubmission, TheMarketPriceRuleOfAPlainOrder) {
       {"asked, no", "0", true, 0, "0", "0", "0", "0", {false}, {}, {kMarketQuestion}, {{"委托被取消!", 5}}},
       {"not asked without the setting", "0", false, 0, "0", "0", "0", "1", {}, {"80250.00", "0", "0"}, {}, {}},
       {"not asked for a one-key order", "0", true, 1, "1", "0", "0", "0", {}, {"80250.00", "0", "0"}, {}, {}},
-      {"a sell takes the lower limit", "0", false, 0, "0", "1", "0", "4", {}, {"72610.50", "0", "0"}, {}, {}},
+      {"a sell takes the lower limit", "0", false, 0, "0", "1", "0", "1", {}, {"72610.50", "0", "0"}, {}, {}},
+      {"a market stop waits for its trigger, unasked",
+       "0",
+       true,
+       0,
+       "0",
+       "1",
+       "0",
+       "3",
+       {true},
+       {"0", "3", "0"},
+       {"      合约：cu2701\n　　操作：卖出  开仓  投机\n　　价格：0\n　　数量：1"},
+       {}},
+      {"so does a market take-profit", "0", false, 0, "0", "0", "0", "4", {}, {"0", "4", "0"}, {}, {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

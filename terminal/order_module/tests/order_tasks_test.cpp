@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "order_module/testing/order_module_test.h"
+#include "platform/format.h"
 #include "platform/testing/fake_clock.h"
 
 namespace {
@@ -72,6 +73,7 @@ TEST_F(OrderTasks, ACloseShortOfLotsCancelsItsAccountsPendingOrdersThenClosesTod
   task.order = CopperOrder("1", "1", "10", "76500");
   task.checkMode = order_module::kCheckClosable;
   task.splitCloseToday = true;
+  task.todayFirst = true;
   task.lotsPerSend = 3;
   task.confirm = true;
   user.WillAnswer({true});
@@ -267,6 +269,43 @@ TEST_F(OrderTasks, TheOneKeyModeDecidesWhatACloseBecomes) {
     } else {
       EXPECT_EQ(result.code, "0");
     }
+  }
+}
+
+// Where today's lots and older ones close apart, a close that takes more
+// than one kind holds closes each kind; the setting only orders them.
+TEST_F(OrderTasks, ACloseOfBothKindsOfLotsClosesEachKindWhereTheExchangeTellsThemApart) {
+  const struct {
+    const char* name;
+    bool splitCloseToday;
+    bool todayFirst;
+    const char* lots;
+    Texts sentCodes;
+    Texts sentLots;
+  } cases[] = {
+      {"older lots first", true, false, "2", {"1", "2"}, {"1", "1"}},
+      {"today's first", true, true, "2", {"2", "1"}, {"1", "1"}},
+      {"the older lots cover it", true, false, "1", {"1"}, {"1"}},
+      {"today's cover it", true, true, "1", {"2"}, {"1"}},
+      {"one kind of close at the exchange", false, false, "2", {"1"}, {"2"}},
+  };
+  // One lot bought before today, one today.
+  engine.Add(Table::kPositionSummary, Position("0", 2, 1));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CloseOrderTask task;
+    task.order = CopperOrder("1", "1", test.lots, "76500");
+    task.splitCloseToday = test.splitCloseToday;
+    task.todayFirst = test.todayFirst;
+    const std::size_t sent = Requests(5011).size();
+    std::string message;
+    ASSERT_TRUE(module.AddCloseAutoCancelTask(task, message)) << message;
+    EXPECT_EQ(NextResult().code, "0");
+    const auto since = [&](const Texts& all) {
+      return Texts(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end());
+    };
+    EXPECT_EQ(since(Parameters(5011, 8)), test.sentCodes);
+    EXPECT_EQ(since(Parameters(5011, 10)), test.sentLots);
   }
 }
 
@@ -476,6 +515,61 @@ TEST_F(OrderTasks, AProfitLossOrderFollowsItsOpeningOrder) {
       Texts{"　交易所：S\n　席位号：S001\n交易编码：TC01\n　　合约：cu2701\n　　操作：投机  买入  开仓\n　　价格："
             "76500\n　　数量：2\n\n止损价差：100\n止盈价差：200\n浮动止损：50\n平仓方式：加减买卖价，平仓反向价差 = "
             "10\n触发价格：最新价\n触发次数：3"});
+}
+
+// A request that went out and got no answer may have been done: its task
+// says so, never that it failed, and nothing of the task goes out after it,
+// least of all the same order again.
+TEST_F(OrderTasks, ARequestWithoutAnAnswerIsOfUnknownOutcomeAndEndsItsTask) {
+  constexpr const char* kTimedOut =
+      "结果未知（等待请求[功能号%d]的应答超时（15000毫秒）！），后台可能已经执行，请勿重复操作，"
+      "恢复应答后将重新下载帐户数据。";
+  const auto unknown = [&](const char* title, int function) { return title + platform::Format(kTimedOut, function); };
+
+  // An opening order in pieces: its first piece is the last.
+  backEnd.LoseAnswers(5011);
+  CloseOrderTask opening;
+  opening.order = CopperOrder("0", "0", "7", "76500");
+  opening.checkMode = order_module::kOpeningOrder;
+  opening.lotsPerSend = 3;
+  std::string message;
+  ASSERT_TRUE(module.AddCloseAutoCancelTask(opening, message)) << message;
+  DeliveredResult result = NextResult();
+  EXPECT_EQ(result.code, std::to_string(backend::kUnansweredCode));
+  EXPECT_EQ(result.messages,
+            Texts{"委托状态未知，请查看委托单：[10001]买入|开仓|投机|3|76500|" + unknown("委托发送", 5011)});
+  EXPECT_EQ(Requests(5011).size(), 1u);
+  EXPECT_EQ(engine.GetEngineState(), engine::EngineState::kReconnectDownload) << "the account is downloaded again";
+  ASSERT_TRUE(engine.MakeReady());
+
+  // A change of price whose cancel got no answer sends no new order.
+  backEnd.AnswerAgain();
+  backEnd.LoseAnswers(5012);
+  engine.Add(Table::kOrders, Order(kAccount, "701", "0", "0", "a", 5));
+  order_module::ChangePriceTask change;
+  change.orderNo = "701";
+  change.orderingSeat = "S001";
+  change.order = CopperOrder("0", "0", "5", "76600");
+  ASSERT_TRUE(module.AddChangePriceOrderTask(change, message)) << message;
+  result = NextResult();
+  EXPECT_EQ(result.messages, (Texts{std::string("撤销委托单：") + kOrder701,
+                                    std::string("撤单请求结果未知(") + kOrder701 + ")：" + unknown("撤单", 5012)}));
+  ASSERT_TRUE(engine.MakeReady());
+  RunAnotherTask();
+  EXPECT_EQ(Requests(5012).size(), 1u);
+  EXPECT_EQ(Requests(5011).size(), 2u) << "only the order of the task run after it";
+
+  // A profit/loss order whose answer never came.
+  backEnd.AnswerAgain();
+  backEnd.LoseAnswers(5473);
+  order_module::ProfitLossTask profitLoss;
+  profitLoss.order = CopperOrder("0", "0", "2", "76500");
+  ASSERT_TRUE(module.AddProfitLossOrderTask(profitLoss, message)) << message;
+  result = NextResult();
+  EXPECT_NE(result.code, "0");
+  EXPECT_EQ(result.messages.back(), "盈损单状态未知，请查看委托单(开仓委托号 = 802)：" + unknown("下盈损单", 5473));
+  EXPECT_EQ(Requests(5473).size(), 1u);
+  for (const std::string& line : result.messages) EXPECT_EQ(line.find("失败"), std::string::npos) << line;
 }
 
 TEST_F(OrderTasks, TasksTheModuleCannotCarryOutAreRefused) {

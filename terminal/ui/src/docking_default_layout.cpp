@@ -2,7 +2,8 @@
 // and high each side is, and where the right side's bars go on a frame too
 // narrow for them. A frame is created before the desktop gives it its size,
 // so the sizes are made again at each size it takes until the user first
-// acts on it or a saved layout replaces them.
+// acts on it; a saved layout loaded is fitted at those sizes instead
+// (docking_restored_layout.cpp).
 #include <QApplication>
 #include <QLayout>
 #include <QResizeEvent>
@@ -11,16 +12,13 @@
 #include <functional>
 #include <utility>
 
+#include "docking_measures.h"
 #include "ui/auto_hide_bars.h"
 #include "ui/docking_frame.h"
 #include "ui/gbk_text.h"
 
 namespace ui {
 namespace {
-
-// The centre (the market window) keeps at least this share of the frame's
-// width: a quarter.
-constexpr int kCentreShareDivisor = 4;
 
 // Tells of the first key or click in the frame or its floating bars: from
 // then on the layout is the user's.
@@ -52,14 +50,6 @@ class FirstUserAction final : public QObject {
   std::function<void()> acted_;
 };
 
-// What the dock adds around its content along the orientation (frame and
-// caption); nothing before the dock is laid out.
-int DockChrome(const QDockWidget& dock, Qt::Orientation along) {
-  const QWidget* content = dock.widget();
-  if (content == nullptr || !dock.isVisible()) return 0;
-  return std::max(0, along == Qt::Horizontal ? dock.width() - content->width() : dock.height() - content->height());
-}
-
 }  // namespace
 
 void DockingFrame::FinishDefaultLayout() {
@@ -67,7 +57,19 @@ void DockingFrame::FinishDefaultLayout() {
     if (const BarLayout* first = FirstOnSide(side)) bars_.at(first->id)->raise();
   }
   SizeDefaultLayout();
+  FollowSize();
+}
+
+void DockingFrame::FollowSize() {
   if (!FollowingSize()) userWatch_ = new FirstUserAction(*this, [this] { StopFollowingSize(); });
+}
+
+void DockingFrame::SizeFollowedLayout() {
+  if (restoredLayout_) {
+    FitRestoredLayout();
+  } else {
+    SizeDefaultLayout();
+  }
 }
 
 void DockingFrame::StopFollowingSize() {
@@ -78,17 +80,17 @@ void DockingFrame::StopFollowingSize() {
 
 void DockingFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (FollowingSize() && isVisible()) PostSizeDefaultLayout();
+  if (FollowingSize() && isVisible()) PostSizeFollowedLayout();
 }
 
-void DockingFrame::PostSizeDefaultLayout() {
+void DockingFrame::PostSizeFollowedLayout() {
   if (sizingPosted_) return;
   sizingPosted_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
         sizingPosted_ = false;
-        if (FollowingSize()) SizeDefaultLayout();
+        if (FollowingSize()) SizeFollowedLayout();
       },
       Qt::QueuedConnection);
 }

@@ -300,7 +300,7 @@ DockSide DockingFrame::SideOf(int id) const {
 
 void DockingFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FollowingSize()) PostSizeDefaultLayout();
+  if (FollowingSize()) PostSizeFollowedLayout();
   if (shownBefore_) return;
   shownBefore_ = true;
   // After the frame's own window is up: the bars stay with it from now on.
@@ -392,7 +392,8 @@ bool DockingFrame::LoadLayout(const std::string& layout) {
   if (!Decode(layout.substr(0, mark), state)) return false;
   for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
   if (!restoreState(state, kLayoutVersion)) return false;
-  StopFollowingSize();
+  restoredLayout_ = true;
+  FollowSize();
   autoHide_->HideEmptyStrips();
   if (mark == std::string::npos) return true;
   // The pinned bars were saved hidden in their places: pinned again there.

@@ -130,8 +130,8 @@ MessageBoxQueue::MessageBoxQueue(QWidget* parent) : parent_(parent) {}
 
 MessageBoxQueue::~MessageBoxQueue() { delete shown_.data(); }
 
-void MessageBoxQueue::Post(std::string text, std::string caption) {
-  waiting_.push_back({std::move(text), std::move(caption)});
+void MessageBoxQueue::Post(std::string text, std::string caption, BoxIcon icon) {
+  waiting_.push_back({std::move(text), std::move(caption), icon});
   ShowNext();
 }
 
@@ -139,7 +139,7 @@ void MessageBoxQueue::ShowNext() {
   if (shown_ != nullptr || waiting_.empty()) return;
   const Message message = std::move(waiting_.front());
   waiting_.pop_front();
-  QMessageBox* box = MakeMessageBox(parent_, message.text, message.caption, Buttons::kOk);
+  QMessageBox* box = MakeMessageBox(parent_, message.text, message.caption, Buttons::kOk, message.icon);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);
   shown_ = box;

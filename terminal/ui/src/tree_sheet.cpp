@@ -1,13 +1,32 @@
 #include "ui/tree_sheet.h"
 
-#include <QDialogButtonBox>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/gbk_text.h"
 
 namespace ui {
+namespace {
+
+bool TakesTab(const QWidget& widget) {
+  return widget.isEnabled() && (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget.focusProxy() == nullptr;
+}
+
+// The page's controls that Tab reaches, in their order.
+std::vector<QWidget*> TabControls(QWidget& page) {
+  std::vector<QWidget*> controls;
+  for (QWidget* widget = page.nextInFocusChain(); widget != &page; widget = widget->nextInFocusChain()) {
+    if (page.isAncestorOf(widget) && TakesTab(*widget)) controls.push_back(widget);
+  }
+  return controls;
+}
+
+}  // namespace
 
 TreeSheet::TreeSheet(QWidget* parent, const std::string& caption, int navigationWidth)
     : CTQDialog(parent, 0, caption), tree_(new QTreeWidget(this)), pages_(new QStackedWidget(this)) {
@@ -16,19 +35,25 @@ TreeSheet::TreeSheet(QWidget* parent, const std::string& caption, int navigation
   auto* body = new QHBoxLayout;
   body->addWidget(tree_);
   body->addWidget(pages_, 1);
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(FromGbk("确定"), QDialogButtonBox::AcceptRole);
+  buttons_ = new QDialogButtonBox(this);
+  QPushButton* ok = buttons_->addButton(FromGbk("确定"), QDialogButtonBox::AcceptRole);
   ok->setObjectName("ok");
-  buttons->addButton(FromGbk("取消"), QDialogButtonBox::RejectRole)->setObjectName("cancel");
+  buttons_->addButton(FromGbk("取消"), QDialogButtonBox::RejectRole)->setObjectName("cancel");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body, 1);
-  layout->addWidget(buttons);
+  layout->addWidget(buttons_);
   resize(640, 460);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { Select(item); });
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    if (OnConfirm()) accept();
+  connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
+    if (PagesConfirm() && OnConfirm()) accept();
   });
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  const std::pair<QKeySequence, int> turns[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
+  for (const auto& [keys, step] : turns) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step = step] { TurnPage(step); });
+  }
 }
 
 void TreeSheet::AddCategory(const std::string& caption) {
@@ -78,7 +103,73 @@ void TreeSheet::Select(QTreeWidgetItem* item) {
 void TreeSheet::CreatePage(Node& node) {
   if (node.created) return;
   node.created = true;
-  if (QWidget* page = node.factory(node.holder)) node.holder->layout()->addWidget(page);
+  QWidget* page = node.factory(node.holder);
+  if (page == nullptr) return;
+  node.holder->layout()->addWidget(page);
+  for (QAbstractItemView* grid : page->findChildren<QAbstractItemView*>()) grid->setTabKeyNavigation(false);
+}
+
+bool TreeSheet::PagesConfirm() {
+  QTreeWidgetItem* shown = tree_->currentItem();
+  for (const Node& node : nodes_) {
+    if (!node.created) continue;
+    for (QWidget* child : node.holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      auto* page = dynamic_cast<CTQPropertyPage*>(child);
+      if (page == nullptr) continue;
+      tree_->setCurrentItem(node.item);
+      if (!page->ConfirmPage()) return false;
+    }
+  }
+  tree_->setCurrentItem(shown);
+  return true;
+}
+
+// The page's controls are made after the buttons: the order is the sheet's
+// own, not the order of making.
+bool TreeSheet::focusNextPrevChild(bool next) {
+  std::vector<QWidget*> order{tree_};
+  const std::vector<QWidget*> page = TabControls(*pages_->currentWidget());
+  order.insert(order.end(), page.begin(), page.end());
+  for (QPushButton* button : buttons_->findChildren<QPushButton*>()) order.push_back(button);
+  std::erase_if(order, [](const QWidget* widget) { return !widget->isVisible() || !TakesTab(*widget); });
+  const auto at = std::find(order.begin(), order.end(), QApplication::focusWidget());
+  if (at == order.end()) return CTQDialog::focusNextPrevChild(next);
+  const auto count = static_cast<std::ptrdiff_t>(order.size());
+  const std::ptrdiff_t to = ((at - order.begin()) + (next ? 1 : -1) + count) % count;
+  order[static_cast<std::size_t>(to)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+void TreeSheet::TurnPage(int step) {
+  std::vector<Node*> pages;
+  for (Node& node : nodes_) {
+    if (node.factory) pages.push_back(&node);
+  }
+  if (pages.empty()) return;
+  const int count = static_cast<int>(pages.size());
+  const QTreeWidgetItem* current = tree_->currentItem();
+  const auto indexOf = [&](auto&& match) {
+    const auto found = std::find_if(pages.begin(), pages.end(), match);
+    return found == pages.end() ? -1 : static_cast<int>(found - pages.begin());
+  };
+  int next = indexOf([&](const Node* node) { return node->item == current; });
+  if (next >= 0) {
+    next = (next + step + count) % count;
+  } else {
+    // On a category: its first page is the next one, the page before it
+    // the previous one.
+    const int first = std::max(0, indexOf([&](const Node* node) { return node->item->parent() == current; }));
+    next = step > 0 ? first : (first - 1 + count) % count;
+  }
+  Node& page = *pages[static_cast<std::size_t>(next)];
+  tree_->setCurrentItem(page.item);
+  const std::vector<QWidget*> controls = TabControls(*page.holder);
+  const auto first = std::find_if(controls.begin(), controls.end(), [](const QWidget* w) { return w->isVisible(); });
+  if (first != controls.end()) {
+    (*first)->setFocus(Qt::TabFocusReason);
+  } else {
+    tree_->setFocus(Qt::TabFocusReason);
+  }
 }
 
 }  // namespace ui

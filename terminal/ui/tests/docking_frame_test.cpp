@@ -223,6 +223,50 @@ TEST_F(DockingFrameTest, TheRightBarsDockAtTheBottomWhileTheFrameIsTooNarrowForT
   EXPECT_EQ(frame.SideOf(32863), DockSide::kRight);
 }
 
+// Content that wraps to the width it is given, as the order form's row.
+class Wrapping final : public QWidget {
+ public:
+  explicit Wrapping(int height) : height_(height) {}
+  int heightForWidth(int) const override { return height_; }
+  QSize minimumSizeHint() const override { return {50, 20}; }
+
+ private:
+  int height_;
+};
+
+// A layout whose bottom took most of a taller frame: restored, the bar that
+// wraps gets the height its content asks for, out of the bottom, while the
+// bar below it keeps as much; the bottom keeps a quarter of the frame.
+TEST_F(DockingFrameTest, ARestoredLayoutGivesAWrappingBarItsHeightOutOfTheBottomWhereItsSideLacksIt) {
+  const auto build = [](ui::DockingFrame& frame) {
+    ASSERT_TRUE(frame.AddBar({142, "普通下单", 400, 200, DockSide::kLeft}, new Wrapping(150)));
+    ASSERT_TRUE(frame.AddBar({32908, "期权T型报价", 400, 500, DockSide::kLeft, true}, new Sized(300)));
+    ASSERT_TRUE(frame.AddBar({32873, "信息输出", 200, 100, DockSide::kBottom}, new Sized(200)));
+    frame.FinishDefaultLayout();
+  };
+  std::string layout;
+  {
+    ui::DockingFrame frame("布伦纳克", QSize(1024, 900));
+    build(frame);
+    frame.show();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame.DefaultLayoutPending() && frame.isVisible(); }));
+    frame.resizeDocks({frame.Bar(32873)}, {650}, Qt::Vertical);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.Bar(32873)->height() >= 600; }));
+    layout = frame.SaveLayout();
+  }
+  ui::DockingFrame again("布伦纳克", QSize(1024, 900));
+  build(again);
+  ASSERT_TRUE(again.LoadLayout(layout));
+  again.show();
+  again.resize(1024, 700);
+  const auto orderWhole = [&] { return again.BarContent(142)->height() >= 150; };
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !again.DefaultLayoutPending() && orderWhole(); }))
+      << again.BarContent(142)->height();
+  EXPECT_GE(again.BarContent(32908)->height(), again.BarContent(142)->height());
+  EXPECT_GE(again.Bar(32873)->height(), 700 / 4);
+  ui::testing::SaveScreenshot(&again, "docking_frame_restored_wrapping_bar");
+}
+
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {
   ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
   AddBars(frame);

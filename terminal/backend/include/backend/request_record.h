@@ -27,6 +27,10 @@ namespace backend {
 
 // The one failure code for a missing answer and a failed transport.
 inline constexpr int kReplyFailureCode = 99999;
+// The code of a request that went out and whose answer never came (it
+// timed out, or the connection dropped or closed first): the back end may
+// have done what it asked, or not.
+inline constexpr int kUnansweredCode = 99998;
 // The handler tag of a record that carries a pushed line.
 inline constexpr std::string_view kPushHandlerTag = "_ReceivePushData";
 // Width of the title, the reserved text and the handler tag, terminator included.
@@ -72,6 +76,9 @@ struct RequestRecord {
   // Set under the slot's queue lock when a running send of the record was
   // pre-empted or its slot is closing.
   bool aborted = false;
+  // Set with the error flag when the failed sub-request went out and no
+  // answer came for it: the back end may have done what it asked.
+  bool unanswered = false;
   // The synchronous caller's event; null for an asynchronous record.
   platform::Event* waitEvent = nullptr;
   char title[kRecordNameSize] = {};

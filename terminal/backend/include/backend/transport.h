@@ -41,6 +41,9 @@ int FollowUpWindow();
 // reads the local addresses and the follow-up window. False with the reason
 // in `message`.
 bool StartCommunication(std::string_view versionText, std::string& message);
+// Closes every connected slot: every request queued or running on one ends
+// at once with "通讯连接中断！".
+void CloseConnections();
 // Closes every connected slot, then stops the portal library.
 void StopCommunication();
 
@@ -69,6 +72,11 @@ bool CloseSlot(int slot, std::string& message);
 int FindFreeSlot();
 int CountFreeSlots();
 bool IsSlotConnected(int slot);
+// False once a request on the connected slot went out and its answer did
+// not come within the time-out while the connection stood: the back end
+// stalls, which the connection's state cannot tell. True again with the
+// slot's next answer, and for a slot not connected.
+bool IsSlotAnswering(int slot);
 
 // Queues the record on the slot its connection field names and waits until
 // it is finished. True when the transport did not fail; false with the

@@ -101,6 +101,11 @@ backend::RequestPtr SendSyncRequest(const Operation& operation, int slot, const 
 // otherwise.
 backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
                             std::string& message);
+// The same, with the outcome's code: 0 on success, the back end's code of a
+// refusal, backend::kUnansweredCode when the request went out and no answer
+// came, backend::kReplyFailureCode for any other failure.
+backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                            std::string& message, int& code);
 // The same through the connection layer itself, for the log-in's own
 // requests, which run before the engine.
 backend::RequestPtr RunDirect(const Operation& operation, int slot, const OperationParameters& parameters,

@@ -6,7 +6,11 @@
 // goes on that account's slot. The engine refuses 5011, 5012 and 5473 while
 // it downloads, and applies the answers of 5011 and 5012 to its tables before
 // the operation reads them. Each returns false with the reason in `message`:
-// the engine's, the transport's or the back end's text.
+// the engine's, the transport's or the back end's text. Those that change
+// the account also give an error code: 0 on success, the back end's code of
+// a refusal, backend::kUnansweredCode when the request went out and its
+// answer never came (the back end may have done it: the engine downloads
+// the account again), 99999 for any other failure.
 //
 // Called on the order module's thread or on the GUI thread; each blocks until
 // its answer is in.
@@ -40,9 +44,8 @@ struct OrderFields {
 };
 
 // Places the order. On success `row` holds the order as the back end took it
-// (zero-filled, then filled from the answer) and `errorCode` is 0. On failure
-// `row` is left alone and `errorCode` is the back end's code of a refused
-// order, or 99999 when the request failed before an answer came.
+// (zero-filled, then filled from the answer). On failure `row` is left
+// alone.
 bool SendOrder(const OrderFields& order, std::string_view customerNo, engine::OrderRow& row, std::string& message,
                int& errorCode);
 
@@ -62,7 +65,7 @@ bool QueryOrderState(std::string_view customerNo, std::string_view orderNo, std:
 // Cancels the order. On success `result` holds answer fields 5 to 16, twelve
 // texts, blanks and tabs trimmed, a missing field as an empty text.
 bool CancelOrder(std::string_view customerNo, std::string_view orderNo, std::string_view seatCode,
-                 std::string_view orderingSeat, backend::CxDataSet& result, std::string& message);
+                 std::string_view orderingSeat, backend::CxDataSet& result, std::string& message, int& errorCode);
 
 // Places the profit/loss order that follows the opening order `orderNo`. The
 // task's eight values are the order module's and go out in its order. On
@@ -70,6 +73,6 @@ bool CancelOrder(std::string_view customerNo, std::string_view orderNo, std::str
 // cancel's; the first is the profit/loss order's number.
 bool SendProfitLossOrder(std::string_view customerNo, std::string_view orderNo, std::string_view exchangeCode,
                          std::string_view orderingSeat, const std::array<std::string_view, 8>& taskValues,
-                         backend::CxDataSet& result, std::string& message);
+                         backend::CxDataSet& result, std::string& message, int& errorCode);
 
 }  // namespace client

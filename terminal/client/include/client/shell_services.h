@@ -65,8 +65,9 @@ class ShellServices {
   virtual bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) = 0;
 
   // One order-module result: caller tag, result code (non-zero: failure), the
-  // handle of its message list as decimal text, the prompt text. Called with
-  // the order module's lock held; the message list stays the caller's.
+  // handle of its message list as decimal text, the prompt text. Called from
+  // the queue drain; the message list stays the caller's and is readable
+  // only during the call.
   virtual void OnOrderResults(const backend::CGlobalStringList& result) = 0;
 
   // Shows a text the back end pushed for a message box (15007) in a box with

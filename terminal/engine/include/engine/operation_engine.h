@@ -113,6 +113,11 @@ class COperationEngine : public COperationEngineBase {
   // Sends a request synchronously on the caller's thread and applies the
   // answers of the account-changing ones, holding their change records for
   // the next batch close. The fee-rate query 5016 is answered locally.
+  // A request that changes the account, went out and got no answer (its
+  // record marked unanswered) may have been done: its error text says that
+  // its outcome is unknown, and the account is downloaded again, which
+  // waits for the back end to answer, so that the tables show what it did.
+  // The asynchronous answer hook treats such a record alike.
   bool SendRequest(backend::RequestRecord& record, std::string& error);
   // Sends a request asynchronously: 1 answered locally (the record stays
   // with the caller, who queues it as answered), 0 sent (the record is taken
@@ -129,7 +134,7 @@ class COperationEngine : public COperationEngineBase {
   // --- GUI-thread hooks of the result-queue pump
   // Applies a finished asynchronous answer of an account-changing request
   // while the engine is ready, delivering its records at once.
-  void OnAsyncAnswer(const backend::RequestRecord& record);
+  void OnAsyncAnswer(backend::RequestRecord& record);
   // Hands the pushed lines of a push item, in order, to the push dispatcher
   // while the engine is ready.
   // While it downloads, every push that the dispatcher applies to the
@@ -155,6 +160,12 @@ class COperationEngine : public COperationEngineBase {
   // Schedules a full download when the engine is ready and none is
   // scheduled.
   void RequestFullDownload();
+  // The same, for the engine's own finding that it is out of step.
+  void DownloadAccountAgain() override;
+  // Schedules the download of every account's funds, orders and trades over
+  // the positions kept (the download after a reconnect) when the engine is
+  // ready and none is scheduled.
+  void RequestAccountDownload();
   // Hands a record to the GUI when no download is scheduled or waiting to
   // be closed; a record raised off the GUI thread is held for the next batch
   // close instead.
@@ -173,10 +184,6 @@ class COperationEngine : public COperationEngineBase {
   bool GetPositionQuantities(QuantityRecord& record, bool volumesOnly, std::string& error) override;
   bool GetCombinationQuantities(const CombinationQuantityQuery& query, CombinationQuantities& quantities,
                                 std::string& error) override;
-
-  // --- Trades into positions: a close that finds no position to take its
-  // lots from has the engine download the account again.
-  void OnPositionsOutOfStep() override;
 
   // --- Special, stored, profit/loss and condition orders: the answers to
   // the back end's questions go out through SendSyncChecked.
@@ -264,10 +271,11 @@ class COperationEngine : public COperationEngineBase {
   // The trading day, the exchange seats with their parameters, the close
   // strategies and the order types.
   bool DownloadReferenceTables();
-  // The initial download's from the cache file of the trading day, else from
-  // the back end; the reconnect download's from the back end, which may have
-  // listed contracts meanwhile (the cache file is written again), and the
-  // contracts held stay when it refuses them.
+  // The initial download's from the cache file of the trading day (unless a
+  // fill named a contract it lacks), else from the back end; the reconnect
+  // download's from the back end, which may have listed contracts meanwhile
+  // (the cache file is written again), and the contracts held stay when it
+  // refuses them.
   bool DownloadContracts(DownloadKind kind);
   // Every logged-in trading account: after a management log-in the accounts
   // after the first, which is the management account itself.
@@ -317,6 +325,15 @@ class COperationEngine : public COperationEngineBase {
   std::mutex applyLock_;
 
   void AnswerFeeRateLocally(backend::RequestRecord& record);
+  // Whether the request of a function number changes the account at the
+  // back end.
+  static bool ChangesAccount(int functionNo);
+  // Tells in its error text that the outcome of an unanswered request that
+  // changes the account is unknown, and downloads the accounts again.
+  void OnUnansweredChange(backend::RequestRecord& record);
+  // Marks a download of the kind as scheduled and wakes the download thread,
+  // when the engine is ready and none is scheduled.
+  void ScheduleDownload(EngineState kind);
   // The table from function number to the update of the engine's tables
   // that its answers get; null for a number whose answers change none.
   struct AnswerRoute;

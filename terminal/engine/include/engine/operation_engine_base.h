@@ -245,6 +245,21 @@ class COperationEngineBase {
   // told at the next batch close. True when there was a reason.
   enum class RefusalTold { kNow, kAtBatchClose };
   bool Refused(const std::optional<std::string>& reason, RefusalTold told);
+  // The account as the engine holds it is out of step with the back end's
+  // book (a close found no lots to take, a fill the back end made could not
+  // be booked): the engine downloads it again, at once when it is ready; a
+  // download under way or scheduled brings the book anyway.
+  virtual void DownloadAccountAgain() = 0;
+  // A sound line of what the back end did that the engine cannot book (a
+  // fill of a contract or an order it cannot find, or one that does not fit
+  // its order): refused and told at once as Refused does, saying so, and the
+  // account downloaded again, so that the book comes back into line without
+  // the user. Called on the GUI thread without the engine lock.
+  void RefusedOutOfStep(const std::string& reason);
+  // The back end trades a contract the contract table lacks: the next
+  // download asks for the contracts rather than read them from the cache
+  // file.
+  std::atomic<bool> contractsMissing_{false};
   // Whether a download line keeps the rules of its kind; one that breaks
   // them is refused (told at the batch close) and not loaded.
   bool Loadable(line_checks::Downloaded kind, const LineFields& line);
@@ -314,7 +329,8 @@ class COperationEngineBase {
   // Fills `answer` with the engine's own answer to a fee-rate query (5016).
   virtual void LocalFeeRateAnswer(std::string_view exchangeCode, std::string_view seatCode,
                                   std::string_view contractCode, std::string_view customer, backend::CxDataSet& answer);
-  // Refreshes last prices, floating profit and funds while the engine idles.
+  // Refreshes last prices, floating profit and funds while the engine idles,
+  // and forgets the option parameters whose underlying moved.
   virtual void RefreshPrices();
 
   // --- Single-row queries to the back end, for the rows the engine lacks.
@@ -357,9 +373,13 @@ class COperationEngineBase {
   // The margin of one lot of an option sold to open.
   std::optional<double> SoldOptionMargin(const LotCostQuery& query, const ContractRow& option, const FeeRates& rates,
                                          double premium);
-  // The option parameters asked so far; only ever appended to. The engine
-  // lock guards them.
+  // The option parameters asked so far. The engine lock guards them.
   std::vector<OptionParamsRow> optionParams_;
+  // Forgets the parameters of every option whose underlying's last price is
+  // no longer the underlying price they were reckoned at, so that the next
+  // margin of a sale asks for them again. Takes the lock, but not while the
+  // back end answers.
+  void ForgetMovedOptionParams();
 
   // --- Engine requests, download loaders, single-row queries and pushes.
   //
@@ -494,7 +514,7 @@ class COperationEngineBase {
   // other leg of a combination position that the close broke up (those
   // legs' details are single-contract positions afterwards). When no detail
   // is left to take lots from, the local picture is out of step with the
-  // back end: OnPositionsOutOfStep, and the rest of the trade is dropped.
+  // back end: DownloadAccountAgain, and the rest of the trade is dropped.
   void CloseByStrategy(CloseStrategy strategy, LegList& legs, const ClosingTrade& trade);
   void CloseByStrategy1(LegList& legs, const ClosingTrade& trade);
   void CloseByStrategy2(LegList& legs, const ClosingTrade& trade);
@@ -515,8 +535,6 @@ class COperationEngineBase {
   // positions, each with the margin of an opening trade of its lots, and
   // notes in each leg the summary row it changed. Called without the lock.
   void BreakUpReleasedLegs(LegList& legs, std::size_t first);
-  // The local positions disagree with the back end's.
-  virtual void OnPositionsOutOfStep() = 0;
 
   // Replays one downloaded trade: writes its margin, fee and premium into
   // the row, adds an opening trade to the position details (a leg of a
@@ -672,6 +690,12 @@ class COperationEngineBase {
   // the back end does not know it either.
   std::optional<FillOrder> FindOrFetchFillOrder(const OrderSelectors& order, std::string_view account,
                                                 std::unique_lock<platform::CriticalSection>& guard);
+  // Why the fill cannot be booked: no order of it is known, or it does not
+  // fit its ordinary order (another contract, side or open/close code, more
+  // lots than the order has by its own numbers or, unless `booked` already,
+  // with the order's fills booked before it). Nothing when it can.
+  std::optional<std::string> MisfitOf(const std::optional<FillOrder>& order, const TradeRow& fill,
+                                      const LineFields& line, bool booked);
   // Advances the order at `index` by the pushed fill `line` when the fill
   // leaves fewer of its lots open, scaling its frozen amounts to the lots
   // still open, and returns what the fill frees of them (its margin on the
@@ -704,6 +728,9 @@ class COperationEngineBase {
   // same as `dealNo`, in table order; the answer lasts until the next such
   // lookup or until the trades change (under the lock).
   const std::vector<std::uint32_t>& TradeRowsOf(std::string_view dealNo);
+  // The same of the trades whose order number SameOrderNo calls the same as
+  // `orderNo`.
+  const std::vector<std::uint32_t>& TradeRowsOfOrder(std::string_view orderNo);
   // The indexes beside the tables walk them afresh: for tables emptied or
   // replaced (under the lock).
   void ForgetRowIndexes();
@@ -720,8 +747,9 @@ class COperationEngineBase {
   std::unique_ptr<OrderIndex> orderIndex_;
   // The current position details by position (under the lock).
   std::unique_ptr<PositionBook> positionBook_;
-  // The day's trades by fill number (under the lock).
+  // The day's trades by fill number and by order number (under the lock).
   std::unique_ptr<RowIndex> tradeIndex_;
+  std::unique_ptr<RowIndex> tradesByOrder_;
   // The contracts by exchange and contract code (under the lock); a lookup
   // adds to it.
   mutable std::unique_ptr<KeyedRows> contractRows_;

@@ -83,6 +83,10 @@ struct OpeningFill {
   double premium = 0.0;
   // The fill's contract when the caller has found it; else it is looked up.
   const ContractRow* contract = nullptr;
+  // The contract's last price as the caller found it (GetLastPrice), at
+  // which the position is valued; 0 when none is known, and then the fill's
+  // own price stands in.
+  double lastPrice = 0.0;
 };
 
 // A closing fill of a pushed trade, applied after the close took its lots

@@ -95,6 +95,8 @@ bool FindOrder(COperationEngine& engine, std::string_view exchangeCode, std::str
 // takes market orders, or close-today orders.
 bool IsMarketOrderSupported(COperationEngine& engine, std::string_view exchangeCode, std::string_view seat);
 bool IsCloseTodaySupported(COperationEngine& engine, std::string_view exchangeCode, std::string_view seat);
+// Whether the exchange lists the price type among its order types.
+bool IsPriceTypeSupported(COperationEngine& engine, std::string_view exchangeCode, std::string_view priceType);
 
 // The exchange's abbreviation ("sfe", "dce", "czce", "cffex"), answered also
 // while the engine downloads.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "engine/row_field.h"
@@ -91,6 +92,9 @@ static_assert(offsetof(ContractRow, szContractCode) == 20);
 // The decimals the contract's prices keep, from its tick (PriceDecimals);
 // two for a row without a tick, as for an unknown contract.
 int PriceDecimalsOf(const ContractRow& contract);
+// The contract code of an option's underlying futures contract: the
+// option's variety code and delivery period.
+std::string UnderlyingContractOf(const ContractRow& option);
 
 // GUI table 10. Answer 5454: fields 4 to 8, then the three items of field 9.
 struct ExchangeSeatRow {

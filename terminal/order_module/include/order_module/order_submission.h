@@ -5,12 +5,18 @@
 // hands the order to the order module, whose thread sends it. GUI thread
 // only; each returns once the module has the task.
 //
-// The market-price rule: a market order (price 0, price type empty, "0",
-// "1", "3" or "4") on a seat that takes market orders goes out as one
-// (price type "1", deal attribute "2"); elsewhere it becomes a limit order
-// (price type "0", deal attribute "0") at the limit price on its side of the
-// contract's quotation ("%.2f"), after the user agreed when the settings ask
-// for it. A quotation without that limit price refuses the order.
+// The market-price rule: a market order (price 0, price type empty, "0" or
+// "1") on a seat that takes market orders goes out as one (price type "1",
+// deal attribute "2"); elsewhere it becomes a limit order (price type "0",
+// deal attribute "0") at the limit price on its side of the contract's
+// quotation ("%.2f"), after the user agreed when the settings ask for it. A
+// quotation without that limit price refuses the order. A stop or
+// take-profit order (price types "3" to "6") goes out as it is, with its
+// trigger: it never becomes an order that trades at once.
+//
+// A close on an exchange that tells today's positions from older ones goes
+// out as a close of each kind where it takes more lots than one kind holds;
+// the setting "FirstTodayLastTomorrow" only decides which kind goes first.
 //
 // Refusals leave a line in the output pane: the user's no ("委托被取消!",
 // a notice line, for plain orders; "委托被取消！", a cancel line, for
@@ -33,7 +39,7 @@ namespace order_module {
 // ("\Config\EntrustParam.ini").
 struct OrderEntrySettings {
   bool sendOrderAffirmBox = false;          // ask before sending
-  bool firstTodayLastTomorrow = false;      // close today's positions first
+  bool firstTodayLastTomorrow = false;      // close today's positions before older ones
   bool exceededMaxHandsSplitOrder = false;  // split orders above the variety's lot limit
   bool enableAutoDelOrder = false;
   int autoDelOrderType = 0;   // the check mode of a close order when enabled

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "order_module/order_record.h"
 
@@ -19,6 +20,14 @@ struct TaskCaller {
   std::int16_t tag = 0;
   std::string prompt;  // may be empty
 };
+
+// The tag of the orders the order panels send: the trader who just sent one
+// is told when it is refused.
+inline constexpr std::int16_t kOrderPanelTag = 1;
+
+// "委托被取消！" followed by two tabs: the user said no to a task's question,
+// its last message.
+inline constexpr std::string_view kCancelledByUserText = "委托被取消！\t\t";
 
 // How a close order looks at the account before it is sent.
 enum CheckMode : int {
@@ -42,8 +51,11 @@ struct CloseOrderTask {
   TaskCaller caller;
   OrderRecord order{};  // its customer number names the account
   int checkMode = kNoCheck;
-  // Close today's positions first also for an ordinary close.
+  // The exchange tells today's positions from older ones: an ordinary
+  // close of more lots than one kind holds goes out as a close of the older
+  // ones and a close today, the older ones first unless `todayFirst`.
   bool splitCloseToday = false;
+  bool todayFirst = false;
   int lotsPerSend = 0;  // the largest lots of one sent order; 0 or less: no limit
   int oneKeyMode = kOrdinary;
   bool confirm = false;  // ask the user before sending

@@ -23,8 +23,9 @@ struct ConnectionDisplay {
 
 // State 1 connected, 2 and 3 reconnecting, others disconnected; slot 0 is the
 // trading gateway, `quoteSlot` the market gateway, other slots get a line
-// without a prefix and no pane.
-ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot);
+// without a prefix and no pane. A connected gateway whose back end does not
+// answer (`answering` false) says so.
+ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot, bool answering = true);
 
 enum class TableView {
   kFundBar,

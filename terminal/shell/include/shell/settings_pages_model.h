@@ -76,6 +76,10 @@ struct ProxyEnabling {
 };
 // What the type item enables; user and password follow the box.
 ProxyEnabling ProxyEnablingOf(int item);
+// Why the type item cannot go with this address and port (texts as
+// typed), in the words the connection would use at the login ("SOCKS4代理
+// 服务器地址为空！"); empty when it can, and always for "不用代理".
+std::string ProxyFieldsRefusal(int item, std::string_view address, std::string_view port);
 
 // ---- Hot key ----
 

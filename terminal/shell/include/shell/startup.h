@@ -5,7 +5,9 @@
 // Every step that fails ends start-up after its message (or none, where the
 // user cancelled) and after undoing exactly what the earlier steps started.
 // Once the customer is logged in, every way out runs the whole shut-down:
-// log-out, engine, order module, portal library, and the log last.
+// log-out, the connections closed, engine, order module, portal library,
+// and the log last. Closing the connections before the threads are stopped
+// keeps a back end that does not answer from holding up the end.
 #pragma once
 
 #include <optional>
@@ -35,6 +37,9 @@ class StartupServices {
   virtual void StartOrderModule() = 0;
   virtual void StopOrderModule() = 0;
   virtual bool StartCommunication(std::string& message) = 0;
+  // Closes every connection to the back end: whatever waits for an answer
+  // ends at once. The portal library goes on until StopCommunication.
+  virtual void CloseConnections() = 0;
   virtual void StopCommunication() = 0;
   // The login dialog; true once the customer is logged in.
   virtual bool RunLoginDialog() = 0;
@@ -55,8 +60,12 @@ class StartupServices {
   // The registry settings, the default layout when none is stored, and the
   // main frame; false when the frame cannot be made.
   virtual bool CreateMainFrame() = 0;
+  // Logs every account out, waiting for the back end at most a short while.
   virtual void Logout() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
+  // The program was told to end (a desktop's log-out) before its main window
+  // came: start-up ends at its next step.
+  virtual bool QuitRequested() = 0;
 };
 
 // What is running, so that shut-down undoes exactly that.
@@ -76,8 +85,9 @@ class Lifecycle {
   // should run.
   bool Start();
 
-  // Stops whatever runs, in order: log-out, engine, order module, portal
-  // library, log. Each part once, however often this is called.
+  // Stops whatever runs, in order: log-out, the connections, engine, order
+  // module, portal library, log. Each part once, however often this is
+  // called.
   void Shutdown();
 
   const RunningParts& Running() const { return running_; }

@@ -17,7 +17,7 @@ constexpr int kClose = 32880;
 
 }  // namespace
 
-ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot) {
+ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot, bool answering) {
   ConnectionDisplay display;
   if (state >= 4) return display;
   display.shown = true;
@@ -31,7 +31,10 @@ ConnectionDisplay DescribeConnectionState(int state, int slot, int quoteSlot) {
     display.paneText = "行情:";
     display.pane = kQuoteStatePane;
   }
-  if (state == 1) {
+  if (state == 1 && !answering) {
+    display.line = prefix + "后台无应答。";
+    display.paneText += "无应答";
+  } else if (state == 1) {
     display.line = prefix + "已经连接。";
     display.paneText += "正常";
   } else if (state == 2 || state == 3) {

@@ -101,6 +101,15 @@ ProxyEnabling ProxyEnablingOf(int item) {
   return {.address = true, .port = true, .verifyBox = true};
 }
 
+std::string ProxyFieldsRefusal(int item, std::string_view address, std::string_view port) {
+  static constexpr const char* kProtocols[] = {"SOCKS4", "SOCKS5", "HTTP"};
+  if (item < 1 || item > 3) return {};
+  const std::string protocol = kProtocols[item - 1];
+  if (backend::TrimBlanks(address).empty()) return protocol + "代理服务器地址为空！";
+  if (backend::ParseDecimal(backend::TrimBlanks(port)).value_or(0) == 0) return protocol + "代理服务器端口为0！";
+  return {};
+}
+
 std::uint8_t HotKeyModifiersOfText(std::string_view text) {
   std::uint8_t modifiers = 0;
   if (text.find("Ctrl") != std::string_view::npos) modifiers |= 2;

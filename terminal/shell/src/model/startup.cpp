@@ -26,6 +26,7 @@ bool Lifecycle::Start() {
 
   if (!services_.RunLoginDialog()) return Fail({});
   running_.loggedIn = true;
+  if (services_.QuitRequested()) return Fail({});
 
   if (!services_.StartEngine(message)) return Fail(message.empty() ? std::string(kEngineFailedText) : message);
   running_.engine = true;
@@ -41,7 +42,7 @@ bool Lifecycle::Start() {
   }
 
   services_.ShowCustInformationDialog();
-  if (!services_.ConfirmSettlementStatement()) return Fail({});
+  if (services_.QuitRequested() || !services_.ConfirmSettlementStatement()) return Fail({});
 
   if (!services_.LoginQuoteGateway(quoteServers_, message)) return Fail(message);
 
@@ -50,7 +51,7 @@ bool Lifecycle::Start() {
     services_.StartInvestorServicePage();
   }
 
-  if (!services_.CreateMainFrame()) return Fail({});
+  if (services_.QuitRequested() || !services_.CreateMainFrame()) return Fail({});
   return true;
 }
 
@@ -59,6 +60,9 @@ void Lifecycle::Shutdown() {
     running_.loggedIn = false;
     services_.Logout();
   }
+  // Before the threads are stopped: a thread that waits for the back end's
+  // answer ends at once rather than when its answer times out.
+  if (running_.communication) services_.CloseConnections();
   if (running_.engine) {
     running_.engine = false;
     services_.StopEngine();

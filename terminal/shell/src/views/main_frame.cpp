@@ -31,6 +31,7 @@
 #include "ui/looks.h"
 #include "ui/message_box.h"
 #include "ui/order_form.h"
+#include "ui/quit_signals.h"
 
 namespace shell {
 namespace {
@@ -154,6 +155,7 @@ CMainFrame::CMainFrame(FrameContext context)
   QObject::connect(&clockTimer_, &QTimer::timeout, this, [this] {
     const std::string text = context_.clocks->FormatExchangeClockText(platform::LocalNow());
     if (context_.clocks->Built()) SetPaneText(kClockPane, text, false);
+    if (!shutDown_ && context_.everySecond) context_.everySecond();
   });
   QObject::connect(&pumpTimer_, &QTimer::timeout, this, [this] { PumpQueue(); });
   wakeTimer_.setSingleShot(true);
@@ -430,7 +432,9 @@ void CMainFrame::OnContractsReady() {
   if (client::CTQConfig* varieties = context_.registry->Find("VarietyParamSet")) varieties->Load();
 }
 
-void CMainFrame::ShowPushedMessageBox(std::string_view text) { pushedBoxes_.Post(std::string(text), kProgramTitle); }
+void CMainFrame::PostMessageBox(std::string_view text, ui::BoxIcon icon) {
+  boxes_.Post(std::string(text), kProgramTitle, icon);
+}
 
 void CMainFrame::OnTableChanged(const engine::TableChangeRecord& record) {
   // Only the tables that a bar or view shows are routed.
@@ -519,14 +523,16 @@ void CMainFrame::RunCommand(int id) {
       if (!platform::IsRegularFile(help)) {
         ui::ShowMessageBox(this, "帮助文档不存在", kProgramTitle);
       } else {
-        OpenInDesktopViewer(help, "加载帮助系统失败");
+        OpenInDesktopViewer(help, [this, help] { ShowGuide(help); });
       }
       return;
     }
     case command::kLogFolder: {
       // A desktop without a viewer for folders is told where the logs are.
       const std::string folder = platform::ResolvePath(".\\Log");
-      OpenInDesktopViewer(folder, "打开日志目录失败，日志目录为：" + folder);
+      OpenInDesktopViewer(folder, [this, folder] {
+        ui::ShowMessageBox(this, "打开日志目录失败，日志目录为：" + folder, kProgramTitle);
+      });
       return;
     }
     case command::kMarketArea:
@@ -554,23 +560,33 @@ void CMainFrame::showEvent(QShowEvent* event) {
   if (!FocusOrderForm()) KeepFocusInSight();
 }
 
-void CMainFrame::OpenInDesktopViewer(const std::string& path, const std::string& failure) {
+void CMainFrame::OpenInDesktopViewer(const std::string& path, std::function<void()> failed) {
   // The desktop's opener runs on its own; whether it found a viewer is
   // known only when it ends, and the window goes on meanwhile. It is not
   // the frame's child: a viewer still open when the frame goes keeps
   // running, and its end then reaches nothing of the frame.
   auto* opener = new QProcess;
-  const auto tell = [this, failure] { ui::ShowMessageBox(this, failure, kProgramTitle); };
   QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-  QObject::connect(opener, &QProcess::errorOccurred, this, [opener, tell](QProcess::ProcessError error) {
+  QObject::connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     opener->deleteLater();
-    tell();
+    failed();
   });
-  QObject::connect(opener, &QProcess::finished, this, [tell](int exitCode, QProcess::ExitStatus status) {
-    if (exitCode != 0 || status != QProcess::NormalExit) tell();
+  QObject::connect(opener, &QProcess::finished, this, [failed](int exitCode, QProcess::ExitStatus status) {
+    if (exitCode != 0 || status != QProcess::NormalExit) failed();
   });
   opener->start("xdg-open", {QFile::decodeName(path.c_str())});
+}
+
+void CMainFrame::ShowGuide(const std::string& path) {
+  if (helpWindow_.isNull()) helpWindow_ = new HelpWindow(this);
+  if (!helpWindow_->Load(path)) {
+    ui::ShowMessageBox(this, "加载帮助系统失败，帮助文档为：" + path, kProgramTitle);
+    return;
+  }
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
 }
 
 void CMainFrame::HideToTray(bool locked) {
@@ -627,8 +643,23 @@ void CMainFrame::CloseFromTray() {
   close();
 }
 
+void CMainFrame::QuitWithoutAsking() {
+  if (shutDown_) return;
+  ui::CloseModalWindows();
+  // Once their loops have ended: a window that a loop below still uses is
+  // not destroyed under it, so every loop is ended and the program, back
+  // in its main loop, destroys the frame.
+  QTimer::singleShot(0, this, [this] {
+    ui::CloseModalWindows();
+    FinishShutdown();
+    hide();
+    QCoreApplication::exit(0);
+  });
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle)) {
+  // While the shut-down runs, the window stays; it closes once it is done.
+  if (shutdownRunning_ || (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle))) {
     event->ignore();
     return;
   }
@@ -639,16 +670,21 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::FinishShutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  shutdownRunning_ = true;
   if (context_.watchArrivals) context_.watchArrivals({});
-  context_.shutdown();
   pumpTimer_.stop();
   wakeTimer_.stop();
-  clockTimer_.stop();
   outputTimer_.stop();
+  // The clock goes on and the window paints while the log-out waits for the
+  // back end.
+  status_->SetPaneText(0, kQuittingText);
+  context_.shutdown();
+  clockTimer_.stop();
   context_.registryStore->SetString(kFrameSettingsSection, kLayoutKey, SaveLayout());
   context_.registryStore->SetString(kFrameSettingsSection, kPlacementKey, SavePlacement());
   tray_->Remove();
   hotKey_.Unregister();
+  shutdownRunning_ = false;
 }
 
 }  // namespace shell

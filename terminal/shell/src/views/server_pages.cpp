@@ -232,15 +232,16 @@ CTQProxyServerSet::CTQProxyServerSet(QWidget* parent, client::ConfigRegistry& re
   outer->addStretch(1);
   type_->setCurrentIndex(0);
   OpenArea("ProxyServerSet");
-  ApplyType(true);
-  connect(type_, &QComboBox::activated, this, [this] { ApplyType(false); });
+  ApplyType(false);
+  connect(type_, &QComboBox::activated, this, [this] { ApplyType(true); });
   connect(verify_, &QCheckBox::clicked, this, [this] { EnableUser(); });
 }
 
-void CTQProxyServerSet::ApplyType(bool keepTexts) {
-  if (!keepTexts) {
-    for (QLineEdit* edit : {address_, port_, user_, password_}) edit->clear();
-  }
+void CTQProxyServerSet::ApplyType(bool chosen) {
+  // Another kind of proxy is mostly the same server: its address, port and
+  // user stay, and come back with the kind that uses them; the password is
+  // typed again for the kind chosen.
+  if (chosen) password_->clear();
   const ProxyEnabling enabling = ProxyEnablingOf(type_->currentIndex());
   address_->setEnabled(enabling.address);
   port_->setEnabled(enabling.port);
@@ -261,6 +262,17 @@ void CTQProxyServerSet::ShowRecord(const ProxySettings& record) {
   verify_->setChecked(record.verifyUser);
   user_->setText(ui::FromGbk(FieldText(record.server.user)));
   password_->setText(ui::FromGbk(FieldText(record.server.userPassword)));
+}
+
+bool CTQProxyServerSet::ConfirmPage() {
+  const std::string refusal =
+      ProxyFieldsRefusal(type_->currentIndex(), ui::ToGbk(address_->text()), ui::ToGbk(port_->text()));
+  if (refusal.empty()) return true;
+  ui::ShowMessageBox(this, refusal, kProgramTitle, ui::BoxIcon::kWarning);
+  QLineEdit* fault = backend::TrimBlanks(ui::ToGbk(address_->text())).empty() ? address_ : port_;
+  fault->setFocus(Qt::OtherFocusReason);
+  fault->selectAll();
+  return false;
 }
 
 void CTQProxyServerSet::ReadRecord(ProxySettings& record) {

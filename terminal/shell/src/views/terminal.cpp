@@ -173,12 +173,25 @@ CQuentaraApp::~CQuentaraApp() {
   delete frame_;
   ClearSettingsPages();
   lifecycle_.Shutdown();
+  quitSignals_.reset();
   quotes::TheQuoteObject().SetQuoteSubscriber(nullptr);
   client::InstallShellServices(nullptr);
   platform::SetFileNoteListener({});
 }
 
-bool CQuentaraApp::InitInstance() { return lifecycle_.Start(); }
+bool CQuentaraApp::InitInstance() {
+  quitSignals_ = std::make_unique<ui::QuitSignals>([this] { OnQuitSignal(); });
+  return lifecycle_.Start();
+}
+
+void CQuentaraApp::OnQuitSignal() {
+  if (frame_ != nullptr) {
+    frame_->QuitWithoutAsking();
+    return;
+  }
+  quitRequested_ = true;
+  ui::CloseModalWindows();
+}
 
 bool CQuentaraApp::InitialiseToolkit() {
   if (QApplication::instance() == nullptr) return false;
@@ -233,6 +246,12 @@ void CQuentaraApp::StopOrderModule() {
 }
 
 bool CQuentaraApp::StartCommunication(std::string& message) { return backend::StartCommunication(version_, message); }
+
+void CQuentaraApp::CloseConnections() {
+  backend::CloseConnections();
+  // A log-out still waiting has ended with its connection.
+  if (logoutThread_.joinable()) logoutThread_.join();
+}
 
 void CQuentaraApp::StopCommunication() {
   backend::StopCommunication();
@@ -382,6 +401,7 @@ bool CQuentaraApp::CreateMainFrame() {
   context.watchArrivals = [](std::function<void()> wake) { backend::TheResultQueue().SetArrivalHook(std::move(wake)); };
   context.deliverOrderResults = [] { order_module::DeliverOrderModuleResults(); };
   context.shutdown = [this] { lifecycle_.Shutdown(); };
+  context.everySecond = [this] { ShowAnswering(); };
   context.views = {.engine = &engine_,
                    .quotes = &quotes::TheQuoteObject(),
                    .orders = &orderSubmission_,
@@ -408,7 +428,18 @@ bool CQuentaraApp::CreateMainFrame() {
   return true;
 }
 
-void CQuentaraApp::Logout() { client::Logout(); }
+void CQuentaraApp::Logout() {
+  // Nobody is asked anything any more: the program ends.
+  StopQuestions();
+  loggedOut_ = false;
+  logoutThread_ = std::thread([this] {
+    client::Logout();
+    loggedOut_ = true;
+  });
+  if (!ui::KeepPaintingUntil([this] { return loggedOut_.load(); }, kLogoutBound)) {
+    WriteLog(backend::kLogNote, "客户录出" + std::to_string(kLogoutBound.count()) + "毫秒内未完成，不再等待。");
+  }
+}
 
 void CQuentaraApp::ShowMessage(const std::string& text) { ui::ShowMessageBox(frame_, text, kProgramTitle); }
 
@@ -418,7 +449,29 @@ int CQuentaraApp::AppendOutputLine(std::string_view text, int lineType) {
 }
 
 void CQuentaraApp::ShowConnectionState(int state, int slot) {
-  const ConnectionDisplay display = DescribeConnectionState(state, slot, engine_.QuoteConnectionIndex());
+  if (slot < 0 || slot >= backend::kSlotCount) return;
+  SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
+  shown.state = state;
+  shown.answering = backend::IsSlotAnswering(slot);
+  ShowSlot(slot);
+}
+
+void CQuentaraApp::ShowAnswering() {
+  for (const int slot : {0, engine_.QuoteConnectionIndex()}) {
+    if (slot < 0 || slot >= backend::kSlotCount) continue;
+    SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
+    const bool answering = backend::IsSlotAnswering(slot);
+    if (answering == shown.answering) continue;
+    shown.answering = answering;
+    // A connection that is not up says that rather.
+    if (shown.state == 1) ShowSlot(slot);
+  }
+}
+
+void CQuentaraApp::ShowSlot(int slot) {
+  const SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
+  const ConnectionDisplay display =
+      DescribeConnectionState(shown.state, slot, engine_.QuoteConnectionIndex(), shown.answering);
   if (!display.shown) return;
   AppendOutputLine(display.line, client::kConnectionLine);
   if (frame_ != nullptr && display.pane != 0) frame_->SetPaneText(display.pane, display.paneText, true);
@@ -430,7 +483,7 @@ void CQuentaraApp::OnContractsReady() {
 
 // Pushes reach the shell only through the frame's pump: the frame is there.
 void CQuentaraApp::ShowPushedMessageBox(std::string_view text) {
-  if (frame_ != nullptr) frame_->ShowPushedMessageBox(text);
+  if (frame_ != nullptr) frame_->PostMessageBox(text);
 }
 
 void CQuentaraApp::OnTableChanged(const engine::TableChangeRecord& record) {
@@ -458,8 +511,19 @@ void CQuentaraApp::OnOrderResults(const backend::CGlobalStringList& result) {
     joined.append(line).append("\n");
     shown.lines.emplace_back(line);
   }
-  if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) ui::ShowMessageBox(frame_, joined, kProgramTitle);
-  if (frame_ != nullptr) frame_->AfterOrderResult(shown);
+  // The refusal of an order just sent from the order panel is shown as the
+  // panel's own checks are, whatever the settings; every other result when
+  // the settings ask for a box. The user's own no needs no box. Results come
+  // within the queue drain, so their boxes hold neither it nor the screen.
+  if (frame_ == nullptr) return;
+  const bool refused = shown.failed && shown.callerTag == std::to_string(order_module::kOrderPanelTag) &&
+                       !shown.lines.empty() && shown.lines.back() != order_module::kCancelledByUserText;
+  if (refused) {
+    frame_->PostMessageBox(joined, ui::BoxIcon::kWarning);
+  } else if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) {
+    frame_->PostMessageBox(joined, ui::BoxIcon::kInformation);
+  }
+  frame_->AfterOrderResult(shown);
 }
 
 void CQuentaraApp::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {

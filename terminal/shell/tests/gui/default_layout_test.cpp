@@ -3,7 +3,8 @@
 // board is seen filling the form; and a start that prints no warning. At
 // the laptop's and the desktop's screen, once the frame has its size: the
 // whole order row in sight, the columns read first of the order, trade and
-// position bars whole, and the prices of both sides of the board.
+// position bars whole, and the prices of both sides of the board; and the
+// same kept by a layout saved at another size.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -214,5 +215,82 @@ TEST_F(DefaultLayout, TheBoardAndTheOrderPanelAreSeenTogetherAndTheStartPrintsNo
   EXPECT_THAT(warnings.Warnings(), ::testing::IsEmpty());
   frame->CloseFromTray();
 }
+
+// A layout saved at one size and restored at another, as the desktop gives
+// the frame its size at the start.
+struct SizeChange {
+  QSize saved;
+  QSize present;
+};
+
+class RestoredLayout : public TerminalSession, public ::testing::WithParamInterface<SizeChange> {};
+
+TEST_P(RestoredLayout, KeepsTheOrderPanelWholeTheBoardsPricesAndTheCentresRoomAndWhatTheUserClosed) {
+  const SizeChange sizes = GetParam();
+  {
+    shell::CQuentaraApp terminal;
+    ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+    shell::CMainFrame* frame = terminal.Frame();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
+    frame->resize(sizes.saved);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame->DefaultLayoutPending(); }));
+    ui::testing::Settle();
+    // The fund bar closed: brought to the front of its tabs, then closed.
+    frame->ToggleBar(shell::bar::kFund);
+    frame->ToggleBar(shell::bar::kFund);
+    ASSERT_FALSE(frame->IsBarOpen(shell::bar::kFund));
+    frame->CloseFromTray();
+  }
+  shell::CQuentaraApp terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  shell::CMainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
+  EXPECT_EQ(frame->size(), sizes.saved);
+  frame->resize(sizes.present);
+  auto* dock = dynamic_cast<tradeviews::CTqDockableOrder*>(frame->BarContent(shell::bar::kOrderDock));
+  ASSERT_NE(dock, nullptr);
+  const auto* boardGrid = frame->findChild<QTableView*>("CTMarketOptionGridCtrl");
+  ASSERT_NE(boardGrid, nullptr);
+  const auto barGrid = [&](int barId) {
+    return frame->BarContent(barId)->findChild<QTableView*>(QString(), Qt::FindDirectChildrenOnly);
+  };
+  // The board's series with its prices, and the day's orders, have come.
+  ASSERT_TRUE(ui::testing::WaitUntil([&] {
+    return boardGrid->model()->rowCount() > 0 &&
+           boardGrid->model()->index(0, marketviews::option_column::kAsk).data() != QVariant("-") &&
+           barGrid(shell::bar::kOrder)->model()->rowCount() > 0;
+  }));
+  const auto faults = [&] {
+    LayoutFaults found(*frame);
+    found.CheckOrderPanel(*dock->View());
+    found.CheckColumnsWhole("board", *boardGrid, BoardPriceCaptions());
+    frame->ShowBar(shell::bar::kOrder, true);
+    found.CheckColumnsWhole("order bar", *barGrid(shell::bar::kOrder), kReadFirst[0].captions);
+    return found.Faults();
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame->DefaultLayoutPending(); }));
+  ui::testing::WaitUntil([&] { return faults().empty(); });
+  EXPECT_THAT(faults(), ::testing::IsEmpty());
+  EXPECT_GE(frame->Centre()->width(), sizes.present.width() / 4);
+  // The layout is the one saved, not the default.
+  EXPECT_FALSE(frame->IsBarOpen(shell::bar::kFund));
+  frame->ShowBar(shell::bar::kTrade, true);
+  EXPECT_FALSE(ui::testing::SaveScreenshot(frame, "restored_layout_" + std::to_string(sizes.saved.width()) + "_at_" +
+                                                      std::to_string(sizes.present.width()))
+                   .empty());
+  frame->CloseFromTray();
+}
+
+// From a laptop's screen to another of the same class, and from a large
+// screen whose layout had the order and trade bars on the right.
+INSTANTIATE_TEST_SUITE_P(ScreensTradersUse, RestoredLayout,
+                         ::testing::Values(SizeChange{QSize(1280, 800), QSize(1366, 768)},
+                                           SizeChange{QSize(2560, 1440), QSize(1366, 768)}),
+                         [](const ::testing::TestParamInfo<SizeChange>& info) {
+                           const auto name = [](QSize size) {
+                             return std::to_string(size.width()) + "x" + std::to_string(size.height());
+                           };
+                           return name(info.param.saved) + "_at_" + name(info.param.present);
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Help and the log folder of the logged-in terminal: F1 opens the user guide
-// that ships beside the program in the desktop's viewer, and both commands
-// say so when there is no guide or no viewer instead of doing nothing.
+// that ships beside the program in the desktop's viewer, else in the
+// program's own window; the log folder's place is told where no viewer
+// opens it; neither does nothing.
 #include <gtest/gtest.h>
 
 #include <QTextBrowser>
@@ -97,23 +98,39 @@ TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
   EXPECT_EQ(RunOpening(shell::command::kLogFolder, record, said), (folder_ / "Log").string());
   EXPECT_EQ(said, "");
 
-  // A desktop whose opener finds no viewer, and one without an opener.
+  // A desktop whose opener finds no viewer, and one without an opener: the
+  // guide shows in the program's own window, read-only; the log folder's
+  // place is told.
   const std::string logFolderFailure = "打开日志目录失败，日志目录为：" + (folder_ / "Log").string();
-  InstallViewer(3);
-  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
-  EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
-  fs::create_directories(folder_ / "empty");
-  ::setenv("PATH", (folder_ / "empty").c_str(), 1);
-  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败");
-  EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
+  for (const bool withOpener : {true, false}) {
+    SCOPED_TRACE(withOpener ? "an opener without a viewer" : "no opener");
+    if (withOpener) {
+      InstallViewer(3);
+    } else {
+      fs::create_directories(folder_ / "empty");
+      ::setenv("PATH", (folder_ / "empty").c_str(), 1);
+    }
+    std::string said;
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+    frame_->CommandAction(shell::command::kHelp)->trigger();
+    QWidget* shown = nullptr;
+    EXPECT_TRUE(
+        ui::testing::WaitUntil([&] { return (shown = ui::testing::FindShownWindow("helpWindow")) != nullptr; }));
+    ui::testing::CancelWatches();
+    EXPECT_EQ(said, "");
+    auto* viewer = qobject_cast<QTextBrowser*>(shown);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isReadOnly());
+    EXPECT_TRUE(viewer->toPlainText().contains(ui::FromGbk("登录")));
+    EXPECT_TRUE(viewer->toPlainText().contains(ui::FromGbk("快捷键")));
+    ui::testing::SaveScreenshot(viewer, withOpener ? "help_guide_no_viewer" : "help_guide_no_opener");
+    viewer->close();
+    EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
+  }
 
-  // What the guide shows.
-  QTextBrowser viewer;
-  viewer.resize(900, 1100);
-  viewer.setSource(QUrl::fromLocalFile(QString::fromStdString(guide.string())));
-  EXPECT_TRUE(viewer.toPlainText().contains(ui::FromGbk("登录")));
-  EXPECT_TRUE(viewer.toPlainText().contains(ui::FromGbk("快捷键")));
-  ui::testing::SaveScreenshot(&viewer, "help_guide");
+  // A guide that holds nothing to show: the message names its file.
+  std::ofstream(guide, std::ios::trunc).close();
+  EXPECT_EQ(Run(shell::command::kHelp), "加载帮助系统失败，帮助文档为：" + guide.string());
 }
 
 }  // namespace

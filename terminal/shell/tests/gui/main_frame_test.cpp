@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,6 +42,10 @@ class RecordingTerminal : public shell::CQuentaraApp {
   void Logout() override {
     steps.push_back("logout");
     CQuentaraApp::Logout();
+  }
+  void CloseConnections() override {
+    steps.push_back("close connections");
+    CQuentaraApp::CloseConnections();
   }
   void StopEngine() override {
     steps.push_back("stop engine");
@@ -73,6 +80,9 @@ class StubOrderForm : public QLineEdit, public ui::OrderForm {
   int focused = -1;
   int reloads = 0;
 };
+
+const std::vector<std::string> kShutdownSteps{
+    "logout", "close connections", "stop engine", "stop order module", "stop communication", "close log"};
 
 struct Routed {
   std::vector<int> tables;
@@ -200,8 +210,7 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   frame->close();
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   EXPECT_EQ(question, "确定退出程序吗？");
-  EXPECT_EQ(terminal.steps, (std::vector<std::string>{"logout", "stop engine", "stop order module",
-                                                      "stop communication", "close log"}));
+  EXPECT_EQ(terminal.steps, kShutdownSteps);
   EXPECT_FALSE(order_module::TheOrderModule().IsRunning());
   // The frame took its wake from the result queue as it went: an item that
   // arrives now reaches nothing of it.
@@ -213,6 +222,53 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   ui::RegistryStore registry("Tolvane\\Brennark\\Quentara");
   EXPECT_EQ(registry.GetString("Settings", shell::kLayoutKey, "").rfind("qt1:", 0), 0u);
   EXPECT_EQ(registry.GetString("Settings", shell::kPlacementKey, "").rfind("qt1:", 0), 0u);
+}
+
+// The back end stops answering (its process stopped) while the terminal
+// runs: quitting waits for the log-out a short while only, the window
+// painting the progress in the status bar meanwhile, and keeps the layout.
+// The market stands still: a fill pushed before the stop would have the
+// engine ask the stopped back end for its fee rate on the GUI thread, which
+// waits for the answer's time-out whether the terminal quits or not.
+class QuitWhileStalled : public shell::testing::TerminalSession {
+ protected:
+  QuitWhileStalled() : TerminalSession(shell::testing::StillMarket()) {}
+};
+
+TEST_F(QuitWhileStalled, QuittingWhileTheBackEndDoesNotAnswerEndsWithinTheBoundAndKeepsTheLayout) {
+  RecordingTerminal terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  CMainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }));
+  server_->Pause();
+
+  // What the status bar says whenever a timer fires while the program ends.
+  std::vector<std::string> progress;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (terminal.Frame() == nullptr) return;
+    progress.push_back(frame->PaneText(0));
+    if (progress.size() == 1) ui::testing::SaveScreenshot(frame, "quitting_while_the_back_end_stalls");
+  });
+  ui::testing::WhenMessageBox(ui::Answer::kYes, [&](const std::string&) { watch.start(50); });
+  QElapsedTimer quitting;
+  quitting.start();
+  frame->close();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
+  // The product waits for the log-out 2 s at most; a quit that waited for
+  // the back end's answers would end only once they timed out (15 s each).
+  EXPECT_LT(quitting.elapsed(), 15000);
+  watch.stop();
+  EXPECT_EQ(terminal.steps, kShutdownSteps);
+  ASSERT_FALSE(progress.empty()) << "the timers ran while the log-out waited";
+  EXPECT_EQ(progress.front(), shell::kQuittingText);
+  const std::vector<simbackend::ReceivedRequest> received = server_->Requests();
+  EXPECT_TRUE(std::none_of(received.begin(), received.end(), [](const simbackend::ReceivedRequest& request) {
+    return request.function == 5461;
+  })) << "the back end read nothing while stopped";
+  ui::RegistryStore registry("Tolvane\\Brennark\\Quentara");
+  EXPECT_EQ(registry.GetString("Settings", shell::kLayoutKey, "").rfind("qt1:", 0), 0u);
+  server_->Resume();
 }
 
 TEST_F(MainFrameSession, TheHotKeyHidesAndRestoresAsTheTrayDoesAndTheLockAsksForThePassword) {

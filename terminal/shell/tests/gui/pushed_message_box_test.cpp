@@ -33,10 +33,10 @@ class PushedMessageBoxes : public shell::testing::TerminalSession {
   void SetUp() override {
     TerminalSession::SetUp();
     // The order goes out without a question, and its result shows in the
-    // output pane alone: the only boxes are the back end's.
+    // output pane alone unless the test asks for its box.
     const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
     platform::WriteIniString(ini, "EntrustCommon", "SendOrderAffirmBox", "0");
-    platform::WriteIniString(ini, "EntrustCommon", "OrderReturnHintBox", "0");
+    platform::WriteIniString(ini, "EntrustCommon", "OrderReturnHintBox", orderResultBoxes_ ? "1" : "0");
     terminal_ = std::make_unique<shell::CQuentaraApp>();
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
@@ -76,6 +76,13 @@ class PushedMessageBoxes : public shell::testing::TerminalSession {
 
   std::unique_ptr<shell::CQuentaraApp> terminal_;
   shell::CMainFrame* frame_ = nullptr;
+  bool orderResultBoxes_ = false;
+};
+
+// With "下单返回弹信息框" on, every order result shows in a box too.
+class OrderResultBoxes : public PushedMessageBoxes {
+ protected:
+  OrderResultBoxes() { orderResultBoxes_ = true; }
 };
 
 TEST_F(PushedMessageBoxes, TheTerminalGoesOnBehindABoxAndBoxesInARowShowInTurn) {
@@ -121,6 +128,30 @@ TEST_F(PushedMessageBoxes, TheTerminalGoesOnBehindABoxAndBoxesInARowShowInTurn) 
     ui::testing::Settle();
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"[风控提示]请注意持仓风险", "[通知]第二条消息", "[通知]第三条消息"}));
+  EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);
+}
+
+// An order's result box stands as the back end's do: what comes behind it
+// (a fill, the back end's own box) is handled while it shows, and the boxes
+// take their turns.
+TEST_F(OrderResultBoxes, AnOrderResultsBoxHoldsNothingUpEither) {
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return CopperLongLots() > 0; }));
+  const int tradesBefore = CopperTrades();
+  ASSERT_TRUE(shell::testing::SubmitDemoOrder(*terminal_));
+  ASSERT_TRUE(ui::testing::WaitUntil([] { return ui::testing::ShownMessageBox() != nullptr; }));
+  const std::string result = ShownBoxText();
+  EXPECT_NE(result.find("委托单发送成功"), std::string::npos) << result;
+
+  ASSERT_GT(server_->PushMessageBox(kCustomer, "通知", "盘后结算提示"), 0u);
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame_, "[通知]盘后结算提示"));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return CopperTrades() == tradesBefore + 1; }));
+  EXPECT_EQ(ShownBoxText(), result);
+
+  ASSERT_TRUE(ui::testing::PressBoxButton(ui::testing::ShownMessageBox(), ui::Answer::kOk));
+  ASSERT_TRUE(ui::testing::WaitUntil(
+      [&] { return ui::testing::ShownMessageBox() != nullptr && ShownBoxText() == "[通知]盘后结算提示"; }));
+  ASSERT_TRUE(ui::testing::PressBoxButton(ui::testing::ShownMessageBox(), ui::Answer::kOk));
+  ui::testing::Settle();
   EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);
 }
 

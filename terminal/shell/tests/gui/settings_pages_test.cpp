@@ -12,10 +12,12 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -224,15 +226,15 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
         EXPECT_EQ(ui::ToGbk(type->currentText()), "SOCK5代理");
         EXPECT_EQ(address->text(), "10.1.1.1");
         Choose(type, "不用代理");
-        EXPECT_TRUE(address->text().isEmpty());
+        EXPECT_EQ(address->text(), "10.1.1.1");
         EXPECT_FALSE(address->isEnabled());
         EXPECT_FALSE(verify->isEnabled() || verify->isChecked());
         Choose(type, "SOCK4代理");
         EXPECT_TRUE(address->isEnabled());
         EXPECT_FALSE(verify->isEnabled());
         Choose(type, "HTTP代理");
-        QTest::keyClicks(address, "10.2.2.2");
-        QTest::keyClicks(Find<QLineEdit>(proxy, 1060), "80800");  // the last digit is not taken
+        Retype(address, "10.2.2.2");
+        Retype(Find<QLineEdit>(proxy, 1060), "80800");  // the last digit is not taken
         Click(verify);
         QLineEdit* user = Find<QLineEdit>(proxy, 1061);
         EXPECT_TRUE(user->isEnabled());
@@ -306,6 +308,51 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
 // A price level that would move a price of a contract in view past its
 // day's limits is refused as the edit is left, and the level taken before
 // comes back; a level inside the day is taken.
+// Another proxy type keeps the address, port and user (the password is
+// typed again); a type without its address is refused on OK with the
+// words the login would have used, the page brought to the front with the
+// focus on the address, and nothing written until it has one.
+TEST_F(SettingsPages, AnotherProxyTypeKeepsTheAddressAndOneWithoutAnAddressIsRefusedOnOk) {
+  Records().proxy.server.proxyType = 5;
+  shell::SetField(Records().proxy.server.proxyIp, "10.3.3.3");
+  Records().proxy.server.proxyPort = 3128;
+  Records().proxy.verifyUser = true;
+  shell::SetField(Records().proxy.server.user, "trader");
+  shell::SetField(Records().proxy.server.userPassword, "secret");
+  std::string refusal;
+  RunSheet(
+      [&](shell::SettingsSheet& sheet) {
+        QWidget* proxy = ShowPage(sheet, "设置代理服务器", "CTQProxyServerSet");
+        ASSERT_NE(proxy, nullptr);
+        QComboBox* type = Find<QComboBox>(proxy, 1058);
+        QLineEdit* address = Find<QLineEdit>(proxy, 1059);
+        Choose(type, "SOCK4代理");
+        EXPECT_EQ(address->text(), "10.3.3.3");
+        EXPECT_EQ(Find<QLineEdit>(proxy, 1060)->text(), "3128");
+        EXPECT_EQ(Find<QLineEdit>(proxy, 1061)->text(), "trader");
+        EXPECT_EQ(Find<QLineEdit>(proxy, 1062)->text(), "");
+        ui::testing::SaveScreenshot(&sheet, "settings_proxy_type_changed");
+
+        Retype(address, "");
+        ShowPage(sheet, "常规", "CTQEntrustParamSetCommon");
+        const auto files = shell::testing::ConfigFiles(folder_ / "Config");
+        ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
+        QTest::mouseClick(sheet.findChild<QPushButton*>("ok"), Qt::LeftButton);
+        EXPECT_EQ(refusal, "SOCKS4代理服务器地址为空！");
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(ui::ToGbk(sheet.Tree()->currentItem()->text(0)), "设置代理服务器");
+        EXPECT_EQ(sheet.focusWidget(), address);
+        EXPECT_EQ(shell::testing::ConfigFiles(folder_ / "Config"), files);
+        ui::testing::SaveScreenshot(&sheet, "settings_proxy_without_address");
+        Retype(address, "10.4.4.4");
+      },
+      "ok");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyType"), "1");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyIP"), "10.4.4.4");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyPort"), "3128");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "User"), "trader");
+}
+
 TEST_F(SettingsPages, APriceLevelThatLeavesTheDayIsRefused) {
   ASSERT_TRUE(ui::testing::WaitUntil(
       [&] { return !shell::QuotedDayBands(quotes::TheQuoteObject(), terminal_->Engine()).empty(); }));
@@ -668,6 +715,113 @@ TEST(LoginSettings, TheLoginDialogsSettingsShowTheCommunicationPagesAndOfferTheA
   EXPECT_EQ(platform::ReadIniString(program.PathOf("Config/Configs.ini"), "TraderServerSet", "Port_1", ""), "17009");
   ui::testing::CancelWatches();
   shell::ClearSettingsPages();
+}
+
+// What a trader working by keyboard finds in every page: Tab runs from the
+// tree through the page's controls to OK and Cancel and back to the tree,
+// out of every grid (whose cells take the arrows); each control shows that
+// it has the focus; Ctrl+Tab turns to the next page with the focus on its
+// first control. Of a group of radio buttons Tab reaches the checked one,
+// the arrows the others, as in any desktop dialog.
+TEST_F(SettingsPages, TabReachesEveryControlOfEveryPageAndTheFocusIsAlwaysSeen) {
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);  // a caret that does not blink
+  RunSheet(
+      [&](shell::SettingsSheet& sheet) {
+        QTreeWidget* tree = sheet.Tree();
+        std::vector<QTreeWidgetItem*> pages;
+        for (int category = 0; category < tree->topLevelItemCount(); ++category) {
+          for (int page = 0; page < tree->topLevelItem(category)->childCount(); ++page) {
+            pages.push_back(tree->topLevelItem(category)->child(page));
+          }
+        }
+        ASSERT_EQ(pages.size(), 7u);
+        const auto name = [](const QWidget* widget) {
+          return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
+                 ui::ToGbk(widget->property("text").toString()) + "\"";
+        };
+        // Whether the widget looks otherwise with the focus than without.
+        const auto focusSeen = [](QWidget* widget) {
+          widget->setFocus(Qt::TabFocusReason);
+          ui::testing::Settle();
+          const QImage focused = widget->grab().toImage();
+          widget->clearFocus();
+          ui::testing::Settle();
+          return focused != widget->grab().toImage();
+        };
+        const auto focused = [] { return QApplication::focusWidget(); };
+        for (QTreeWidgetItem* page : pages) {
+          SCOPED_TRACE(ui::ToGbk(page->text(0)));
+          tree->setCurrentItem(page);
+          tree->setFocus(Qt::TabFocusReason);
+          ui::testing::Settle();
+          std::vector<QWidget*> controls;
+          for (QWidget* widget : sheet.findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                widget->focusProxy() == nullptr) {
+              controls.push_back(widget);
+            }
+          }
+          // Once round, back to the tree, each control once.
+          std::vector<QWidget*> reached{tree};
+          for (std::size_t step = 0; step <= controls.size(); ++step) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            if (focused() == tree) break;
+            EXPECT_EQ(std::count(reached.begin(), reached.end(), focused()), 0) << name(focused());
+            reached.push_back(focused());
+          }
+          EXPECT_EQ(focused(), tree);
+          EXPECT_EQ(ui::ToGbk(reached.back()->property("text").toString()), "取消");
+          for (QWidget* control : controls) {
+            const auto* radio = qobject_cast<QRadioButton*>(control);
+            const bool groupReached =
+                radio != nullptr && std::any_of(reached.begin(), reached.end(), [&](QWidget* w) {
+                  return qobject_cast<QRadioButton*>(w) != nullptr && w->parent() == radio->parent();
+                });
+            const bool wasReached = std::count(reached.begin(), reached.end(), control) > 0;
+            EXPECT_TRUE(wasReached || groupReached) << name(control);
+            if (wasReached) {
+              EXPECT_TRUE(focusSeen(control)) << name(control);
+            }
+          }
+          // Shift+Tab goes back the same way.
+          tree->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(focused(), Qt::Key_Backtab);
+          EXPECT_EQ(focused(), reached.back());
+        }
+
+        // The gateway grid: its rows take the arrows, Tab and Shift+Tab leave it.
+        QWidget* gateways = ShowPage(sheet, "设置网关", "CTQTraderServerSet");
+        ASSERT_NE(gateways, nullptr);
+        auto* list = Find<QTableWidget>(gateways, 1012);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentCell(0, 0);
+        if (list->rowCount() > 1) {
+          QTest::keyClick(list, Qt::Key_Down);
+          EXPECT_EQ(list->currentRow(), 1);
+        }
+        QTest::keyClick(list, Qt::Key_Backtab);
+        EXPECT_EQ(focused(), Find<QPushButton>(gateways, 1016));
+
+        // Ctrl+Tab: the next page, the focus on its first control and in
+        // sight; after the last the first, and back with Ctrl+Shift+Tab.
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+          QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
+          const std::size_t next = (page + 1) % pages.size();
+          EXPECT_EQ(tree->currentItem(), pages[next]) << page;
+          ASSERT_NE(focused(), nullptr);
+          EXPECT_NE(focused(), tree);
+          EXPECT_TRUE(focused()->isVisible()) << name(focused());
+          QWidget* first = focused();
+          EXPECT_TRUE(focusSeen(first)) << name(first);
+          first->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(tree->currentItem(), pages.back());
+        ui::testing::SaveScreenshot(&sheet, "settings_sheet_after_ctrl_shift_tab");
+      },
+      "cancel");
+  QApplication::setCursorFlashTime(flashTime);
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ TEST(ConnectionState, LinesAndPanesByStateAndSlot) {
     EXPECT_EQ(display.paneText, c.paneText);
   }
   EXPECT_FALSE(shell::DescribeConnectionState(4, 0, 1).shown);
+  // A connected back end that does not answer; a lost connection says only that.
+  const shell::ConnectionDisplay stalled = shell::DescribeConnectionState(1, 0, 1, false);
+  EXPECT_EQ(stalled.line, "交易网关：后台无应答。");
+  EXPECT_EQ(stalled.paneText, "交易:无应答");
+  EXPECT_EQ(shell::DescribeConnectionState(2, 1, 1, false).paneText, "行情:重连");
 }
 
 TEST(TableRouting, APositionChangeReachesTheBarTheExerciseViewAndTheOrderPanel) {

@@ -95,6 +95,25 @@ TEST(ProxyTypes, StoredTypesShowTheirItemAndItemsStoreByTheVerifyBox) {
   EXPECT_FALSE(http.uncheckBox);
 }
 
+TEST(ProxyTypes, AProxyWithoutItsAddressOrPortIsRefusedInTheLoginsWords) {
+  const struct {
+    int item;
+    const char* address;
+    const char* port;
+    const char* refusal;
+  } cases[] = {
+      {0, "", "", ""},
+      {1, "", "1080", "SOCKS4代理服务器地址为空！"},
+      {2, "  ", "1080", "SOCKS5代理服务器地址为空！"},
+      {3, "10.1.1.1", "", "HTTP代理服务器端口为0！"},
+      {3, "10.1.1.1", "0", "HTTP代理服务器端口为0！"},
+      {3, "10.1.1.1", "8080", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::ProxyFieldsRefusal(c.item, c.address, c.port), c.refusal) << c.item << " " << c.address;
+  }
+}
+
 TEST(HotKeyText, ModifiersComeFromTheNamesInTheText) {
   EXPECT_EQ(shell::HotKeyModifiersOfText("Ctrl+Alt+H"), 3);
   EXPECT_EQ(shell::HotKeyModifiersOfText("Ctrl+Shift+Alt+F5"), 7);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ class FakeServices : public shell::StartupServices {
     message = "通讯模块启动失败";
     return Step("communication");
   }
+  void CloseConnections() override { calls.push_back("close connections"); }
   void StopCommunication() override { calls.push_back("stop communication"); }
   bool RunLoginDialog() override { return Step("login"); }
   bool StartEngine(std::string& message) override {
@@ -50,8 +53,11 @@ class FakeServices : public shell::StartupServices {
   bool CreateMainFrame() override { return Step("frame"); }
   void Logout() override { calls.push_back("logout"); }
   void ShowMessage(const std::string& text) override { calls.push_back("message: " + text); }
+  bool QuitRequested() override { return calls.size() >= quitAfterCalls; }
 
   std::string failing;
+  // The program is told to end once this many steps ran.
+  std::size_t quitAfterCalls = SIZE_MAX;
   bool firstLoginOfTheDay = false;
   std::vector<client::QuoteServerRow> quoteServers;
   std::vector<std::string> calls;
@@ -74,8 +80,8 @@ std::vector<std::string> After(const std::vector<std::string>& calls, const std:
 }
 
 TEST(Startup, EachFailingStepGivesItsMessageAndUndoesExactlyWhatStarted) {
-  const std::vector<std::string> fullShutdown{"logout", "stop engine", "stop order module", "stop communication",
-                                              "close log"};
+  const std::vector<std::string> fullShutdown{
+      "logout", "close connections", "stop engine", "stop order module", "stop communication", "close log"};
   struct Case {
     std::string step;
     std::vector<std::string> after;
@@ -85,8 +91,10 @@ TEST(Startup, EachFailingStepGivesItsMessageAndUndoesExactlyWhatStarted) {
       {"open log", {"message: 启动日志失败！"}},
       {"version", {"message: 获取文件版本错误！", "close log"}},
       {"communication", {"message: 通讯模块启动失败", "stop order module", "close log"}},
-      {"login", {"stop order module", "stop communication", "close log"}},
-      {"engine", {"message: 启动计算引擎失败！", "logout", "stop order module", "stop communication", "close log"}},
+      {"login", {"close connections", "stop order module", "stop communication", "close log"}},
+      {"engine",
+       {"message: 启动计算引擎失败！", "logout", "close connections", "stop order module", "stop communication",
+        "close log"}},
       {"quote servers",
        [&] {
          std::vector<std::string> after{"message: 查询行情服务器失败"};
@@ -133,8 +141,35 @@ TEST(Startup, ASuccessfulStartRunsEveryStepInOrderAndShutsDownInOrder) {
   EXPECT_EQ(services.log, (std::vector<std::string>{"当前版本：5.2.00010002.1。", "初始化通讯模块。"}));
   services.calls.clear();
   lifecycle.Shutdown();
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"logout", "stop engine", "stop order module",
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"logout", "close connections", "stop engine", "stop order module",
                                                       "stop communication", "close log"}));
+}
+
+// A desktop's log-out while the start-up's dialogs show ends the start-up
+// at its next step, with the whole shut-down and no message.
+TEST(Startup, AQuitRequestedDuringStartUpEndsItAtItsNextStep) {
+  struct Case {
+    std::string lastStep;  // the quit comes while it runs
+    std::vector<std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {"login", {"logout", "close connections", "stop order module", "stop communication", "close log"}},
+      {"customer information",
+       {"logout", "close connections", "stop engine", "stop order module", "stop communication", "close log"}},
+      {"quote login",
+       {"logout", "close connections", "stop engine", "stop order module", "stop communication", "close log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastStep);
+    FakeServices probe;
+    ASSERT_TRUE(shell::Lifecycle(probe).Start());
+    FakeServices services;
+    services.quitAfterCalls =
+        static_cast<std::size_t>(std::find(probe.calls.begin(), probe.calls.end(), c.lastStep) - probe.calls.begin()) +
+        1;
+    EXPECT_FALSE(shell::Lifecycle(services).Start());
+    EXPECT_EQ(After(services.calls, c.lastStep), c.after);
+  }
 }
 
 TEST(Startup, AnEmptyQuoteServerListLeavesExactlyTheChosenGateway) {

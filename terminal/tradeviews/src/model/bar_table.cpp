@@ -89,11 +89,12 @@ void QueryBarTable::Reload() {
   };
   std::string error;
   if (!engine::ReadEngineTable(lookups_.Engine(), TableId(), fill, error)) return;
-  // The sort is set on an empty grid and the rows go in once, in order.
+  // The sort is set on an empty grid and the rows go in once, in order: by
+  // order number, unless the grid holds a sort of the trader's (chosen, or
+  // kept with the bar's layout from the last run).
   grid_.RemoveAllRows();
-  if (kind_ == BarTableKind::kOrders || kind_ == BarTableKind::kTrades) {
-    grid_.SetSortColumns({{kOrderNoColumn, true}});
-  }
+  const bool byOrderNumber = kind_ == BarTableKind::kOrders || kind_ == BarTableKind::kTrades;
+  if (byOrderNumber && grid_.SortColumns().empty()) grid_.SetSortColumns({{kOrderNoColumn, true}});
   grid_.ReplaceRows(std::move(rows));
 }
 

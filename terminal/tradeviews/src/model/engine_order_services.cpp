@@ -27,6 +27,15 @@ std::string EngineOrderServices::ExchangeCode(std::string_view exchangeId) {
   return engine::GetExchangeCode(engine_, exchangeId, code) ? code : std::string();
 }
 
+std::string EngineOrderServices::ExchangeName(std::string_view exchangeId) {
+  std::string name;
+  return engine::GetExchangeName(engine_, exchangeId, name) ? name : std::string(exchangeId);
+}
+
+bool EngineOrderServices::PriceTypeSupported(std::string_view exchangeId, std::string_view priceType) {
+  return engine::IsPriceTypeSupported(engine_, exchangeId, priceType);
+}
+
 bool EngineOrderServices::CloseTodaySupported(std::string_view exchangeId) {
   return engine::IsCloseTodaySupported(engine_, exchangeId, "");
 }

@@ -196,7 +196,8 @@ std::string ExerciseOrderLine(bool sent, std::string_view type, std::string_view
   if (type == "2") line += "放弃";
   line += sent ? "执行委托单发送成功，[" : "执行委托单发送失败，[";
   line.append(customerNo).append("]").append(client::BuySellText(buySell)).append("|");
-  line.append(client::HedgeText(hedge)).append("|").append(quantity).append("|委托单号=").append(orderNoOrError);
+  line.append(client::HedgeText(hedge)).append("|").append(quantity).append(sent ? "|委托单号=" : "|原因：");
+  line.append(orderNoOrError);
   return line;
 }
 

@@ -1,5 +1,7 @@
 #include "tradeviews/model/order_choices.h"
 
+#include "engine/row_field.h"
+
 namespace tradeviews {
 namespace {
 
@@ -73,6 +75,16 @@ std::string PriceTypeCode(int number) {
 
 std::string DealAttributeCode(int number) { return std::to_string(number - 1).substr(0, 1); }
 
+std::string PriceTypeItemText(std::string_view code) {
+  const std::vector<std::string> items = PriceTypeItems();
+  for (int number = 1; number <= static_cast<int>(items.size()); ++number) {
+    if (PriceTypeCode(number) == code) return items[static_cast<std::size_t>(number - 1)];
+  }
+  return {};
+}
+
+bool IsTriggeredPriceType(std::string_view code) { return code == "3" || code == "4" || code == "5" || code == "6"; }
+
 PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std::string_view lastPrice) {
   const bool stopType = number >= 3 && number <= 6;
   if ((stopType && exchangeCode == kCzce) || number < 1 || number > 6) number = 1;
@@ -82,10 +94,17 @@ PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std:
   // Stop orders keep the day's deal attribute; limit and market choose.
   rules.dealAttributeEnabled = number <= kMarketPriceType;
   rules.dealAttribute = number == kMarketPriceType ? kFillAndKillItem : 1;
-  // Market kinds go without a price; limit kinds take the last one again.
+  // Market kinds go without a price; limit kinds take the last one again,
+  // but never a market kind's 0, which would go out as a market order.
   rules.priceEnabled = number == 1 || number >= 5;
-  rules.price = rules.priceEnabled ? std::string(lastPrice) : "0";
+  const bool pricedBefore = engine::ParseNumber(lastPrice).value_or(0) > 1e-6;
+  rules.price = !rules.priceEnabled ? "0" : pricedBefore ? std::string(lastPrice) : "";
   return rules;
+}
+
+std::string PriceTypeFallbackText(std::string_view exchangeName, int number) {
+  return std::string(exchangeName) + "不接受定单类型“" + PriceTypeItemText(PriceTypeCode(number)) + "”，已改为“" +
+         PriceTypeItems().front() + "”。";
 }
 
 ShortcutKeys ShortcutKeysOf(const client::OrderSettings& settings) {

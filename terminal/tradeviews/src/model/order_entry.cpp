@@ -10,6 +10,7 @@
 #include "client/fixed_text.h"
 #include "gridctl/model/contract_list.h"
 #include "gridctl/model/numeric_rules.h"
+#include "order_module/order_tasks.h"
 #include "tradeviews/model/order_choices.h"
 
 namespace tradeviews {
@@ -40,6 +41,35 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A price the contract's tick must divide: `name` says which in a message.
+void CheckTickPrice(std::string_view price, std::string_view contract, std::string_view name,
+                    OrderPanelServices& services, std::string& messages) {
+  const std::string named(name);
+  if (price.empty()) {
+    messages += named + "不能为空!\n";
+  } else if (!client::IsPlainDecimal(price)) {
+    // A point without digits on both sides ("60.", ".5") would reach the
+    // back end, which refuses it.
+    messages += named + "：" + std::string(price) + "不合法!\n";
+  } else if (!services.PriceOnTick(contract, price)) {
+    messages += named + "不符合最小变动价位!\n";
+  }
+}
+
+// A stop or take-profit order waits at the exchange for its trigger: it
+// goes out only where the exchange takes its type, never as an order that
+// trades at once.
+void CheckTriggeredOrder(const OrderRecord& record, OrderPanelServices& services, std::string& messages) {
+  const std::string_view type = Text(record.priceType);
+  if (!IsTriggeredPriceType(type)) return;
+  const std::string_view contract = Text(record.contractCode);
+  CheckTickPrice(Text(record.triggerPrice), contract, "触发价格", services, messages);
+  const std::string exchange = services.ContractExchange(contract);
+  if (!exchange.empty() && !services.PriceTypeSupported(exchange, type)) {
+    messages += services.ExchangeName(exchange) + "不接受定单类型“" + PriceTypeItemText(type) + "”!\n";
+  }
 }
 
 bool HasContract(const backend::CxDataSet& contracts, std::string_view code) {
@@ -119,23 +149,18 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
     if (lots.front() == '0') messages += "委托手数第一位不能为0 !\n";
   }
 
-  const std::string_view price = Text(record.price);
-  if (price.empty()) {
-    messages += "委托价格不能为空!\n";
-  } else if (!client::IsPlainDecimal(price)) {
-    // A point without digits on both sides ("60.", ".5") would reach the
-    // back end, which refuses it.
-    messages += "委托价格：" + std::string(price) + "不合法!\n";
-  } else if (!services.PriceOnTick(contract, price)) {
-    messages += "委托价格不符合最小变动价位!\n";
-  }
+  CheckTickPrice(Text(record.price), contract, "委托价格", services, messages);
+  CheckTriggeredOrder(record, services, messages);
   return messages.size() == before;
 }
 
 backend::CGlobalStringList OrderFieldList(const OrderRecord& record, bool multiAccount,
                                           std::string_view firstCustomer) {
   backend::CGlobalStringList fields;
-  for (int i = 0; i < 3; ++i) fields.Append("");
+  fields.Append("");
+  fields.Append("");
+  // The result comes back with the panels' tag: a refusal is shown.
+  fields.AppendNumber(order_module::kOrderPanelTag);
   for (const std::string_view text :
        {Text(record.exchange), Text(record.contractCode), Text(record.buySell), Text(record.openClose),
         Text(record.hedge), Text(record.lots), Text(record.price), Text(record.tradeCode), Text(record.seat),

@@ -23,6 +23,13 @@ std::string TextOf(const QLineEdit* edit) { return ui::ToGbk(edit->text()); }
 
 bool IsDigitKey(int key) { return key >= Qt::Key_0 && key <= Qt::Key_9; }
 
+// The keys that open a drop-down box's list on the desktop: Alt with an
+// arrow, and F4 (which is the frame's key elsewhere in the panel).
+bool OpensList(int key, Qt::KeyboardModifiers modifiers) {
+  const bool arrow = key == Qt::Key_Down || key == Qt::Key_Up;
+  return (arrow && modifiers == Qt::AltModifier) || (key == Qt::Key_F4 && modifiers == Qt::NoModifier);
+}
+
 // Leaving a control for another window (a list that drops down, a message
 // box) is no move of the focus inside the panel.
 bool MovesFocusInside(const QEvent* event) {
@@ -145,6 +152,15 @@ bool CTqBasicOrderView::eventFilter(QObject* watched, QEvent* event) {
   if (found == controlOf_.end()) return QWidget::eventFilter(watched, event);
   const PanelControl control = found->second;
   switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // The account box takes its keys before the frame's commands do.
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      if (control == PanelControl::kCustomer && OpensList(key->key(), key->modifiers())) {
+        event->accept();
+        return true;
+      }
+      break;
+    }
     case QEvent::KeyPress: {
       const auto* key = static_cast<const QKeyEvent*>(event);
       if (OnKey(control, key->key(), key->modifiers())) return true;
@@ -164,6 +180,11 @@ bool CTqBasicOrderView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CTqBasicOrderView::OnKey(PanelControl control, int key, Qt::KeyboardModifiers modifiers) {
+  // The account box opens its list itself, at the account typed.
+  if (control == PanelControl::kCustomer && OpensList(key, modifiers)) {
+    if (const int typed = customer_->findText(customer_->currentText()); typed >= 0) customer_->setCurrentIndex(typed);
+    return false;
+  }
   if (TakeKey(control, key)) return true;
   // While the contract list drops down, the arrows walk through it.
   const bool listShown = contract_->ContractPanel() != nullptr && contract_->ContractPanel()->isVisible();
@@ -204,7 +225,10 @@ bool CTqBasicOrderView::TakeDigit(PanelControl control, int digit) {
 
 void CTqBasicOrderView::OnEntered(PanelControl control) {
   if (control == PanelControl::kContract) contract_->MoveDropDowns();
+  // A box that takes typing (the account's) is an edit too: what is typed
+  // replaces what it held.
   auto* edit = qobject_cast<QLineEdit*>(Control(control));
+  if (const auto* box = qobject_cast<QComboBox*>(Control(control)); box != nullptr) edit = box->lineEdit();
   if (edit == nullptr) return;
   // After the edit's own handling of the focus, which may place the caret;
   // an edit the focus has left again keeps no selection.
@@ -258,6 +282,13 @@ void CTqBasicOrderView::ShowMessage(const std::string& text) {
   ui::ShowMessageBox(this, text, kApplicationTitle, ui::BoxIcon::kWarning);
 }
 
+// A price edit that the price type disabled shows the type's own price (0
+// for a market type): the order goes out as it shows, and no contract
+// change or reset leaves it empty where nobody can type.
+void CTqBasicOrderView::ClearTypedPrice() {
+  if (price_->isEnabled()) price_->clear();
+}
+
 void CTqBasicOrderView::RefreshClosableVolumes() {
   order_module::OrderRecord record{};
   std::string lookUpError;
@@ -302,7 +333,7 @@ void CTqBasicOrderView::MatchContractText() {
 
 void CTqBasicOrderView::ApplyContract(const engine::ReducedContractRow& row) {
   currentContract_ = Text(row.szContractCode);
-  if (PriceStale(pricedFor_, currentContract_)) price_->clear();
+  if (PriceStale(pricedFor_, currentContract_)) ClearTypedPrice();
   pricedFor_ = currentContract_;
   closeToday_ = context_.services->CloseTodaySupported(Text(row.szExchangeCode));
   const double tick = engine::PriceTickOf(row);
@@ -356,7 +387,7 @@ void CTqBasicOrderView::ResetAfterOrder() {
       [[fallthrough]];
     case 2:
       volume_->clear();
-      price_->clear();
+      ClearTypedPrice();
       break;
     default: break;
   }

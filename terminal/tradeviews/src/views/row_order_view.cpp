@@ -198,16 +198,26 @@ void CTqRowOrderView::SelectPriceType(int item) {
   OnPriceTypeChanged();
 }
 
-void CTqRowOrderView::OnPriceTypeChanged() {
-  const int number = NumberBeforeDash(ui::ToGbk(priceType_->currentText()));
+int CTqRowOrderView::ChosenPriceType() const { return NumberBeforeDash(ui::ToGbk(priceType_->currentText())); }
+
+PriceTypeRules CTqRowOrderView::RulesHere(int number) const {
   const std::string exchange = context_.services->ExchangeCode(context_.services->ContractExchange(currentContract_));
-  const PriceTypeRules rules = RulesForPriceType(number, exchange, lastPrice_);
+  return RulesForPriceType(number, exchange, lastPrice_);
+}
+
+void CTqRowOrderView::OnPriceTypeChanged() {
+  const int number = ChosenPriceType();
+  const PriceTypeRules rules = RulesHere(number);
   if (rules.priceType != number) priceType_->SetCurSel(rules.priceType - 1);
   EnableWithSpin(*trigger_, rules.triggerEnabled);
   dealAttribute_->setEnabled(rules.dealAttributeEnabled);
   dealAttribute_->SetCurSel(rules.dealAttribute - 1);
   EnableWithSpin(*price_, rules.priceEnabled);
   price_->setText(ui::FromGbk(rules.price));
+  if (rules.priceType != number) {
+    ShowMessage(PriceTypeFallbackText(
+        context_.services->ExchangeName(context_.services->ContractExchange(currentContract_)), number));
+  }
 }
 
 bool CTqRowOrderView::RefreshesOnLeaving(PanelControl control) const {
@@ -241,7 +251,13 @@ void CTqRowOrderView::ResetVolumeLabels() {
   volumeLabels_[2]->setText(ui::FromGbk(labels.openable));
 }
 
-void CTqRowOrderView::OnContractApplied(double tick) { trigger_->SetPriceTick(tick); }
+// The price type keeps its own price and rules for the new contract, unless
+// the contract's exchange does not take it: then it goes back to limit, and
+// says why.
+void CTqRowOrderView::OnContractApplied(double tick) {
+  trigger_->SetPriceTick(tick);
+  if (RulesHere(ChosenPriceType()).priceType != ChosenPriceType()) OnPriceTypeChanged();
+}
 
 // A filled or cleared form is a limit order again: the price can be typed.
 void CTqRowOrderView::AfterFill() {

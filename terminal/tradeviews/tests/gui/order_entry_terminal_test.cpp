@@ -7,23 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "../support/row_layout_checks.h"
+#include "client/code_tables.h"
 #include "engine/query_facade.h"
 #include "platform/ini_file.h"
+#include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "tradeviews/views/classic_order_view.h"
 #include "tradeviews/views/order_dock.h"
+#include "tradeviews/views/query_bars.h"
+#include "tradeviews/views/register_query_bars.h"
 #include "tradeviews/views/row_order_view.h"
 #include "ui/dialog_base.h"
 #include "ui/filter_grid.h"
@@ -105,6 +113,76 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     std::erase_if(orders, [](const simbackend::OrderView& order) { return order.timesReceived == 0; });
     return orders;
   }
+
+  // The order dock's panel in front, in the active frame; null when the
+  // dock did not come.
+  static CTqBasicOrderView* PanelInFront(shell::CQuentaraApp& terminal) {
+    CTqDockableOrder* dock = OpenOrderDock(terminal);
+    if (dock == nullptr) return nullptr;
+    shell::CMainFrame* frame = terminal.Frame();
+    frame->ShowBar(kOrderDockBarId, true);
+    QApplication::setActiveWindow(frame);
+    CTqBasicOrderView* view = dock->View();
+    if (!ui::testing::WaitUntil([&] { return view->Control(C::kContract)->isVisible(); })) return nullptr;
+    return view;
+  }
+
+  // A field of the row panel as the trader fills it: the focus put there,
+  // the text typed over what it held, or a digit pressed.
+  static void TypeInto(CTqBasicOrderView* view, C control, std::string_view text) {
+    auto* edit = qobject_cast<QLineEdit*>(view->Control(control));
+    ASSERT_NE(edit, nullptr);
+    FocusOn(view, control);
+    edit->selectAll();
+    QTest::keyClicks(edit, ui::FromGbk(text));
+  }
+  static void PressIn(CTqBasicOrderView* view, C control, Qt::Key key) {
+    FocusOn(view, control);
+    QTest::keyClick(view->Control(control), key);
+  }
+  // A window that showed and went (a box, a drop-down list) leaves none
+  // active here; a desktop gives the activation back to the frame.
+  static void FocusOn(CTqBasicOrderView* view, C control) {
+    ActivateAgain(view->window());
+    view->Control(control)->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(HasFocus(view, control));
+  }
+  // Side, lots, price (none for a price type that holds its own) and
+  // open/close, each by its digit or typed.
+  static void TypeOrder(CTqBasicOrderView* view, Qt::Key side, std::string_view lots, std::string_view price,
+                        Qt::Key openClose) {
+    PressIn(view, C::kBuySell, side);
+    TypeInto(view, C::kVolume, lots);
+    if (!price.empty()) TypeInto(view, C::kPrice, price);
+    PressIn(view, C::kOpenClose, openClose);
+  }
+  // The contract typed and left for the next field, as the trader chooses it.
+  static void ChooseContract(CTqBasicOrderView* view, std::string_view code) {
+    TypeInto(view, C::kContract, code);
+    QTest::keyClick(view->Control(C::kContract), Qt::Key_Tab);
+  }
+  static std::string PriceTypeShown(CTqBasicOrderView* view) {
+    return ui::ToGbk(static_cast<QComboBox*>(view->Control(C::kPriceType))->currentText());
+  }
+  static std::string PriceShown(CTqBasicOrderView* view) {
+    return ui::ToGbk(static_cast<QLineEdit*>(view->Control(C::kPrice))->text());
+  }
+  // Answers the next message box with OK, after a picture of it over the
+  // frame; its text.
+  static std::shared_ptr<std::string> AnswerTheBox(QWidget* frame, std::string picture) {
+    auto text = std::make_shared<std::string>();
+    ui::testing::WhenShown("MessageBox", [=](QWidget* box) {
+      *text = ui::testing::BoxText(static_cast<QMessageBox*>(box));
+      ui::testing::SaveScreenshot(std::vector<QWidget*>{frame, box}, picture);
+      ui::testing::PressBoxButton(static_cast<QMessageBox*>(box), ui::Answer::kOk);
+    });
+    return text;
+  }
+  bool OrderRequestsSent() const {
+    const std::vector<simbackend::ReceivedRequest> requests = server_->Requests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const simbackend::ReceivedRequest& request) { return request.function == 5011; });
+  }
 };
 
 TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndAndReachesTheTables) {
@@ -170,6 +248,221 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
 
 // Below the bid of cu2701 and inside its day's limits: an order there waits.
 constexpr const char* kWaitingPrice = "72000";
+
+// A stop or take-profit type is never sent as an order that trades at once:
+// 上期所 takes none, so the panel refuses it with the exchange and the type
+// named and nothing reaches the back end; 大商所 takes them, and the order
+// goes out with its trigger, the back end's answer in the output pane and
+// the order waiting for its trigger in the order bar.
+TEST_F(OrderDockInTheTerminal, AStopOrderGoesOutWithItsTriggerOnlyWhereTheExchangeTakesIt) {
+  shell::CQuentaraApp terminal;
+  CTqBasicOrderView* view = PanelInFront(terminal);
+  ASSERT_NE(view, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+
+  ChooseContract(view, "cu2701");
+  TypeOrder(view, Qt::Key_3, "1", "", Qt::Key_2);
+  PressIn(view, C::kPriceType, Qt::Key_3);
+  ASSERT_EQ(PriceTypeShown(view), "3-市价止损");
+  EXPECT_EQ(PriceShown(view), "0");
+  EXPECT_FALSE(view->Control(C::kPrice)->isEnabled());
+  TypeInto(view, C::kTriggerPrice, "76000");
+  server_->ClearRequests();
+  std::shared_ptr<std::string> refusal = AnswerTheBox(frame, "stop_order_refused_at_the_shanghai_exchange");
+  QTest::mouseClick(view->Control(C::kSend), Qt::LeftButton);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !refusal->empty(); }));
+  EXPECT_EQ(*refusal, "上期所不接受定单类型“3-市价止损”!\n");
+  ui::testing::Settle();
+  EXPECT_FALSE(OrderRequestsSent());
+  EXPECT_TRUE(NewOrders().empty());
+
+  // A stop-loss buy of m2705 above the market: it waits for 3100.
+  ChooseContract(view, "m2705");
+  PressIn(view, C::kBuySell, Qt::Key_1);
+  PressIn(view, C::kOpenClose, Qt::Key_1);
+  EXPECT_EQ(PriceTypeShown(view), "3-市价止损");
+  EXPECT_EQ(PriceShown(view), "0");
+  TypeInto(view, C::kTriggerPrice, "3100");
+  QTest::mouseClick(view->Control(C::kSend), Qt::LeftButton);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 1 && NewOrders()[0].state == "t"; },
+                                     std::chrono::seconds(30)));
+  const simbackend::OrderView order = NewOrders()[0];
+  EXPECT_EQ(order.contract, "m2705");
+  EXPECT_EQ(order.priceType, "3");
+  EXPECT_EQ(order.validity, "0");
+  EXPECT_EQ(order.trigger, "3100");
+  EXPECT_TRUE(
+      shell::testing::WaitForOutputLine(*frame, "委托单发送成功，[10001]买入|开仓|投机|1|0|委托单号=" + order.number));
+  engine::COperationEngine& engine = *frame->Views().engine;
+  EXPECT_TRUE(ui::testing::WaitUntil([&] {
+    for (const engine::OrderRow& row : TableRows<engine::OrderRow>(engine, 2)) {
+      if (engine::Text(row.szOrderNo) == order.number) {
+        return engine::Text(row.szFlagOrderState) == "t" && engine::Text(row.szWinLossPrice) == "3100";
+      }
+    }
+    return false;
+  }));
+  frame->ShowBar(shell::bar::kOrder, true);
+  auto* grid = frame->BarContent(shell::bar::kOrder)->findChild<ui::CFilterGridCtrl*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return grid->model()->rowCount() == 13; }));
+  grid->selectRow(12);
+  grid->scrollToBottom();
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(frame, "stop_order_waiting_for_its_trigger");
+  frame->CloseFromTray();
+}
+
+// A price type keeps its own price and rules across a change of contract,
+// so the panel always sends what it shows: a market order chosen on m2705
+// goes out for c2705 at the market; a stop type chosen on 大商所 goes back
+// to a limit order on 郑商所, which takes none, and says why.
+TEST_F(OrderDockInTheTerminal, APriceTypeChosenBeforeTheContractKeepsItsPriceAndTheOrderGoesOut) {
+  shell::CQuentaraApp terminal;
+  CTqBasicOrderView* view = PanelInFront(terminal);
+  ASSERT_NE(view, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+
+  ChooseContract(view, "m2705");
+  PressIn(view, C::kPriceType, Qt::Key_2);
+  ASSERT_EQ(PriceTypeShown(view), "2-市价");
+  ChooseContract(view, "c2705");
+  EXPECT_EQ(PriceShown(view), "0");
+  EXPECT_FALSE(view->Control(C::kPrice)->isEnabled());
+  TypeOrder(view, Qt::Key_1, "1", "", Qt::Key_1);
+  ui::testing::SaveScreenshot(frame, "market_type_kept_for_the_next_contract");
+  QTest::mouseClick(view->Control(C::kSend), Qt::LeftButton);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 1 && NewOrders()[0].state == "c"; },
+                                     std::chrono::seconds(30)));
+  EXPECT_EQ(NewOrders()[0].contract, "c2705");
+  EXPECT_EQ(NewOrders()[0].priceType, "1");
+  // The result cleared the form; the market type still holds its price.
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return view->ContractEdit()->text().isEmpty(); }));
+  EXPECT_EQ(PriceTypeShown(view), "2-市价");
+  EXPECT_EQ(PriceShown(view), "0");
+
+  ChooseContract(view, "m2705");
+  PressIn(view, C::kPriceType, Qt::Key_3);
+  ASSERT_EQ(PriceTypeShown(view), "3-市价止损");
+  std::shared_ptr<std::string> why = AnswerTheBox(frame, "stop_type_back_to_limit_on_the_zhengzhou_exchange");
+  ChooseContract(view, "SR705");
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !why->empty(); }));
+  EXPECT_EQ(*why, "郑商所不接受定单类型“3-市价止损”，已改为“1-限价”。");
+  EXPECT_EQ(PriceTypeShown(view), "1-限价");
+  // No price yet: the trader types the limit.
+  EXPECT_EQ(PriceShown(view), "");
+  EXPECT_TRUE(view->Control(C::kPrice)->isEnabled());
+  EXPECT_FALSE(view->Control(C::kTriggerPrice)->isEnabled());
+  TypeOrder(view, Qt::Key_1, "1", "5800", Qt::Key_1);
+  QTest::mouseClick(view->Control(C::kSend), Qt::LeftButton);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(NewOrders()[1].contract, "SR705");
+  EXPECT_EQ(NewOrders()[1].priceType, "0");
+  EXPECT_EQ(NewOrders()[1].price, "5800");
+  frame->CloseFromTray();
+}
+
+// The back end's refusal of an order just sent from the panel shows in a
+// box, its reason written as one, and so in the output pane.
+TEST_F(OrderDockInTheTerminal, TheRefusalOfAnOrderSentFromThePanelShowsItsReason) {
+  shell::CQuentaraApp terminal;
+  CTqBasicOrderView* view = PanelInFront(terminal);
+  ASSERT_NE(view, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+
+  // Above the day's upper limit of cu2701, which the back end refuses.
+  ChooseContract(view, "cu2701");
+  TypeOrder(view, Qt::Key_1, "1", "99990", Qt::Key_1);
+  std::shared_ptr<std::string> shown = AnswerTheBox(frame, "order_refused_with_its_reason");
+  QTest::mouseClick(view->Control(C::kSend), Qt::LeftButton);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !shown->empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(shown->rfind("委托单发送失败，[10001]买入|开仓|投机|1|99990|原因：委托价格99990超出涨跌停板", 0), 0u)
+      << *shown;
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "|99990|原因：委托价格99990超出涨跌停板"));
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame, "委托单号=委托价格"));
+  EXPECT_TRUE(NewOrders().empty());
+  frame->CloseFromTray();
+}
+
+// The back end stops answering (as its process would when stopped) once the
+// order has gone out: after the answer's time-out the trader is told that
+// the order's state is unknown, never that it failed; once the back end goes
+// on, the order bar shows the order in the state the back end gives it, and
+// the back end received it once.
+TEST_F(OrderDockInTheTerminal, AnOrderTheStalledBackEndDidNotAnswerIsOfUnknownStateUntilItGoesOn) {
+  platform::WriteIniString((folder_ / "Config" / "EntrustParam.ini").string(), "EntrustCommon", "OrderReturnHintBox",
+                           "1");
+  shell::CQuentaraApp terminal;
+  CTqDockableOrder* dock = OpenOrderDock(terminal);
+  ASSERT_NE(dock, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+  CTqBasicOrderView* view = dock->View();
+  frame->ShowBar(kOrderDockBarId, true);
+  StartAtContract(frame, view);
+  Type("cu2701");
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_1);
+  Key(Qt::Key_Tab);
+  Type("1");
+  Key(Qt::Key_Tab);
+  Type(kWaitingPrice);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_1);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
+  ASSERT_TRUE(HasFocus(view, C::kSend));
+
+  // The answer times out after 15 s.
+  constexpr std::chrono::seconds kPastTheTimeOut{60};
+  std::string said;
+  ui::testing::WhenMessageBox(
+      ui::Answer::kOk,
+      [&](const std::string& text) {
+        said = text;
+        ui::testing::SaveScreenshot({frame, ui::testing::ShownMessageBox()}, "order_of_unknown_state_box");
+      },
+      kPastTheTimeOut);
+  server_->Pause();
+  Key(Qt::Key_Space);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }, kPastTheTimeOut));
+  EXPECT_EQ(said,
+            "委托状态未知，请查看委托单：[10001]买入|开仓|投机|1|72000|委托发送结果未知（等待请求[功能号5011]的应答超时"
+            "（15000毫秒）！），后台可能已经执行，请勿重复操作，恢复应答后将重新下载帐户数据。\n");
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "委托状态未知，请查看委托单"));
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame, "委托单发送失败"));
+  // The connection stands, but the status bar tells that nothing answers.
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->PaneText(shell::kTradingStatePane) == "交易:无应答"; }));
+  EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, "交易网关：后台无应答。"));
+  ui::testing::SaveScreenshot(frame, "trading_gateway_not_answering");
+
+  server_->Resume();
+  auto* orders = dynamic_cast<CTQEntrustReturnViewBar*>(frame->BarContent(kOrderBarId));
+  ASSERT_NE(orders, nullptr);
+  frame->ShowBar(kOrderBarId, true);
+  const auto rowOf = [&](const simbackend::OrderView& order) -> std::optional<ui::RowId> {
+    for (const ui::RowId id : orders->Rows().RowsInGridOrder()) {
+      if (orders->Rows().Row(id)->Text(order_column::kOrderNo) == order.number) return id;
+    }
+    return std::nullopt;
+  };
+  const auto shownState = [&](const simbackend::OrderView& order) {
+    const std::optional<ui::RowId> id = rowOf(order);
+    return id ? std::string(orders->Rows().Row(*id)->Text(order_column::kState)) : std::string();
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil(
+      [&] {
+        return NewOrders().size() == 1 && shownState(NewOrders()[0]) == client::OrderStateText(NewOrders()[0].state);
+      },
+      std::chrono::seconds(30)));
+  const simbackend::OrderView order = NewOrders()[0];
+  EXPECT_EQ(order.price, kWaitingPrice);
+  EXPECT_EQ(order.timesReceived, 1u) << "never sent twice";
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return frame->PaneText(shell::kTradingStatePane) == "交易:正常"; }));
+  orders->Grid().selectRow(orders->Rows().ShownPositionOf(*rowOf(order)));
+  orders->Grid().scrollToBottom();
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(frame, "order_of_unknown_state_in_the_order_bar");
+  frame->CloseFromTray();
+}
 
 // The focus is on a control the trader sees.
 bool FocusInSight() {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QShortcut>
 #include <QTest>
 #include <filesystem>
 
@@ -152,7 +153,7 @@ TEST_F(OrderPanels, TheRowStyleTakesALimitOrderFromTheKeyboardAlone) {
   EXPECT_EQ(Focused(), C::kSend);
   Key(Qt::Key_Space);
   ASSERT_EQ(services_.submitted.size(), 1u);
-  EXPECT_EQ(services_.submitted[0], (Texts{"", "", "", "A", "cu2105", "1", "1", "0", "2", "71230", "T10001", "SA", "0",
+  EXPECT_EQ(services_.submitted[0], (Texts{"", "", "1", "A", "cu2105", "1", "1", "0", "2", "71230", "T10001", "SA", "0",
                                            "0", "", "0", "10001"}));
   EXPECT_EQ(services_.logged, Texts{"操作：普通下单。"});
 }
@@ -235,7 +236,7 @@ TEST_F(OrderPanels, StylesTwoAndFourBuildTheSameFieldsAsTheRowForTheSameInput) {
   ASSERT_EQ(services_.submitted.size(), 3u);
   const Texts row = services_.submitted[0];
   EXPECT_EQ(row,
-            (Texts{"", "", "", "B", "m2109", "1", "1", "0", "4", "3000", "T10001", "SB", "0", "0", "", "0", "10001"}));
+            (Texts{"", "", "1", "B", "m2109", "1", "1", "0", "4", "3000", "T10001", "SB", "0", "0", "", "0", "10001"}));
   // Styles 2 and 4 have no price type, deal attribute or trigger price.
   Texts withoutPriceType = row;
   withoutPriceType[12] = withoutPriceType[13] = "";
@@ -249,9 +250,16 @@ TEST_F(OrderPanels, PriceTypesSetTheOtherControlsAndCzceTakesNoStopOrders) {
   Type("SR105");
   Key(Qt::Key_Tab);
   view->Control(C::kPriceType)->setFocus();
-  Key(Qt::Key_4);  // 市价止盈: not on czce
+  std::string why;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { why = text; });
+  Key(Qt::Key_4);  // 市价止盈: not on czce, and the panel says so
+  EXPECT_EQ(why, "czce交易所不接受定单类型“4-市价止盈”，已改为“1-限价”。");
   EXPECT_EQ(TextOf(C::kPriceType), "1-限价");
   EXPECT_FALSE(Enabled(C::kTriggerPrice));
+  // The box that closed leaves no window active here.
+  QApplication::setActiveWindow(dock_.get());
+  view->Control(C::kPriceType)->setFocus();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Focused() == C::kPriceType; }));
   Key(Qt::Key_2);  // 市价
   EXPECT_EQ(TextOf(C::kPrice), "0");
   EXPECT_FALSE(Enabled(C::kPrice));
@@ -548,6 +556,75 @@ TEST_F(OrderPanels, InMultiAccountModeTheCustomerIsChosenAndChecked) {
   EXPECT_EQ(services_.submitted[0][16], "10002");
   EXPECT_EQ(services_.submitted[0][11], "SA");
   ui::testing::SaveScreenshot(dock_.get(), "order_panel_style1_multi_account");
+}
+
+// The account box as a desktop's drop-down box: typing picks the account
+// it begins, Alt+Down and F4 open the list (F4 there is not the frame's
+// key), whose rows the arrows walk and Enter takes; the arrows alone, with
+// the list closed, move on through the panel.
+TEST_F(OrderPanels, TheAccountIsTypedOrChosenFromItsListByKeyboard) {
+  context_.role = 1;
+  services_.customers = {"20001", "20002"};
+  // No account typed or chosen is refused.
+  std::vector<std::string> refusals;
+  ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { refusals.push_back(text); });
+  for (const int style : {1, 2, 4}) {
+    SCOPED_TRACE(style);
+    auto* view = Open(style);
+    auto* account = static_cast<QComboBox*>(view->Control(C::kCustomer));
+    int frameKeys = 0;
+    auto* frameKey = new QShortcut(QKeySequence(Qt::Key_F4), dock_.get());
+    frameKey->setContext(Qt::ApplicationShortcut);
+    QObject::connect(frameKey, &QShortcut::activated, [&] { ++frameKeys; });
+    const auto listShown = [&] { return account->view()->isVisible(); };
+    const auto enterAccount = [&] {
+      // A list that closed leaves no window active here, once its closing
+      // is through.
+      ui::testing::Settle();
+      QApplication::setActiveWindow(dock_.get());
+      view->Control(C::kSend)->setFocus();
+      Key(Qt::Key_Tab);
+      ASSERT_EQ(Focused(), C::kCustomer);
+      ui::testing::Settle();
+    };
+
+    // Typed: what the box held goes, the account begun is completed.
+    enterAccount();
+    Type("2");
+    EXPECT_EQ(TextOf(C::kCustomer), "20001");
+    Type("0002");
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+
+    // Opened with Alt+Down, walked with the arrows, taken with Enter.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(ui::testing::WaitUntil(listShown));
+    QTest::keyClick(account->view(), Qt::Key_Up);
+    ui::testing::SaveScreenshot(std::vector<QWidget*>{dock_.get(), account->view()->window()},
+                                "account_list_open_style" + std::to_string(style));
+    QTest::keyClick(account->view(), Qt::Key_Return);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !listShown(); }));
+    EXPECT_EQ(TextOf(C::kCustomer), "20001");
+    EXPECT_EQ(Focused(), C::kCustomer);
+
+    // Another account typed over the one chosen; F4 opens the list at it
+    // (and is not the frame's key), Escape closes it.
+    enterAccount();
+    Type("20002");
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(ui::testing::WaitUntil(listShown));
+    EXPECT_EQ(account->view()->currentIndex().row(), 1);
+    QTest::keyClick(account->view(), Qt::Key_Escape);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !listShown(); }));
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+    EXPECT_EQ(frameKeys, 0);
+
+    // With the list closed, Down moves on to the next field.
+    Key(Qt::Key_Down);
+    EXPECT_NE(Focused(), C::kCustomer);
+    EXPECT_EQ(TextOf(C::kCustomer), "20002");
+  }
+  EXPECT_EQ(refusals, std::vector<std::string>{});
 }
 
 }  // namespace

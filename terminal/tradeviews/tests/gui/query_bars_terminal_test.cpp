@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -21,8 +23,10 @@
 #include "platform/ini_file.h"
 #include "shell/testing/terminal_session.h"
 #include "tradeviews/views/bar_dialogs.h"
+#include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/query_bars.h"
 #include "tradeviews/views/register_query_bars.h"
+#include "tradeviews/views/row_order_view.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
@@ -55,8 +59,11 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
     platform::WriteIniString(ini, "EntrustCommon", "DelOrderAffirmBox", "0");
     platform::WriteIniString(ini, "EntrustCommon", "SendOrderAffirmBox", "0");
-    // Made once the session's folder and gateway are in place: the terminal
-    // reads its settings as it is made.
+    Start();
+  }
+  // Made once the session's folder and gateway are in place: the terminal
+  // reads its settings as it is made.
+  void Start() {
     terminal_ = std::make_unique<shell::CQuentaraApp>();
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
@@ -99,9 +106,12 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
 
   // A day order of cu2701 at a price the market does not reach.
   void PlaceWaitingOrder(const char* buySell, const char* price = kWaitingPrice) {
+    PlaceOrder(buySell, "0", "1", price);
+  }
+  void PlaceOrder(const char* buySell, const char* openClose, const char* lots, const char* price) {
     backend::CGlobalStringList list;
-    for (const char* item :
-         {"", "", "", "S", "cu2701", buySell, "0", "0", "1", price, "81000101", "S001", "0", "0", "", "0", "10001"}) {
+    for (const char* item : {"", "", "", "S", "cu2701", buySell, openClose, "0", lots, price, "81000101", "S001", "0",
+                             "0", "", "0", "10001"}) {
       list.Append(item);
     }
     ASSERT_TRUE(frame_->Views().orders->SubmitOrder(list));
@@ -226,6 +236,41 @@ TEST_F(QueryBarsInTheTerminal, TheBarsShowTheAccountDockedInTheirTabGroups) {
   frame_->Bar(kContractBarId)->raise();
   ui::testing::Settle();
   ui::testing::SaveScreenshot(contracts, "contract_bar");
+}
+
+// The order bar sorted by a click on "合约" comes back so sorted, as it
+// was saved, when the terminal starts again.
+TEST_F(QueryBarsInTheTerminal, TheSortChosenInTheOrderBarIsThereAgainAfterARestart) {
+  const auto contractsShown = [&] {
+    std::vector<std::string> shown;
+    for (int row = 0; row < Orders()->Rows().ShownRowCount(); ++row) {
+      shown.emplace_back(Orders()->Rows().ShownText(row, order_column::kContract));
+    }
+    return shown;
+  };
+  const auto sortedByContract = [&] {
+    const std::vector<std::string> shown = contractsShown();
+    return static_cast<int>(shown.size()) == kDemoOrders && std::is_sorted(shown.begin(), shown.end());
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return Orders()->Rows().RowCount() == kDemoOrders; }));
+  ASSERT_FALSE(sortedByContract());
+  frame_->ShowBar(kOrderBarId, true);
+  QHeaderView* header = Orders()->Grid().horizontalHeader();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return header->isVisible(); }));
+  const int left = header->sectionViewportPosition(order_column::kContract);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(left + 8, header->height() / 2));
+  ASSERT_EQ(Orders()->Rows().SortColumns(), (std::vector<ui::SortColumn>{{order_column::kContract, true}}));
+  ASSERT_TRUE(sortedByContract());
+
+  frame_->CloseFromTray();
+  frame_ = nullptr;
+  terminal_.reset();
+  Start();
+  EXPECT_TRUE(ui::testing::WaitUntil(sortedByContract)) << ::testing::PrintToString(contractsShown());
+  EXPECT_EQ(Orders()->Rows().SortColumns(), (std::vector<ui::SortColumn>{{order_column::kContract, true}}));
+  frame_->ShowBar(kOrderBarId, true);
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(Orders(), "order_bar_sort_restored");
 }
 
 TEST_F(QueryBarsInTheTerminal, OrdersTradesPositionsAndFundsFollowAFill) {
@@ -463,6 +508,52 @@ TEST_F(QueryBarsInTheTerminal, AQuickCloseFromThePositionBarClosesThePosition) {
     return !FindRow(Positions(), {{position_column::kContract, "au2702"}, {position_column::kBuySell, "买入"}});
   }));
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return Positions()->Rows().RowCount() == BackEndPositions(); }));
+}
+
+// 上期所 tells today's positions from older ones, and closes each kind with
+// its own code: a quick close of one lot bought before today and one bought
+// today, with the default settings, closes the older lot and today's, and
+// the order panel's "可平" says that a close there takes both.
+TEST_F(QueryBarsInTheTerminal, AQuickCloseOfAnOlderAndATodaysLotClosesBothWithTheDefaultSettings) {
+  // Of the 3 older lots of cu2701 2 are sold, and 1 is bought today; each
+  // order crosses the market and fills.
+  PlaceOrder("1", "1", "2", kWaitingPrice);
+  PlaceOrder("0", "0", "1", "80000");
+  const auto copper = [&] {
+    return FindRow(Positions(), {{position_column::kContract, "cu2701"}, {position_column::kBuySell, "买入"}});
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] {
+    return copper() && Cell(Positions(), *copper(), position_column::kVolume) == "2" &&
+           Cell(Positions(), *copper(), position_column::kClosable) == "2";
+  }));
+  auto* panel =
+      static_cast<CTqRowOrderView*>(dynamic_cast<CTqDockableOrder*>(frame_->BarContent(kOrderDockBarId))->View());
+  order_module::OrderRecord sellClose{};
+  engine::SetText(sellClose.contractCode, "cu2701");
+  engine::SetText(sellClose.buySell, "1");
+  engine::SetText(sellClose.openClose, "1");
+  ASSERT_TRUE(panel->FillFromOrderRecord(sellClose));
+  EXPECT_EQ(panel->VolumeLabelTexts()[0], "可平：2");
+  EXPECT_EQ(panel->VolumeLabelTexts()[1], "可平今：1");
+  const std::size_t before = BackEndOrders().size();
+
+  frame_->ShowBar(kPositionBarId, true);
+  Select(Positions(), *copper());
+  ui::testing::Settle();
+  ui::testing::SaveScreenshot(frame_, "quick_close_of_an_older_and_a_todays_lot_before");
+  Positions()->RunCommand(bar_command::kQuickClose);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return !copper(); }));
+  const std::vector<simbackend::OrderView> orders = BackEndOrders();
+  ASSERT_EQ(orders.size(), before + 2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const simbackend::OrderView& close = orders[before + i];
+    EXPECT_EQ(close.buySell, "1");
+    EXPECT_EQ(close.openClose, i == 0 ? "1" : "2") << "the older lot first";
+    EXPECT_EQ(close.lots, 1);
+    EXPECT_EQ(close.state, "c");
+  }
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame_, "持仓不足"));
+  ui::testing::SaveScreenshot(frame_, "quick_close_of_an_older_and_a_todays_lot_after");
 }
 
 TEST_F(QueryBarsInTheTerminal, AReverseOrderTurnsAShortPositionLong) {

@@ -651,7 +651,7 @@ TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheR
   // More than 20002 has left: the back end's refusal says how much it has.
   send("20002", "9", 1312);
   ASSERT_TRUE(shell::testing::WaitForOutputLine(
-      *frame, "期权申请执行委托单发送失败，[20002]买入|投机|9|委托单号=合约m2705-P-2900可申请执行的买入持仓为2手！"));
+      *frame, "期权申请执行委托单发送失败，[20002]买入|投机|9|原因：合约m2705-P-2900可申请执行的买入持仓为2手！"));
   EXPECT_EQ(CustomersAsked(kExerciseOrder), (std::vector<std::string>{"20002", "20001", "20002"}));
   ASSERT_EQ(server_->Book("20002")->applications.size(), 1u);
   EXPECT_EQ(server_->Book("20002")->applications[0].type, "1");

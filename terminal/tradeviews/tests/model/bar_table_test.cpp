@@ -66,6 +66,40 @@ TEST_F(BarTable, TheOrderBarReloadsInOrderNumberOrderAndFollowsInsertsAndUpdates
   EXPECT_EQ(grid_.RowCount(), 4);
 }
 
+// The sort the bar's saved layout brought back (or the trader chose) is
+// kept by the reload; without one the rows come by order number.
+TEST_F(BarTable, TheOrderAndTradeBarsKeepASortOfTheTradersOwnThroughAReload) {
+  const struct {
+    BarTableKind kind;
+    QueryBarLayout layout;
+    int numberColumn;
+    int contractColumn;
+  } bars[] = {{BarTableKind::kOrders, OrderBarLayout(), order_column::kOrderNo, order_column::kContract},
+              {BarTableKind::kTrades, TradeBarLayout(), trade_column::kOrderNo, trade_column::kContract}};
+  const std::pair<const char*, const char*> rows[] = {{"3", "m2705"}, {"12", "cu2701"}, {"100", "al2702"}};
+  for (const auto& bar : bars) {
+    const bool orders = bar.kind == BarTableKind::kOrders;
+    SCOPED_TRACE(orders ? "orders" : "trades");
+    QueryBarTable& table = Bar(bar.kind, bar.layout);
+    for (const auto& [number, contract] : rows) {
+      if (orders) {
+        engine.Add(Table::kOrders, Order({.orderNo = number, .contract = contract}));
+      } else {
+        engine::TradeRow trade = Trade({.contract = contract, .dealNo = number});
+        SetText(trade.szOrderNo, number);
+        engine.Add(Table::kTrades, trade);
+      }
+    }
+    grid_.SetSortColumns({{bar.contractColumn, false}});
+    table.Apply(TableChangeRecord::Reload(table.TableId()));
+    EXPECT_EQ(grid_.SortColumns(), (std::vector<ui::SortColumn>{{bar.contractColumn, false}}));
+    EXPECT_EQ(ShownColumn(grid_, bar.contractColumn), (std::vector<std::string>{"m2705", "cu2701", "al2702"}));
+    grid_.SetSortColumns({});
+    table.Apply(TableChangeRecord::Reload(table.TableId()));
+    EXPECT_EQ(ShownColumn(grid_, bar.numberColumn), (std::vector<std::string>{"3", "12", "100"}));
+  }
+}
+
 TEST_F(BarTable, AnUpdateFindsItsOrderBySeatContractAndNumber) {
   namespace c = order_column;
   QueryBarTable& bar = Bar(BarTableKind::kOrders, OrderBarLayout());

@@ -203,7 +203,7 @@ TEST(ExerciseInput, TheSeatsInstructionsAndTheOutputLines) {
   EXPECT_EQ(tradeviews::ExerciseOrderLine(true, "2", "10001", "0", "0", "3", "88"),
             "期权申请放弃执行委托单发送成功，[10001]买入|投机|3|委托单号=88");
   EXPECT_EQ(tradeviews::ExerciseOrderLine(false, "1", "10001", "0", "0", "3", "没有持仓"),
-            "期权申请执行委托单发送失败，[10001]买入|投机|3|委托单号=没有持仓");
+            "期权申请执行委托单发送失败，[10001]买入|投机|3|原因：没有持仓");
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ TEST(RowStyleCombos, ItemsCarryTheirNumbersAndTheRecordCodesFollowFromThem) {
   for (const auto& [number, code] : priceTypes) EXPECT_EQ(PriceTypeCode(number), code);
   EXPECT_EQ(DealAttributeCode(1), "0");
   EXPECT_EQ(DealAttributeCode(3), "2");
+  for (const auto& [number, code] : priceTypes) EXPECT_EQ(PriceTypeItemText(code), PriceTypeItems()[number - 1]);
+  EXPECT_EQ(PriceTypeItemText("2"), "");
+  EXPECT_FALSE(IsTriggeredPriceType("1"));
+  EXPECT_TRUE(IsTriggeredPriceType("3"));
+  EXPECT_TRUE(IsTriggeredPriceType("6"));
 }
 
 TEST(PriceTypeRules, EachTypeSetsTriggerDealAttributeAndPrice) {
@@ -43,6 +48,11 @@ TEST(PriceTypeRules, EachTypeSetsTriggerDealAttributeAndPrice) {
     EXPECT_EQ(rules.priceEnabled, c.rules.priceEnabled) << c.number << c.exchange;
     EXPECT_EQ(rules.price, c.rules.price) << c.number << c.exchange;
   }
+  // A limit kind chosen after a market kind has no price to take back: the
+  // trader types one, rather than a limit of 0 going out at the market.
+  EXPECT_EQ(RulesForPriceType(1, "sfe", "0").price, "");
+  EXPECT_EQ(RulesForPriceType(5, "dce", "").price, "");
+  EXPECT_EQ(PriceTypeFallbackText("郑商所", 4), "郑商所不接受定单类型“4-市价止盈”，已改为“1-限价”。");
 }
 
 TEST(ShortcutDigits, PickSidesAndCloseTodayOnlyWhereTheExchangeTakesIt) {

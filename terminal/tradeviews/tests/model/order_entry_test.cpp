@@ -83,6 +83,32 @@ TEST(OrderValidation, AMultiAccountPanelTakesOnlyTheLoggedInCustomers) {
   EXPECT_EQ(Validate(input, services, false), "");
 }
 
+TEST(OrderValidation, AStopOrderNeedsItsTriggerAndAnExchangeThatTakesItsType) {
+  struct Case {
+    std::string contract, priceType, price, trigger, messages;
+  } const cases[] = {
+      {"m2109", "3-市价止损", "0", "2950", ""},
+      {"IF2103", "6-限价止盈", "3.4", "3.6", ""},
+      {"cu2105", "3-市价止损", "0", "71230", "sfe交易所不接受定单类型“3-市价止损”!\n"},
+      {"SR105", "5-限价止损", "5900", "5890", "czce交易所不接受定单类型“5-限价止损”!\n"},
+      {"m2109", "5-限价止损", "2950", "", "触发价格不能为空!\n"},
+      {"IF2103", "4-市价止盈", "0", "3.45", "触发价格不符合最小变动价位!\n"},
+      {"m2109", "4-市价止盈", "0", "29.", "触发价格：29.不合法!\n"},
+      // Limit and market orders have no trigger to check.
+      {"cu2105", "1-限价", "71230", "abc", ""},
+      {"cu2105", "2-市价", "0", "", ""},
+  };
+  FakeOrderServices services;
+  for (const Case& c : cases) {
+    OrderFormInput input = LimitBuy(c.contract, "1", c.price);
+    input.withPriceType = true;
+    input.priceType = c.priceType;
+    input.dealAttribute = "1-当日有效[GFD]";
+    input.triggerPrice = c.trigger;
+    EXPECT_EQ(Validate(input, services), c.messages) << c.contract << " " << c.priceType << " " << c.trigger;
+  }
+}
+
 TEST(OrderRecordBuilding, TheRowStyleCodesItsPriceTypeDealAttributeAndTrigger) {
   struct Case {
     std::string priceType, dealAttribute, priceCode, dealCode;
@@ -120,7 +146,8 @@ TEST(SendingAnOrder, HandsTheSeventeenTextsToTheSubmissionAndLogsTheAction) {
   input.openClose = "1";
   EXPECT_EQ(SendNormalOrder(input, services, false), "");
   ASSERT_EQ(services.submitted.size(), 1u);
-  EXPECT_EQ(services.submitted[0], (std::vector<std::string>{"", "", "", "A", "cu2105", "0", "1", "0", "3", "71230",
+  // The third text is the panels' caller tag.
+  EXPECT_EQ(services.submitted[0], (std::vector<std::string>{"", "", "1", "A", "cu2105", "0", "1", "0", "3", "71230",
                                                              "T10001", "SA", "", "", "", "0", "10001"}));
   EXPECT_EQ(services.logged, std::vector<std::string>{"操作：普通下单。"});
 }

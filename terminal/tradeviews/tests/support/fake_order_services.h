@@ -30,6 +30,8 @@ class FakeOrderServices : public OrderPanelServices {
       {"IF2103", "F", "cffex", 0.2, "IF"},
   };
   std::set<std::string> closeTodayExchanges = {"A"};
+  // The exchanges that take stop and take-profit orders (price types 3 to 6).
+  std::set<std::string> stopOrderExchanges = {"B", "F"};
   std::vector<std::string> customers = {"10001"};
   std::string firstCustomer = "10001";
   // When set, the trade-code look-up fails with this text.
@@ -79,6 +81,13 @@ class FakeOrderServices : public OrderPanelServices {
       if (contract.exchangeId == exchangeId) return contract.exchangeCode;
     }
     return {};
+  }
+  std::string ExchangeName(std::string_view exchangeId) override {
+    const std::string code = ExchangeCode(exchangeId);
+    return code.empty() ? std::string(exchangeId) : code + "交易所";
+  }
+  bool PriceTypeSupported(std::string_view exchangeId, std::string_view priceType) override {
+    return priceType == "0" || priceType == "1" || stopOrderExchanges.count(std::string(exchangeId)) != 0;
   }
   bool CloseTodaySupported(std::string_view exchangeId) override {
     return exchangeId.empty() ? !closeTodayExchanges.empty() : closeTodayExchanges.count(std::string(exchangeId)) != 0;

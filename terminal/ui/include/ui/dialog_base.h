@@ -56,6 +56,11 @@ class CTQPropertyPage : public QWidget {
  public:
   explicit CTQPropertyPage(QWidget* parent = nullptr);
 
+  // Asked on the sheet's OK, with the page in front, whether its controls
+  // may be taken as they stand; a page that refuses has told the user why
+  // and put the focus on the fault, and the sheet stays open.
+  virtual bool ConfirmPage() { return true; }
+
  private:
   EnterMovesFocus* enter_;
 };

@@ -76,8 +76,9 @@ class DockingFrame : public QMainWindow {
   // room, else as tabs of the bottom's group (in their place in the order
   // the bars were added, the first of them in front).
   void FinishDefaultLayout();
-  // Whether the sizes still follow the frame's, and whether they wait to
-  // be made at its new size.
+  // Whether the sizes still follow the frame's (the default layout's, or
+  // a restored layout's fit), and whether they wait to be made at its new
+  // size.
   bool FollowingSize() const { return !userWatch_.isNull(); }
   bool DefaultLayoutPending() const { return sizingPosted_; }
 
@@ -146,7 +147,9 @@ class DockingFrame : public QMainWindow {
   void ApplyLook(int lookId);
 
   // The arrangement of the bars, and the window's size and place, as text;
-  // the loads answer false when the text is not one of these.
+  // the loads answer false when the text is not one of these. A layout
+  // loaded is fitted to each size the frame takes until the user first
+  // acts on it (FitRestoredLayout).
   std::string SaveLayout() const;
   bool LoadLayout(const std::string& layout);
   std::string SavePlacement() const;
@@ -178,8 +181,13 @@ class DockingFrame : public QMainWindow {
   // The default layout's sizes at the frame's present size.
   void SizeDefaultLayout();
   // Made again once the events of the present resize are through.
-  void PostSizeDefaultLayout();
+  void PostSizeFollowedLayout();
   void StopFollowingSize();
+  // From now until the user's first key or click.
+  void FollowSize();
+  // The sizes of the layout followed, default or restored, at the frame's
+  // present size.
+  void SizeFollowedLayout();
   // The width the side's bars ask for across the frame; 0 for a side
   // without bars.
   int WantedWidth(DockSide side) const;
@@ -194,6 +202,36 @@ class DockingFrame : public QMainWindow {
   // own by the bars' sizes.
   void SizeOwnGroups();
 
+  // A restored layout, saved at another size, made whole at this one: the
+  // bars on the left and the right as wide as their contents need (the
+  // centre keeping a quarter of the frame, the left side served first; the
+  // right side's bars beside the bottom's where they cannot be), and a bar
+  // whose content wraps to its width (the order form) as high as it then
+  // needs where its side holds twice that, taken from the other bars of its
+  // side or else from those at the bottom and the top.
+  void FitRestoredLayout();
+  // In front of its tabs: in sight, with a size of its own.
+  bool InFront(const QDockWidget& dock) const { return IsBarInFront(IdOf(&dock)); }
+  // The width the area's open docks need for their contents whole; 0 for
+  // an area without any.
+  int NeededWidthOf(Qt::DockWidgetArea area) const;
+  void MoveRightSideToBottom();
+  // Those bars beside the bottom's keep the width they need there.
+  void SizeBesideBottom();
+  // The first dock at the bottom in front of its tabs, but for those of
+  // these ids; null for none.
+  QDockWidget* BottomInFront(const std::vector<int>& besides = {}) const;
+  // The least width the dock's group takes: its docks' and its tabs'.
+  int LeastWidth(const QDockWidget& dock) const;
+  void FitSidesAcross();
+  void FitWrappingBars();
+  // The bars at the bottom, else those at the top, give up this much of
+  // their height, keeping a quarter of the frame's.
+  void ShortenEnds(int by);
+  // The docked bars of the area that are open and not pinned, in the order
+  // they were added.
+  std::vector<QDockWidget*> DockedIn(Qt::DockWidgetArea area) const;
+
   QMdiArea* centre_;
   AutoHideBars* autoHide_;
   std::map<int, QDockWidget*> bars_;
@@ -206,6 +244,12 @@ class DockingFrame : public QMainWindow {
   // the user's first key or click.
   QPointer<QObject> userWatch_;
   bool sizingPosted_ = false;
+  // The layout followed is a restored one.
+  bool restoredLayout_ = false;
+  // The right side's bars that its fit moved beside the bottom's, by the
+  // first of them, and the width they need.
+  QPointer<QDockWidget> besideBottom_;
+  int rightNeedBesideBottom_ = 0;
   RightBarsPlace rightBars_ = RightBarsPlace::kRightSide;
   // How the frame was shown when HideWithBars hid it.
   Qt::WindowStates stateBeforeHiding_;

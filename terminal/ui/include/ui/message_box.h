@@ -51,7 +51,7 @@ class MessageBoxQueue {
   MessageBoxQueue(const MessageBoxQueue&) = delete;
   MessageBoxQueue& operator=(const MessageBoxQueue&) = delete;
 
-  void Post(std::string text, std::string caption);
+  void Post(std::string text, std::string caption, BoxIcon icon = BoxIcon::kNone);
   // The texts not shown yet, the one shown not counted.
   std::size_t Waiting() const { return waiting_.size(); }
 
@@ -59,6 +59,7 @@ class MessageBoxQueue {
   struct Message {
     std::string text;
     std::string caption;
+    BoxIcon icon;
   };
   void ShowNext();
 

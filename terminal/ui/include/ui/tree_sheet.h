@@ -2,8 +2,15 @@
 // and the page of the selected node on the right, with OK and Cancel. Pages
 // are created when first shown, so only visited pages exist when the sheet
 // is confirmed.
+//
+// The keyboard goes as in a desktop dialog: Tab runs from the tree through
+// the shown page's controls to OK and Cancel and back, leaving a grid
+// rather than stepping through its cells (its cells take the arrow keys);
+// Ctrl+Tab and Ctrl+Shift+Tab turn to the next and the previous page, the
+// focus on its first control.
 #pragma once
 
+#include <QDialogButtonBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <functional>
@@ -35,8 +42,10 @@ class TreeSheet : public CTQDialog {
   std::vector<std::pair<int, std::string>> NodeCaptions() const;
 
  protected:
-  // Called on OK before the sheet closes; false keeps it open.
+  // Called on OK, once the pages confirmed, before the sheet closes; false
+  // keeps it open.
   virtual bool OnConfirm() { return true; }
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Node {
@@ -48,9 +57,15 @@ class TreeSheet : public CTQDialog {
 
   void Select(QTreeWidgetItem* item);
   void CreatePage(Node& node);
+  // Every page made so far takes its controls as they stand
+  // (CTQPropertyPage::ConfirmPage); one that refuses stays in front.
+  bool PagesConfirm();
+  // The next page (or the previous), after the last the first.
+  void TurnPage(int step);
 
   QTreeWidget* tree_;
   QStackedWidget* pages_;
+  QDialogButtonBox* buttons_;
   std::vector<Node> nodes_;
   QTreeWidgetItem* category_ = nullptr;
 };

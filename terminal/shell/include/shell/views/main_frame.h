@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "shell/hide_state.h"
 #include "shell/output_lines.h"
 #include "shell/settings_areas.h"
+#include "shell/views/help_window.h"
 #include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
@@ -98,6 +100,8 @@ inline constexpr const char* kHelpFile = "Quentara.html";
 inline constexpr const char* kFrameSettingsSection = "Settings";
 inline constexpr const char* kLayoutKey = "MainFrameLayout";
 inline constexpr const char* kPlacementKey = "MainFramePlacement";
+// The status bar's text while the program ends.
+inline constexpr const char* kQuittingText = "正在退出系统，请稍候……";
 
 // What the frame works with; everything outlives it.
 struct FrameContext {
@@ -124,6 +128,9 @@ struct FrameContext {
   std::function<void()> deliverOrderResults;
   // The shut-down steps of the running parts (log-out to the log).
   std::function<void()> shutdown;
+  // Runs with the exchange clock, every second until the shut-down; may be
+  // empty.
+  std::function<void()> everySecond;
   // Handed to every bar and view (the frame fills in its receivers).
   ui::ViewContext views;
   // The modules' bar and market-tab factories; may be null.
@@ -151,9 +158,9 @@ class CMainFrame : public ui::DockingFrame {
   void OnContractsReady();
   void OnTableChanged(const engine::TableChangeRecord& record);
   bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag);
-  // A text the back end pushed for a message box: its box stands without
-  // holding the queue pump, and those pushed meanwhile show in turn.
-  void ShowPushedMessageBox(std::string_view text);
+  // An OK box that stands without holding the queue pump (the back end's
+  // message boxes, order results): texts posted meanwhile show in turn.
+  void PostMessageBox(std::string_view text, ui::BoxIcon icon = ui::BoxIcon::kNone);
   // After an order-module result's lines and box: the order form is reset
   // and focused by the settings, then the views that asked get the result.
   void AfterOrderResult(const ui::OrderResult& result);
@@ -180,6 +187,11 @@ class CMainFrame : public ui::DockingFrame {
   void RestoreFromTray();
   // The tray menu's close: shut down without asking.
   void CloseFromTray();
+  // A desktop's log-out or shut-down (SIGTERM, SIGHUP): the dialogs and
+  // menus open are closed, then the program shuts down without asking and
+  // its event loops end; the program destroys the frame after them.
+  void QuitWithoutAsking();
+  bool ShutDown() const { return shutDown_; }
   WindowState HideStateNow() const { return hideState_.State(); }
   const ui::TrayIcon& Tray() const { return *tray_; }
   // The window the locked terminal shows where there is no notification
@@ -210,9 +222,12 @@ class CMainFrame : public ui::DockingFrame {
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
-  // Opens a file or folder with the desktop's viewer ("xdg-open"); says
-  // `failure` when there is none or it could not open the path.
-  void OpenInDesktopViewer(const std::string& path, const std::string& failure);
+  // Opens a file or folder with the desktop's viewer ("xdg-open"); runs
+  // `failed` when there is none or it could not open the path.
+  void OpenInDesktopViewer(const std::string& path, std::function<void()> failed);
+  // The guide in the program's own window; where it shows nothing, the
+  // message names the guide's file.
+  void ShowGuide(const std::string& path);
   // The lock hides everything; without a notification area the hot key
   // only minimises, since the hot key itself brings the window back.
   void HideToTray(bool locked);
@@ -241,7 +256,8 @@ class CMainFrame : public ui::DockingFrame {
   QElapsedTimer sinceDrain_;
   QTimer outputTimer_;
   bool pumping_ = false;
-  bool shutDown_ = false;
+  bool shutDown_ = false;         // the shut-down began
+  bool shutdownRunning_ = false;  // and has not ended yet
   bool startFocusPlaced_ = false;
   int lookId_;
   HideState hideState_;
@@ -249,7 +265,8 @@ class CMainFrame : public ui::DockingFrame {
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
-  ui::MessageBoxQueue pushedBoxes_{this};
+  QPointer<HelpWindow> helpWindow_;
+  ui::MessageBoxQueue boxes_{this};
 };
 
 }  // namespace shell

@@ -143,10 +143,13 @@ class CTQProxyServerSet : public SettingsPageBase, public RecordPage<ProxySettin
   CTQProxyServerSet(QWidget* parent, client::ConfigRegistry& registry);
   void ShowRecord(const ProxySettings& record) override;
   void ReadRecord(ProxySettings& record) override;
+  // A proxy without its address or port is refused.
+  bool ConfirmPage() override;
 
  private:
-  // Enables the fields for the chosen type; `keepTexts` off empties them.
-  void ApplyType(bool keepTexts);
+  // Enables the fields for the type shown; a type the user chose keeps the
+  // address, port and user but not the password.
+  void ApplyType(bool chosen);
   void EnableUser();
 
   QComboBox* type_;

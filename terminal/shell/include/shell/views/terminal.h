@@ -4,9 +4,14 @@
 // the main frame once it exists.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "backend/transport.h"
 #include "client/engine_callbacks.h"
 #include "client/engine_order_lookup.h"
 #include "client/push_dispatch.h"
@@ -20,6 +25,7 @@
 #include "shell/settings_areas.h"
 #include "shell/startup.h"
 #include "ui/question_bridge.h"
+#include "ui/quit_signals.h"
 #include "ui/registry_store.h"
 #include "ui/sound_service.h"
 #include "ui/view_factories.h"
@@ -29,6 +35,9 @@ namespace shell {
 class CMainFrame;
 
 inline constexpr const char* kRegistryKey = "Tolvane\\Brennark\\Quentara";
+// How long the log-out waits for the back end before the program goes on
+// ending: a back end that does not answer never holds up the end longer.
+inline constexpr std::chrono::milliseconds kLogoutBound{2000};
 
 // "%d.%d.%04d%04d.1" of the program's version numbers.
 std::string ProgramVersionText(int major, int minor, int build, int revision);
@@ -38,7 +47,10 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   CQuentaraApp();
   ~CQuentaraApp() override;
 
-  // Runs the start-up; true when the main frame runs.
+  // Runs the start-up; true when the main frame runs. From now on SIGTERM
+  // and SIGHUP (a desktop's log-out or shut-down) end the program as its
+  // quit command does, without the question: the dialogs closed, every
+  // account logged out, the layout and settings saved.
   bool InitInstance();
   CMainFrame* Frame() const { return frame_; }
   ShellSettings& Settings() { return settings_; }
@@ -62,6 +74,7 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   void StartOrderModule() override;
   void StopOrderModule() override;
   bool StartCommunication(std::string& message) override;
+  void CloseConnections() override;
   void StopCommunication() override;
   bool RunLoginDialog() override;
   bool StartEngine(std::string& message) override;
@@ -74,8 +87,12 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   bool FirstLoginOfTheDay() override;
   void StartInvestorServicePage() override;
   bool CreateMainFrame() override;
+  // Logs out on a thread of its own, the windows painting meanwhile, for
+  // at most kLogoutBound; what is still under way then ends with the
+  // connections.
   void Logout() override;
   void ShowMessage(const std::string& text) override;
+  bool QuitRequested() override { return quitRequested_; }
 
   // client::ShellServices
   int AppendOutputLine(std::string_view text, int lineType) override;
@@ -87,6 +104,9 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   void ShowPushedMessageBox(std::string_view text) override;
   void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) override;
   std::string ProgramVersionText() const override { return version_; }
+  // The trading and the market gateway's panes say whether their back end
+  // answers, which their connection state cannot tell: called every second.
+  void ShowAnswering();
   const client::TraderServerConfigData& TraderServerConfig() const override { return settings_.records.traderServers; }
   const client::ProxyServerConfigData& ProxyServerConfig() const override { return settings_.records.proxy.server; }
 
@@ -96,6 +116,11 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   // A question asked by any thread, declined once shut-down has begun.
   ui::Answer Ask(std::string_view text, std::string_view caption, ui::Buttons buttons, ui::BoxIcon icon);
   void StopQuestions();
+  // SIGTERM or SIGHUP: the frame quits without asking; before it is there,
+  // the start-up's dialogs close and start-up ends.
+  void OnQuitSignal();
+  // The status pane and output line of a slot as last shown.
+  void ShowSlot(int slot);
 
   std::shared_ptr<ui::QuestionBridge> questions_;
   ui::ViewFactories factories_;
@@ -114,6 +139,17 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   order_module::OrderSubmission orderSubmission_;
   Lifecycle lifecycle_;
   CMainFrame* frame_ = nullptr;
+  // Each slot's last connection state shown, and whether its back end
+  // answered at the last look.
+  struct SlotShown {
+    int state = 1;
+    bool answering = true;
+  };
+  std::array<SlotShown, backend::kSlotCount> slotsShown_{};
+  std::unique_ptr<ui::QuitSignals> quitSignals_;
+  bool quitRequested_ = false;
+  std::thread logoutThread_;
+  std::atomic<bool> loggedOut_{false};
 };
 
 }  // namespace shell

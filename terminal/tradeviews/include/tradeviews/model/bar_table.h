@@ -6,6 +6,9 @@
 //              sorts by order number; 'i' adds, 'u' refills; 'd' ignored
 //   trades     'f' empties first; 'i' adds only when the record's flag is
 //              0; 'u' and 'd' ignored; sorted by order number
+//
+// The sort by order number is the orders' and trades' own: a grid that
+// holds a sort of the trader's keeps it.
 //   funds      'f' empties first; every other letter refills the row of
 //              the record's customer and never adds one
 //   positions  'f' empties first, not sorted; a record whose flag is set

@@ -19,6 +19,8 @@ class EngineOrderServices final : public OrderPanelServices {
                            client::ContractTradingCode& code, std::string& message) override;
   std::string ContractExchange(std::string_view contractCode) override;
   std::string ExchangeCode(std::string_view exchangeId) override;
+  std::string ExchangeName(std::string_view exchangeId) override;
+  bool PriceTypeSupported(std::string_view exchangeId, std::string_view priceType) override;
   bool CloseTodaySupported(std::string_view exchangeId) override;
   double PriceTick(std::string_view contractCode) override;
   bool PriceOnTick(std::string_view contractCode, std::string_view price) override;

@@ -92,7 +92,7 @@ std::string CheckExerciseInput(std::string_view contract, std::string_view quant
 std::string_view InstructionRefusal(int instructionCode, bool exercise);
 
 // The output line of an exercise ("1") or abandon ("2") order sent, naming
-// its order number, or failed, naming the error.
+// its order number, or failed, naming the reason ("原因：...").
 std::string ExerciseOrderLine(bool sent, std::string_view type, std::string_view customerNo, std::string_view buySell,
                               std::string_view hedge, std::string_view quantity, std::string_view orderNoOrError);
 

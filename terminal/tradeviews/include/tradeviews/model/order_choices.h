@@ -36,6 +36,12 @@ int NumberBeforeDash(std::string_view text);
 std::string PriceTypeCode(int number);
 // The record's deal attribute code: the item number less one.
 std::string DealAttributeCode(int number);
+// The combo item of a record's price type code ("0" -> "1-限价", "3" ->
+// "3-市价止损"); empty for any other code.
+std::string PriceTypeItemText(std::string_view code);
+// Whether a record's price type is a stop or take-profit kind ("3" to "6"),
+// which waits at the exchange for its trigger price.
+bool IsTriggeredPriceType(std::string_view code);
 
 // What a price type (item number) does to the other style-1 controls.
 struct PriceTypeRules {
@@ -46,9 +52,13 @@ struct PriceTypeRules {
   bool priceEnabled = true;
   std::string price;  // the price text to put in the price edit
 };
-// `lastPrice` is the price text of the last closeable-volume answer; the
+// `lastPrice` is the price text of the last closeable-volume answer (a
+// limit kind takes it back unless it is no price, 0 of a market kind); the
 // exchange code is the current contract's ("sfe", "czce", ...).
 PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std::string_view lastPrice);
+// Why the price type (item number) went back to limit on the exchange
+// (its name).
+std::string PriceTypeFallbackText(std::string_view exchangeName, int number);
 
 // The digit keys of the settings.
 struct ShortcutKeys {

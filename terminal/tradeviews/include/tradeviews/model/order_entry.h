@@ -35,6 +35,11 @@ class OrderPanelServices {
   virtual std::string ContractExchange(std::string_view contractCode) = 0;
   // The exchange's code ("sfe", "dce", "czce", "cffex"); empty when unknown.
   virtual std::string ExchangeCode(std::string_view exchangeId) = 0;
+  // The exchange's name ("上期所"); the id itself when unknown.
+  virtual std::string ExchangeName(std::string_view exchangeId) = 0;
+  // Whether the exchange lists the price type (the record's code) among its
+  // order types.
+  virtual bool PriceTypeSupported(std::string_view exchangeId, std::string_view priceType) = 0;
   // Whether a seat of the exchange (any, for an empty id) takes close-today
   // orders.
   virtual bool CloseTodaySupported(std::string_view exchangeId) = 0;
@@ -83,12 +88,15 @@ bool CheckCustomerNo(std::string_view customerNo, const std::vector<std::string>
 
 // The checks in their order; every fault adds its message to `messages`,
 // and the record is valid when none did. The contract must be one of the
-// engine's, taken afresh, with the same letter case.
+// engine's, taken afresh, with the same letter case. A stop or take-profit
+// order needs a trigger price on the contract's tick and an exchange that
+// lists its price type.
 bool ValidateOrderInput(const order_module::OrderRecord& record, OrderPanelServices& services, bool multiAccount,
                         std::string& messages);
 
-// The 17 texts of the order submission. The last is the record's customer in
-// multi-account mode, else `firstCustomer`.
+// The 17 texts of the order submission, the third the order panels' caller
+// tag. The last is the record's customer in multi-account mode, else
+// `firstCustomer`.
 backend::CGlobalStringList OrderFieldList(const order_module::OrderRecord& record, bool multiAccount,
                                           std::string_view firstCustomer);
 

@@ -120,7 +120,8 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   // The style's part of the input (price type, deal attribute, trigger).
   virtual void AddStyleInput(OrderFormInput&) const {}
   virtual void ShowClosableVolumes(const engine::QuantityRecord&) {}
-  // A contract was chosen (the price edit steps by its tick already).
+  // A contract was chosen (the price edit steps by its tick already; a
+  // price typed for another contract is gone).
   virtual void OnContractApplied(double) {}
   // The close-today flag changed by a contract the program put in.
   virtual void OnCloseTodayRecomputed() {}
@@ -134,6 +135,8 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   void FocusPreviousField(PanelControl from);
   bool CanFocus(PanelControl control) const;
   void RefreshClosableVolumes();
+  // Empties the price unless the price type holds it.
+  void ClearTypedPrice();
   ShortcutKeys Keys() const { return ShortcutKeysOf(*context_.settings); }
   InputSequence Sequence() const;
   void ShowMessage(const std::string& text);

@@ -58,6 +58,10 @@ class CTqRowOrderView : public CTqBasicOrderView {
  private:
   void SetSideTexts(std::string_view buySell, std::string_view openClose);
   void SelectPriceType(int item);
+  // The item number of the price type chosen, and the rules it sets for the
+  // current contract.
+  int ChosenPriceType() const;
+  PriceTypeRules RulesHere(int number) const;
   int ControlWidth(PanelControl control) const;
   struct RowMeasures {
     int height = 0;

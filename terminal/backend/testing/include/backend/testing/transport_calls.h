@@ -50,7 +50,8 @@ std::vector<backend::RequestPtr> TakeResults(std::size_t count);
 backend::RequestPtr NextResult();
 
 // After its slot was closed: the call that waited on the slot and the one
-// request queued behind it both ended as lost connections. Wrap the call in
+// request queued behind it both ended as lost connections, the queued one
+// not marked unanswered. Wrap the call in
 // ASSERT_NO_FATAL_FAILURE: a missing queued request ends the check.
 void ExpectWaitingAndQueuedRequestLost(std::future<Outcome>& pending);
 

@@ -54,6 +54,12 @@ class ScriptedBackEnd {
   void Forget(int function);
   // Fails `function` as the connection layer fails a lost request.
   void Lose(int function);
+  // Lets `function` (every function: kEveryFunction) go out and never
+  // answers it, as when its answer times out: the record fails, marked
+  // unanswered. AnswerAgain() ends it.
+  static constexpr int kEveryFunction = -1;
+  void LoseAnswers(int function);
+  void AnswerAgain();
   // Runs `hook` on the sending thread whenever `function` is sent, before
   // it is answered.
   void OnRequest(int function, std::function<void()> hook);
@@ -90,6 +96,7 @@ class ScriptedBackEnd {
   std::map<std::pair<int, int>, Script> scripts_;  // by function and sub-request
   Script otherwise_;
   std::set<int> lost_;
+  std::set<int> unanswered_;
   std::map<int, std::function<void()>> hooks_;
   std::vector<SentRequest> sent_;
   platform::CriticalSection* watched_ = nullptr;
