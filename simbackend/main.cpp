@@ -158,23 +158,32 @@ class StopSignals {
 // the server serves.
 class InputCommands {
  public:
-  explicit InputCommands(simbackend::Server& server) : server_(&server) {
-    std::thread([this] { Read(); }).detach();
+  // The thread reading the input shares what it needs: it may wait on the
+  // input to the end of the process, long after the server stopped.
+  explicit InputCommands(simbackend::Server& server) : target_(std::make_shared<Target>(server)) {
+    std::thread([target = target_] { Read(*target); }).detach();
   }
-
   // The server stops: commands from now on reach nothing.
-  void StopServing() {
-    std::lock_guard lock(mutex_);
-    server_ = nullptr;
+  ~InputCommands() {
+    std::lock_guard lock(target_->mutex);
+    target_->server = nullptr;
   }
+  InputCommands(const InputCommands&) = delete;
+  InputCommands& operator=(const InputCommands&) = delete;
 
  private:
-  void Read() {
+  struct Target {
+    explicit Target(simbackend::Server& server) : server(&server) {}
+    std::mutex mutex;  // guards server, held while a command runs
+    simbackend::Server* server;
+  };
+
+  static void Read(Target& target) {
     std::string line;
-    while (std::getline(std::cin, line)) Run(line);
+    while (std::getline(std::cin, line)) Run(target, line);
   }
 
-  void Run(const std::string& line) {
+  static void Run(Target& target, const std::string& line) {
     std::istringstream words(line);
     std::string command, customer, title, text;
     words >> command >> customer >> title;
@@ -183,14 +192,13 @@ class InputCommands {
       if (!command.empty()) PrintLine("simbackend: unknown command; box CUSTOMER TITLE TEXT");
       return;
     }
-    std::lock_guard lock(mutex_);
-    if (server_ == nullptr) return;
-    const std::size_t reached = server_->PushMessageBox(customer, title, text);
+    std::lock_guard lock(target.mutex);
+    if (target.server == nullptr) return;
+    const std::size_t reached = target.server->PushMessageBox(customer, title, text);
     PrintLine("simbackend: box pushed to " + std::to_string(reached) + " connection(s) of " + customer);
   }
 
-  std::mutex mutex_;  // guards server_, held while a command runs
-  simbackend::Server* server_;
+  const std::shared_ptr<Target> target_;
 };
 
 }  // namespace
@@ -227,11 +235,10 @@ int main(int argc, char** argv) {
   // it at once.
   stopSignals.Running();
   PrintLine("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
-  // Its thread may wait on the input to the end of the process.
-  InputCommands& commands = *new InputCommands(*server);
-
-  PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
-  commands.StopServing();
+  {
+    const InputCommands commands(*server);
+    PrintLine(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+  }
   server->Stop();
   PrintLine("simbackend stopped");
   return 0;
