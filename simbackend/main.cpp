@@ -159,47 +159,51 @@ class StopSignals {
 
 // The commands of the standard input, taken by a thread of their own while
 // the server serves; their results go to `output`.
-class InputCommands : public std::enable_shared_from_this<InputCommands> {
+class InputCommands {
  public:
-  InputCommands(simbackend::Server& server, simbackend::LineOutput& output) : server_(&server), output_(output) {}
-
-  // Reads on a thread of its own, which may wait on the input to the end of
-  // the process and keeps the object as long as it reads: no longer, so
-  // that the end of the input leaves nothing behind.
-  void Start() {
-    std::thread([self = shared_from_this()] { self->Read(); }).detach();
+  // The thread reading the input shares what it needs: it may wait on the
+  // input to the end of the process, long after the server stopped.
+  InputCommands(simbackend::Server& server, simbackend::LineOutput& output)
+      : target_(std::make_shared<Target>(server, output)) {
+    std::thread([target = target_] { Read(*target); }).detach();
   }
-
   // The server stops: commands from now on reach nothing.
-  void StopServing() {
-    std::lock_guard lock(mutex_);
-    server_ = nullptr;
+  ~InputCommands() {
+    std::lock_guard lock(target_->mutex);
+    target_->server = nullptr;
   }
+  InputCommands(const InputCommands&) = delete;
+  InputCommands& operator=(const InputCommands&) = delete;
 
  private:
-  void Read() {
+  struct Target {
+    Target(simbackend::Server& server, simbackend::LineOutput& output) : server(&server), output(output) {}
+    std::mutex mutex;  // guards server, held while a command runs
+    simbackend::Server* server;
+    simbackend::LineOutput& output;  // lives to the end of the process
+  };
+
+  static void Read(Target& target) {
     std::string line;
-    while (std::getline(std::cin, line)) Run(line);
+    while (std::getline(std::cin, line)) Run(target, line);
   }
 
-  void Run(const std::string& line) {
+  static void Run(Target& target, const std::string& line) {
     std::istringstream words(line);
     std::string command, customer, title, text;
     words >> command >> customer >> title;
     std::getline(words >> std::ws, text);
     if (command != "box" || title.empty()) {
-      if (!command.empty()) output_.Write("simbackend: unknown command; box CUSTOMER TITLE TEXT");
+      if (!command.empty()) target.output.Write("simbackend: unknown command; box CUSTOMER TITLE TEXT");
       return;
     }
-    std::lock_guard lock(mutex_);
-    if (server_ == nullptr) return;
-    const std::size_t reached = server_->PushMessageBox(customer, title, text);
-    output_.Write("simbackend: box pushed to " + std::to_string(reached) + " connection(s) of " + customer);
+    std::lock_guard lock(target.mutex);
+    if (target.server == nullptr) return;
+    const std::size_t reached = target.server->PushMessageBox(customer, title, text);
+    target.output.Write("simbackend: box pushed to " + std::to_string(reached) + " connection(s) of " + customer);
   }
 
-  std::mutex mutex_;  // guards server_, held while a command runs
-  simbackend::Server* server_;
-  simbackend::LineOutput& output_;
+  const std::shared_ptr<Target> target_;
 };
 
 }  // namespace
@@ -246,11 +250,10 @@ int main(int argc, char** argv) {
   // it at once.
   stopSignals.Running();
   output.WriteKept("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
-  const auto commands = std::make_shared<InputCommands>(*server, output);
-  commands->Start();
-
-  output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
-  commands->StopServing();
+  {
+    const InputCommands commands(*server, output);
+    output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+  }
   server->Stop();
   output.WriteKept("simbackend stopped");
   // A second signal ends the program while it waits.

@@ -39,17 +39,23 @@ double FirstAnswerPrice(std::string_view answer) {
 
 bool COperationEngineBase::FindFeeRate(std::string_view exchangeCode, std::string_view seatCode,
                                        std::string_view contractCode, std::string_view customer, FeeRateRow& row) {
-  std::lock_guard guard(lock_);
-  EngineTable& cache = TableAt(Table::kFeeRates);
   const std::string_view key[] = {exchangeCode, seatCode, contractCode, customer};
-  if (const std::optional<std::uint32_t> cached = feeRateRows_->Find(cache, key)) {
-    row = *typed_rows::RowAt<FeeRateRow>(cache, *cached);
-    return true;
+  {
+    std::lock_guard guard(lock_);
+    const EngineTable& cache = TableAt(Table::kFeeRates);
+    if (const std::optional<std::uint32_t> cached = feeRateRows_->Find(cache, key)) {
+      row = *typed_rows::RowAt<FeeRateRow>(cache, *cached);
+      return true;
+    }
   }
+  // The back end's answer is awaited without the lock.
   FeeRateRow asked{};
   if (!QueryFeeRate(exchangeCode, seatCode, contractCode, customer, asked)) return false;
-  // A row the cache cannot take is simply asked for again next time.
-  typed_rows::AppendRow(cache, asked);
+  std::lock_guard guard(lock_);
+  EngineTable& cache = TableAt(Table::kFeeRates);
+  // A row the cache cannot take is simply asked for again next time; one
+  // cached meanwhile stays.
+  if (!feeRateRows_->Find(cache, key)) typed_rows::AppendRow(cache, asked);
   row = asked;
   return true;
 }
@@ -75,19 +81,23 @@ bool COperationEngineBase::FindFeeRates(std::string_view exchangeCode, std::stri
 
 bool COperationEngineBase::FindOptionParams(std::string_view exchangeCode, std::string_view contractCode,
                                             std::string_view customer, OptionParamsRow& row) {
-  std::lock_guard guard(lock_);
-  const auto cached = std::ranges::find_if(optionParams_, [&](const OptionParamsRow& params) {
+  const auto sameOption = [&](const OptionParamsRow& params) {
     return Text(params.szExchangeCode) == exchangeCode && Text(params.szContractCode) == contractCode;
-  });
-  if (cached != optionParams_.end()) {
-    row = *cached;
-    return true;
+  };
+  {
+    std::lock_guard guard(lock_);
+    if (const auto cached = std::ranges::find_if(optionParams_, sameOption); cached != optionParams_.end()) {
+      row = *cached;
+      return true;
+    }
   }
+  // The back end's answer is awaited without the lock.
   OptionParamsRow asked{};
   SetText(asked.szExchangeCode, exchangeCode);
   SetText(asked.szContractCode, contractCode);
   if (!QueryOptionParams(exchangeCode, "", contractCode, customer, asked)) return false;
-  optionParams_.push_back(asked);
+  std::lock_guard guard(lock_);
+  if (std::ranges::none_of(optionParams_, sameOption)) optionParams_.push_back(asked);
   row = asked;
   return true;
 }

@@ -35,6 +35,7 @@ void CalculationEngine::NotifyTableChange(const engine::TableChangeRecord& recor
 bool CalculationEngine::QueryFeeRate(std::string_view exchange, std::string_view seat, std::string_view contract,
                                      std::string_view customer, engine::FeeRateRow& row) {
   ++feeRateQueries;
+  backEndQueriesUnderLock += !LockFreeForOtherThreads();
   for (const engine::FeeRateRow& rates : backEndFeeRates) {
     if (Text(rates.szExchangeCode) == exchange && Text(rates.szSeatCode) == seat &&
         Text(rates.szContractCode) == contract && Text(rates.szTradeAccount) == customer) {
@@ -48,6 +49,7 @@ bool CalculationEngine::QueryFeeRate(std::string_view exchange, std::string_view
 bool CalculationEngine::QueryOptionParams(std::string_view exchange, std::string_view, std::string_view contract,
                                           std::string_view, engine::OptionParamsRow& row) {
   ++optionParamQueries;
+  backEndQueriesUnderLock += !LockFreeForOtherThreads();
   for (const engine::OptionParamsRow& params : backEndOptionParams) {
     if (Text(params.szExchangeCode) == exchange && Text(params.szContractCode) == contract) {
       row = params;
@@ -59,6 +61,7 @@ bool CalculationEngine::QueryOptionParams(std::string_view exchange, std::string
 
 bool CalculationEngine::QueryLastPrice(std::string_view contracts, std::string& answer) {
   lastPriceQueries.emplace_back(contracts);
+  backEndQueriesUnderLock += !LockFreeForOtherThreads();
   if (lastPrices) {
     const std::optional<std::string> prices = lastPrices(contracts);
     if (prices) answer = *prices;

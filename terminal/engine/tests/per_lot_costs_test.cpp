@@ -153,6 +153,7 @@ TEST_F(PerLotCosts, ASoldCffexOptionIsMarginedAtTheUnderlyingPriceOfNow) {
     ASSERT_TRUE(fresh.CalcOptionMargin(Lot("IO2609-C-4000", "1", "0", 120.4), costs));
     EXPECT_DOUBLE_EQ(costs.margin, test.margin);
     EXPECT_EQ(fresh.optionParamQueries, test.parameterQueries);
+    EXPECT_EQ(fresh.backEndQueriesUnderLock, 0);
   }
 }
 
@@ -171,7 +172,9 @@ TEST_F(PerLotCosts, ASoldPutOfAnyOtherExchangeTakesTheGeneralRuleAtTheUnderlying
   EXPECT_EQ(engine.quoteAsks, 0);
 }
 
-TEST_F(PerLotCosts, WithoutAnyLastPriceTheUnderlyingIsQuotedOutsideTheEngineLock) {
+// Neither the back end's answers nor the quote table are awaited under the
+// engine's lock: a stalled back end holds up no other thread of the engine.
+TEST_F(PerLotCosts, RatesAndPricesAreAskedForOutsideTheEngineLock) {
   engine.Add(Table::kContracts, Option("m2609-P-2000", "10"));
   engine.backEndFeeRates.push_back(FeeRates("m2609-P-2000"));
   engine.quotes["F1,m2609"] = 2100;
@@ -182,6 +185,8 @@ TEST_F(PerLotCosts, WithoutAnyLastPriceTheUnderlyingIsQuotedOutsideTheEngineLock
   EXPECT_EQ(engine.lastPriceQueries, std::vector<std::string>{"F1,m2609;"});
   EXPECT_EQ(engine.quoteAsks, 1);
   EXPECT_TRUE(engine.lockFreeDuringQuote);
+  EXPECT_EQ(engine.feeRateQueries, 1);
+  EXPECT_EQ(engine.backEndQueriesUnderLock, 0);
 }
 
 TEST_F(PerLotCosts, AnUnknownContractKindCostsNothingAndAMissingFeeRateFails) {

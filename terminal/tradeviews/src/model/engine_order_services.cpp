@@ -10,6 +10,11 @@ bool EngineOrderServices::QueryContracts(backend::CxDataSet& rows) {
   return engine::EngineQueryContracts(engine_, rows, false);
 }
 
+std::string EngineOrderServices::BusyText() {
+  std::string busy;
+  return engine_.CheckBusy(busy) ? std::string() : busy;
+}
+
 bool EngineOrderServices::ContractTradingCode(std::string_view customerNo, std::string_view contractCode,
                                               std::string_view hedge, client::ContractTradingCode& code,
                                               std::string& message) {

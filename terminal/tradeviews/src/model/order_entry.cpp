@@ -121,6 +121,10 @@ bool CheckCustomerNo(std::string_view customerNo, const std::vector<std::string>
 
 bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services, bool multiAccount,
                         std::string& messages) {
+  if (const std::string busy = services.BusyText(); !busy.empty()) {
+    messages += busy + "\n";
+    return false;
+  }
   const std::size_t before = messages.size();
   const std::string_view customer = Text(record.customerNo);
   if (customer.empty()) messages += "客户号不能为空!\n";

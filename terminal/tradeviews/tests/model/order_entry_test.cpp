@@ -69,6 +69,14 @@ TEST(OrderValidation, EveryFaultIsCollectedInTheOrderOfTheChecks) {
             "委托手数必须大于1 !\n委托手数第一位不能为0 !\n委托价格不能为空!\n");
 }
 
+// While the engine downloads the account no order could go out: that is
+// said instead of a contract it cannot look up now.
+TEST(OrderValidation, WhileTheEngineDownloadsOnlyThatIsSaid) {
+  FakeOrderServices services;
+  services.busy = "计算引擎正在处理断线重连。";
+  EXPECT_EQ(Validate(LimitBuy(), services), "计算引擎正在处理断线重连。\n");
+}
+
 TEST(OrderValidation, AMultiAccountPanelTakesOnlyTheLoggedInCustomers) {
   FakeOrderServices services;
   services.customers = {"10001", "10002"};

@@ -40,6 +40,7 @@ class FakeOrderServices : public OrderPanelServices {
   std::vector<std::vector<std::string>> submitted;
   std::vector<std::string> logged;
   std::vector<engine::QuantityRecord> quantityQueries;
+  std::string busy;  // the engine downloads the account
 
   const FakeContract* Find(std::string_view code) const {
     for (const FakeContract& contract : contracts) {
@@ -48,6 +49,7 @@ class FakeOrderServices : public OrderPanelServices {
     return nullptr;
   }
 
+  std::string BusyText() override { return busy; }
   bool QueryContracts(backend::CxDataSet& rows) override {
     rows = backend::CxDataSet();
     for (const FakeContract& contract : contracts) {

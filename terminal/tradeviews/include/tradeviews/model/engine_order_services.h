@@ -15,6 +15,7 @@ class EngineOrderServices final : public OrderPanelServices {
       : engine_(engine), submission_(submission) {}
 
   bool QueryContracts(backend::CxDataSet& rows) override;
+  std::string BusyText() override;
   bool ContractTradingCode(std::string_view customerNo, std::string_view contractCode, std::string_view hedge,
                            client::ContractTradingCode& code, std::string& message) override;
   std::string ContractExchange(std::string_view contractCode) override;

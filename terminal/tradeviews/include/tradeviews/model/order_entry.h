@@ -28,6 +28,9 @@ class OrderPanelServices {
   // The engine's contracts as short rows, in table order; false while the
   // engine downloads.
   virtual bool QueryContracts(backend::CxDataSet& rows) = 0;
+  // Why the engine takes no order now (it downloads the account); empty
+  // when it does.
+  virtual std::string BusyText() = 0;
   // Where the customer trades the contract (client::GetContractTradingCode).
   virtual bool ContractTradingCode(std::string_view customerNo, std::string_view contractCode, std::string_view hedge,
                                    client::ContractTradingCode& code, std::string& message) = 0;
@@ -87,10 +90,11 @@ order_module::OrderRecord BuildOrderRecord(const OrderFormInput& input, OrderPan
 bool CheckCustomerNo(std::string_view customerNo, const std::vector<std::string>& customers, std::string& message);
 
 // The checks in their order; every fault adds its message to `messages`,
-// and the record is valid when none did. The contract must be one of the
-// engine's, taken afresh, with the same letter case. A stop or take-profit
-// order needs a trigger price on the contract's tick and an exchange that
-// lists its price type.
+// and the record is valid when none did. While the engine downloads the
+// account only that is said: no order could go out. The contract must be
+// one of the engine's, taken afresh, with the same letter case. A stop or
+// take-profit order needs a trigger price on the contract's tick and an
+// exchange that lists its price type.
 bool ValidateOrderInput(const order_module::OrderRecord& record, OrderPanelServices& services, bool multiAccount,
                         std::string& messages);
 

@@ -50,6 +50,8 @@ class CalculationEngine : public OpenEngine {
   std::map<std::string, double> quotes;
   int quoteAsks = 0;
   bool lockFreeDuringQuote = false;
+  // Back-end queries made while another thread could not take the lock.
+  int backEndQueriesUnderLock = 0;
   std::vector<std::string> logLines;
   // What the user was told of the lines refused.
   std::vector<std::string> refusals;
