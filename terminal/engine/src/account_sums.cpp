@@ -88,12 +88,14 @@ MarginSums COperationEngineBase::SumSummaryMargins(std::string_view account) con
 OptionValueSums COperationEngineBase::SumOptionValues(std::string_view account) const {
   std::lock_guard guard(lock_);
   OptionValueSums sums;
-  for (const PositionSummaryRow& row : AllRows<PositionSummaryRow>(TableAt(Table::kPositionSummary))) {
-    if (Text(row.szTradeAccount) != account) continue;
-    sums.floatingProfit += ReadMoney(row.szProfitAndLoss_CC);
-    sums.marketValue += ReadMoney(row.szOptionMarketValue);
-    sums.inTheMoney += ReadMoney(row.szFLOATINGMARGIN);
-  }
+  // Read in place: every fill sums the account's positions again.
+  TableAt(Table::kPositionSummary).ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) {
+    if (row.size() < sizeof(PositionSummaryRow) || FieldIn(row, &PositionSummaryRow::szTradeAccount) != account) return;
+    const auto money = [&](const auto member) { return row_field_detail::ReadMoney(FieldIn(row, member)); };
+    sums.floatingProfit += money(&PositionSummaryRow::szProfitAndLoss_CC);
+    sums.marketValue += money(&PositionSummaryRow::szOptionMarketValue);
+    sums.inTheMoney += money(&PositionSummaryRow::szFLOATINGMARGIN);
+  });
   return sums;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "backend/field_text.h"
+#include "booked_lots.h"
 #include "fee_rate_readings.h"
 #include "keyed_rows.h"
 #include "order_flags.h"
@@ -35,13 +36,6 @@ bool FillNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
   return true;
 }
 
-// The order number of a trade as OrderNoKey reads it; read in place.
-bool OrderNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
-  if (entry.size() < sizeof(TradeRow)) return false;
-  order_updates::AppendOrderNoKey(key, typed_rows::FieldIn(entry, &TradeRow::szOrderNo));
-  return true;
-}
-
 // The key fields of the rows the engine finds through KeyedRows, in the
 // order their lookups give the texts.
 std::vector<KeyField> FeeRateKeyFields() {
@@ -68,7 +62,7 @@ COperationEngineBase::COperationEngineBase()
         return std::array{GetCloseStrategy(exchangeCode), CloseStrategyOf(exchangeCode, order_flags::kCloseToday)};
       })),
       tradeIndex_(std::make_unique<RowIndex>(FillNumberOfTrade)),
-      tradesByOrder_(std::make_unique<RowIndex>(OrderNumberOfTrade)),
+      lotsBooked_(std::make_unique<BookedLots>()),
       contractRows_(std::make_unique<KeyedRows>(sizeof(ContractRow), ContractKeyFields())),
       feeRateRows_(std::make_unique<KeyedRows>(sizeof(FeeRateRow), FeeRateKeyFields())),
       feeRateReadings_(std::make_unique<FeeRateReadings>()),
@@ -99,15 +93,16 @@ const std::vector<std::uint32_t>& COperationEngineBase::TradeRowsOf(std::string_
   return tradeIndex_->RowsOf(TableAt(Table::kTrades), order_updates::OrderNoKey(dealNo));
 }
 
-const std::vector<std::uint32_t>& COperationEngineBase::TradeRowsOfOrder(std::string_view orderNo) {
-  return tradesByOrder_->RowsOf(TableAt(Table::kTrades), order_updates::OrderNoKey(orderNo));
+long long COperationEngineBase::LotsBookedTo(const OrderRow& order) {
+  return lotsBooked_->Of(TableAt(Table::kTrades), Text(order.szTradeAccount), Text(order.szExchangeCode),
+                         Text(order.szOrderNo));
 }
 
 void COperationEngineBase::ForgetRowIndexes() {
   orderIndex_->Forget();
   positionBook_->Forget();
   tradeIndex_->Forget();
-  tradesByOrder_->Forget();
+  lotsBooked_->Forget();
   contractRows_->Forget();
   feeRateRows_->Forget();
   summaryRows_->Forget();
@@ -118,7 +113,7 @@ void COperationEngineBase::BuildRowIndexes() {
   orderIndex_->Rebuild(TableAt(Table::kOrders));
   FollowedPositions();
   tradeIndex_->Rebuild(TableAt(Table::kTrades));
-  tradesByOrder_->Rebuild(TableAt(Table::kTrades));
+  lotsBooked_->Rebuild(TableAt(Table::kTrades));
 }
 
 void COperationEngineBase::WriteLog(const char* text, int level) const {

@@ -29,7 +29,7 @@ const std::vector<std::uint32_t>& RowIndex::RowsOf(const EngineTable& table, std
 }
 
 void RowIndex::Forget() {
-  idOfRow_.clear();
+  seen_.Forget();
   nextOfRow_.clear();
   chains_.clear();
   chainCount_ = 0;
@@ -40,28 +40,22 @@ void RowIndex::Rebuild(const EngineTable& table) {
   CatchUp(table);
 }
 
-bool RowIndex::SeenRowsInPlace(const EngineTable& entries) const {
-  return idOfRow_.empty() ||
-         (entries.GetCount() >= idOfRow_.size() && entries.GetId(idOfRow_.size() - 1) == idOfRow_.back());
-}
-
 void RowIndex::CatchUp(const EngineTable& table) {
   const EngineTable& entries = table;
-  if (!SeenRowsInPlace(entries)) Forget();
+  if (!seen_.InPlace(entries)) Forget();
   const std::uint32_t count = entries.GetCount();
-  if (idOfRow_.empty()) {
-    idOfRow_.reserve(count);
+  if (seen_.Count() == 0) {
     nextOfRow_.reserve(count);
     // Room for a key per row, so that a long table's keys are not moved
     // as their table grows.
     if (chains_.size() < 2 * std::size_t{count}) ResizeChains(std::bit_ceil(2 * std::size_t{count}));
   }
-  for (auto row = static_cast<std::uint32_t>(idOfRow_.size()); row < count; ++row) {
-    idOfRow_.push_back(*entries.GetId(row));
+  for (std::uint32_t row = seen_.Count(); row < count; ++row) {
     nextOfRow_.push_back(kNoRow);
     key_.clear();
     if (keyOf_(entries.GetValue(row), key_)) Link(row, HashOf(key_));
   }
+  seen_.ReadAll(entries);
 }
 
 void RowIndex::Link(std::uint32_t row, std::uint64_t hash) {

@@ -1,13 +1,11 @@
 // The rows of one engine table grouped by a key read from each entry, kept
 // beside the table so that a lookup visits only the rows of its key, in
-// table order. The table stays the truth. The index notes the id of every
-// entry it saw: the table gives each appended entry a rising id, so while
-// the last row it saw still holds its id, the rows before it are where they
-// were and only appended rows are new; otherwise rows were removed or moved
-// and the index walks the table again. A table emptied and loaded afresh
-// numbers its entries anew, so whoever does that calls Forget. Values
-// written in place are not seen: the key must be one that in-place writes
-// keep, or the caller verifies what it finds and calls Rebuild on a miss.
+// table order. The table stays the truth. The index takes in the rows
+// appended since the last lookup, and walks the table again when rows were
+// removed or moved (SeenRows); whoever empties and loads the table afresh
+// calls Forget. Values written in place are not seen: the key must be one
+// that in-place writes keep, or the caller verifies what it finds and calls
+// Rebuild on a miss.
 // Used under the engine lock, like the table.
 //
 // Keys are not stored: the index keeps each row's key hash in a flat table
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "engine/engine_table.h"
+#include "seen_rows.h"
 
 namespace engine {
 
@@ -53,7 +52,6 @@ class RowIndex {
     std::uint32_t last = kNoRow;
   };
 
-  bool SeenRowsInPlace(const EngineTable& entries) const;
   void CatchUp(const EngineTable& table);
   // Appends the row to the chain of its hash.
   void Link(std::uint32_t row, std::uint64_t hash);
@@ -64,9 +62,9 @@ class RowIndex {
   void ResizeChains(std::size_t slots);
 
   KeyOf keyOf_;
-  // Per row seen, in table order: its entry id, and the next row of its
-  // key's hash (kNoRow at the end, and for a row without a key).
-  std::vector<std::uint32_t> idOfRow_;
+  SeenRows seen_;
+  // Per row seen, in table order: the next row of its key's hash (kNoRow at
+  // the end, and for a row without a key).
   std::vector<std::uint32_t> nextOfRow_;
   // Open addressing over the hashes; a power of two long, or empty.
   std::vector<HashChain> chains_;

@@ -163,20 +163,6 @@ std::optional<std::string> OtherThanOrder(const OrderRow& order, const TradeRow&
   return std::nullopt;
 }
 
-// The lots of the trades of the order booked so far; `sameOrderNo` are the
-// rows of the trades of its order number.
-long long LotsBooked(const EngineTable& trades, std::span<const std::uint32_t> sameOrderNo, const OrderRow& order) {
-  long long lots = 0;
-  for (const std::uint32_t index : sameOrderNo) {
-    const std::optional<TradeRow> trade = RowAt<TradeRow>(trades, index);
-    if (trade && Text(trade->szTradeAccount) == Text(order.szTradeAccount) &&
-        Text(trade->szExchangeCode) == Text(order.szExchangeCode)) {
-      lots += ReadInt(trade->szDealHands);
-    }
-  }
-  return lots;
-}
-
 }  // namespace
 
 void COperationEngineBase::OnTradePush(std::string_view pushed) {
@@ -282,7 +268,7 @@ std::optional<std::string> COperationEngineBase::MisfitOf(const std::optional<Fi
   if (std::optional<std::string> problem = OtherThanOrder(row, fill)) return problem;
   if (std::optional<std::string> problem = LotsBeyondOrder(row, line)) return problem;
   if (booked) return std::nullopt;
-  const long long before = LotsBooked(TableAt(Table::kTrades), TradeRowsOfOrder(Text(row.szOrderNo)), row);
+  const long long before = LotsBookedTo(row);
   const int lots = ReadInt(fill.szDealHands);
   if (before + lots <= ReadInt(row.szOrderHands)) return std::nullopt;
   return "委托已记入成交" + std::to_string(before) + "手，再成交" + std::to_string(lots) + "手将超过委托手数“" +

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/answers.h"
 #include "engine/testing/calculation_engine.h"
 #include "engine/testing/fill_push.h"
 
@@ -324,6 +325,60 @@ TEST_F(TradePush, AFillIsToldFromTheTradesAsTheyAreNow) {
   EXPECT_EQ(push("104"), (std::vector<std::string>{"102", "103", "104"}));
   EXPECT_EQ(push("104"), (std::vector<std::string>{"102", "103", "104"}));
   EXPECT_EQ(push("101"), (std::vector<std::string>{"102", "103", "104", "101"}));
+}
+
+// A trade row of the lots of an order.
+TradeRow TradeOf(std::string_view account, std::string_view exchange, std::string_view orderNo, std::string_view lots) {
+  TradeRow trade{};
+  SetText(trade.szTradeAccount, account);
+  SetText(trade.szExchangeCode, exchange);
+  SetText(trade.szOrderNo, orderNo);
+  SetText(trade.szDealHands, lots);
+  return trade;
+}
+
+// The lots an order's fills booked so far are those of the trades as they
+// are now: pushed since, downloaded afresh in place of the ones counted,
+// and of the order's own account and exchange only.
+TEST_F(TradePush, AFillBeyondTheLotsItsOrderBookedIsRefusedByTheTradesAsTheyAreNow) {
+  engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("0", "0", "4", "0", "0.00", "0.00"));
+  // The refusal of the fill, if any.
+  const auto fill = [&](std::string_view dealNo, int lots) -> std::string {
+    const std::size_t refusedBefore = engine.refusals.size();
+    Push(FillPush(dealNo, "0", "0", lots, "3000"));
+    return engine.refusals.size() == refusedBefore ? "" : engine.refusals.back();
+  };
+  const auto refusal = [](int booked, int lots) {
+    return "委托已记入成交" + std::to_string(booked) + "手，再成交" + std::to_string(lots) + "手将超过委托手数“4”";
+  };
+
+  EXPECT_EQ(fill("101", 1), "");
+  EXPECT_EQ(fill("102", 1), "");
+  // The download numbers its rows anew: as many rows, the same ids, other
+  // lots.
+  {
+    std::lock_guard guard(engine.lock_);
+    engine.TableAt(Table::kTrades).Clear();
+  }
+  const auto downloaded = [](std::string_view orderNo, std::string_view lots, std::string_view dealNo) {
+    return engine_testing::DataLine(24, {{4, std::string(kExchange)},
+                                         {6, std::string(orderNo)},
+                                         {7, "cu2609"},
+                                         {15, std::string(lots)},
+                                         {16, "3000"},
+                                         {20, std::string(dealNo)}});
+  };
+  engine.LoadTrades(kAccount, engine_testing::Answer({engine_testing::kStatusLine, downloaded(kOrderNo, "3", "101"),
+                                                      downloaded("13", "1", "102")})
+                                  .View());
+  EXPECT_NE(fill("103", 2).find(refusal(3, 2)), std::string::npos);
+
+  // Order 12 of another account, and of another exchange.
+  engine.Add(Table::kTrades, TradeOf("8002", kExchange, kOrderNo, "2"));
+  engine.Add(Table::kTrades, TradeOf(kAccount, "F2", "012", "2"));
+  EXPECT_EQ(fill("104", 1), "");
+  EXPECT_NE(fill("105", 1).find(refusal(4, 1)), std::string::npos);
 }
 
 struct StaleFill {

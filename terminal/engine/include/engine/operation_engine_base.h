@@ -51,6 +51,7 @@ inline constexpr int kConnected = 1;
 namespace line_checks {
 enum class Downloaded;
 }
+class BookedLots;
 class OrderIndex;
 class PositionBook;
 class RowIndex;
@@ -728,9 +729,9 @@ class COperationEngineBase {
   // same as `dealNo`, in table order; the answer lasts until the next such
   // lookup or until the trades change (under the lock).
   const std::vector<std::uint32_t>& TradeRowsOf(std::string_view dealNo);
-  // The same of the trades whose order number SameOrderNo calls the same as
-  // `orderNo`.
-  const std::vector<std::uint32_t>& TradeRowsOfOrder(std::string_view orderNo);
+  // The lots of the day's trades of the order's account and exchange whose
+  // order number SameOrderNo calls the same as the order's (under the lock).
+  long long LotsBookedTo(const OrderRow& order);
   // The indexes beside the tables walk them afresh: for tables emptied or
   // replaced (under the lock).
   void ForgetRowIndexes();
@@ -747,9 +748,10 @@ class COperationEngineBase {
   std::unique_ptr<OrderIndex> orderIndex_;
   // The current position details by position (under the lock).
   std::unique_ptr<PositionBook> positionBook_;
-  // The day's trades by fill number and by order number (under the lock).
+  // The day's trades by fill number, and their lots by order (under the
+  // lock).
   std::unique_ptr<RowIndex> tradeIndex_;
-  std::unique_ptr<RowIndex> tradesByOrder_;
+  std::unique_ptr<BookedLots> lotsBooked_;
   // The contracts by exchange and contract code (under the lock); a lookup
   // adds to it.
   mutable std::unique_ptr<KeyedRows> contractRows_;
