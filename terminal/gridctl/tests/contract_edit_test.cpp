@@ -61,7 +61,12 @@ class CTqContractEditTest : public ::testing::Test {
 
 TEST_F(CTqContractEditTest, ATypedContractIsPickedFromThePanelAndReadBack) {
   EXPECT_EQ(edit->State(), PanelState::kNone);
-  EXPECT_EQ(edit->ContractPanel()->geometry(), QRect(edit->mapToGlobal(QPoint(-20, 24)), QSize(178, 110)));
+  // Below the edit, at least as wide as the drop-down's place and wider where
+  // the names need it.
+  const QRect panel = edit->ContractPanel()->geometry();
+  EXPECT_EQ(panel.topLeft(), edit->mapToGlobal(QPoint(-20, 24)));
+  EXPECT_EQ(panel.height(), 110);
+  EXPECT_GE(panel.width(), 178);
   Type("cu");
   ASSERT_EQ(edit->State(), PanelState::kContract);
   EXPECT_TRUE(edit->ContractPanel()->isVisible());

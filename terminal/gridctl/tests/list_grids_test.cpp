@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QTest>
+#include <string>
 
 #include "contract_rows_support.h"
 #include "grid_test_support.h"
+#include "ui/gbk_text.h"
 
 namespace {
 
@@ -74,6 +77,30 @@ TEST_F(CxContractGridTest, APressOnAContractTellsTheOwner) {
   EXPECT_EQ(pressed->row, 3);
   EXPECT_EQ(pressed->column, 1);
   EXPECT_EQ(grid->GetCurrentCode(), "al2102");
+}
+
+// Options' codes and names are far longer than futures': each shows whole.
+TEST(CxContractGridOptions, EveryCodeAndNameShowsWhole) {
+  RecordingOwner owner;
+  auto* grid = new CxContractGrid;
+  ASSERT_TRUE(grid->CreateGrid(&owner, QRect(10, 10, 176, 108), false));
+  const std::string name = ui::ToGbk(QStringLiteral("铜期权2702C73000"));
+  backend::CxDataSet list;
+  const engine::ReducedContractRow rows[] = {gridctl::testing::ContractRow("cu2702C73000", name, "cu", "铜"),
+                                             gridctl::testing::ContractRow("cu2702", "cu", "cu", "cu")};
+  for (const auto& row : rows) list.AddEntry(nullptr, &row, sizeof(row), 0);
+  grid->SetContracts(list);
+  ASSERT_TRUE(gridctl::testing::ShowActive(owner));
+  const QFontMetrics metrics(grid->RowFont());
+  for (int row = 0; row < grid->Model().GetRowCount(); ++row) {
+    for (int column = 0; column < 2; ++column) {
+      const QString text = ui::FromGbk(grid->Model().GetCellText(row, grid->Model().GetFieldOfColumn(column)));
+      EXPECT_GT(grid->Model().ColumnRecord(column)->width, metrics.horizontalAdvance(text)) << text.toStdString();
+    }
+  }
+  // As wide as the drop-down panel makes it.
+  grid->resize(grid->Model().ContentWidth() + 2, grid->height());
+  ui::testing::SaveScreenshot(grid, "contract_grid_options");
 }
 
 TEST(CxVarietyGridTest, ThreeVarietiesARowAsImageButtons) {

@@ -1,9 +1,11 @@
 #include "gridctl/views/list_grids.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "ui/gbk_text.h"
 
@@ -11,7 +13,7 @@ namespace gridctl {
 namespace {
 
 // The cell's margins beside a code's text.
-constexpr int kCodePadding = 10;
+constexpr int kTextPadding = 10;
 
 // What both list grids share: no header and no visible scroll bars, white
 // rows of 20 px without alternation, the fixed columns' lines like the
@@ -58,19 +60,21 @@ void CxContractGrid::SetContracts(backend::CxDataSet& contracts) {
   GridModel& model = Model();
   model.ClearRows();
   SortContractRows(contracts);
-  int widestCode = 0;
+  // Codes and names of options ("cu2702C7300", "铜期权2702C7300") are shown
+  // whole, past the columns' first widths, in the font the rows are drawn in.
+  const QFontMetrics metrics(RowFont());
+  int widest[2] = {};
+  const auto note = [&](int column, int row, std::string_view text) {
+    model.SetCellText(row, model.GetFieldOfColumn(column), text, CellKind::kText);
+    widest[column] = std::max(widest[column], metrics.horizontalAdvance(ui::FromGbk(text)));
+  };
   for (const engine::ReducedContractRow& contract : ContractRowsOf(contracts)) {
     const int row = model.AddRow();
-    model.SetCellText(row, model.GetFieldOfColumn(0), FieldText(contract.szContractCode), CellKind::kText);
-    widestCode = std::max(widestCode, fontMetrics().horizontalAdvance(ui::FromGbk(FieldText(contract.szContractCode))));
-    if (!singleColumn_) {
-      model.SetCellText(row, model.GetFieldOfColumn(1), FieldText(contract.szContractName), CellKind::kText);
-    }
+    note(0, row, FieldText(contract.szContractCode));
+    if (!singleColumn_) note(1, row, FieldText(contract.szContractName));
   }
-  // Option codes ("m2703-P-2950") are shown whole, past the column's first
-  // width.
-  if (model.ColumnCount() > 0) {
-    model.SetColumnWidth(0, std::max(model.ColumnRecord(0)->width, widestCode + kCodePadding));
+  for (int column = 0; column < model.ColumnCount(); ++column) {
+    model.SetColumnWidth(column, std::max(model.ColumnRecord(column)->width, widest[column] + kTextPadding));
   }
   GridSettings& settings = model.Settings();
   settings.alternateRows = false;
