@@ -103,7 +103,16 @@ void CTMarketOptionGridCtrl::CentreOnStrikeColumn() {
   const QHeaderView* header = horizontalHeader();
   const int left = header->sectionPosition(option_column::kStrike);
   const int right = left + header->sectionSize(option_column::kStrike);
-  horizontalScrollBar()->setValue((left + right - viewport()->width()) / 2);
+  const int width = viewport()->width();
+  int value = (left + right - width) / 2;
+  // The view starts at a column's edge rather than on a sliver of one, where
+  // the strike column stays whole in view.
+  for (int column = 0; column < header->count(); ++column) {
+    const int start = header->sectionPosition(column);
+    const int end = start + header->sectionSize(column);
+    if (start < value && value < end && end <= left && right - end <= width) value = end;
+  }
+  horizontalScrollBar()->setValue(value);
 }
 
 void CTMarketOptionGridCtrl::resizeEvent(QResizeEvent* event) {

@@ -273,6 +273,7 @@ TEST_F(OptionBoard, InANarrowDockTheStrikeColumnStaysInView) {
     const QRect strike = grid.visualRect(grid.model()->index(0, option::kStrike));
     EXPECT_GE(strike.left(), 0) << width;
     EXPECT_LE(strike.right(), grid.viewport()->width()) << width;
+    EXPECT_EQ(grid.columnViewportPosition(grid.columnAt(0)), 0) << width << ": no sliver of a column at the left";
   }
   ui::testing::SaveScreenshot(board_, "option_board_narrow");
 
