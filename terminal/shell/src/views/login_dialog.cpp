@@ -115,6 +115,11 @@ CTQLoginDialog::CTQLoginDialog(QWidget* parent, ShellSettings& settings, client:
   layout->addLayout(checks);
   layout->addLayout(buttons);
 
+  // Enter walks the fields: after the last of them it reaches "登录" before
+  // "配置", so that a trader who types the code and goes on with Enter logs in.
+  setTabOrder(saveUser_, loginButton);
+  setTabOrder(loginButton, settingsButton);
+
   QObject::connect(loginButton, &QPushButton::clicked, this, [this] { OnLogin(); });
   QObject::connect(settingsButton, &QPushButton::clicked, this, [this] {
     openSettings_(this, "设置", 1);

@@ -717,6 +717,22 @@ TEST(LoginSettings, TheLoginDialogsSettingsShowTheCommunicationPagesAndOfferTheA
   shell::ClearSettingsPages();
 }
 
+// Enter walks the login dialog's fields from the code to "登录", not to "配置".
+TEST(LoginSettings, EnterAfterTheCodeReachesTheLoginButtonFirst) {
+  platform_testing::ScopedProgramFolder program("login_enter");
+  client::ConfigRegistry registry;
+  shell::ShellSettings settings([](std::vector<shell::VarietyContract>&) { return false; });
+  shell::CTQLoginDialog dialog(nullptr, settings, registry, {}, [](QWidget*, const std::string&, int) {});
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return dialog.isActiveWindow(); }));
+  Find<QLineEdit>(&dialog, 1005)->setFocus();
+  for (int step = 0; step < 10 && qobject_cast<QPushButton*>(QApplication::focusWidget()) == nullptr; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), Find<QPushButton>(&dialog, 1084));
+}
+
 // What a trader working by keyboard finds in every page: Tab runs from the
 // tree through the page's controls to OK and Cancel and back to the tree,
 // out of every grid (whose cells take the arrows); each control shows that
