@@ -236,7 +236,10 @@ class Wrapping final : public QWidget {
 
 // A layout whose bottom took most of a taller frame: restored, the bar that
 // wraps gets the height its content asks for, out of the bottom, while the
-// bar below it keeps as much; the bottom keeps a quarter of the frame.
+// bar below it keeps as much; the bottom keeps a quarter of the frame. The
+// frame is resized once shown, or is maximized before it shows, at a size
+// smaller than the layout's (the toolkit would lay the layout out as loaded
+// again for a moment).
 TEST_F(DockingFrameTest, ARestoredLayoutGivesAWrappingBarItsHeightOutOfTheBottomWhereItsSideLacksIt) {
   const auto build = [](ui::DockingFrame& frame) {
     ASSERT_TRUE(frame.AddBar({142, "普通下单", 400, 200, DockSide::kLeft}, new Wrapping(150)));
@@ -254,17 +257,23 @@ TEST_F(DockingFrameTest, ARestoredLayoutGivesAWrappingBarItsHeightOutOfTheBottom
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.Bar(32873)->height() >= 600; }));
     layout = frame.SaveLayout();
   }
-  ui::DockingFrame again("布伦纳克", QSize(1024, 900));
-  build(again);
-  ASSERT_TRUE(again.LoadLayout(layout));
-  again.show();
-  again.resize(1024, 700);
-  const auto orderWhole = [&] { return again.BarContent(142)->height() >= 150; };
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !again.DefaultLayoutPending() && orderWhole(); }))
-      << again.BarContent(142)->height();
-  EXPECT_GE(again.BarContent(32908)->height(), again.BarContent(142)->height());
-  EXPECT_GE(again.Bar(32873)->height(), 700 / 4);
-  ui::testing::SaveScreenshot(&again, "docking_frame_restored_wrapping_bar");
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximized" : "resized");
+    ui::DockingFrame again("布伦纳克", QSize(1024, maximized ? 700 : 900));
+    build(again);
+    if (maximized) again.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(again.LoadLayout(layout));
+    again.show();
+    if (!maximized) again.resize(1024, 700);
+    EXPECT_EQ(again.isMaximized(), maximized);
+    const auto orderWhole = [&] { return again.BarContent(142)->height() >= 150; };
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !again.DefaultLayoutPending() && orderWhole(); }))
+        << again.BarContent(142)->height();
+    EXPECT_GE(again.BarContent(32908)->height(), again.BarContent(142)->height());
+    EXPECT_GE(again.Bar(32873)->height(), again.height() / 4);
+    ui::testing::SaveScreenshot(&again,
+                                std::string("docking_frame_restored_wrapping_bar") + (maximized ? "_maximized" : ""));
+  }
 }
 
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {
