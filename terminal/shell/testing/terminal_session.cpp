@@ -63,8 +63,8 @@ void AnswerLoginDialogs(std::string_view customer, std::string_view password, st
 
 void DisarmAnswers() { ui::testing::CancelWatches(); }
 
-bool StartLoggedIn(CQuentaraApp& terminal) {
-  AnswerLoginDialogs();
+bool StartLoggedIn(CQuentaraApp& terminal, const DemoLogin& login) {
+  AnswerLoginDialogs(login.customer, login.password, login.role);
   const bool started = terminal.InitInstance();
   return started && terminal.Frame() != nullptr && terminal.Frame()->isVisible();
 }

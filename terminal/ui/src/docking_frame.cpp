@@ -46,6 +46,23 @@ bool Decode(const std::string& text, QByteArray& bytes) {
   return !bytes.isEmpty();
 }
 
+// A frame not shown yet that is to show maximized or full screen has the
+// toolkit keep a layout too large for the frame's present size aside, and
+// lay it out again as loaded at each size the frame then takes, until a
+// moment passes without one: the fit made at those sizes
+// (FitRestoredLayout) was undone, the order form left cut with a scroll
+// bar. Taken in as by a frame shown at its size, it is fitted from the
+// first size on.
+bool RestoreAtPresentSize(QMainWindow& frame, const QByteArray& state) {
+  constexpr Qt::WindowStates kFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
+  const Qt::WindowStates shownAs = frame.windowState();
+  const bool filling = !frame.isVisible() && (shownAs & kFilling) != 0;
+  if (filling) frame.setWindowState(shownAs & ~kFilling);
+  const bool restored = frame.restoreState(state, kLayoutVersion);
+  if (filling) frame.setWindowState(shownAs);
+  return restored;
+}
+
 QString Css(std::uint32_t rgb) { return QString("#%1").arg(rgb, 6, 16, QChar('0')); }
 
 // The toolkit draws the caption buttons' glyphs dark: on a dark caption they
@@ -391,7 +408,7 @@ bool DockingFrame::LoadLayout(const std::string& layout) {
   QByteArray state;
   if (!Decode(layout.substr(0, mark), state)) return false;
   for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
-  if (!restoreState(state, kLayoutVersion)) return false;
+  if (!RestoreAtPresentSize(*this, state)) return false;
   restoredLayout_ = true;
   FollowSize();
   autoHide_->HideEmptyStrips();

@@ -58,12 +58,14 @@ std::vector<QDockWidget*> DockingFrame::DockedIn(Qt::DockWidgetArea area) const 
   return docks;
 }
 
-int DockingFrame::NeededWidthOf(Qt::DockWidgetArea area) const {
-  // The docks of a side share its width and its frame; one behind a tab
-  // has none to measure.
+int DockingFrame::NeededWidthOf(Qt::DockWidgetArea area) const { return NeededWidthOf(DockedIn(area)); }
+
+int DockingFrame::NeededWidthOf(const std::vector<QDockWidget*>& docks) const {
+  // The docks share the width and the frame; one behind a tab has none to
+  // measure.
   int chrome = 0;
   int content = 0;
-  for (const QDockWidget* dock : DockedIn(area)) {
+  for (const QDockWidget* dock : docks) {
     if (InFront(*dock)) chrome = std::max(chrome, DockChrome(*dock, Qt::Horizontal));
     content = std::max(content, NeededWidth(*dock->widget()));
   }
@@ -76,17 +78,14 @@ void DockingFrame::MoveRightSideToBottom() {
   const int wanted = NeededWidthOf(Qt::RightDockWidgetArea);
   const auto front = std::find_if(moving.begin(), moving.end(), [this](const QDockWidget* d) { return InFront(*d); });
   QDockWidget* inFront = front == moving.end() ? moving.front() : *front;
-  QDockWidget* bottom = BottomInFront();
+  const std::vector<QDockWidget*> bottoms = InFrontIn(Qt::BottomDockWidgetArea);
+  QDockWidget* bottom = bottoms.empty() ? nullptr : bottoms.front();
   for (QDockWidget* dock : moving) removeDockWidget(dock);
   // As a group of their own at the bottom's right end where its tabs keep
   // their room, else as its tabs.
   const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
   const bool beside = bottom == nullptr || LeastWidth(*bottom) + separator + wanted <= width();
-  if (beside) {
-    addDockWidget(Qt::BottomDockWidgetArea, moving.front(), Qt::Horizontal);
-    besideBottom_ = moving.front();
-    rightNeedBesideBottom_ = wanted;
-  }
+  if (beside) addDockWidget(Qt::BottomDockWidgetArea, moving.front(), Qt::Horizontal);
   for (std::size_t i = beside ? 1 : 0; i < moving.size(); ++i) {
     tabifyDockWidget(beside ? moving.front() : bottom, moving[i]);
   }
@@ -97,19 +96,39 @@ void DockingFrame::MoveRightSideToBottom() {
   if (beside) PostSizeFollowedLayout();
 }
 
+// Where the layout was saved with the right side's bars beside the
+// bottom's, as well as where the fit moved them there.
 void DockingFrame::SizeBesideBottom() {
-  if (besideBottom_.isNull() || dockWidgetArea(besideBottom_) != Qt::BottomDockWidgetArea) return;
-  QDockWidget* beside = BottomInFront(TabGroupOf(IdOf(besideBottom_)));
-  if (beside == nullptr || besideBottom_->width() >= rightNeedBesideBottom_) return;
-  const int both = beside->width() + besideBottom_->width();
-  resizeDocks({beside, besideBottom_}, {both - rightNeedBesideBottom_, rightNeedBesideBottom_}, Qt::Horizontal);
+  const auto spare = [this](const QDockWidget& dock) { return dock.width() - LeastWidth(dock); };
+  const std::vector<QDockWidget*> fronts = InFrontIn(Qt::BottomDockWidgetArea);
+  for (QDockWidget* narrow : fronts) {
+    std::vector<QDockWidget*> group;
+    for (const int id : TabGroupOf(IdOf(narrow))) group.push_back(Bar(id));
+    const int lacking = NeededWidthOf(group) - narrow->width();
+    QDockWidget* giver = nullptr;
+    for (QDockWidget* other : fronts) {
+      if (lacking <= 0 || other == narrow || OneAboveTheOther(*other, *narrow)) continue;
+      if (giver == nullptr || spare(*other) > spare(*giver)) giver = other;
+    }
+    if (giver == nullptr) continue;
+    if (spare(*giver) >= lacking) {
+      resizeDocks({giver, narrow}, {giver->width() - lacking, narrow->width() + lacking}, Qt::Horizontal);
+      layout()->activate();
+      continue;
+    }
+    // Cut beside it: its tabs instead, in front, as the default layout has
+    // them on such a frame. The groups are others now.
+    for (QDockWidget* dock : group) tabifyDockWidget(giver, dock);
+    layout()->activate();
+    BringToFront(*narrow);
+    return;
+  }
 }
 
-QDockWidget* DockingFrame::BottomInFront(const std::vector<int>& besides) const {
-  for (QDockWidget* dock : DockedIn(Qt::BottomDockWidgetArea)) {
-    if (InFront(*dock) && std::find(besides.begin(), besides.end(), IdOf(dock)) == besides.end()) return dock;
-  }
-  return nullptr;
+std::vector<QDockWidget*> DockingFrame::InFrontIn(Qt::DockWidgetArea area) const {
+  std::vector<QDockWidget*> docks = DockedIn(area);
+  std::erase_if(docks, [this](const QDockWidget* dock) { return !InFront(*dock); });
+  return docks;
 }
 
 int DockingFrame::LeastWidth(const QDockWidget& dock) const {

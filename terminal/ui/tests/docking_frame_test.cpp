@@ -174,13 +174,9 @@ class Sized final : public QWidget {
   int width_;
 };
 
-// The default layout follows the frame's size: the right side's bars stay
-// there while the left side, they and a quarter of the frame for the centre
-// fit across; else they dock beside the bottom's group where its tabs keep
-// their room, else as its tabs after the first, in front. Once the user
-// clicks into the frame, a new size moves nothing.
-TEST_F(DockingFrameTest, TheRightBarsDockAtTheBottomWhileTheFrameIsTooNarrowForThemBesideTheOthers) {
-  ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+// The left side's bars, two on the right (the second asking for 900) and
+// three at the bottom, each content asking for a width of its own.
+void AddSizedBars(ui::DockingFrame& frame) {
   const std::pair<ui::BarLayout, int> bars[] = {{{142, "普通下单", 1800, 200, DockSide::kLeft}, 400},
                                                 {{32908, "期权T型报价", 500, 500, DockSide::kLeft, true}, 600},
                                                 {{32863, "成交", 300, 200, DockSide::kRight}, 300},
@@ -190,6 +186,16 @@ TEST_F(DockingFrameTest, TheRightBarsDockAtTheBottomWhileTheFrameIsTooNarrowForT
                                                 {{32864, "持仓", 200, 100, DockSide::kBottom}, 200}};
   for (const auto& [bar, width] : bars) ASSERT_TRUE(frame.AddBar(bar, new Sized(width)));
   frame.FinishDefaultLayout();
+}
+
+// The default layout follows the frame's size: the right side's bars stay
+// there while the left side, they and a quarter of the frame for the centre
+// fit across; else they dock beside the bottom's group where its tabs keep
+// their room, else as its tabs after the first, in front. Once the user
+// clicks into the frame, a new size moves nothing.
+TEST_F(DockingFrameTest, TheRightBarsDockAtTheBottomWhileTheFrameIsTooNarrowForThemBesideTheOthers) {
+  ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+  AddSizedBars(frame);
   frame.show();
   const struct {
     int width;
@@ -223,6 +229,40 @@ TEST_F(DockingFrameTest, TheRightBarsDockAtTheBottomWhileTheFrameIsTooNarrowForT
   EXPECT_EQ(frame.SideOf(32863), DockSide::kRight);
 }
 
+// A layout saved with the right side's bars beside the bottom's group: on a
+// narrower frame they get the width the widest of them needs out of that
+// group, or become its tabs, in front, where it would be cut.
+TEST_F(DockingFrameTest, ARestoredLayoutKeepsTheBarsBesideTheBottomWholeOrMakesThemItsTabs) {
+  std::string layout;
+  {
+    ui::DockingFrame frame("布伦纳克", QSize(1700, 800));
+    AddSizedBars(frame);
+    frame.show();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !frame.DefaultLayoutPending() && frame.isVisible(); }));
+    ASSERT_EQ(frame.SideOf(32863), DockSide::kBottom);
+    ASSERT_EQ(frame.TabGroupOf(32862), (std::vector<int>{32863, 32862}));
+    layout = frame.SaveLayout();
+  }
+  const struct {
+    int width;
+    std::vector<int> tradeGroup;
+  } sizes[] = {{1366, {32863, 32862}}, {1000, {32873, 32861, 32864, 32863, 32862}}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    ui::DockingFrame again("布伦纳克", QSize(1700, 800));
+    AddSizedBars(again);
+    ASSERT_TRUE(again.LoadLayout(layout));
+    again.show();
+    again.resize(size.width, 800);
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return !again.DefaultLayoutPending() && again.width() == size.width; }));
+    EXPECT_EQ(again.TabGroupOf(32862), size.tradeGroup);
+    EXPECT_TRUE(again.IsBarInFront(32863));
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return again.Bar(32863)->widget()->width() >= 900; }))
+        << again.Bar(32863)->widget()->width();
+    ui::testing::SaveScreenshot(&again, "docking_frame_restored_beside_bottom_" + std::to_string(size.width));
+  }
+}
+
 // Content that wraps to the width it is given, as the order form's row.
 class Wrapping final : public QWidget {
  public:
@@ -236,7 +276,10 @@ class Wrapping final : public QWidget {
 
 // A layout whose bottom took most of a taller frame: restored, the bar that
 // wraps gets the height its content asks for, out of the bottom, while the
-// bar below it keeps as much; the bottom keeps a quarter of the frame.
+// bar below it keeps as much; the bottom keeps a quarter of the frame. The
+// frame is resized once shown, or is maximized before it shows, at a size
+// smaller than the layout's (the toolkit would lay the layout out as loaded
+// again for a moment).
 TEST_F(DockingFrameTest, ARestoredLayoutGivesAWrappingBarItsHeightOutOfTheBottomWhereItsSideLacksIt) {
   const auto build = [](ui::DockingFrame& frame) {
     ASSERT_TRUE(frame.AddBar({142, "普通下单", 400, 200, DockSide::kLeft}, new Wrapping(150)));
@@ -254,17 +297,23 @@ TEST_F(DockingFrameTest, ARestoredLayoutGivesAWrappingBarItsHeightOutOfTheBottom
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.Bar(32873)->height() >= 600; }));
     layout = frame.SaveLayout();
   }
-  ui::DockingFrame again("布伦纳克", QSize(1024, 900));
-  build(again);
-  ASSERT_TRUE(again.LoadLayout(layout));
-  again.show();
-  again.resize(1024, 700);
-  const auto orderWhole = [&] { return again.BarContent(142)->height() >= 150; };
-  EXPECT_TRUE(ui::testing::WaitUntil([&] { return !again.DefaultLayoutPending() && orderWhole(); }))
-      << again.BarContent(142)->height();
-  EXPECT_GE(again.BarContent(32908)->height(), again.BarContent(142)->height());
-  EXPECT_GE(again.Bar(32873)->height(), 700 / 4);
-  ui::testing::SaveScreenshot(&again, "docking_frame_restored_wrapping_bar");
+  for (const bool maximized : {false, true}) {
+    SCOPED_TRACE(maximized ? "maximized" : "resized");
+    ui::DockingFrame again("布伦纳克", QSize(1024, maximized ? 700 : 900));
+    build(again);
+    if (maximized) again.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(again.LoadLayout(layout));
+    again.show();
+    if (!maximized) again.resize(1024, 700);
+    EXPECT_EQ(again.isMaximized(), maximized);
+    const auto orderWhole = [&] { return again.BarContent(142)->height() >= 150; };
+    EXPECT_TRUE(ui::testing::WaitUntil([&] { return !again.DefaultLayoutPending() && orderWhole(); }))
+        << again.BarContent(142)->height();
+    EXPECT_GE(again.BarContent(32908)->height(), again.BarContent(142)->height());
+    EXPECT_GE(again.Bar(32873)->height(), again.height() / 4);
+    ui::testing::SaveScreenshot(&again,
+                                std::string("docking_frame_restored_wrapping_bar") + (maximized ? "_maximized" : ""));
+  }
 }
 
 TEST_F(DockingFrameTest, TheMarketAreaHidesAndComesBackAndEveryLookApplies) {

@@ -8,8 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <string>
 #include <vector>
@@ -18,8 +21,11 @@
 #include "shell/testing/terminal_session.h"
 #include "shell/views/terminal.h"
 #include "tradeviews/views/order_dock.h"
+#include "ui/dialog_base.h"
+#include "ui/docking_frame.h"
 #include "ui/gbk_text.h"
 #include "ui/grid_reading.h"
+#include "ui/registry_store.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -49,8 +55,11 @@ class LayoutFaults {
 
   // Every shown control of the order panel: whole in sight (not cut by the
   // frame, the dock or the panel's scroll area) and the one a click at its
-  // centre reaches.
-  void CheckOrderPanel(const QWidget& view) {
+  // centre reaches; and the panel whole without scrolling down.
+  void CheckOrderPanel(const tradeviews::CTqDockableOrder& dock) {
+    const QScrollArea* scroller = dock.findChild<QScrollArea*>();
+    if (scroller != nullptr && scroller->verticalScrollBar()->isVisible()) Add("order panel", "scrolls down");
+    const QWidget& view = *dock.View();
     for (const QWidget* control : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!control->isVisibleTo(&view) || control->isWindow()) continue;
       const QRect inFrame(control->mapTo(&frame_, QPoint(0, 0)), control->size());
@@ -150,7 +159,7 @@ TEST_P(FirstStartLayout, ShowsTheWholeOrderRowTheBarsColumnsReadFirstAndBothSide
   };
   const auto faults = [&] {
     LayoutFaults found(*frame);
-    found.CheckOrderPanel(*dock->View());
+    found.CheckOrderPanel(*dock);
     found.CheckWholeInSight("board", *boardGrid->viewport());
     found.CheckColumnsWhole("board", *boardGrid, BoardPriceCaptions());
     for (const ReadFirst& bar : kReadFirst) {
@@ -216,12 +225,24 @@ TEST_F(DefaultLayout, TheBoardAndTheOrderPanelAreSeenTogetherAndTheStartPrintsNo
   frame->CloseFromTray();
 }
 
-// A layout saved at one size and restored at another, as the desktop gives
-// the frame its size at the start.
+// A layout saved at one size by the demo customer and restored at another,
+// as the desktop gives the frame its size at the start.
 struct SizeChange {
   QSize saved;
   QSize present;
+  // The frame filled the screen when it was saved, and shows maximized
+  // again.
+  bool maximized = false;
+  // The manager's order panel has an account combo besides the customer's
+  // controls.
+  bool restoredByManager = false;
 };
+
+std::string NameOf(const SizeChange& sizes) {
+  const auto name = [](QSize size) { return std::to_string(size.width()) + "x" + std::to_string(size.height()); };
+  return name(sizes.saved) + "_at_" + name(sizes.present) + (sizes.maximized ? "_maximized" : "") +
+         (sizes.restoredByManager ? "_by_manager" : "");
+}
 
 class RestoredLayout : public TerminalSession, public ::testing::WithParamInterface<SizeChange> {};
 
@@ -241,14 +262,34 @@ TEST_P(RestoredLayout, KeepsTheOrderPanelWholeTheBoardsPricesAndTheCentresRoomAn
     ASSERT_FALSE(frame->IsBarOpen(shell::bar::kFund));
     frame->CloseFromTray();
   }
+  if (sizes.maximized) {
+    // As the placement comes back on the present screen: the frame
+    // maximized, its size to go back to no larger than the screen.
+    ui::DockingFrame filling("", sizes.present);
+    filling.setWindowState(Qt::WindowMaximized);
+    ui::RegistryStore("Tolvane\\Brennark\\Quentara")
+        .SetString(shell::kFrameSettingsSection, shell::kPlacementKey, filling.SavePlacement());
+  }
   shell::CQuentaraApp terminal;
-  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  ASSERT_TRUE(shell::testing::StartLoggedIn(
+      terminal, sizes.restoredByManager ? shell::testing::kDemoManager : shell::testing::DemoLogin{}));
   shell::CMainFrame* frame = terminal.Frame();
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
-  EXPECT_EQ(frame->size(), sizes.saved);
+  if (sizes.maximized) {
+    EXPECT_TRUE(frame->isMaximized());
+    // Maximized on this desktop's screen first; the toolkit lays the layout
+    // out as loaded again for a moment after.
+    ui::testing::Settle();
+  } else {
+    EXPECT_EQ(frame->size(), sizes.saved);
+  }
+  // The desktop gives the frame its size as it shows.
   frame->resize(sizes.present);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }, std::chrono::seconds(30)));
   auto* dock = dynamic_cast<tradeviews::CTqDockableOrder*>(frame->BarContent(shell::bar::kOrderDock));
   ASSERT_NE(dock, nullptr);
+  const auto* accounts = ui::FindControl<QComboBox>(dock->View(), 1240);
+  ASSERT_NE(accounts, nullptr);
+  EXPECT_EQ(accounts->isVisibleTo(dock->View()), sizes.restoredByManager);
   const auto* boardGrid = frame->findChild<QTableView*>("CTMarketOptionGridCtrl");
   ASSERT_NE(boardGrid, nullptr);
   const auto barGrid = [&](int barId) {
@@ -262,7 +303,7 @@ TEST_P(RestoredLayout, KeepsTheOrderPanelWholeTheBoardsPricesAndTheCentresRoomAn
   }));
   const auto faults = [&] {
     LayoutFaults found(*frame);
-    found.CheckOrderPanel(*dock->View());
+    found.CheckOrderPanel(*dock);
     found.CheckColumnsWhole("board", *boardGrid, BoardPriceCaptions());
     frame->ShowBar(shell::bar::kOrder, true);
     found.CheckColumnsWhole("order bar", *barGrid(shell::bar::kOrder), kReadFirst[0].captions);
@@ -275,22 +316,19 @@ TEST_P(RestoredLayout, KeepsTheOrderPanelWholeTheBoardsPricesAndTheCentresRoomAn
   // The layout is the one saved, not the default.
   EXPECT_FALSE(frame->IsBarOpen(shell::bar::kFund));
   frame->ShowBar(shell::bar::kTrade, true);
-  EXPECT_FALSE(ui::testing::SaveScreenshot(frame, "restored_layout_" + std::to_string(sizes.saved.width()) + "_at_" +
-                                                      std::to_string(sizes.present.width()))
-                   .empty());
+  EXPECT_FALSE(ui::testing::SaveScreenshot(frame, "restored_layout_" + NameOf(sizes)).empty());
   frame->CloseFromTray();
 }
 
-// From a laptop's screen to another of the same class, and from a large
-// screen whose layout had the order and trade bars on the right.
+// From a laptop's screen to another of the same class, from a large screen
+// whose layout had the order and trade bars on the right (also filled, as
+// the frame shows maximized again on the laptop), and from a desktop's
+// screen filled to a laptop's for the manager.
 INSTANTIATE_TEST_SUITE_P(ScreensTradersUse, RestoredLayout,
                          ::testing::Values(SizeChange{QSize(1280, 800), QSize(1366, 768)},
-                                           SizeChange{QSize(2560, 1440), QSize(1366, 768)}),
-                         [](const ::testing::TestParamInfo<SizeChange>& info) {
-                           const auto name = [](QSize size) {
-                             return std::to_string(size.width()) + "x" + std::to_string(size.height());
-                           };
-                           return name(info.param.saved) + "_at_" + name(info.param.present);
-                         });
+                                           SizeChange{QSize(2560, 1440), QSize(1366, 768)},
+                                           SizeChange{QSize(2560, 1440), QSize(1366, 768), true},
+                                           SizeChange{QSize(1920, 1080), QSize(1366, 768), true, true}),
+                         [](const ::testing::TestParamInfo<SizeChange>& info) { return NameOf(info.param); });
 
 }  // namespace

@@ -194,8 +194,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
 
   // The manager logged in through the dialog with the management role.
   CMainFrame* StartAsManager(shell::CQuentaraApp& terminal) {
-    shell::testing::AnswerLoginDialogs("90001", "999999", "管理角色");
-    if (!terminal.InitInstance()) return nullptr;
+    if (!shell::testing::StartLoggedIn(terminal, shell::testing::kDemoManager)) return nullptr;
     return ReadyFrame(terminal);
   }
 

@@ -205,22 +205,23 @@ class DockingFrame : public QMainWindow {
   // A restored layout, saved at another size, made whole at this one: the
   // bars on the left and the right as wide as their contents need (the
   // centre keeping a quarter of the frame, the left side served first; the
-  // right side's bars beside the bottom's where they cannot be), and a bar
-  // whose content wraps to its width (the order form) as high as it then
-  // needs where its side holds twice that, taken from the other bars of its
-  // side or else from those at the bottom and the top.
+  // right side's bars beside the bottom's where they cannot be), those
+  // beside the bottom's too, and a bar whose content wraps to its width
+  // (the order form) as high as it then needs where its side holds twice
+  // that, taken from the other bars of its side or else from those at the
+  // bottom and the top.
   void FitRestoredLayout();
   // In front of its tabs: in sight, with a size of its own.
   bool InFront(const QDockWidget& dock) const { return IsBarInFront(IdOf(&dock)); }
-  // The width the area's open docks need for their contents whole; 0 for
-  // an area without any.
+  // The width the area's open docks, or these docks sharing a place, need
+  // for their contents whole; 0 for none.
   int NeededWidthOf(Qt::DockWidgetArea area) const;
+  int NeededWidthOf(const std::vector<QDockWidget*>& docks) const;
   void MoveRightSideToBottom();
-  // Those bars beside the bottom's keep the width they need there.
+  // A group of bars side by side with others at the bottom takes the width
+  // its contents need from the one with the most to spare, which keeps its
+  // least; or becomes its tabs where that is not enough.
   void SizeBesideBottom();
-  // The first dock at the bottom in front of its tabs, but for those of
-  // these ids; null for none.
-  QDockWidget* BottomInFront(const std::vector<int>& besides = {}) const;
   // The least width the dock's group takes: its docks' and its tabs'.
   int LeastWidth(const QDockWidget& dock) const;
   void FitSidesAcross();
@@ -231,6 +232,8 @@ class DockingFrame : public QMainWindow {
   // The docked bars of the area that are open and not pinned, in the order
   // they were added.
   std::vector<QDockWidget*> DockedIn(Qt::DockWidgetArea area) const;
+  // Those of them in front of their tabs.
+  std::vector<QDockWidget*> InFrontIn(Qt::DockWidgetArea area) const;
 
   QMdiArea* centre_;
   AutoHideBars* autoHide_;
@@ -246,10 +249,6 @@ class DockingFrame : public QMainWindow {
   bool sizingPosted_ = false;
   // The layout followed is a restored one.
   bool restoredLayout_ = false;
-  // The right side's bars that its fit moved beside the bottom's, by the
-  // first of them, and the width they need.
-  QPointer<QDockWidget> besideBottom_;
-  int rightNeedBesideBottom_ = 0;
   RightBarsPlace rightBars_ = RightBarsPlace::kRightSide;
   // How the frame was shown when HideWithBars hid it.
   Qt::WindowStates stateBeforeHiding_;

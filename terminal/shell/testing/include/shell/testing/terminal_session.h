@@ -23,14 +23,24 @@ namespace shell::testing {
 inline constexpr std::string_view kDemoCustomer = "10001";
 inline constexpr std::string_view kDemoPassword = "111111";
 
+// Who logs in through the login dialog; the demo customer unless told.
+struct DemoLogin {
+  std::string_view customer = kDemoCustomer;
+  std::string_view password = kDemoPassword;
+  std::string_view role;  // the role list's text; the list's own choice when empty
+};
+// The demo institution's manager, who orders for its accounts 20001 and
+// 20002.
+inline constexpr DemoLogin kDemoManager{"90001", "999999", "管理角色"};
+
 // Arms the answers of the login dialog (customer, password, the role when
 // given, the drawn code, "登录" clicked) and of the customer information and
 // statement dialogs.
 void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_view password = kDemoPassword,
                         std::string_view role = {});
-// Runs the terminal's start-up with those answers armed; true when its main
-// window shows.
-bool StartLoggedIn(CQuentaraApp& terminal);
+// Runs the terminal's start-up with the answers for the login armed; true
+// when its main window shows.
+bool StartLoggedIn(CQuentaraApp& terminal, const DemoLogin& login = {});
 // Ends every answer still armed.
 void DisarmAnswers();
 
