@@ -60,7 +60,7 @@ void CxContractGrid::SetContracts(backend::CxDataSet& contracts) {
   GridModel& model = Model();
   model.ClearRows();
   SortContractRows(contracts);
-  // Codes and names of options ("cu2702C7300", "铜期权2702C7300") are shown
+  // Codes and names of options ("cu2702C73000", "铜期权2702C73000") are shown
   // whole, past the columns' first widths, in the font the rows are drawn in.
   const QFontMetrics metrics(RowFont());
   int widest[2] = {};
