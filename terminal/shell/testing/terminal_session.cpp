@@ -136,12 +136,14 @@ void TerminalSession::TearDown() {
 void LoggedInSession::SetUp() {
   TerminalSession::SetUp();
   if (HasFatalFailure()) return;
+  BeforeStart();
   terminal_ = std::make_unique<CQuentaraApp>();
   ASSERT_TRUE(StartLoggedIn(*terminal_));
   frame_ = terminal_->Frame();
 }
 
 void LoggedInSession::TearDown() {
+  DisarmAnswers();
   if (frame_ != nullptr) frame_->CloseFromTray();
   terminal_.reset();
   TerminalSession::TearDown();

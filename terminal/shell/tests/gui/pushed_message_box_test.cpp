@@ -28,25 +28,19 @@ namespace trade_column = tradeviews::trade_column;
 
 constexpr std::string_view kCustomer = shell::testing::kDemoCustomer;
 
-class PushedMessageBoxes : public shell::testing::TerminalSession {
+class PushedMessageBoxes : public shell::testing::LoggedInSession {
  protected:
   void SetUp() override {
-    TerminalSession::SetUp();
-    // The order goes out without a question, and its result shows in the
-    // output pane alone unless the test asks for its box.
+    LoggedInSession::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }, 30s));
+  }
+  // The order goes out without a question, and its result shows in the
+  // output pane alone unless the test asks for its box.
+  void BeforeStart() override {
     const std::string ini = (folder_ / "Config" / "EntrustParam.ini").string();
     platform::WriteIniString(ini, "EntrustCommon", "SendOrderAffirmBox", "0");
     platform::WriteIniString(ini, "EntrustCommon", "OrderReturnHintBox", orderResultBoxes_ ? "1" : "0");
-    terminal_ = std::make_unique<shell::CQuentaraApp>();
-    ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
-    frame_ = terminal_->Frame();
-    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }, 30s));
-  }
-  void TearDown() override {
-    ui::testing::CancelWatches();
-    if (frame_ != nullptr) frame_->CloseFromTray();
-    terminal_.reset();
-    TerminalSession::TearDown();
   }
 
   template <class Bar>
@@ -74,8 +68,6 @@ class PushedMessageBoxes : public shell::testing::TerminalSession {
   }
   static std::string ShownBoxText() { return ui::testing::BoxText(ui::testing::ShownMessageBox()); }
 
-  std::unique_ptr<shell::CQuentaraApp> terminal_;
-  shell::CMainFrame* frame_ = nullptr;
   bool orderResultBoxes_ = false;
 };
 

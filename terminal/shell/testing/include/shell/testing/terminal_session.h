@@ -85,12 +85,14 @@ class TerminalSession : public ::testing::Test {
   std::unique_ptr<simbackend::Server> server_;
 };
 
-// The session with the demo customer logged in for each test; the terminal
-// is closed after it.
+// The session with the demo customer logged in for each test; after it the
+// answers still armed end and the terminal is closed.
 class LoggedInSession : public TerminalSession {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Writes what the terminal reads as it is made (its settings in folder_).
+  virtual void BeforeStart() {}
 
   std::unique_ptr<CQuentaraApp> terminal_;
   CMainFrame* frame_ = nullptr;
