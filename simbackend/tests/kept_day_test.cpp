@@ -5,8 +5,6 @@
 // skipped with a message and the rest kept.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "kept_records.h"
 #include "order_client.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
@@ -545,25 +544,6 @@ TEST_F(KeptDayTest, ASecondBackEndOnTheFolderDoesNotStartAndNamesTheJournalInUse
   EXPECT_EQ(Field(Call(5013, {"abc123", "1"}), 4), "Y");
 }
 
-// Files of this process cannot grow past their size while it lives, as on
-// a full disk.
-class FilesFull {
- public:
-  explicit FilesFull(std::uintmax_t size) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    rlimit full = before_;
-    full.rlim_cur = static_cast<rlim_t>(size);
-    ::setrlimit(RLIMIT_FSIZE, &full);
-  }
-  ~FilesFull() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-  FilesFull(const FilesFull&) = delete;
-  FilesFull& operator=(const FilesFull&) = delete;
-
- private:
-  rlimit before_{};
-};
-
 // While changes cannot be written (a disk full but for the last bytes of
 // its last block), a price line that still fits tells nothing of the
 // journal written again: only a change taken again does.
@@ -580,7 +560,8 @@ TEST(DayJournalAppend, OnlyAChangeTakenAgainSaysTheJournalIsWrittenAgain) {
   const std::vector<simbackend::JournalRecord> prices = {{"quotes", "3"}};
   const std::string path = folder.Path() + "/" + kJournal;
   {
-    const FilesFull full(std::filesystem::file_size(path) + 2 * simbackend::DayJournal::EncodeLine(prices).size());
+    const platform_testing::FileSizeLimit full(std::filesystem::file_size(path) +
+                                               2 * simbackend::DayJournal::EncodeLine(prices).size());
     for (int attempt = 0; attempt < 2; ++attempt) {
       EXPECT_FALSE(journal->Append(change));
       journal->AppendUnsynced(prices);
@@ -667,7 +648,7 @@ TEST_F(KeptDayTest, AChangeTheJournalCannotTakeLeavesNoTraceAndIsNotPushed) {
   const std::size_t pushes = demo_->Pushes().size();
   const std::vector<std::string> book = OrdersAndFills(*server_);
   {
-    const FilesFull full(std::filesystem::file_size(path));
+    const platform_testing::FileSizeLimit full(std::filesystem::file_size(path));
     for (const auto& [function, parameters] : std::vector<std::pair<int, std::vector<std::string>>>{
              {5011, OrderParameters({"D", "m2705", "0", "0", "1", far})},
              {5012, CancelParameters(working, "D001")},

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/testing/program_folder_fixture.h"
 #include "platform/whole_file.h"
 
@@ -238,17 +238,12 @@ TEST_F(ProgramLogTest, ALogThatCannotBeWrittenIsToldOnceWithWhyAndGoesOnOnceItCa
   ASSERT_TRUE(log.Open());
   const std::string file = log.FileName();
   {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit full = before;
-    full.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const platform_testing::FileSizeLimit full(0);
+    ASSERT_TRUE(full.Set());
     for (int line = 0; line < 5; ++line) {
       log.WriteLine(kLogNote, "lost " + std::to_string(line));
       log.Flush();
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
   }
   log.WriteLine(kLogNote, "kept");
   log.Flush();

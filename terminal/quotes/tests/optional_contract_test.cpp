@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/instance_lock.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/whole_file.h"
 #include "quote_test_support.h"
@@ -542,27 +542,6 @@ TEST_F(ContractGroups, TheGroupWatchersAreToldInTheirOrderUntilTheyLeave) {
   EXPECT_FALSE(groups.RegisterGroupWatch(nullptr));
 }
 
-// Writes past `bytes` fail while this lives (the signal that would end the
-// program is ignored): a full disk, for root as for anyone.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    ::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit before_{};
-  sighandler_t oldHandler_;
-};
-
 // A change the groups file does not take (a full disk, a file the user made
 // read-only) is taken back: the file stays as it was, the group shows what
 // the file holds, its watchers hear of it again, and the caller and the
@@ -572,11 +551,11 @@ TEST_F(ContractGroups, AChangeTheFileDoesNotTakeIsTakenBackAndTold) {
   const struct {
     const char* name;
     const char* reason;
-    std::function<std::unique_ptr<FileSizeLimit>(const std::string& path, std::size_t size)> refuse;
+    std::function<std::unique_ptr<platform_testing::FileSizeLimit>(const std::string& path, std::size_t size)> refuse;
     std::function<void(const std::string& path)> allow;
   } cases[] = {
       {"a full disk", "磁盘可能已满",
-       [](const std::string&, std::size_t size) { return std::make_unique<FileSizeLimit>(size / 2); },
+       [](const std::string&, std::size_t size) { return std::make_unique<platform_testing::FileSizeLimit>(size / 2); },
        [](const std::string&) {}},
       {"a read-only file", "文件是只读的",
        [](const std::string& path, std::size_t) {
@@ -597,7 +576,7 @@ TEST_F(ContractGroups, AChangeTheFileDoesNotTakeIsTakenBackAndTold) {
     platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
     watcher.events.clear();
     {
-      const std::unique_ptr<FileSizeLimit> limit = c.refuse(groups.FilePath(), before.size());
+      const std::unique_ptr<platform_testing::FileSizeLimit> limit = c.refuse(groups.FilePath(), before.size());
       EXPECT_EQ(groups.AddContracts(Record("自选", CopperCodes(10, 60)), error, kFutures), 0);
       EXPECT_NE(error.find(groups.FilePath()), std::string::npos) << error;
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;

@@ -4,8 +4,6 @@
 // file, and the file is kept as it was or set aside under a name that says
 // so, never overwritten.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QTest>
@@ -22,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/testing/file_size_limit.h"
 #include "quotes/groups_file.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/output_pane.h"
@@ -255,12 +254,8 @@ TEST_F(DamagedFiles, AFullDiskKeepsTheTerminalTradingAndItsOutputPaneSaysOnceWhy
   const std::string told = "日志文件 " + (folder_ / "Log" / TodaysLogName()).string() +
                            " 无法写入（文件超过系统允许的大小），交易照常进行，日志暂停记录。";
   {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit full = before;
-    full.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const platform_testing::FileSizeLimit full(0);
+    ASSERT_TRUE(full.Set());
     // Limit buys of m2705 well within the demo's money.
     for (int order = 1; order <= 3; ++order) {
       ASSERT_TRUE(shell::testing::SubmitDemoOrder(terminal, {"D", "m2705", "2900", "01000101", "D001"}));
@@ -270,7 +265,6 @@ TEST_F(DamagedFiles, AFullDiskKeepsTheTerminalTradingAndItsOutputPaneSaysOnceWhy
           << order;
     }
     EXPECT_TRUE(shell::testing::WaitForOutputLine(*frame, told));
-    ::setrlimit(RLIMIT_FSIZE, &before);
   }
   EXPECT_EQ(shell::testing::CountOutputLines(*frame, "无法写入"), 1);
   frame->Bar(shell::bar::kOutput)->raise();
