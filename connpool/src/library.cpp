@@ -115,7 +115,10 @@ Library::Library(const MiddlewareApi& api, MacAddressCache& mac, const LibrarySe
 bool Library::Start(const MiddlewareHooks& middlewareHooks, std::string& error) {
   const HalvostStartRecord record = StartRecord(connectionCount_, middlewareHooks);
   if (const int code = api_.initialize(&record); code != kHalvostOk) {
-    error = api_.ErrorText(code);
+    // The middleware has one set of hooks per process, so one pool: a
+    // second would take the first one's pushes and states.
+    error = code == kHalvostInUse ? "创建通讯线程池时，通讯中间件已被本进程中的另一个通讯线程池使用！"
+                                  : api_.ErrorText(code);
     return false;
   }
   if (const int code = api_.start(); code != kHalvostOk) {

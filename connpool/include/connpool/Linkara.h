@@ -19,6 +19,10 @@
 // connection of the block the result hook was handed, or of the connection
 // whose worker runs the hook, and LinkaraCreate; LinkaraDestroy does nothing
 // there.
+//
+// Life cycle: one pool per process, since the middleware has one set of
+// hooks. A pool still standing when the library unloads, or when the
+// process ends, is destroyed first, as by LinkaraDestroy.
 #pragma once
 
 #include <cstddef>
@@ -114,7 +118,8 @@ typedef void (*LinkaraResultHook)(connpool::CallBlock* block);
 // Starts the middleware and makes a pool of `connectionCount` connections
 // (1 to 1000), numbered from 0. The two names (at most 63 bytes each) go
 // into the blocks of pushed lines. A second call first destroys the pool.
-// 1 created, 0 failed.
+// 1 created, 0 failed; refused while another copy of the library in the
+// process has a pool ("创建通讯线程池时，通讯中间件已被本进程中的另一个通讯线程池使用！").
 LINKARA_API int LinkaraCreate(LinkaraTraceHook trace, LinkaraStateHook state, LinkaraResultHook result,
                               const char* firstName, const char* secondName, int connectionCount, char* error,
                               int errorSize);
