@@ -45,6 +45,10 @@ class OnScopeExit {
   Action action_;
 };
 
+std::string NotConnectedText(int number) {
+  return platform::Format("断开连接时，连接号：%d，还没有建立连接！", number);
+}
+
 std::string Name(std::string_view name) {
   return std::string(name.substr(0, platform::GbkFitLength(name, kNameLength)));
 }
@@ -106,7 +110,7 @@ Library::Library(const MiddlewareApi& api, MacAddressCache& mac, const LibrarySe
       secondName_(Name(setup.secondName)),
       connectionCount_(setup.connectionCount),
       states_(static_cast<std::size_t>(setup.connectionCount) + 1, LINKARA_STATE_UNKNOWN),
-      reserved_(static_cast<std::size_t>(setup.connectionCount), false),
+      claims_(static_cast<std::size_t>(setup.connectionCount), Claim::kNone),
       executor_(api, mac, [this](TraceType type, std::string_view text) { Trace(type, text); }),
       pool_(setup.connectionCount, executor_,
             {.result = [this](CallBlock* block) { DeliverResult(block); },
@@ -115,7 +119,10 @@ Library::Library(const MiddlewareApi& api, MacAddressCache& mac, const LibrarySe
 bool Library::Start(const MiddlewareHooks& middlewareHooks, std::string& error) {
   const HalvostStartRecord record = StartRecord(connectionCount_, middlewareHooks);
   if (const int code = api_.initialize(&record); code != kHalvostOk) {
-    error = api_.ErrorText(code);
+    // The middleware has one set of hooks per process, so one pool: a
+    // second would take the first one's pushes and states.
+    error = code == kHalvostInUse ? "创建通讯线程池时，通讯中间件已被本进程中的另一个通讯线程池使用！"
+                                  : api_.ErrorText(code);
     return false;
   }
   if (const int code = api_.start(); code != kHalvostOk) {
@@ -132,6 +139,7 @@ void Library::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
   }
+  closer_.Stop();
   for (int number = 0; number < connectionCount_; ++number) pool_.Stop(number);
   api_.stop();
   // A connect under way may still open its connection, which it then closes
@@ -139,21 +147,21 @@ void Library::Shutdown() {
   // pool use the numbers.
   {
     std::unique_lock lock(connectLock_);
-    connectEnded_.wait(lock, [&] { return std::find(reserved_.begin(), reserved_.end(), true) == reserved_.end(); });
+    claimReleased_.wait(lock,
+                        [&] { return std::find(claims_.begin(), claims_.end(), Claim::kConnecting) == claims_.end(); });
   }
   api_.cleanup();
 }
 
 int Library::Reserve(int number, std::string& error) {
   std::lock_guard lock(connectLock_);
-  auto inUse = [&](int candidate) { return reserved_[candidate] || pool_.IsStarted(candidate); };
   if (shutDown_) {
     error = "建立连接时，还没有创建通讯线程池！";
     return -1;
   }
   if (number == -1) {
     for (int candidate = 0; candidate < connectionCount_ && number == -1; ++candidate) {
-      if (!inUse(candidate)) number = candidate;
+      if (!InUse(candidate)) number = candidate;
     }
     if (number == -1) {
       error = "建立连接时，没有空闲的连接号！";
@@ -162,11 +170,11 @@ int Library::Reserve(int number, std::string& error) {
   } else if (number < 0 || number >= connectionCount_) {
     error = platform::Format("建立连接时，连接号：%d，非法！", number);
     return -1;
-  } else if (inUse(number)) {
+  } else if (InUse(number)) {
     error = platform::Format("使用连接号%d建立连接时，连接号%d已经被使用！", number, number);
     return -1;
   }
-  reserved_[number] = true;
+  claims_[number] = Claim::kConnecting;
   return number;
 }
 
@@ -178,13 +186,7 @@ int Library::Connect(int requested, const ServerInfo& server, SubCall& login, st
   const int number = Reserve(requested, error);
   if (number < 0) return -1;
   // Started or not, the number is no longer being connected afterwards.
-  const OnScopeExit unreserve([&] {
-    {
-      std::lock_guard lock(connectLock_);
-      reserved_[number] = false;
-    }
-    connectEnded_.notify_all();
-  });
+  const OnScopeExit unclaim([&] { ReleaseClaim(number, Claim::kConnecting); });
   const bool loggedIn = LogIn(number, server, login, error);
   if (!loggedIn || !StartWorker(number, error)) {
     // The pool was shut down during the log-in: nothing is to keep the
@@ -206,6 +208,9 @@ bool Library::StartWorker(int number, std::string& error) {
     error = "建立连接时，还没有创建通讯线程池！";
     return false;
   }
+  // Connected from here on, under the same lock: a close finds the number
+  // either being connected or connected.
+  claims_[number] = Claim::kNone;
   return pool_.Start(number);
 }
 
@@ -249,10 +254,60 @@ bool Library::Disconnect(int number, std::string& error) {
     error = platform::Format("断开连接时，连接号：%d，不能在该连接的回调函数中断开！", number);
     return false;
   }
+  if (HookScope::Inside()) return HandOverClose(number, error);
+  if (!ClaimForClosing(number, error)) return false;
+  const OnScopeExit unclaim([&] { ReleaseClaim(number, Claim::kClosing); });
+  return Close(number, error);
+}
+
+bool Library::ClaimForClosing(int number, std::string& error) {
+  std::unique_lock lock(connectLock_);
+  claimReleased_.wait(lock, [&] { return claims_[number] != Claim::kClosing; });
   if (!pool_.IsStarted(number)) {
-    error = platform::Format("断开连接时，连接号：%d，还没有建立连接！", number);
+    error = NotConnectedText(number);
     return false;
   }
+  claims_[number] = Claim::kClosing;
+  return true;
+}
+
+void Library::ReleaseClaim(int number, Claim claim) {
+  {
+    std::lock_guard lock(connectLock_);
+    if (claims_[number] != claim) return;
+    claims_[number] = Claim::kNone;
+  }
+  claimReleased_.notify_all();
+}
+
+bool Library::HandOverClose(int number, std::string& error) {
+  std::lock_guard lock(connectLock_);
+  if (!pool_.IsStarted(number)) {
+    error = NotConnectedText(number);
+    return false;
+  }
+  // A close under way, or the shutdown, closes it.
+  if (claims_[number] == Claim::kClosing || shutDown_) return true;
+  // Posted under the lock, so before a shutdown stops the closer, which
+  // runs every close posted before it stops: every claim is released. The
+  // close takes the lock to release its claim, so only once it is set.
+  closer_.Post([this, number] { CloseHandedOver(number); });
+  claims_[number] = Claim::kClosing;
+  return true;
+}
+
+void Library::CloseHandedOver(int number) noexcept {
+  try {
+    const OnScopeExit unclaim([&] { ReleaseClaim(number, Claim::kClosing); });
+    std::string error;
+    Close(number, error);  // with its trace lines, the host's only news of it
+  } catch (...) {
+    // Out of memory: there is no one to tell on this thread.
+  }
+}
+
+bool Library::Close(int number, std::string& error) {
+  pool_.StopTaking(number);
   const bool closed = CloseConnection(number, error);
   if (closed) {
     Trace(TraceType::kEvent, platform::Format("断开连接成功，连接号：%d。", number));
@@ -274,11 +329,13 @@ bool Library::CloseConnection(int number, std::string& error) {
   return true;
 }
 
+bool Library::InUse(int number) const { return claims_[number] != Claim::kNone || pool_.IsStarted(number); }
+
 int Library::FreeConnectionCount() const {
   std::lock_guard lock(connectLock_);
   int free = 0;
   for (int number = 0; number < connectionCount_; ++number) {
-    if (!reserved_[number] && !pool_.IsStarted(number)) ++free;
+    if (!InUse(number)) ++free;
   }
   return free;
 }

@@ -14,6 +14,7 @@
 
 #include "connpool/Linkara.h"
 #include "connpool/worker_pool.h"
+#include "hand_over_thread.h"
 #include "mac_address.h"
 #include "middleware_api.h"
 #include "request_executor.h"
@@ -55,12 +56,19 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // Stops every worker, then the middleware, and waits for the connects
-  // under way to end; only the first call acts. Afterwards nothing connects.
+  // Runs the closes handed over from hooks, stops every worker, then the
+  // middleware (which closes the connections and, at its clean-up, lets go
+  // of the hooks), and waits for the connects under way to end; only the
+  // first call acts. Afterwards nothing connects.
   void Shutdown();
 
   // The connection number, or -1 with `error` set.
   int Connect(int number, const ServerInfo& server, SubCall& login, std::string& error);
+  // Closes the connection and stops its worker; the close's result. From a
+  // hook's thread, which the close could have to wait for (a worker or a
+  // middleware reader that may itself be waiting for this one), the close
+  // is handed over to a thread of the library's own and true returned at
+  // once; the hook's own connection is refused.
   bool Disconnect(int number, std::string& error);
   bool DoFunction(int number, CallBlock* block, std::string& error) { return pool_.SubmitSync(number, block, error); }
   bool DoFunctionAsync(int number, CallBlock* block, std::string& error) {
@@ -79,10 +87,29 @@ class Library {
   Library(const MiddlewareApi& api, MacAddressCache& mac, const LibrarySetup& setup);
 
   bool Start(const MiddlewareHooks& middlewareHooks, std::string& error);
-  // Picks and reserves the number to connect; -1 with `error` set.
+  // What a number is claimed for while a connect or a close of it is under
+  // way, a close handed over to the closer from its posting on: no other
+  // connect or close takes the number meanwhile.
+  enum class Claim : unsigned char { kNone, kConnecting, kClosing };
+
+  // Under connectLock_.
+  bool InUse(int number) const;
+  // Picks the number to connect and claims it; -1 with `error` set.
   int Reserve(int number, std::string& error);
+  // Claims a connected number for a close, once a close of it under way
+  // has ended; false with `error` set when it is not connected.
+  bool ClaimForClosing(int number, std::string& error);
+  // Releases the number's claim when it is `claim`.
+  void ReleaseClaim(int number, Claim claim);
+  // Disconnect on a hook's thread.
+  bool HandOverClose(int number, std::string& error);
+  // The closer's job.
+  void CloseHandedOver(int number) noexcept;
+  // Fails the queued calls unrun, closes the middleware's connection, then
+  // stops the worker: no queued call runs on the closed connection.
+  bool Close(int number, std::string& error);
   bool LogIn(int number, const ServerInfo& server, SubCall& login, std::string& error);
-  // Refused once the library is shut down.
+  // Releases the connect's claim. Refused once the library is shut down.
   bool StartWorker(int number, std::string& error);
   // Closes the middleware's connection, with its trace lines.
   bool CloseConnection(int number, std::string& error);
@@ -104,12 +131,13 @@ class Library {
   std::vector<int> states_;  // guarded by stateLock_; last state reported per number, the spare one too
 
   mutable std::mutex connectLock_;
-  std::condition_variable connectEnded_;  // a number is no longer being connected
-  std::vector<bool> reserved_;            // guarded by connectLock_: numbers being connected
-  bool shutDown_ = false;                 // guarded by connectLock_
+  std::condition_variable claimReleased_;
+  std::vector<Claim> claims_;  // guarded by connectLock_
+  bool shutDown_ = false;      // guarded by connectLock_
 
   RequestExecutor executor_;
-  WorkerPool pool_;  // last: its workers stop before the rest goes
+  WorkerPool pool_;        // its workers stop before the rest goes,
+  HandOverThread closer_;  // and before them the closes handed over
 };
 
 }  // namespace connpool

@@ -18,27 +18,67 @@ namespace {
 
 using connpool::Library;
 
-// LinkaraCreate and LinkaraDestroy, one at a time.
-std::mutex lifecycle;
-// The current pool. An export keeps its own reference while it runs, so a
-// pool destroyed meanwhile stays alive until that export returns.
-std::mutex currentLock;
-std::shared_ptr<Library> current;  // guarded by currentLock
+void OnMiddlewareState(int connection, int oldState, int newState);
+void OnMiddlewareReceive(int connection, const char* data, int length);
+void OnMiddlewareTrace(const char* text);
 
-std::shared_ptr<Library> Current() {
-  std::lock_guard lock(currentLock);
-  return current;
-}
+// The pool a host made, built when the library loads and destroyed when it
+// unloads. A pool that the host left standing is then shut down in order
+// (Library::Shutdown) before the library's code goes: the middleware's
+// threads would otherwise go on calling into it, and its clean-up returns
+// only once none does. At process exit likewise: the middleware, loaded
+// before the library, ends after it.
+class ExportedPool {
+ public:
+  ExportedPool() : mac_(connpool::HalvostApi().localMac) {}
+  ~ExportedPool() { Destroy(); }
+  ExportedPool(const ExportedPool&) = delete;
+  ExportedPool& operator=(const ExportedPool&) = delete;
 
-std::shared_ptr<Library> Exchange(std::shared_ptr<Library> replacement) {
-  std::lock_guard lock(currentLock);
-  return std::exchange(current, std::move(replacement));
-}
+  // The current pool, or null. An export keeps this reference while it
+  // runs, so a pool destroyed meanwhile stays alive until that export
+  // returns.
+  std::shared_ptr<Library> Current() {
+    std::lock_guard lock(currentLock_);
+    return current_;
+  }
+  // Replaces the current pool; false with `error` set.
+  bool Create(const connpool::LibrarySetup& setup, std::string& error) {
+    std::lock_guard lock(lifecycle_);
+    ShutDownCurrent();
+    std::shared_ptr<Library> library = Library::Create(
+        connpool::HalvostApi(), mac_, setup, {OnMiddlewareState, OnMiddlewareReceive, OnMiddlewareTrace}, error);
+    if (library == nullptr) return false;
+    Exchange(std::move(library));
+    return true;
+  }
+  // Does nothing on a hook's thread, which the shutdown would wait for.
+  void Destroy() noexcept {
+    try {
+      if (connpool::HookScope::Inside()) return;
+      std::lock_guard lock(lifecycle_);
+      ShutDownCurrent();
+    } catch (...) {
+    }
+  }
+  connpool::MacAddressCache& Mac() { return mac_; }
 
-connpool::MacAddressCache& MacCache() {
-  static connpool::MacAddressCache cache(connpool::HalvostApi().localMac);
-  return cache;
-}
+ private:
+  void ShutDownCurrent() {
+    if (std::shared_ptr<Library> old = Exchange(nullptr)) old->Shutdown();
+  }
+  std::shared_ptr<Library> Exchange(std::shared_ptr<Library> replacement) {
+    std::lock_guard lock(currentLock_);
+    return std::exchange(current_, std::move(replacement));
+  }
+
+  connpool::MacAddressCache mac_;  // outlives every pool, whose workers read it
+  std::mutex lifecycle_;           // Create and Destroy, one at a time
+  std::mutex currentLock_;
+  std::shared_ptr<Library> current_;  // guarded by currentLock_
+};
+
+ExportedPool exported;
 
 void GiveError(char* buffer, int size, std::string_view text) {
   if (buffer != nullptr && size > 0) connpool::CopyToField(buffer, static_cast<std::size_t>(size), text);
@@ -64,27 +104,23 @@ int Guarded(char* error, int errorSize, int failed, Body body) noexcept {
 // The middleware's hooks: they reach the pool that is current.
 void OnMiddlewareState(int connection, int oldState, int newState) {
   try {
-    if (auto library = Current()) library->OnStateChange(connection, oldState, newState);
+    if (auto library = exported.Current()) library->OnStateChange(connection, oldState, newState);
   } catch (...) {
   }
 }
 
 void OnMiddlewareReceive(int connection, const char* data, int length) {
   try {
-    if (auto library = Current()) library->OnReceive(connection, data, length);
+    if (auto library = exported.Current()) library->OnReceive(connection, data, length);
   } catch (...) {
   }
 }
 
 void OnMiddlewareTrace(const char* text) {
   try {
-    if (auto library = Current()) library->OnMiddlewareTrace(text);
+    if (auto library = exported.Current()) library->OnMiddlewareTrace(text);
   } catch (...) {
   }
-}
-
-void DestroyCurrent() {
-  if (std::shared_ptr<Library> old = Exchange(nullptr)) old->Shutdown();
 }
 
 // The address text, cut to LINKARA_ADDRESS_SIZE - 1 bytes, and its
@@ -110,33 +146,20 @@ int LinkaraCreate(LinkaraTraceHook trace, LinkaraStateHook state, LinkaraResultH
       text = "创建通讯线程池时，不能在回调函数中调用！";
       return 0;
     }
-    std::lock_guard lock(lifecycle);
-    DestroyCurrent();
     const connpool::LibrarySetup setup{.hooks = {trace, state, result},
                                        .firstName = firstName != nullptr ? firstName : "",
                                        .secondName = secondName != nullptr ? secondName : "",
                                        .connectionCount = connectionCount};
-    std::shared_ptr<Library> library = Library::Create(
-        connpool::HalvostApi(), MacCache(), setup, {OnMiddlewareState, OnMiddlewareReceive, OnMiddlewareTrace}, text);
-    if (library == nullptr) return 0;
-    Exchange(std::move(library));
-    return 1;
+    return exported.Create(setup, text) ? 1 : 0;
   });
 }
 
-void LinkaraDestroy() {
-  try {
-    if (connpool::HookScope::Inside()) return;
-    std::lock_guard lock(lifecycle);
-    DestroyCurrent();
-  } catch (...) {
-  }
-}
+void LinkaraDestroy() { exported.Destroy(); }
 
 int LinkaraConnect(int connection, const connpool::ServerInfo* server, connpool::SubCall* login, char* error,
                    int errorSize) {
   return Guarded(error, errorSize, -1, [&](std::string& text) {
-    const auto library = Current();
+    const auto library = exported.Current();
     if (library == nullptr) {
       text = "建立连接时，还没有创建通讯线程池！";
       return -1;
@@ -151,7 +174,7 @@ int LinkaraConnect(int connection, const connpool::ServerInfo* server, connpool:
 
 int LinkaraDisConnect(int connection, char* error, int errorSize) {
   return Guarded(error, errorSize, 0, [&](std::string& text) {
-    const auto library = Current();
+    const auto library = exported.Current();
     if (library == nullptr) {
       text = "断开连接时，还没有创建通讯线程池！";
       return 0;
@@ -162,7 +185,7 @@ int LinkaraDisConnect(int connection, char* error, int errorSize) {
 
 int LinkaraDoFunction(int connection, connpool::CallBlock* block, char* error, int errorSize) {
   return Guarded(error, errorSize, 0, [&](std::string& text) {
-    const auto library = Current();
+    const auto library = exported.Current();
     if (library == nullptr) {
       text = "同步通讯调用时，还没有创建通讯线程池！";
       return 0;
@@ -173,7 +196,7 @@ int LinkaraDoFunction(int connection, connpool::CallBlock* block, char* error, i
 
 int LinkaraDoFunctionSA(int connection, connpool::CallBlock* block, char* error, int errorSize) {
   return Guarded(error, errorSize, 0, [&](std::string& text) {
-    const auto library = Current();
+    const auto library = exported.Current();
     if (library == nullptr) {
       text = "异步讯调用时，还没有创建通讯线程池！";
       return 0;
@@ -184,7 +207,7 @@ int LinkaraDoFunctionSA(int connection, connpool::CallBlock* block, char* error,
 
 int LinkaraGetFreeConnectionCount() {
   try {
-    const auto library = Current();
+    const auto library = exported.Current();
     return library != nullptr ? library->FreeConnectionCount() : 0;
   } catch (...) {
     return 0;
@@ -193,7 +216,7 @@ int LinkaraGetFreeConnectionCount() {
 
 int LinkaraTestServer(const connpool::ServerInfo* server) {
   try {
-    const auto library = Current();
+    const auto library = exported.Current();
     return library != nullptr && server != nullptr ? library->TestServer(*server) : 0;
   } catch (...) {
     return 0;
@@ -215,7 +238,7 @@ char* LinkaraGetLocalIPAddress(char* buffer) {
 
 char* LinkaraGetLocalMacAddress(char* buffer) {
   try {
-    return GiveAddress(buffer, MacCache().Get());
+    return GiveAddress(buffer, exported.Mac().Get());
   } catch (...) {
     return GiveAddress(buffer, {});
   }

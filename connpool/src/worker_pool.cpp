@@ -96,20 +96,34 @@ bool WorkerPool::Start(int number) {
   return true;
 }
 
+bool WorkerPool::StopTaking(int number) {
+  return WithStartedSlot(number, [this](Slot& slot) { CloseQueue(slot); });
+}
+
 bool WorkerPool::Stop(int number) {
+  return WithStartedSlot(number, [this](Slot& slot) {
+    // Quit before pre-empt: the worker resets pre-empt before it looks at
+    // quit, so either it sees quit or its next call sees pre-empt.
+    CloseQueue(slot);
+    slot.preempt.Set();
+    slot.worker.Stop();
+    slot.started = false;
+  });
+}
+
+bool WorkerPool::WithStartedSlot(int number, const std::function<void(Slot&)>& action) {
   if (number < 0 || number >= SlotCount()) return false;
   Slot& slot = *slots_[number];
   std::lock_guard control(slot.control);
   if (!slot.started) return false;
-  slot.queue.Close();
-  // Quit before pre-empt: the worker resets pre-empt before it looks at quit,
-  // so either it sees quit or its next call sees pre-empt.
-  slot.worker.StopEvent().Set();
-  slot.preempt.Set();
-  FinishQueuedAsClosed(slot);
-  slot.worker.Stop();
-  slot.started = false;
+  action(slot);
   return true;
+}
+
+void WorkerPool::CloseQueue(Slot& slot) {
+  slot.queue.Close();
+  slot.worker.StopEvent().Set();
+  FinishQueuedAsClosed(slot);
 }
 
 bool WorkerPool::SubmitSync(int slot, CallBlock* block, std::string& error) {

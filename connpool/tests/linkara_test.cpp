@@ -25,6 +25,7 @@
 #include "platform/little_endian.h"
 #include "platform/local_address.h"
 #include "test_support.h"
+#include "watchdog.h"
 
 using namespace std::chrono_literals;
 
@@ -65,7 +66,9 @@ class Host {
   void Trace(int type, const char* text) {
     Add([&] { traces_.push_back(std::to_string(type) + " " + text); });
   }
+  // Noted once the call-back has returned.
   void State(int connection, int oldState, int newState) {
+    if (const auto callBack = StateCallBack()) callBack(connection, oldState, newState);
     Add([&] {
       states_.push_back(std::to_string(connection) + " " + std::to_string(oldState) + "->" + std::to_string(newState));
     });
@@ -94,6 +97,11 @@ class Host {
   void CallBackFromTheResultHook(std::function<void(CallBlock*)> callBack) {
     std::lock_guard lock(mutex_);
     callBack_ = std::move(callBack);
+  }
+  // From now on the state hook first runs `callBack` with its states.
+  void CallBackFromTheStateHook(std::function<void(int, int, int)> callBack) {
+    std::lock_guard lock(mutex_);
+    stateCallBack_ = std::move(callBack);
   }
 
   bool WaitFor(const std::function<bool()>& condition) {
@@ -129,6 +137,10 @@ class Host {
     std::lock_guard lock(mutex_);
     return callBack_;
   }
+  std::function<void(int, int, int)> StateCallBack() {
+    std::lock_guard lock(mutex_);
+    return stateCallBack_;
+  }
   template <typename Change>
   void Add(Change change) {
     std::lock_guard lock(mutex_);
@@ -149,6 +161,7 @@ class Host {
   std::atomic<bool> freesBlocks_{false};
   std::size_t freed_ = 0;
   std::function<void(CallBlock*)> callBack_;
+  std::function<void(int, int, int)> stateCallBack_;
 };
 
 Host* host = nullptr;
@@ -553,15 +566,13 @@ TEST_F(LinkaraTest, StoppingReleasesAWaitingSynchronousCallerAtOnce) {
     }
     server.Release(40);
   }
-  // Both queued blocks failed: never run, or run on a closed connection.
+  // Both queued blocks failed unrun, not on the closed connection.
   ASSERT_TRUE(hostLog.WaitForBlocks(2));
   for (std::size_t index = 0; index < 2; ++index) {
     const SubCall& queued = hostLog.Block(index).SubCalls()[0];
     EXPECT_EQ(queued.resultCode, kCallFailed);
-    EXPECT_TRUE(queued.errorText == kConnectionClosedText || std::string(queued.errorText) == "连接未建立")
-        << queued.errorText;
+    EXPECT_EQ(queued.errorText, kConnectionClosedText);
   }
-  EXPECT_EQ(hostLog.Block(1).SubCalls()[0].errorText, kConnectionClosedText) << "destroy runs nothing more";
 }
 
 TEST_F(LinkaraTest, APasswordChangeLogsInAgainOnlyAfterItIsAccepted) {
@@ -771,6 +782,104 @@ TEST_F(LinkaraTest, CallsBackIntoThePoolFromTheResultHookAreRefusedAtOnce) {
   EXPECT_EQ(PacketsOf(after->SubCalls()[0]), (Packets{{"ok"}}));
   EXPECT_EQ(LinkaraGetFreeConnectionCount(), 2);
   EXPECT_EQ(LinkaraDisConnect(0, error, sizeof error), 1) << error;
+}
+
+// Holds each of `count` callers until all have come, so that they run at
+// once.
+class Rendezvous {
+ public:
+  explicit Rendezvous(int count) : count_(count) {}
+  void Arrive() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    everyone_.notify_all();
+    everyone_.wait_for(lock, kBound, [&] { return arrived_ >= count_; });
+  }
+
+ private:
+  const int count_;
+  std::mutex mutex_;
+  std::condition_variable everyone_;
+  int arrived_ = 0;  // guarded by mutex_
+};
+
+// The server drops both connections, and the host's hooks, running at once,
+// disconnect each other's connections: the state hook every connection, as
+// hosts close what is down; the result hook of each connection's failed call
+// the other one. A disconnect from a hook waits for no thread (the
+// middleware's readers and the workers would wait for each other): the close
+// runs on the library's own thread. Every hook returns, a disconnect from
+// the host's thread waits for the close under way, and the pool is
+// destroyed.
+TEST_F(LinkaraTest, HooksDisconnectingEachOthersConnectionsWaitForNoThread) {
+  enum class Hook { kState, kResult };
+  for (const Hook hook : {Hook::kState, Hook::kResult}) {
+    SCOPED_TRACE(hook == Hook::kState ? "state hook" : "result hook");
+    ASSERT_EQ(Create(2), 1) << error;
+    const std::size_t statesBefore = hostLog.States().size() + 2;  // both connected
+    ASSERT_EQ(Connect(0), 0) << error;
+    ASSERT_EQ(Connect(1), 1) << error;
+    ASSERT_TRUE(hostLog.WaitForStates(statesBefore));
+
+    Rendezvous bothHooks(2);
+    std::mutex mutex;
+    std::vector<std::string> answers;  // guarded by mutex: each disconnect's "result text"
+    auto disconnect = [&](int connection) {
+      char text[256] = {};
+      const int result = LinkaraDisConnect(connection, text, sizeof text);
+      std::lock_guard lock(mutex);
+      answers.push_back(std::to_string(result) + " " + text);
+    };
+    if (hook == Hook::kState) {
+      hostLog.CallBackFromTheStateHook([&](int, int, int newState) {
+        if (newState != LINKARA_STATE_NOT_CONNECTED) return;
+        bothHooks.Arrive();
+        disconnect(0);
+        disconnect(1);
+      });
+    } else {
+      hostLog.CallBackFromTheResultHook([&](CallBlock* block) {
+        bothHooks.Arrive();
+        disconnect(1 - block->connection);
+      });
+      server.Hold(5100);
+      const std::size_t before = server.Received().size();
+      for (int connection : {0, 1}) {
+        CallBlockPtr block = Block(0, {{.function = 5100}});
+        ASSERT_EQ(LinkaraDoFunctionSA(connection, block.get(), error, sizeof error), 1) << error;
+        block.release();
+      }
+      ASSERT_TRUE(server.WaitForReceived(before + 2, kBound));
+    }
+    {
+      // Nothing here returns early: a hang goes on to the watchdog.
+      const testing::Watchdog watchdog("hooks that disconnect each other's connections");
+      server.DropConnections();
+      if (hook == Hook::kState) {
+        EXPECT_TRUE(hostLog.WaitForStates(statesBefore + 2)) << "both state hooks returned";
+      } else {
+        EXPECT_TRUE(hostLog.WaitForBlocks(2)) << "both result hooks returned";
+      }
+      // Each waits for the close handed over from a hook, then finds the
+      // number closed.
+      for (int connection : {0, 1}) {
+        EXPECT_EQ(LinkaraDisConnect(connection, error, sizeof error), 0);
+        EXPECT_EQ(error, "断开连接时，连接号：" + std::to_string(connection) + "，还没有建立连接！");
+      }
+      EXPECT_EQ(LinkaraGetFreeConnectionCount(), 2);
+      LinkaraDestroy();
+    }
+    hostLog.CallBackFromTheStateHook(nullptr);
+    hostLog.CallBackFromTheResultHook(nullptr);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answers.size(), hook == Hook::kState ? 4u : 2u);
+    for (const std::string& answer : answers) {
+      // Handed over, or closed already by the time the hook asked.
+      EXPECT_TRUE(answer == "1 " ||
+                  (answer.starts_with("0 断开连接时，连接号：") && answer.ends_with("还没有建立连接！")))
+          << answer;
+    }
+  }
 }
 
 TEST_F(LinkaraTest, CreatingAgainReplacesThePoolAndClosesItsConnections) {

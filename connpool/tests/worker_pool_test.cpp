@@ -285,6 +285,41 @@ TEST_F(WorkerPoolTest, StoppingHandsQueuedAsynchronousBlocksToTheHook) {
   EXPECT_EQ(transport.Calls(), (std::vector<int>{90}));
 }
 
+// A slot whose connection is about to close stops taking blocks: the queued
+// ones fail unrun at once, the sub-call being run runs on (the closing
+// connection ends it) and the rest of its block is not run.
+TEST_F(WorkerPoolTest, StoppingTakingFailsTheQueuedBlocksUnrunAndLetsTheRunningCallEnd) {
+  transport.HoldNext(90);
+  SubmitAsync(Block(0, {90, 93}));
+  ASSERT_TRUE(transport.WaitUntilHeld());
+  SubmitAsync(Block(0, {91, 92}));
+  ASSERT_TRUE(pool.StopTaking(0));
+
+  ASSERT_EQ(collected.BlockCount(), 1u) << "the queued block is back before StopTaking returns";
+  const CallBlock& queued = *collected.Block(0);
+  EXPECT_EQ(queued.processed, 0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(queued.SubCalls()[i].resultCode, kCallFailed);
+    EXPECT_EQ(queued.SubCalls()[i].errorText, kConnectionClosedText);
+  }
+  CallBlockPtr late = Block(0, {94});
+  std::string error;
+  EXPECT_FALSE(pool.SubmitAsync(0, late.get(), error));
+  EXPECT_EQ(error, "异步通讯调用时，连接号：0，还没有建立间接！");
+
+  transport.Release();
+  ASSERT_TRUE(collected.WaitForBlocks(2));
+  const CallBlock& running = *collected.Block(1);
+  EXPECT_EQ(running.processed, 1);
+  EXPECT_EQ(running.SubCalls()[0].resultCode, kCallDone);
+  EXPECT_EQ(running.SubCalls()[1].resultCode, kCallFailed);
+  EXPECT_EQ(running.SubCalls()[1].errorText, kConnectionClosedText);
+  EXPECT_EQ(transport.Calls(), (std::vector<int>{90}));
+  EXPECT_TRUE(pool.IsStarted(0)) << "until Stop";
+  ASSERT_TRUE(pool.Stop(0));
+  EXPECT_FALSE(pool.StopTaking(0));
+}
+
 TEST_F(WorkerPoolTest, StartAndStopFollowTheSlotsState) {
   EXPECT_EQ(pool.FreeSlotCount(), 1);
   EXPECT_FALSE(pool.Start(0)) << "already started";

@@ -20,6 +20,7 @@ std::string ErrorText(int code) {
     case kHalvostProxyFailed: return "代理服务器连接失败";
     case kHalvostProxyRefusedUser: return "代理服务器拒绝了用户验证";
     case kHalvostProxyRefusedServer: return "代理服务器无法连接服务器";
+    case kHalvostInUse: return "中间件已由另一使用者初始化";
     default: return "未知错误(" + std::to_string(code) + ")";
   }
 }

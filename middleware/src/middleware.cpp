@@ -14,18 +14,67 @@ constexpr std::chrono::seconds kConnectTimeout{5};
 // What a reply hook may write, terminator included.
 constexpr int kSessionTextSize = 1024;
 
+// Built when the library loads, so that it outlives the libraries that use
+// it: they load after it, and at their unload or at process exit they end
+// before it does.
+Middleware instance;
+
+// The start record's hooks that the calling thread is running.
+thread_local int hooksOnThisThread = 0;
+
 }  // namespace
 
-Middleware& Middleware::Instance() {
-  static Middleware instance;
-  return instance;
+Middleware& Middleware::Instance() { return instance; }
+
+Middleware::~Middleware() {
+  CloseAll();
+  // A reader whose connection broke is not among those CloseAll joins: it
+  // may still be in a hook.
+  ForgetStartRecord();
 }
 
-Middleware::~Middleware() { CloseAll(); }
-
-void Middleware::Configure(const HalvostStartRecord& record) {
+int Middleware::TakeStartRecord(const HalvostStartRecord& record) {
   std::lock_guard lock(mutex_);
+  if (holdsStartRecord_) return kHalvostInUse;
   settings_ = record;
+  holdsStartRecord_ = true;
+  return kHalvostOk;
+}
+
+bool Middleware::HoldsStartRecord() const {
+  std::lock_guard lock(mutex_);
+  return holdsStartRecord_;
+}
+
+void Middleware::ForgetStartRecord() {
+  std::unique_lock lock(mutex_);
+  settings_ = {};
+  holdsStartRecord_ = false;
+  hookEnded_.wait(lock, [this] { return hooksRunning_ == hooksOnThisThread; });
+}
+
+template <typename Hook, typename... Args>
+void Middleware::RunHook(Hook HalvostStartRecord::*which, Args... args) {
+  Hook hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = settings_.*which;
+    if (!hook) return;
+    ++hooksRunning_;
+  }
+  struct Running {
+    explicit Running(Middleware& middleware) : middleware(middleware) { ++hooksOnThisThread; }
+    // The last this thread touches of the middleware is its lock, which
+    // whoever waits for the hooks takes after it.
+    ~Running() {
+      --hooksOnThisThread;
+      std::lock_guard lock(middleware.mutex_);
+      --middleware.hooksRunning_;
+      middleware.hookEnded_.notify_all();
+    }
+    Middleware& middleware;
+  } running(*this);
+  hook(args...);
 }
 
 std::chrono::milliseconds Middleware::Timeout(int timeoutMs) const {
@@ -119,30 +168,16 @@ int Middleware::Send(int number, std::string_view request) {
 }
 
 void Middleware::Trace(std::string_view text) {
-  HalvostTraceHook hook;
-  {
-    std::lock_guard lock(mutex_);
-    hook = settings_.traceHook;
-  }
-  if (hook) hook(std::string(text).c_str());
+  const std::string line(text);
+  RunHook(&HalvostStartRecord::traceHook, line.c_str());
 }
 
 void Middleware::OnPush(int connection, std::string_view data) {
-  HalvostReceiveHook hook;
-  {
-    std::lock_guard lock(mutex_);
-    hook = settings_.receiveHook;
-  }
-  if (hook) hook(connection, data.data(), static_cast<int>(data.size()));
+  RunHook(&HalvostStartRecord::receiveHook, connection, data.data(), static_cast<int>(data.size()));
 }
 
 void Middleware::OnStateChange(int connection, int oldState, int newState) {
-  HalvostStateHook hook;
-  {
-    std::lock_guard lock(mutex_);
-    hook = settings_.stateHook;
-  }
-  if (hook) hook(connection, oldState, newState);
+  RunHook(&HalvostStartRecord::stateHook, connection, oldState, newState);
 }
 
 bool CopyToBuffer(std::string_view text, char* buffer, int size) {

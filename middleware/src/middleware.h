@@ -1,8 +1,13 @@
 // The middleware's state: its open connections by number and the settings
 // and hooks of its start record. One instance per process.
+//
+// The start record has one holder at a time, from its initialise to its
+// clean-up: the hooks are that holder's, and once the clean-up has returned
+// none of them runs any more, so the holder's code may go.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,8 +26,13 @@ class Middleware final : public ConnectionListener {
   Middleware() = default;
   ~Middleware() override;
 
-  // Takes the hooks and the default time-out of a start record.
-  void Configure(const HalvostStartRecord& record);
+  // Takes the hooks and the default time-out of a start record;
+  // kHalvostInUse while another one is held.
+  int TakeStartRecord(const HalvostStartRecord& record);
+  bool HoldsStartRecord() const;
+  // Forgets the start record and returns once none of its hooks runs, but
+  // for those that the calling thread is running itself.
+  void ForgetStartRecord();
 
   // A call on connection `number`, opening it with `record` when it is not
   // open (null: kHalvostNotConnected). `hook`, when given, sees the answer.
@@ -45,10 +55,16 @@ class Middleware final : public ConnectionListener {
  private:
   std::shared_ptr<Connection> OpenConnection(int number);
   std::shared_ptr<Connection> Open(int number, const HalvostConnectRecord& record, int& error);
+  // Calls the start record's hook `which`, when it has one.
+  template <typename Hook, typename... Args>
+  void RunHook(Hook HalvostStartRecord::*which, Args... args);
 
-  mutable std::mutex mutex_;  // connections_ and settings_
+  mutable std::mutex mutex_;  // everything below
+  std::condition_variable hookEnded_;
   std::map<int, std::shared_ptr<Connection>> connections_;
   HalvostStartRecord settings_{};
+  bool holdsStartRecord_ = false;
+  int hooksRunning_ = 0;  // on every thread
 };
 
 // Copies `text` with a terminator into a buffer of `size` bytes; false (and

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -16,9 +15,6 @@ namespace {
 
 // Where a server test is given no time-out of its own.
 constexpr std::chrono::seconds kTestConnectTimeout{5};
-
-// Start refuses to run before a start record has been taken.
-std::atomic<bool> initialised{false};
 
 // Writes `text` into a caller's buffer; the code of the outcome.
 int Give(const std::string& text, char* buffer, int size) {
@@ -42,18 +38,15 @@ extern "C" {
 
 int HalvostInitialize(const HalvostStartRecord* record) {
   if (!record || record->size != sizeof(HalvostStartRecord)) return kHalvostBadArgument;
-  return halvost::Guarded([&] {
-    halvost::Middleware::Instance().Configure(*record);
-    halvost::initialised = true;
-    return kHalvostOk;
-  });
+  return halvost::Guarded([&] { return halvost::Middleware::Instance().TakeStartRecord(*record); });
 }
 
 int HalvostStart() {
-  if (!halvost::initialised) return kHalvostNotInitialised;
   return halvost::Guarded([] {
-    halvost::Middleware::Instance().Trace("通讯中间件服务已启动。");
-    return kHalvostOk;
+    halvost::Middleware& middleware = halvost::Middleware::Instance();
+    if (!middleware.HoldsStartRecord()) return static_cast<int>(kHalvostNotInitialised);
+    middleware.Trace("通讯中间件服务已启动。");
+    return static_cast<int>(kHalvostOk);
   });
 }
 
@@ -68,8 +61,7 @@ int HalvostStop() {
 
 int HalvostCleanup() {
   return halvost::Guarded([] {
-    halvost::Middleware::Instance().Configure(HalvostStartRecord{});
-    halvost::initialised = false;
+    halvost::Middleware::Instance().ForgetStartRecord();
     return kHalvostOk;
   });
 }

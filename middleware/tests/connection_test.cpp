@@ -127,7 +127,7 @@ TEST(Middleware, HandsPushesAndStatesToTheHooksOfItsStartRecord) {
   start.size = sizeof start;
   start.stateHook = RecordState;
   start.receiveHook = RecordPush;
-  middleware.Configure(start);
+  ASSERT_EQ(middleware.TakeStartRecord(start), kHalvostOk);
   const HalvostConnectRecord record = server.ConnectRecord();
   std::string answer;
   ASSERT_EQ(middleware.Call(2, &record, 1, "R|", answer, nullptr, 0), kHalvostOk);

@@ -17,6 +17,7 @@
 #include "middleware/test_server.h"
 #include "ordinals.h"
 #include "platform/local_address.h"
+#include "platform/sync.h"
 
 using namespace std::chrono_literals;
 using halvost::TestServer;
@@ -134,6 +135,44 @@ TEST_F(PoolOrdinalsTest, TheStartRecordsHooksSeeStatesPushesAndTraceLinesUntilCl
   ASSERT_EQ(Connect(3), kHalvostOk);
   EXPECT_EQ(Close(3), kHalvostOk);
   EXPECT_EQ(hookLog.Lines().size(), seen) << "no hooks after clean-up";
+}
+
+// The hooks serve one holder: a second start record waits for the first
+// one's clean-up.
+TEST_F(PoolOrdinalsTest, TheStartRecordHasOneHolderUntilItsCleanUp) {
+  const HalvostStartRecord first = StartRecord();
+  ASSERT_EQ(Initialize(&first), kHalvostOk);
+  HalvostStartRecord second{};
+  second.size = sizeof second;
+  EXPECT_EQ(Initialize(&second), kHalvostInUse);
+  ASSERT_EQ(Start(), kHalvostOk);
+  EXPECT_TRUE(hookLog.WaitFor("trace 通讯中间件服务已启动。")) << "the first holder's hooks stay";
+  ASSERT_EQ(Cleanup(), kHalvostOk);
+  EXPECT_EQ(Initialize(&second), kHalvostOk);
+}
+
+// A hook may be running on another thread when its holder cleans up (here
+// the trace line of a start, on the thread that started): the clean-up
+// returns only once it has returned, so that the holder's code may go.
+// Without that wait, ThreadSanitizer reports the hook's last write and the
+// read after the clean-up as a race.
+TEST_F(PoolOrdinalsTest, TheCleanUpReturnsOnceNoHookRuns) {
+  static platform::Event entered(platform::ResetMode::kManual);
+  static platform::Event proceed(platform::ResetMode::kManual);
+  static bool hookReturned = false;  // written last by the hook
+  HalvostStartRecord start = StartRecord();
+  start.traceHook = [](const char*) {
+    entered.Set();
+    proceed.Wait();
+    hookReturned = true;
+  };
+  ASSERT_EQ(Initialize(&start), kHalvostOk);
+  std::thread starting([] { Start(); });
+  ASSERT_TRUE(entered.Wait(kBound));
+  proceed.Set();
+  EXPECT_EQ(Cleanup(), kHalvostOk);
+  EXPECT_TRUE(hookReturned);
+  starting.join();
 }
 
 TEST_F(PoolOrdinalsTest, SendGoesOutWithoutAnswerOnAnOpenConnectionOnly) {

@@ -18,7 +18,14 @@
 // (it could wait for the thread it runs on), LinkaraDisConnect of the
 // connection of the block the result hook was handed, or of the connection
 // whose worker runs the hook, and LinkaraCreate; LinkaraDestroy does nothing
-// there.
+// there. LinkaraDisConnect of any other connection returns 1 there at once
+// (0 when it is not connected): the close would wait for threads that may
+// be waiting for this hook, so it runs on a thread of the library's own, as
+// from a host thread, and its trace lines tell how it went.
+//
+// Life cycle: one pool per process, since the middleware has one set of
+// hooks. A pool still standing when the library unloads, or when the
+// process ends, is destroyed first, as by LinkaraDestroy.
 #pragma once
 
 #include <cstddef>
@@ -114,7 +121,8 @@ typedef void (*LinkaraResultHook)(connpool::CallBlock* block);
 // Starts the middleware and makes a pool of `connectionCount` connections
 // (1 to 1000), numbered from 0. The two names (at most 63 bytes each) go
 // into the blocks of pushed lines. A second call first destroys the pool.
-// 1 created, 0 failed.
+// 1 created, 0 failed; refused while another copy of the library in the
+// process has a pool ("创建通讯线程池时，通讯中间件已被本进程中的另一个通讯线程池使用！").
 LINKARA_API int LinkaraCreate(LinkaraTraceHook trace, LinkaraStateHook state, LinkaraResultHook result,
                               const char* firstName, const char* secondName, int connectionCount, char* error,
                               int errorSize);
@@ -129,8 +137,10 @@ LINKARA_API void LinkaraDestroy();
 // result packet. The connection number, or -1.
 LINKARA_API int LinkaraConnect(int connection, const connpool::ServerInfo* server, connpool::SubCall* login,
                                char* error, int errorSize);
-// Closes the connection and stops its worker: calls still queued on it fail.
-// 1 closed, 0 failed (the worker is stopped either way).
+// Closes the connection and stops its worker: calls still queued on it fail
+// unrun. 1 closed, 0 failed (the worker is stopped either way). While the
+// number is being closed by another thread, it waits for that close and
+// then finds it not connected.
 LINKARA_API int LinkaraDisConnect(int connection, char* error, int errorSize);
 
 // Runs `block` on `connection` and returns once it is done (1) with each

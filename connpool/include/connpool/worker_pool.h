@@ -61,8 +61,13 @@ class WorkerPool {
   // Opens the slot's queue and starts its worker. False for a number outside
   // the pool or a slot already started.
   bool Start(int slot);
-  // Finishes the queued blocks, pre-empts the running one and waits for the
-  // worker to end. False for a number outside the pool or a slot not started.
+  // The slot takes no more blocks: those queued finish unrun, and the
+  // worker ends after the sub-call it is running, which runs on (its
+  // connection may close under it first). False for a number outside the
+  // pool or a slot not started.
+  bool StopTaking(int slot);
+  // StopTaking, then pre-empts the running sub-call and waits for the worker
+  // to end. False for a number outside the pool or a slot not started.
   bool Stop(int slot);
 
   // Queue `block` on `slot`. A refused block is left as it was apart from its
@@ -85,6 +90,11 @@ class WorkerPool {
   void RunSubCall(Slot& slot, CallBlock& block, SubCall& subCall);
   void Finish(Slot& slot, CallBlock* block, const platform::Event& quit);
   void Complete(CallBlock* block);
+  // Runs `action` on the slot under its control lock when it is started;
+  // false for a number outside the pool or a slot not started.
+  bool WithStartedSlot(int number, const std::function<void(Slot&)>& action);
+  // StopTaking's work, under the slot's control lock.
+  void CloseQueue(Slot& slot);
   void FinishQueuedAsClosed(Slot& slot);
   void Trace(TraceType type, const std::string& text) const;
 

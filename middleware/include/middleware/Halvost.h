@@ -48,6 +48,7 @@ enum HalvostError : int {
   kHalvostProxyFailed = -10,         // it cannot be reached, closed or answered nonsense
   kHalvostProxyRefusedUser = -11,    // it wants a user, or refused the one given
   kHalvostProxyRefusedServer = -12,  // it cannot or will not reach any server of the record
+  kHalvostInUse = -13,               // another start record is held (ordinal 1)
   kHalvostServerUnreachable = -30,
 };
 
@@ -163,9 +164,11 @@ typedef int (*HalvostReplyHook)(int connection, const char* request, const char*
 typedef std::intptr_t HalvostParam;
 
 // Ordinal 1: keeps the start record (its hooks and time-out) for the calls
-// that follow. kHalvostBadArgument when the record or its size is wrong.
-// Calls are served without it too (the secure-login engine's hosts do not
-// initialise): with no hooks and the default time-out.
+// that follow. kHalvostBadArgument when the record or its size is wrong;
+// kHalvostInUse while another start record is held, until its clean-up
+// (ordinal 5): the hooks serve one holder. Calls are served without it too
+// (the secure-login engine's hosts do not initialise): with no hooks and the
+// default time-out.
 typedef int (*HalvostInitializeFn)(const HalvostStartRecord* record);
 // Ordinal 2: starts the middleware's service; kHalvostNotInitialised before
 // ordinal 1 has taken a start record.
@@ -173,7 +176,8 @@ typedef int (*HalvostStartFn)();
 // Ordinal 3: closes every connection (each waiting call ends with
 // kHalvostTransport) and stops the service.
 typedef int (*HalvostStopFn)();
-// Ordinal 5: forgets the start record and its hooks.
+// Ordinal 5: forgets the start record and its hooks, and returns once none
+// of them runs on another thread: the holder's code may go afterwards.
 typedef int (*HalvostCleanupFn)();
 
 // Ordinal 6: call with log-in parameters. When `connection` is not open yet,

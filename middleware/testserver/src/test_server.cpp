@@ -113,12 +113,17 @@ std::vector<ReceivedFrame> TestServer::Received() const {
 
 bool TestServer::WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return received_.wait_for(lock, timeout, [&] { return frames_.size() >= count; });
+  return changed_.wait_for(lock, timeout, [&] { return frames_.size() >= count; });
 }
 
 int TestServer::ConnectedClients() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(clients_.size());
+}
+
+bool TestServer::WaitForConnectedClients(int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return static_cast<int>(clients_.size()) == count; });
 }
 
 void TestServer::Serve() {
@@ -150,8 +155,11 @@ void TestServer::Accept() {
   if (fd < 0) return;
   const int noDelay = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-  std::lock_guard lock(mutex_);
-  clients_.push_back({fd, nextClient_++});
+  {
+    std::lock_guard lock(mutex_);
+    clients_.push_back({fd, nextClient_++});
+  }
+  changed_.notify_all();
 }
 
 bool TestServer::ReadFrom(int fd, int client) {
@@ -162,7 +170,7 @@ bool TestServer::ReadFrom(int fd, int client) {
     std::lock_guard lock(mutex_);
     frames_.push_back(request);
   }
-  received_.notify_all();
+  changed_.notify_all();
   if (request.kind == static_cast<int>(wire::FrameKind::kRequest) && request.sequence != 0) Reply(request);
   return true;
 }
@@ -199,6 +207,7 @@ void TestServer::RemoveClient(int fd) {
   std::erase_if(heldAnswers_, [&](const HeldAnswer& held) { return held.client == found->number; });
   ::close(fd);
   clients_.erase(found);
+  changed_.notify_all();
 }
 
 }  // namespace halvost

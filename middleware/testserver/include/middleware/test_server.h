@@ -63,6 +63,8 @@ class TestServer {
   // Waits until at least `count` frames arrived; false at the time-out.
   bool WaitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
   int ConnectedClients() const;
+  // Waits until `count` clients are connected; false at the time-out.
+  bool WaitForConnectedClients(int count, std::chrono::milliseconds timeout) const;
 
  private:
   struct Client {
@@ -88,8 +90,8 @@ class TestServer {
   std::uint16_t port_ = 0;
   int nextClient_ = 1;
 
-  mutable std::mutex mutex_;  // everything below
-  mutable std::condition_variable received_;
+  mutable std::mutex mutex_;                 // everything below
+  mutable std::condition_variable changed_;  // a frame arrived, a client came or went
   std::vector<Client> clients_;
   std::map<int, Handler> handlers_;
   std::set<int> held_;
