@@ -4,6 +4,7 @@
 
 #include "client/code_tables.h"
 #include "engine/row_field.h"
+#include "gridctl/model/numeric_rules.h"
 
 namespace tradeviews {
 namespace {
@@ -175,12 +176,15 @@ std::string CheckExerciseInput(std::string_view contract, std::string_view quant
   } else if (std::string error; !knownContract(error)) {
     messages += error.empty() ? "合约: " + std::string(contract) + " 不合法!\n" : error + "\n";
   }
-  if (quantity.empty()) {
-    messages += "委托手数不能为空!\n";
-  } else if (std::atoi(std::string(quantity).c_str()) == 0) {
-    messages += "委托手数不能为0!\n";
-  } else if (quantity.front() == '0') {
-    messages += "委托手数第一位不能为0!\n";
+  using gridctl::LotsFault;
+  const LotsFault fault = gridctl::ReadLots(quantity, kMostExerciseLots).fault;
+  switch (fault) {
+    case LotsFault::kNone: break;
+    case LotsFault::kEmpty: messages += "委托手数不能为空!\n"; break;
+    case LotsFault::kZero: messages += "委托手数不能为0!\n"; break;
+    case LotsFault::kLeadingZero: messages += "委托手数第一位不能为0!\n"; break;
+    case LotsFault::kNotWhole:
+    case LotsFault::kAboveLargest: messages += gridctl::LotsRefusal("委托手数", fault, kMostExerciseLots) + "\n"; break;
   }
   return messages;
 }

@@ -1,10 +1,12 @@
 #include "tradeviews/model/option_exercise.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "client/operation_frame.h"
+#include "gridctl/model/numeric_rules.h"
 #include "platform/gbk.h"
 
 namespace tradeviews {
@@ -71,21 +73,17 @@ AbandonableOptionRecord AbandonableRecordFromCells(const Cells& cells) {
   return record;
 }
 
-QuantityEntry CheckAbandonQuantity(std::string_view text, std::string_view largest) {
-  if (text.empty()) return QuantityEntry::kEmpty;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return QuantityEntry::kRefused;
+AbandonQuantity CheckAbandonQuantity(std::string_view text, std::string_view largest) {
+  using gridctl::LotsFault;
+  const long limit = std::clamp(std::atoll(std::string(largest).c_str()), 0LL, static_cast<long long>(LONG_MAX));
+  const gridctl::LotsReading reading = gridctl::ReadLots(text, static_cast<long>(limit));
+  switch (reading.fault) {
+    case LotsFault::kEmpty: return {QuantityEntry::kEmpty, {}};
+    case LotsFault::kNone:
+    case LotsFault::kZero:
+    case LotsFault::kLeadingZero: return {QuantityEntry::kTaken, std::to_string(reading.lots)};
+    default: return {QuantityEntry::kRefused, {}};
   }
-  // Compared as digit strings, leading zeros aside, so that no length overflows.
-  const auto significant = [](std::string_view digits) {
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
-  };
-  const std::string_view value = significant(text);
-  const long long limit = std::max(0LL, std::atoll(std::string(largest).c_str()));
-  const std::string limitText = limit == 0 ? std::string() : std::to_string(limit);
-  const bool above = value.size() != limitText.size() ? value.size() > limitText.size() : value > limitText;
-  return above ? QuantityEntry::kRefused : QuantityEntry::kTaken;
 }
 
 }  // namespace tradeviews

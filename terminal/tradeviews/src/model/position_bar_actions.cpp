@@ -12,6 +12,7 @@
 #include "engine/money.h"
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
+#include "gridctl/model/numeric_rules.h"
 #include "tradeviews/model/bar_cells.h"
 #include "tradeviews/model/query_bar_layout.h"
 
@@ -69,14 +70,9 @@ PositionOrderRecord RecordOf(const ui::GridRow& row, std::string_view contract, 
   return record;
 }
 
-// What the reverse dialog says of a leg's lots that are not a whole number
-// above 0: none or 0 in the dialog's own words, anything else plainly.
-struct LotsRefusals {
-  const char* none;
-  const char* notWhole;
-};
-constexpr LotsRefusals kCloseLotsRefusals{"平仓手数不能为空或零!", "平仓手数必须是大于零的整数!"};
-constexpr LotsRefusals kOpenLotsRefusals{"开仓手数不能为空或零!", "开仓手数必须是大于零的整数!"};
+// The lots of a leg of the reverse order: "平仓手数" or "开仓手数".
+constexpr std::string_view kCloseLots = "平仓手数";
+constexpr std::string_view kOpenLots = "开仓手数";
 
 // A leg's lots as the order carries them, or why they are refused.
 struct LegLots {
@@ -84,10 +80,18 @@ struct LegLots {
   std::string refusal;
 };
 
-LegLots ReadLegLots(std::string_view text, const LotsRefusals& refusals) {
-  const std::optional<int> lots = backend::ParseDecimal(text);
-  if (lots && *lots > 0) return {std::to_string(*lots), {}};
-  return {{}, backend::TrimBlanks(text).empty() || lots == 0 ? refusals.none : refusals.notWhole};
+// None or 0 in the dialog's own words, anything else that is no whole
+// number up to the most an order takes plainly; a leading zero is read past.
+LegLots ReadLegLots(std::string_view text, std::string_view name) {
+  using gridctl::LotsFault;
+  const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
+  switch (reading.fault) {
+    case LotsFault::kNone:
+    case LotsFault::kLeadingZero: return {std::to_string(reading.lots), {}};
+    case LotsFault::kEmpty:
+    case LotsFault::kZero: return {{}, std::string(name) + "不能为空或零!"};
+    default: return {{}, gridctl::LotsRefusal(name, reading.fault, gridctl::kMostLots)};
+  }
 }
 
 // A price of the reverse dialog: empty refused by the caller; a number on
@@ -239,10 +243,10 @@ ReverseTicket ReverseTicketOf(const PositionOrderRecord& record) {
 
 std::string SubmitReverse(const ReverseTicket& ticket, const ReverseInputs& inputs, BarServices& services) {
   if (inputs.closePrice.empty()) return "平仓价格不能为空!";
-  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLotsRefusals);
+  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLots);
   if (!closeLots.refusal.empty()) return closeLots.refusal;
   if (inputs.openPrice.empty()) return "开仓价格不能为空!";
-  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLotsRefusals);
+  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLots);
   if (!openLots.refusal.empty()) return openLots.refusal;
   engine::COperationEngine& engine = services.Engine();
   if (!OnTick(inputs.closePrice, engine, ticket.order.contract) ||

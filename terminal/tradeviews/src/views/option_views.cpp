@@ -18,6 +18,7 @@
 #include "engine/operation_engine.h"
 #include "engine/query_facade.h"
 #include "engine/table_catalogue.h"
+#include "gridctl/model/numeric_rules.h"
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
 #include "ui/frozen_columns.h"
@@ -28,7 +29,6 @@
 namespace tradeviews {
 namespace {
 
-constexpr int kMaxLots = 999999;
 // The account, order number, contract and state stay in sight of the rest.
 constexpr int kExerciseOrderFrozenColumns = 4;
 constexpr int kQuantityLength = 15;
@@ -118,9 +118,10 @@ COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, std::str
 }
 
 void COptionsExerciseConfirmDlg::OnQuantityChanged() {
-  const std::string text = ui::ToGbk(quantity_->text());
-  switch (CheckAbandonQuantity(text, record_.members[abandon_member::kLargest])) {
-    case QuantityEntry::kTaken: record_.members[abandon_member::kApplied] = text; return;
+  const AbandonQuantity quantity =
+      CheckAbandonQuantity(ui::ToGbk(quantity_->text()), record_.members[abandon_member::kLargest]);
+  switch (quantity.entry) {
+    case QuantityEntry::kTaken: record_.members[abandon_member::kApplied] = quantity.quantity; return;
     case QuantityEntry::kEmpty: return;
     case QuantityEntry::kRefused: {
       ui::ShowMessageBox(this, kAbandonQuantityRefusedText, "提示");
@@ -235,7 +236,7 @@ void CTqOptionsExercise::SubmitAbandon() {
 CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 183),
       contract_(new gridctl::CTqContractEdit(Strip())),
-      quantity_(new gridctl::CTqEditPrice(Strip())) {
+      quantity_(new gridctl::CTqEdit(Strip())) {
   setObjectName("CTqOptionsExerciseApply");
   ui::SetControlId(contract_, 1293);
   ui::SetControlId(quantity_, 1294);
@@ -265,7 +266,7 @@ CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::View
 
 void CTqOptionsExerciseApply::OnInitialUpdate() {
   Grid().SetColumnVisible(apply_column::kAccount, Context().role == 1);
-  quantity_->CreateSpinButton(1, kMaxLots, 1);
+  quantity_->CreateSpinButton(1, kMostExerciseLots, 1);
   contract_->CreateDropDowns();
   engine::COperationEngine* engine = Context().engine;
   ExerciseApplySources sources;
@@ -330,8 +331,8 @@ void CTqOptionsExerciseApply::TakeSelectedRow() {
 void CTqOptionsExerciseApply::Send(std::string_view type) {
   engine::COperationEngine* engine = Context().engine;
   const std::string contract = ui::ToGbk(contract_->text());
-  const std::string quantity = ui::ToGbk(quantity_->text());
-  const std::string problems = CheckExerciseInput(contract, quantity, [&](std::string& error) {
+  const std::string typed = ui::ToGbk(quantity_->text());
+  const std::string problems = CheckExerciseInput(contract, typed, [&](std::string& error) {
     for (int position = 0; position < Rows().ShownRowCount(); ++position) {
       if (Rows().ShownText(position, apply_column::kContract) == contract) return true;
     }
@@ -342,6 +343,7 @@ void CTqOptionsExerciseApply::Send(std::string_view type) {
     ShowMessage(problems, "提示");
     return;
   }
+  const std::string quantity = std::to_string(gridctl::ReadLots(typed, kMostExerciseLots).lots);
   // The account of the row taken into the edits while they hold its
   // contract, else the account chosen in the order form.
   std::string customerNo;

@@ -65,6 +65,7 @@ TEST(AbandonQuantity, OnlyDigitStringsFromZeroToTheLargest) {
   for (const auto& [text, entry] : {std::pair{"0", QuantityEntry::kTaken},
                                     {"5", QuantityEntry::kTaken},
                                     {"005", QuantityEntry::kTaken},
+                                    {" 4", QuantityEntry::kTaken},
                                     {"6", QuantityEntry::kRefused},
                                     {"50", QuantityEntry::kRefused},
                                     {"-1", QuantityEntry::kRefused},
@@ -72,10 +73,12 @@ TEST(AbandonQuantity, OnlyDigitStringsFromZeroToTheLargest) {
                                     {"1.5", QuantityEntry::kRefused},
                                     {"99999999999999999999", QuantityEntry::kRefused},
                                     {"", QuantityEntry::kEmpty}}) {
-    EXPECT_EQ(tradeviews::CheckAbandonQuantity(text, "5"), entry) << text;
+    EXPECT_EQ(tradeviews::CheckAbandonQuantity(text, "5").entry, entry) << text;
   }
-  EXPECT_EQ(tradeviews::CheckAbandonQuantity("0", "0"), QuantityEntry::kTaken);
-  EXPECT_EQ(tradeviews::CheckAbandonQuantity("1", ""), QuantityEntry::kRefused);
+  // The quantity applied for is the number read, written afresh.
+  EXPECT_EQ(tradeviews::CheckAbandonQuantity(" 005", "5").quantity, "5");
+  EXPECT_EQ(tradeviews::CheckAbandonQuantity("0", "0").entry, QuantityEntry::kTaken);
+  EXPECT_EQ(tradeviews::CheckAbandonQuantity("1", "").entry, QuantityEntry::kRefused);
 }
 
 }  // namespace

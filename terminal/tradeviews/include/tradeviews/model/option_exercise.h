@@ -51,11 +51,16 @@ Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals)
 // row does not show stay empty.
 AbandonableOptionRecord AbandonableRecordFromCells(const Cells& cells);
 
-// What the abandon confirmation makes of its quantity text: taken (a digit
-// string from 0 to the largest abandonable quantity), not yet a quantity
-// (empty), or refused (anything else).
+// What the abandon confirmation makes of its quantity text: taken (a whole
+// number from 0 to the largest abandonable quantity, read as every quantity
+// field reads lots and written afresh), not yet a quantity (empty), or
+// refused (anything else).
 enum class QuantityEntry { kTaken, kEmpty, kRefused };
-QuantityEntry CheckAbandonQuantity(std::string_view text, std::string_view largest);
+struct AbandonQuantity {
+  QuantityEntry entry = QuantityEntry::kEmpty;
+  std::string quantity;  // when taken
+};
+AbandonQuantity CheckAbandonQuantity(std::string_view text, std::string_view largest);
 
 inline constexpr std::string_view kAbandonQuantityRefusedText = "输入数值无效，请输入0-最大放弃量之间的数值";
 inline constexpr std::string_view kNoAbandonableOptionsText = "查询可放弃执行期权，没有结果集返回。";

@@ -93,7 +93,7 @@ class CTqOptionsExerciseApply : public CTQOtherQryBaseView {
   };
   TakenRow taken_;
   gridctl::CTqContractEdit* contract_;
-  gridctl::CTqEditPrice* quantity_;
+  gridctl::CTqEdit* quantity_;
   std::unique_ptr<ExerciseApplyRows> model_;
 };
 
