@@ -442,6 +442,64 @@ TEST_F(QueryFormsSession, AnExerciseOrderIsSentAndCancelled) {
   Close(terminal);
 }
 
+// Lots applied for exercise are the exchange's until the application is
+// cancelled: the order panel's 可平 of a sale and the position bar's 可用
+// leave them out (the back end refuses a close of them), and have them
+// back after the cancel.
+TEST_F(QueryFormsSession, LotsAppliedForExerciseAreNotClosableUntilTheApplicationIsCancelled) {
+  namespace apply_column = tradeviews::apply_column;
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
+  auto* orders = ViewOf<tradeviews::CTqOptionsExerciseOrders>(frame, shell::bar::kExerciseOrders);
+  auto* panel = dynamic_cast<tradeviews::CTqRowOrderView*>(OrderPanel(frame));
+  auto* positions = frame->BarContent(shell::bar::kPosition)->findChild<ui::CFilterGridCtrl*>();
+  ASSERT_NE(apply, nullptr);
+  ASSERT_NE(orders, nullptr);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(positions, nullptr);
+  ASSERT_TRUE(WaitForRows(apply, 3));
+  const int row = PositionOf(apply, {{apply_column::kContract, "m2705-C-3000"}});
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(Cell(apply, row, apply_column::kPosition), "7");
+
+  // A sale to close the option in the order panel, and its position's row.
+  order_module::OrderRecord sale{};
+  engine::SetText(sale.contractCode, "m2705-C-3000");
+  engine::SetText(sale.buySell, "1");
+  engine::SetText(sale.openClose, "1");
+  ASSERT_TRUE(panel->FillFromOrderRecord(sale));
+  const auto closable = [&] { return panel->VolumeLabelTexts()[0]; };
+  // The bar's columns: 交易账号, 合约, 买卖, 持仓, 可用.
+  const auto available = [&] {
+    const auto text = [&](int position, int column) {
+      return ui::ToGbk(positions->model()->index(position, column).data().toString());
+    };
+    for (int position = 0; position < positions->model()->rowCount(); ++position) {
+      if (text(position, 1) == "m2705-C-3000" && text(position, 2) == "买入") return text(position, 4);
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return closable() == "可平：7" && available() == "7"; }, kAnswerWait));
+
+  ClickCell(apply, row, apply_column::kContract);
+  ui::FindControl<QLineEdit>(apply, 1294)->setText("2");
+  Click(apply, 1312);
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "期权申请执行委托单发送成功，[10001]买入|投机|2|委托单号="));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return closable() == "可平：5" && available() == "5"; }, kAnswerWait))
+      << closable() << " " << available();
+  frame->ShowBar(shell::bar::kPosition, true);
+  ui::testing::SaveScreenshot(frame, "closable_after_an_exercise_application");
+
+  ASSERT_TRUE(WaitForRows(orders));
+  orders->Grid().selectRow(0);
+  Click(orders, 1317);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return closable() == "可平：7" && available() == "7"; }, kAnswerWait))
+      << closable() << " " << available();
+  Close(terminal);
+}
+
 // No option series is exercised today.
 TEST_F(QueryFormsSession, AnEmptyListOfAbandonableOptionsIsSaid) {
   fs::copy_file(fs::path(simbackend::DefaultDataFolder()) / "contracts.txt", Data() / "contracts.txt",
