@@ -14,7 +14,7 @@ namespace {
 
 // The answer field of the first member.
 constexpr int kFirstField = 4;
-// The row's columns, by the member each shows.
+// The row's columns after the account, by the member each shows.
 constexpr std::size_t kShownMembers[] = {abandon_member::kContract,       abandon_member::kBuyPosition,
                                          abandon_member::kSellPosition,   abandon_member::kSuggested,
                                          abandon_member::kLargest,        abandon_member::kApplied,
@@ -49,8 +49,14 @@ std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::Requ
   return records;
 }
 
-Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals) {
-  Cells cells;
+std::vector<ui::ColumnSpec> AbandonableColumns() {
+  return {{"交易账号", 80},        {"合约", 110},         {"买持仓量", 100},     {"卖持仓量", 100},
+          {"建议放弃量", 110},     {"最大可放弃量", 110}, {"已申请放弃量", 110}, {"预测执行盈亏", 120},
+          {"预测交割结算价", 120}, {"交易编码", 100},     {"交易所", 80}};
+}
+
+Cells AbandonableCells(std::string_view account, const AbandonableOptionRecord& record, int priceDecimals) {
+  Cells cells{std::string(account)};
   for (const std::size_t member : kShownMembers) {
     const std::string& text = record.members[member];
     if (member == abandon_member::kForecastProfit) {
@@ -66,8 +72,10 @@ Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals)
 
 AbandonableOptionRecord AbandonableRecordFromCells(const Cells& cells) {
   AbandonableOptionRecord record;
-  for (std::size_t column = 0; column < std::size(kShownMembers) && column < cells.size(); ++column) {
-    const std::size_t member = kShownMembers[column];
+  for (std::size_t shown = 0; shown < std::size(kShownMembers); ++shown) {
+    const std::size_t column = shown + abandon_column::kContract;
+    if (column >= cells.size()) break;
+    const std::size_t member = kShownMembers[shown];
     record.members[member] = CutTo(cells[column], kAbandonMemberWidths[member]);
   }
   return record;
