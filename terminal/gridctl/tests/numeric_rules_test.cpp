@@ -45,9 +45,18 @@ TEST(NumericRules, LotsAreWholeNumbersOfDigitsUpToTheFieldsLargest) {
     EXPECT_EQ(reading.fault, c.fault) << c.text;
     EXPECT_EQ(reading.lots, c.lots) << c.text;
   }
-  EXPECT_EQ(gridctl::LotsRefusal("委托手数", kNotWhole, 99999), "委托手数必须是大于零的整数!");
-  EXPECT_EQ(gridctl::LotsRefusal("委托手数", kAboveLargest, 99999), "委托手数不能大于99999!");
-  EXPECT_EQ(gridctl::LotsRefusal("委托手数", kEmpty, 99999), "");
+  // A field says its own words, or what the lots are not.
+  const gridctl::LotsWords words{"none", "zero", "leading zero"};
+  const auto said = [&](std::string_view text) {
+    return gridctl::LotsMessage(text, gridctl::kMostLots, "委托手数", words, "\n");
+  };
+  EXPECT_EQ(said("1.5"), "委托手数必须是大于零的整数!\n");
+  EXPECT_EQ(said("100000"), "委托手数不能大于99999!\n");
+  EXPECT_EQ(said(""), "none");
+  EXPECT_EQ(said("00"), "zero");
+  EXPECT_EQ(said("05"), "leading zero");
+  EXPECT_EQ(said("5"), "");
+  EXPECT_EQ(gridctl::LotsMessage("05", gridctl::kMostLots, "默认手数", {}), "");
 }
 
 TEST(NumericRules, PricesAreWhollyNumeric) {

@@ -70,12 +70,18 @@ LotsReading ReadLots(std::string_view text, long largest) {
   return {value, first == 0 ? LotsFault::kNone : LotsFault::kLeadingZero};
 }
 
-std::string LotsRefusal(std::string_view name, LotsFault fault, long largest) {
-  switch (fault) {
-    case LotsFault::kNotWhole: return std::string(name) + "必须是大于零的整数!";
-    case LotsFault::kAboveLargest: return std::string(name) + "不能大于" + std::to_string(largest) + "!";
-    default: return {};
+std::string LotsMessage(std::string_view text, long largest, std::string_view name, const LotsWords& words,
+                        std::string_view ending) {
+  switch (ReadLots(text, largest).fault) {
+    case LotsFault::kNone: return {};
+    case LotsFault::kEmpty: return std::string(words.empty);
+    case LotsFault::kZero: return std::string(words.zero);
+    case LotsFault::kLeadingZero: return std::string(words.leadingZero);
+    case LotsFault::kNotWhole: return std::string(name) + "必须是大于零的整数!" + std::string(ending);
+    case LotsFault::kAboveLargest:
+      return std::string(name) + "不能大于" + std::to_string(largest) + "!" + std::string(ending);
   }
+  return {};
 }
 
 std::optional<double> ParsePrice(std::string_view text) {

@@ -14,8 +14,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +21,6 @@
 #include "marketviews/views/option_board_view.h"
 #include "platform/testing/temporary_folder.h"
 #include "shell/testing/terminal_session.h"
-#include "simbackend/backend_data.h"
 #include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/order_view_base.h"
 #include "ui/gbk_text.h"
@@ -45,17 +42,9 @@ constexpr std::string_view kSugarAfter = "options|czce|SR|705|100|5|6|20270428|\
 constexpr std::string_view kIndexLine = "options|cffex|IO|2701|50|4|4|20270115|\n";
 constexpr std::string_view kNewIndexLine = "options|cffex|IO|2703|50|4|5|20270319|\n";
 
-// The back end on a copy of the demo data, which the test changes.
-simbackend::ServerOptions CopiedData(const std::string& folder) {
-  fs::copy(simbackend::DefaultDataFolder(), folder, fs::copy_options::recursive);
-  simbackend::ServerOptions options;
-  options.dataFolder = folder;
-  return options;
-}
-
 class SeriesAfterReconnect : public shell::testing::LoggedInSession {
  protected:
-  SeriesAfterReconnect() { serverOptions_ = CopiedData(data_.PathOf("data")); }
+  SeriesAfterReconnect() { serverOptions_ = shell::testing::CopiedDemoData(data_.PathOf("data")); }
 
   void SetUp() override {
     LoggedInSession::SetUp();
@@ -68,28 +57,13 @@ class SeriesAfterReconnect : public shell::testing::LoggedInSession {
     panel_ = dock->View();
   }
 
-  // The back end goes, lists the new series and strikes, and comes back on
-  // its port.
+  // The back end lists the new series and strikes, and goes and comes back
+  // on its port.
   void RestartWithNewOptions() {
-    const std::uint16_t port = server_->Port();
-    server_.reset();
     const fs::path file = fs::path(serverOptions_.dataFolder) / "contracts.txt";
-    std::string contracts;
-    {
-      std::ifstream in(file, std::ios::binary);
-      contracts.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::size_t sugar = contracts.find(kSugarBefore);
-    ASSERT_NE(sugar, std::string::npos);
-    contracts.replace(sugar, kSugarBefore.size(), kSugarAfter);
-    const std::size_t index = contracts.find(kIndexLine);
-    ASSERT_NE(index, std::string::npos);
-    contracts.insert(index + kIndexLine.size(), kNewIndexLine);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << contracts;
-    serverOptions_.port = port;
-    std::string error;
-    server_ = simbackend::Server::Start(serverOptions_, error);
-    ASSERT_NE(server_, nullptr) << error;
+    ASSERT_TRUE(shell::testing::ReplaceInFile(file, kSugarBefore, kSugarAfter));
+    ASSERT_TRUE(shell::testing::ReplaceInFile(file, kIndexLine, std::string(kIndexLine) + std::string(kNewIndexLine)));
+    RestartServer();
   }
 
   // The series typed into the board's combo and Enter pressed.
@@ -106,8 +80,8 @@ class SeriesAfterReconnect : public shell::testing::LoggedInSession {
     return !found.isEmpty();
   }
   std::string TopStrike() const {
-    return std::string(board_->Model().Grid().Rows().ShownText(board_->Grid().FirstShownRow(),
-                                                                marketviews::option_column::kStrike));
+    return std::string(
+        board_->Model().Grid().Rows().ShownText(board_->Grid().FirstShownRow(), marketviews::option_column::kStrike));
   }
 
   platform_testing::TemporaryFolder data_{"backend_data"};
@@ -134,8 +108,8 @@ TEST_F(SeriesAfterReconnect, ANewOptionIsTypedIntoThePanelAndFoundInThePickerAnd
   EXPECT_FALSE(PickerLists(kNewSeries));
 
   ASSERT_NO_FATAL_FAILURE(RestartWithNewOptions());
-  ASSERT_TRUE(ui::testing::WaitUntil(
-      [&] { return board_->Model().Map().FindSeriesContracts(kNewSeries) != nullptr; }, 60s));
+  ASSERT_TRUE(
+      ui::testing::WaitUntil([&] { return board_->Model().Map().FindSeriesContracts(kNewSeries) != nullptr; }, 60s));
   const std::string option = board_->Model().Map().FindSeriesContracts(kNewSeries)->contracts.front().code;
 
   // The series watched stays, with its new strikes, the same ones in sight.

@@ -54,7 +54,7 @@ std::optional<int> SettingLots(std::string_view text) {
 
 // Why lots typed for a setting are refused; empty when they are taken.
 std::string SettingLotsRefusal(std::string_view name, std::string_view text) {
-  return gridctl::LotsRefusal(name, gridctl::ReadLots(text, gridctl::kMostLots).fault, gridctl::kMostLots);
+  return gridctl::LotsMessage(text, gridctl::kMostLots, name, {});
 }
 
 }  // namespace

@@ -176,16 +176,8 @@ std::string CheckExerciseInput(std::string_view contract, std::string_view quant
   } else if (std::string error; !knownContract(error)) {
     messages += error.empty() ? "合约: " + std::string(contract) + " 不合法!\n" : error + "\n";
   }
-  using gridctl::LotsFault;
-  const LotsFault fault = gridctl::ReadLots(quantity, kMostExerciseLots).fault;
-  switch (fault) {
-    case LotsFault::kNone: break;
-    case LotsFault::kEmpty: messages += "委托手数不能为空!\n"; break;
-    case LotsFault::kZero: messages += "委托手数不能为0!\n"; break;
-    case LotsFault::kLeadingZero: messages += "委托手数第一位不能为0!\n"; break;
-    case LotsFault::kNotWhole:
-    case LotsFault::kAboveLargest: messages += gridctl::LotsRefusal("委托手数", fault, kMostExerciseLots) + "\n"; break;
-  }
+  messages += gridctl::LotsMessage(quantity, kMostExerciseLots, "委托手数",
+                                   {"委托手数不能为空!\n", "委托手数不能为0!\n", "委托手数第一位不能为0!\n"}, "\n");
   return messages;
 }
 

@@ -74,20 +74,8 @@ void CheckTriggeredOrder(const OrderRecord& record, OrderPanelServices& services
 
 // The lots go out as they were typed, so only a whole number above 0 goes:
 // "1.5" is refused, never sent as 15.
-void CheckLots(std::string_view text, std::string& messages) {
-  using gridctl::LotsFault;
-  const LotsFault fault = gridctl::ReadLots(text, gridctl::kMostLots).fault;
-  switch (fault) {
-    case LotsFault::kNone: return;
-    case LotsFault::kEmpty: messages += "委托手数不能为空!\n"; return;
-    case LotsFault::kZero: messages += "委托手数必须大于1 !\n委托手数第一位不能为0 !\n"; return;
-    case LotsFault::kLeadingZero: messages += "委托手数第一位不能为0 !\n"; return;
-    case LotsFault::kNotWhole:
-    case LotsFault::kAboveLargest:
-      messages += gridctl::LotsRefusal("委托手数", fault, gridctl::kMostLots) + "\n";
-      return;
-  }
-}
+constexpr gridctl::LotsWords kLotsWords{"委托手数不能为空!\n", "委托手数必须大于1 !\n委托手数第一位不能为0 !\n",
+                                        "委托手数第一位不能为0 !\n"};
 
 bool HasContract(const backend::CxDataSet& contracts, std::string_view code) {
   const std::vector<engine::ReducedContractRow> rows = gridctl::ContractRowsOf(contracts);
@@ -161,7 +149,7 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   CheckCode(Text(record.openClose), {"0", "1", "2", "3"}, "开平标志不能为空!\n", "开平标志", messages);
   CheckCode(Text(record.hedge), {"0", "1"}, "投保标志不能为空!\n", "投保标志", messages);
 
-  CheckLots(Text(record.lots), messages);
+  messages += gridctl::LotsMessage(Text(record.lots), gridctl::kMostLots, "委托手数", kLotsWords, "\n");
 
   CheckTickPrice(Text(record.price), contract, "委托价格", services, messages);
   CheckTriggeredOrder(record, services, messages);

@@ -70,9 +70,14 @@ PositionOrderRecord RecordOf(const ui::GridRow& row, std::string_view contract, 
   return record;
 }
 
-// The lots of a leg of the reverse order: "平仓手数" or "开仓手数".
-constexpr std::string_view kCloseLots = "平仓手数";
-constexpr std::string_view kOpenLots = "开仓手数";
+// A leg of the reverse order: the name of its lots, and its words for none
+// or 0 lots; a leading zero is read past.
+struct Leg {
+  std::string_view lotsName;
+  std::string_view noLots;
+};
+constexpr Leg kCloseLeg{"平仓手数", "平仓手数不能为空或零!"};
+constexpr Leg kOpenLeg{"开仓手数", "开仓手数不能为空或零!"};
 
 // A leg's lots as the order carries them, or why they are refused.
 struct LegLots {
@@ -80,18 +85,10 @@ struct LegLots {
   std::string refusal;
 };
 
-// None or 0 in the dialog's own words, anything else that is no whole
-// number up to the most an order takes plainly; a leading zero is read past.
-LegLots ReadLegLots(std::string_view text, std::string_view name) {
-  using gridctl::LotsFault;
-  const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
-  switch (reading.fault) {
-    case LotsFault::kNone:
-    case LotsFault::kLeadingZero: return {std::to_string(reading.lots), {}};
-    case LotsFault::kEmpty:
-    case LotsFault::kZero: return {{}, std::string(name) + "不能为空或零!"};
-    default: return {{}, gridctl::LotsRefusal(name, reading.fault, gridctl::kMostLots)};
-  }
+LegLots ReadLegLots(std::string_view text, const Leg& leg) {
+  std::string refusal = gridctl::LotsMessage(text, gridctl::kMostLots, leg.lotsName, {leg.noLots, leg.noLots, {}});
+  if (!refusal.empty()) return {{}, std::move(refusal)};
+  return {std::to_string(gridctl::ReadLots(text, gridctl::kMostLots).lots), {}};
 }
 
 // A price of the reverse dialog: empty refused by the caller; a number on
@@ -243,10 +240,10 @@ ReverseTicket ReverseTicketOf(const PositionOrderRecord& record) {
 
 std::string SubmitReverse(const ReverseTicket& ticket, const ReverseInputs& inputs, BarServices& services) {
   if (inputs.closePrice.empty()) return "平仓价格不能为空!";
-  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLots);
+  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLeg);
   if (!closeLots.refusal.empty()) return closeLots.refusal;
   if (inputs.openPrice.empty()) return "开仓价格不能为空!";
-  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLots);
+  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLeg);
   if (!openLots.refusal.empty()) return openLots.refusal;
   engine::COperationEngine& engine = services.Engine();
   if (!OnTick(inputs.closePrice, engine, ticket.order.contract) ||

@@ -150,6 +150,18 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// 20001 holds two lots of this put before the market opens; 20002 is
+// given three of it.
+constexpr const char* kPutOf20001 = "position|20001|dce  |m2705-P-2900|0|0|2 |35.5  |20261208|71003|\n";
+constexpr const char* kPutOf20002 = "position|20002|dce  |m2705-P-2900|0|0|3 |35.5  |20261208|72004|\n";
+
+// The shown position of the account's row of that put in the exercise
+// application view; -1 while it has none.
+int PutRow(CTQOtherQryBaseView* apply, const char* account) {
+  return PositionOf(
+      apply, {{tradeviews::apply_column::kAccount, account}, {tradeviews::apply_column::kContract, "m2705-P-2900"}});
+}
+
 class QueryFormsSession : public shell::testing::TerminalSession {
  protected:
   // The demo back end with the options of one series exercised today, so
@@ -169,12 +181,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
 
   // Replaces a text of a data file; false when the file does not hold it.
   bool EditData(const std::string& file, const std::string& from, const std::string& to) const {
-    std::string text = ReadFile(Data() / file);
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) return false;
-    text.replace(at, from.size(), to);
-    std::ofstream(Data() / file, std::ios::binary) << text;
-    return true;
+    return shell::testing::ReplaceInFile(Data() / file, from, to);
   }
 
   // The back end afresh on the edited data, where the terminal looks for it.
@@ -197,6 +204,23 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   CMainFrame* StartAsManager(shell::CQuentaraApp& terminal) {
     if (!shell::testing::StartLoggedIn(terminal, shell::testing::kDemoManager)) return nullptr;
     return ReadyFrame(terminal);
+  }
+
+  // The manager logged in with the put held by both of its accounts, whose
+  // rows the exercise application view shows; its frame.
+  CMainFrame* StartAsManagerHoldingThePut(shell::CQuentaraApp& terminal) {
+    if (!EditData("accounts.txt", kPutOf20001, std::string(kPutOf20001) + kPutOf20002)) return nullptr;
+    Restart();
+    CMainFrame* frame = StartAsManager(terminal);
+    auto* apply = frame == nullptr
+                      ? nullptr
+                      : ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
+    if (apply == nullptr ||
+        !ui::testing::WaitUntil([&] { return PutRow(apply, "20001") >= 0 && PutRow(apply, "20002") >= 0; },
+                                kAnswerWait)) {
+      return nullptr;
+    }
+    return frame;
   }
 
   // The customer number (parameter 3) of each request of the function the
@@ -665,11 +689,6 @@ TEST_F(QueryFormsSession, TheManagersStatementAndNoticesAreOfTheAccountChosenInT
   Close(terminal);
 }
 
-// 20001 holds two lots of this put before the market opens; 20002 is
-// given three of it.
-constexpr const char* kPutOf20001 = "position|20001|dce  |m2705-P-2900|0|0|2 |35.5  |20261208|71003|\n";
-constexpr const char* kPutOf20002 = "position|20002|dce  |m2705-P-2900|0|0|3 |35.5  |20261208|72004|\n";
-
 // Two of the manager's accounts hold one option: each row of both lists
 // names its account, and the exercise, the abandonment and the cancel act
 // for the account of the row.
@@ -678,10 +697,8 @@ TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheR
   namespace order_column = tradeviews::order_column;
   constexpr int kExerciseOrder = 5240;
   constexpr int kExerciseCancel = 5241;
-  ASSERT_TRUE(EditData("accounts.txt", kPutOf20001, std::string(kPutOf20001) + kPutOf20002));
-  Restart();
   shell::CQuentaraApp terminal;
-  CMainFrame* frame = StartAsManager(terminal);
+  CMainFrame* frame = StartAsManagerHoldingThePut(terminal);
   ASSERT_NE(frame, nullptr);
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   auto* orders = ViewOf<tradeviews::CTqOptionsExerciseOrders>(frame, shell::bar::kExerciseOrders);
@@ -689,10 +706,7 @@ TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheR
   ASSERT_NE(orders, nullptr);
   EXPECT_FALSE(apply->Grid().isColumnHidden(apply_column::kAccount));
   EXPECT_FALSE(orders->Grid().isColumnHidden(order_column::kAccount));
-  const auto putRow = [&](const char* account) {
-    return PositionOf(apply, {{apply_column::kAccount, account}, {apply_column::kContract, "m2705-P-2900"}});
-  };
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return putRow("20001") >= 0 && putRow("20002") >= 0; }, kAnswerWait));
+  const auto putRow = [&](const char* account) { return PutRow(apply, account); };
   EXPECT_EQ(Cell(apply, putRow("20001"), apply_column::kPosition), "2");
   EXPECT_EQ(Cell(apply, putRow("20002"), apply_column::kPosition), "3");
 
@@ -815,10 +829,8 @@ TEST_F(QueryFormsSession, TheManagersAbandonableOptionsAreOfTheAccountShownInThe
 TEST_F(QueryFormsSession, AManagersApplicationGoesForTheAccountItsInputAreaShows) {
   namespace apply_column = tradeviews::apply_column;
   constexpr int kExerciseOrder = 5240;
-  ASSERT_TRUE(EditData("accounts.txt", kPutOf20001, std::string(kPutOf20001) + kPutOf20002));
-  Restart();
   shell::CQuentaraApp terminal;
-  CMainFrame* frame = StartAsManager(terminal);
+  CMainFrame* frame = StartAsManagerHoldingThePut(terminal);
   ASSERT_NE(frame, nullptr);
   QComboBox* panelCustomer = PanelCustomer(frame);
   ASSERT_NE(panelCustomer, nullptr);
@@ -829,10 +841,6 @@ TEST_F(QueryFormsSession, AManagersApplicationGoesForTheAccountItsInputAreaShows
   ASSERT_NE(account, nullptr);
   auto* contract = ui::FindControl<QLineEdit>(apply, 1293);
   auto* quantity = ui::FindControl<QLineEdit>(apply, 1294);
-  const auto putRow = [&](const char* customer) {
-    return PositionOf(apply, {{apply_column::kAccount, customer}, {apply_column::kContract, "m2705-P-2900"}});
-  };
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return putRow("20001") >= 0 && putRow("20002") >= 0; }, kAnswerWait));
   const auto typeAbandonment = [&] {
     Click(apply, 1314);
     contract->setFocus();
@@ -850,7 +858,7 @@ TEST_F(QueryFormsSession, AManagersApplicationGoesForTheAccountItsInputAreaShows
   EXPECT_EQ(said, "请选择交易帐号！");
 
   // The row picked shows its account, which the clear leaves.
-  ClickCell(apply, putRow("20001"), apply_column::kContract);
+  ClickCell(apply, PutRow(apply, "20001"), apply_column::kContract);
   EXPECT_EQ(ui::ToGbk(account->currentText()), "20001");
   typeAbandonment();
   EXPECT_EQ(ui::ToGbk(account->currentText()), "20001");

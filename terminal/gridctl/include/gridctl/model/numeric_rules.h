@@ -43,10 +43,20 @@ struct LotsReading {
 };
 LotsReading ReadLots(std::string_view text, long largest);
 
-// The reason a field gives for lots that are no whole number
-// ("<name>必须是大于零的整数!") or more than it takes ("<name>不能大于<largest>!");
-// for the other faults each field has words of its own (empty here).
-std::string LotsRefusal(std::string_view name, LotsFault fault, long largest);
+// A field's own words for lots that are none, 0 or written with a leading
+// 0; empty words take them.
+struct LotsWords {
+  std::string_view empty;
+  std::string_view zero;
+  std::string_view leadingZero;
+};
+// What a field (named `name`, taking up to `largest` lots) says of its lots
+// text: its own words for the faults they name, and for lots that are no
+// whole number "<name>必须是大于零的整数!" or for more than it takes
+// "<name>不能大于<largest>!", each followed by `ending`. Empty when the field
+// takes the lots.
+std::string LotsMessage(std::string_view text, long largest, std::string_view name, const LotsWords& words,
+                        std::string_view ending = {});
 
 // A price: digits with at most one decimal point and at least one digit,
 // nothing else.
