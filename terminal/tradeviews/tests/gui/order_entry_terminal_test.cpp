@@ -21,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "../support/row_layout_checks.h"
@@ -417,6 +418,65 @@ TEST_F(OrderDockInTheTerminal, APriceTypeChosenBeforeTheContractKeepsItsPriceAnd
   EXPECT_EQ(NewOrders()[1].priceType, "0");
   EXPECT_EQ(NewOrders()[1].price, "5800");
   frame->CloseFromTray();
+}
+
+// 郑商所 takes no stop or take-profit order: each of the four types goes
+// back to a limit order there, and says so once, whether it is chosen by
+// its digit, in the list of types, or chosen on 大商所 before a contract of
+// 郑商所 (a future or an option) is typed.
+TEST_F(OrderDockInTheTerminal, EveryTriggeredTypeFallsBackToLimitOnTheZhengzhouExchangeSayingWhyOnce) {
+  shell::CQuentaraApp terminal;
+  CTqBasicOrderView* view = PanelInFront(terminal);
+  ASSERT_NE(view, nullptr);
+  auto* types = static_cast<QComboBox*>(view->Control(C::kPriceType));
+  // Each way to choose the type of the item number on a contract of 郑商所.
+  const struct {
+    const char* way;
+    std::function<void(int)> choose;
+  } ways[] = {
+      {"digit",
+       [&](int number) {
+         ChooseContract(view, "SR705");
+         PressIn(view, C::kPriceType, static_cast<Qt::Key>(Qt::Key_0 + number));
+       }},
+      {"digit on an option",
+       [&](int number) {
+         ChooseContract(view, "SR705C5900");
+         PressIn(view, C::kPriceType, static_cast<Qt::Key>(Qt::Key_0 + number));
+       }},
+      {"list",
+       [&](int number) {
+         ChooseContract(view, "SR705");
+         PressIn(view, C::kPriceType, Qt::Key_1);
+         // Dropped down as a click on its arrow drops it, then walked with
+         // the keys.
+         FocusOn(view, C::kPriceType);
+         types->showPopup();
+         ASSERT_TRUE(ui::testing::WaitUntil([&] { return types->view()->isVisible(); }));
+         for (int item = 1; item < number; ++item) QTest::keyClick(types->view(), Qt::Key_Down);
+         QTest::keyClick(types->view(), Qt::Key_Return);
+       }},
+      {"contract after",
+       [&](int number) {
+         ChooseContract(view, "m2705");
+         PressIn(view, C::kPriceType, static_cast<Qt::Key>(Qt::Key_0 + number));
+         ASSERT_EQ(NumberBeforeDash(PriceTypeShown(view)), number);
+         ChooseContract(view, "SR705");
+       }},
+  };
+  for (const auto& way : ways) {
+    for (int number = 3; number <= 6; ++number) {
+      SCOPED_TRACE(std::string(way.way) + " " + std::to_string(number));
+      std::vector<std::string> said;
+      ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { said.push_back(text); });
+      way.choose(number);
+      ui::testing::CancelWatches();
+      EXPECT_EQ(said, std::vector<std::string>{"郑商所不接受定单类型“" + PriceTypeItems()[number - 1] +
+                                               "”，已改为“1-限价”。"});
+      EXPECT_EQ(PriceTypeShown(view), "1-限价");
+    }
+  }
+  terminal.Frame()->CloseFromTray();
 }
 
 // The back end's refusal of an order just sent from the panel shows in a
