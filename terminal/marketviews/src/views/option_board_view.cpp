@@ -33,18 +33,19 @@ QRect ToQRect(const Rect& rect) { return QRect(QPoint(rect.left, rect.top), QPoi
 CMyBCGPComboBox::CMyBCGPComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
-  lineEdit()->installEventFilter(this);
 }
 
-bool CMyBCGPComboBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enter_) {
-      enter_();
-      return true;
-    }
+// The combo has the focus for its text, which it hands the keys it does not
+// take; a key given to the text itself comes back here unused. Either way
+// Enter is taken here, once.
+void CMyBCGPComboBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enter_) {
+    event->accept();
+    enter_();
+    return;
   }
-  return QComboBox::eventFilter(watched, event);
+  QComboBox::keyPressEvent(event);
 }
 
 void CMyBCGPComboBox::showPopup() {

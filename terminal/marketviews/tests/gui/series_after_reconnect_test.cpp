@@ -66,13 +66,16 @@ class SeriesAfterReconnect : public shell::testing::LoggedInSession {
     RestartServer();
   }
 
-  // The series typed into the board's combo and Enter pressed.
+  // The series typed into the board's combo and Enter pressed, the keys
+  // given to the widget with the focus, as the desktop gives them.
   void TypeSeries(std::string_view series) {
-    QLineEdit* edit = board_->SeriesCombo().lineEdit();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, ui::FromGbk(series));
-    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::setActiveWindow(board_->window());
+    board_->SeriesCombo().setFocus();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return board_->SeriesCombo().hasFocus(); }));
+    board_->SeriesCombo().lineEdit()->selectAll();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClicks(focused, ui::FromGbk(series));
+    QTest::keyClick(focused, Qt::Key_Return);
   }
   bool PickerLists(std::string_view series) const {
     const QList<QTreeWidgetItem*> found =

@@ -28,8 +28,7 @@
 namespace marketviews {
 
 // The series combo: its own list never drops down; the board's picker does
-// instead. Enter in its text is the board's, once per key: the combo does
-// not hand the key on to its text again.
+// instead. Enter in it is the board's, once per key.
 class CMyBCGPComboBox final : public QComboBox {
  public:
   explicit CMyBCGPComboBox(QWidget* parent = nullptr);
@@ -40,7 +39,7 @@ class CMyBCGPComboBox final : public QComboBox {
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::function<void()> dropDown_;
