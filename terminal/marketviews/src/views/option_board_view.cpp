@@ -22,9 +22,9 @@ namespace marketviews {
 namespace {
 
 constexpr const char* kShowDetailTip = "显示详细行情";
+constexpr const char* kHideDetailTip = "隐藏详细行情";
 // The caption of the board's message boxes.
 constexpr std::string_view kBoardTitle = "Quentara";
-constexpr const char* kHideDetailTip = "隐藏详细行情";
 
 QRect ToQRect(const Rect& rect) { return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)); }
 

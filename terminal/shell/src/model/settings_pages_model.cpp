@@ -40,7 +40,8 @@ constexpr int kFirstLotsColumn = 3;
 constexpr std::string_view kLotsColumnNames[] = {"默认手数", "最大现价拆单手数", "最大市价拆单手数"};
 constexpr std::string_view kOffsetRefusal = "你输入的价格不符合最小变动价位";
 
-// Lots of a setting: none or 0 clears it.
+// Lots of a setting: none or 0 clears it; nothing for lots that are no
+// whole number (LotsMessage says why).
 std::optional<int> SettingLots(std::string_view text) {
   const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
   switch (reading.fault) {
@@ -50,11 +51,6 @@ std::optional<int> SettingLots(std::string_view text) {
     case gridctl::LotsFault::kLeadingZero: return static_cast<int>(reading.lots);
     default: return std::nullopt;
   }
-}
-
-// Why lots typed for a setting are refused; empty when they are taken.
-std::string SettingLotsRefusal(std::string_view name, std::string_view text) {
-  return gridctl::LotsMessage(text, gridctl::kMostLots, name, {});
 }
 
 }  // namespace
@@ -241,7 +237,7 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
     if (const std::optional<int> value = SettingLots(text)) {
       *lots[column - kFirstLotsColumn] = *value;
     } else {
-      edit.refusal = SettingLotsRefusal(kLotsColumnNames[column - kFirstLotsColumn], text);
+      edit.refusal = gridctl::LotsMessage(text, gridctl::kMostLots, kLotsColumnNames[column - kFirstLotsColumn], {});
     }
   } else {
     double* offsets[] = {&row.takeProfitOffset, &row.stopLossOffset, &row.closeOffset};
@@ -259,7 +255,7 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
 }
 
 std::string VarietyPageModel::BatchRefusal(std::string_view lotsText) {
-  return SettingLotsRefusal(kLotsColumnNames[0], lotsText);
+  return gridctl::LotsMessage(lotsText, gridctl::kMostLots, kLotsColumnNames[0], {});
 }
 
 std::string VarietyPageModel::BatchQuestion(std::string_view lotsText, std::string_view exchangeName,
