@@ -169,10 +169,14 @@ void PushHandlers::OnTradePush(std::string_view pushed) {
                                      "]"}));
 }
 
+// In an institution terminal, which applies for several accounts, the line
+// names the account (field 8) the application went for.
 void PushHandlers::OnExerciseOrderPush(std::string_view pushed) {
   const SeparatedFields line(pushed);
+  const std::string account =
+      backend::GetLoginType() == backend::kManagementLogin ? "[" + Field(line, 8) + "]" : std::string();
   PostOutputLine(kOrderLine,
-                 platform::Format("执行放弃委托单：%s|%s|%s|%s|%s|%s|%s[%s]", Field(line, 9).c_str(),
+                 platform::Format("执行放弃委托单：%s%s|%s|%s|%s|%s|%s|%s[%s]", account.c_str(), Field(line, 9).c_str(),
                                   OrderStateText(Field(line, 12)), Field(line, 11).c_str(),
                                   ExerciseWord(Field(line, 42)), BuySellText(Field(line, 13)),
                                   HedgeText(Field(line, 14)), Field(line, 15).c_str(), Field(line, 29).c_str()));

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "backend/account_table.h"
 #include "backend/request_queue.h"
 #include "client/engine_callbacks.h"
 #include "client/order_push_hooks.h"
@@ -359,6 +360,18 @@ TEST_F(PumpTest, ExercisePushesShowTheirCodesAsTexts) {
                 {"执行放弃委托撤单：E1|1|已经撤销|m2609-C-3000|放弃|卖出|保值|x25|x31|撤单成功|", client::kCancelLine},
                 {"执行放弃委托单：E2||||||[]", client::kOrderLine},
             }));
+}
+
+// A manager applies for several accounts: the line names the one it went
+// for.
+TEST_F(PumpTest, AfterAManagementLoginAnExercisePushNamesItsAccount) {
+  backend::SetLoginType(backend::kManagementLogin);
+  Push(PushLine(protocol::push_code::kExerciseOrderState,
+                {{8, "20002"}, {9, "5"}, {11, "m2705-P-2900"}, {12, "a"}, {13, "0"}, {14, "0"}, {15, "1"}, {42, "2"}}));
+  EXPECT_TRUE(pump.ProcessReceiveQueue());
+  backend::SetLoginType(backend::kTradingLogin);
+  EXPECT_EQ(Lines(), (std::vector<OutputLine>{
+                         {"执行放弃委托单：[20002]5|已经报入|m2705-P-2900|放弃|买入|投机|1[]", client::kOrderLine}}));
 }
 
 TEST_F(PumpTest, NoticesAreHeadedByTheirLevelAndShownOnlyToTheirAddressee) {

@@ -41,10 +41,27 @@ struct HeldLots {
   long long sell = 0;
   long long todayBuy = 0;
   long long todaySell = 0;
+  // Long option lots that waiting exercise and abandon applications hold:
+  // the exchange takes them out of what may be closed.
+  long long appliedBuy = 0;
 };
 
-HeldLots SumHeld(const EngineTable& summary, const PositionFilter& filter) {
-  HeldLots held;
+bool SamePosition(const ExercisableQuantityRow& row, const PositionFilter& filter) {
+  return Text(row.szTradeAccount) == filter.account && Text(row.szExchangeCode) == filter.exchangeCode &&
+         Text(row.szContractCode) == filter.contractCode && Text(row.szFlagSH) == filter.hedge &&
+         Text(row.szExerciseKey) == filter.seatCode;
+}
+
+long long AppliedLots(const EngineTable& quantities, const PositionFilter& filter) {
+  long long applied = 0;
+  for (const ExercisableQuantityRow& row : AllRows<ExercisableQuantityRow>(quantities)) {
+    if (SamePosition(row, filter)) applied += ReadInt(row.szFrozenHands) + ReadInt(row.szFrozenHandsKind1);
+  }
+  return applied;
+}
+
+HeldLots SumHeld(const EngineTable& summary, const EngineTable& quantities, const PositionFilter& filter) {
+  HeldLots held{.appliedBuy = AppliedLots(quantities, filter)};
   for (const PositionSummaryRow& row : AllRows<PositionSummaryRow>(summary)) {
     if (Text(row.szTradeAccount) != filter.account || Text(row.szExchangeCode) != filter.exchangeCode ||
         Text(row.szSeatCode) != filter.seatCode || Text(row.szContractCode) != filter.contractCode ||
@@ -76,7 +93,7 @@ void FillVolumes(QuantityRecord& record, const HeldLots& held, const PendingClos
   record.heldTodaySell = ClampLots(held.todaySell);
   // A buy closes sell positions, a sell closes buy positions.
   record.closableBuy = ClampLots(held.sell - pendingBuy.lots);
-  record.closableSell = ClampLots(held.buy - pendingSell.lots);
+  record.closableSell = ClampLots(held.buy - held.appliedBuy - pendingSell.lots);
   record.closableTodayBuy = std::min(ClampLots(held.todaySell - pendingBuy.todayLots), record.closableBuy);
   record.closableTodaySell = std::min(ClampLots(held.todayBuy - pendingSell.todayLots), record.closableSell);
 }
@@ -154,8 +171,8 @@ bool COperationEngineBase::GetPositionQuantities(QuantityRecord& record, bool vo
   double funds = 0.0;
   {
     std::lock_guard guard(lock_);
-    FillVolumes(record, SumHeld(TableAt(Table::kPositionSummary), filter), SumDirectionVolume(PendingKey(filter, kBuy)),
-                SumDirectionVolume(PendingKey(filter, kSell)));
+    FillVolumes(record, SumHeld(TableAt(Table::kPositionSummary), TableAt(Table::kExercisableQuantities), filter),
+                SumDirectionVolume(PendingKey(filter, kBuy)), SumDirectionVolume(PendingKey(filter, kSell)));
     if (volumesOnly) return true;
     funds = UsableMoney(TableAt(Table::kFunds), filter.account);
   }
@@ -209,9 +226,9 @@ bool COperationEngineBase::GetCombinationQuantities(const CombinationQuantityQue
                                     .hedge = query.hedge,
                                     .tradeCode = query.tradeCode,
                                     .seatCode = query.seatCode};
-        const HeldLots held = SumHeld(TableAt(Table::kPositionSummary), filter);
-        closable[kind][leg] =
-            (buySell == kBuy ? held.sell : held.buy) - SumDirectionVolume(PendingKey(filter, buySell)).lots;
+        const HeldLots held = SumHeld(TableAt(Table::kPositionSummary), TableAt(Table::kExercisableQuantities), filter);
+        closable[kind][leg] = (buySell == kBuy ? held.sell : held.buy - held.appliedBuy) -
+                              SumDirectionVolume(PendingKey(filter, buySell)).lots;
       }
     }
   }

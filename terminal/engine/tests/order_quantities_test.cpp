@@ -128,6 +128,34 @@ TEST_F(OrderQuantities, ClosableLotsAreTheOtherSidesHeldLotsLessPendingCloses) {
   EXPECT_EQ(record.closableTodayBuy, 0);
 }
 
+// Lots of a long option applied for exercise or abandonment are held by the
+// exchange until the application is cancelled: a sell closes only the rest,
+// as the back end counts them. The applications of another position (seat,
+// hedge, contract) take nothing.
+TEST_F(OrderQuantities, LotsUnderAnExerciseOrAbandonApplicationAreNotClosable) {
+  engine.Add(Table::kPositionSummary, Summary({.lots = "7", .todayLots = "6"}));
+  const auto applied = [&](std::string_view frozen, std::string_view frozenOfKind1, std::string_view hedge = "0",
+                           std::string_view seat = kSeat) {
+    engine::ExercisableQuantityRow row = ExercisableQuantity(
+        {.contract = kContract, .key = seat, .frozenLots = frozen, .frozenLotsOfKind1 = frozenOfKind1});
+    SetText(row.szFlagBS, "0");
+    SetText(row.szFlagSH, hedge);
+    engine.Add(Table::kExercisableQuantities, row);
+  };
+  applied("1", "2");
+  applied("3", "", "1");
+  applied("4", "", "0", "S02");
+  QuantityRecord record = Quantities(Query(kContract, "3000"));
+  EXPECT_EQ(record.heldBuy, 7);
+  EXPECT_EQ(record.closableSell, 4);
+  EXPECT_EQ(record.closableTodaySell, 4);
+  // A pending close takes its lots from the rest.
+  engine.Add(Table::kOrders, Order({.state = "n", .buySell = "1", .openClose = "1", .lots = "3"}));
+  record = Quantities(Query(kContract, "3000"));
+  EXPECT_EQ(record.closableSell, 1);
+  EXPECT_EQ(record.closableBuy, 0);
+}
+
 TEST_F(OrderQuantities, CombinationsAreBoundByTheFundsAndTheLegsTheyClose) {
   engine.Add(Table::kContracts, Contract({.code = "cu2612", .multiplier = "10"}));
   engine.backEndFeeRates.push_back(FeeRates("cu2612"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QTest>
 
@@ -28,14 +29,23 @@ class NumericEditsTest : public ::testing::Test {
   CTqEditPrice* price = nullptr;
 };
 
-TEST_F(NumericEditsTest, ALotEditTakesFiveDigitsAndNothingElse) {
+// Lots typed or pasted stay as they are: no character is dropped, so no
+// other number stands in the edit than the one given.
+TEST_F(NumericEditsTest, ALotEditKeepsWhatIsTypedOrPasted) {
   ASSERT_TRUE(lots->CreateSpinButton(gridctl::kLotsLower, gridctl::kLotsUpper, 1));
   const gridctl::CTqSpinButtonCtrl* spin = lots->SpinButton();
   ASSERT_NE(spin, nullptr);
   EXPECT_EQ(spin->geometry(), QRect(100, 19, 14, 23));
   lots->setFocus();
-  QTest::keyClicks(lots, "12a3-45.6");
-  EXPECT_EQ(lots->text(), "12345");
+  for (const char* typed : {"1.5", "2e1", "-2", "1,5", "123456"}) {
+    lots->selectAll();
+    QTest::keyClicks(lots, typed);
+    EXPECT_EQ(lots->text(), typed);
+    lots->selectAll();
+    QApplication::clipboard()->setText(typed);
+    lots->paste();
+    EXPECT_EQ(lots->text(), typed) << "pasted";
+  }
   lots->selectAll();
   QTest::keyClicks(lots, "7");  // typed over the selection
   EXPECT_EQ(lots->text(), "7");

@@ -9,12 +9,57 @@ namespace {
 using gridctl::EditState;
 using gridctl::NumericBounds;
 
-TEST(NumericRules, LotsAreDigitsOnlyAndPricesWhollyNumeric) {
-  EXPECT_EQ(gridctl::ParseLots("12"), 12);
-  EXPECT_EQ(gridctl::ParseLots("007"), 7);
-  for (const char* bad : {"", "1a", "-1", "+1", " 1", "1.0", "1e3", "1234567890"}) {
-    EXPECT_EQ(gridctl::ParseLots(bad), std::nullopt) << bad;
+struct LotsCase {
+  const char* text;
+  gridctl::LotsFault fault;
+  long lots;
+};
+
+// Every text a quantity field may hold, typed or pasted, read the one way.
+TEST(NumericRules, LotsAreWholeNumbersOfDigitsUpToTheFieldsLargest) {
+  using enum gridctl::LotsFault;
+  const std::vector<LotsCase> cases = {
+      {"12", kNone, 12},
+      {"99999", kNone, 99999},
+      {"05", kLeadingZero, 5},
+      {"007", kLeadingZero, 7},
+      {"", kEmpty, 0},
+      {"0", kZero, 0},
+      {"000", kZero, 0},
+      {"1.5", kNotWhole, 0},
+      {"0.5", kNotWhole, 0},
+      {"1,5", kNotWhole, 0},
+      {"2e1", kNotWhole, 0},
+      {"-2", kNotWhole, 0},
+      {"+2", kNotWhole, 0},
+      {" 1\t", kNone, 1},
+      {"1 2", kNotWhole, 0},
+      {" ", kEmpty, 0},
+      {"１", kNotWhole, 0},
+      {"100000", kAboveLargest, 0},
+      {"1234567890123456789012", kAboveLargest, 0},
+      {"000000000000000000000001", kLeadingZero, 1},
+  };
+  for (const LotsCase& c : cases) {
+    const gridctl::LotsReading reading = gridctl::ReadLots(c.text, gridctl::kMostLots);
+    EXPECT_EQ(reading.fault, c.fault) << c.text;
+    EXPECT_EQ(reading.lots, c.lots) << c.text;
   }
+  // A field says its own words, or what the lots are not.
+  const gridctl::LotsWords words{"none", "zero", "leading zero"};
+  const auto said = [&](std::string_view text) {
+    return gridctl::LotsMessage(text, gridctl::kMostLots, "委托手数", words, "\n");
+  };
+  EXPECT_EQ(said("1.5"), "委托手数必须是大于零的整数!\n");
+  EXPECT_EQ(said("100000"), "委托手数不能大于99999!\n");
+  EXPECT_EQ(said(""), "none");
+  EXPECT_EQ(said("00"), "zero");
+  EXPECT_EQ(said("05"), "leading zero");
+  EXPECT_EQ(said("5"), "");
+  EXPECT_EQ(gridctl::LotsMessage("05", gridctl::kMostLots, "默认手数", {}), "");
+}
+
+TEST(NumericRules, PricesAreWhollyNumeric) {
   EXPECT_EQ(gridctl::ParsePrice("3820"), 3820.0);
   EXPECT_EQ(gridctl::ParsePrice("455.6"), 455.6);
   EXPECT_EQ(gridctl::ParsePrice("12."), 12.0);
@@ -40,6 +85,7 @@ TEST(NumericRules, StepsStayWithinTheBoundsAndWriteTheStepsDecimals) {
       {"12.3", {0, 12.35, 0.1, true}, 1, "12.3"},      // past the bound: unchanged, written again
       {"abc", {0, 99999, 0.5, true}, 1, "0.5"},        // no number: from 0
       {"12abc", {0, 99999, 1, false}, 1, "1"},         // nor is this a lot count
+      {"123456", {1, 99999, 1, false}, -1, "123455"},  // above the bound: from its worth
       {"99999", {1, 99999, 1, false}, 1, "99999"},
       {"1", {1, 99999, 1, false}, -1, "1"},
       {"5", {1, 99999, 1, false}, -1, "4"},
@@ -59,13 +105,13 @@ TEST(NumericRules, DecimalsFollowTheTickUnlessItRoundsToNothing) {
   EXPECT_EQ(gridctl::AllowedDecimals(0.0000001), std::nullopt);
 }
 
-TEST(NumericRules, LotEditsTakeDigitsUpToTheBoundsLength) {
+// A lots edit keeps what is typed, whatever it is: turned into digits, "1.5"
+// would go out as 15 lots.
+TEST(NumericRules, LotEditsTakeEveryCharacter) {
   const NumericBounds lots{1, 99999, 1, false};
-  EXPECT_FALSE(gridctl::NumericEditTakes('6', {"12345", 5, 5}, lots));
-  EXPECT_TRUE(gridctl::NumericEditTakes('6', {"12345", 0, 5}, lots));  // typed over the selection
-  EXPECT_TRUE(gridctl::NumericEditTakes('6', {"1234", 4, 4}, lots));
-  EXPECT_TRUE(gridctl::NumericEditTakes('1', {"", 0, 0}, lots));
-  for (char refused : {'a', '.', '-', ' ', '+'}) EXPECT_FALSE(gridctl::NumericEditTakes(refused, {"12", 2, 2}, lots));
+  for (char typed : {'6', 'a', '.', '-', ' ', '+', ','}) {
+    EXPECT_TRUE(gridctl::NumericEditTakes(typed, {"12345", 5, 5}, lots)) << typed;
+  }
   // An edit without bounds (a combo's edit part) takes anything.
   EXPECT_TRUE(gridctl::NumericEditTakes('a', {"买入", 4, 4}, NumericBounds{}));
 }

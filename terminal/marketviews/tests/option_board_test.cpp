@@ -134,7 +134,7 @@ class OptionBoardTest : public ::testing::Test {
   std::optional<OptionBoard> board;
 };
 
-TEST_F(OptionBoardTest, AnEmptyMapLeavesTheBoardUnloadedAndTheNextDownloadLoadsItOnce) {
+TEST_F(OptionBoardTest, AnEmptyMapLeavesTheBoardUnloadedAndTheNextDownloadLoadsIt) {
   EXPECT_FALSE(Board().LoadOptionContracts(OptionMap::Build({}, {}), {}));
   EXPECT_FALSE(Board().Loaded());
   ASSERT_TRUE(Board().LoadOptionContracts(SampleMap(), {}));
@@ -142,10 +142,38 @@ TEST_F(OptionBoardTest, AnEmptyMapLeavesTheBoardUnloadedAndTheNextDownloadLoadsI
   EXPECT_EQ(Board().CurrentSeries(), "m2703");
   EXPECT_EQ(Board().Grid().Rows().ShownRowCount(), 3);
   EXPECT_EQ(Board().Detail().Contract(), "m2703-C-2900");
-  // Later downloads change nothing.
-  EXPECT_FALSE(Board().LoadOptionContracts(
-      OptionMap::Build({Seat("Z", "郑商所", "czce", "1")}, {Contract("Z", "SR", "709", "C", "1")}), {}));
-  EXPECT_EQ(Board().Map().FindSeriesContracts("SR709"), nullptr);
+  // A download that brings the same series changes nothing.
+  EXPECT_FALSE(Board().LoadOptionContracts(SampleMap(), {}));
+}
+
+// A download that brings new strikes of the series shown, and a new series,
+// is taken: the series and the option in the detail panel stay, its new
+// strikes show with quotes asked for them; a series the download no longer
+// lists gives way to the first one.
+TEST_F(OptionBoardTest, ADownloadThatChangesTheSeriesIsTakenKeepingTheSeriesShown) {
+  ASSERT_TRUE(Board().LoadOptionContracts(SampleMap(), {}));
+  Board().SelectOption("m2703-P-3000");
+  const auto seats = std::vector{Seat("D", "大商所", "dce", "1"), Seat("Z", "郑商所", "czce", "1")};
+  std::vector<engine::ContractRow> rows = {Contract("D", "m", "2703", "C", "2800"),
+                                           Contract("D", "m", "2703", "P", "2800")};
+  for (const char* strike : {"2900", "3000", "3100", "3200"}) {
+    rows.push_back(Contract("D", "m", "2703", "C", strike));
+    rows.push_back(Contract("D", "m", "2703", "P", strike));
+  }
+  rows.push_back(Contract("Z", "SR", "709", "C", "6000"));
+  ASSERT_TRUE(Board().LoadOptionContracts(OptionMap::Build(seats, rows), {}));
+  EXPECT_EQ(Board().CurrentSeries(), "m2703");
+  ASSERT_EQ(Board().Grid().Rows().ShownRowCount(), 5);
+  EXPECT_EQ(Board().Grid().Rows().ShownText(0, option_column::kStrike), "2800");
+  EXPECT_EQ(Board().Grid().RowOfStrike("3200"), 4);
+  EXPECT_EQ(Board().Detail().Contract(), "m2703-P-3000");
+  EXPECT_EQ(References("m2703-C-2800"), 1);
+  EXPECT_EQ(References("m2703-P-3200"), 1);
+  EXPECT_NE(Board().Map().FindSeriesContracts("SR709"), nullptr);
+
+  ASSERT_TRUE(Board().LoadOptionContracts(OptionMap::Build(seats, {Contract("Z", "SR", "709", "C", "6000")}), {}));
+  EXPECT_EQ(Board().CurrentSeries(), "SR709");
+  EXPECT_EQ(References("m2703-C-2800"), 0);
 }
 
 TEST_F(OptionBoardTest, TheUnderlyingsQuotePlacesTheMoneyAndQuotesReachTheGridAndTheDetail) {

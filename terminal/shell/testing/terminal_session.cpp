@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "shell/views/login_dialog.h"
+#include "simbackend/backend_data.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
@@ -103,6 +104,28 @@ bool WaitForOutputLine(const CMainFrame& frame, std::string_view part, std::chro
   return ui::testing::WaitUntil([&] { return HasOutputLine(frame, part); }, timeout);
 }
 
+simbackend::ServerOptions CopiedDemoData(const std::filesystem::path& folder) {
+  fs::copy(simbackend::DefaultDataFolder(), folder, fs::copy_options::recursive);
+  simbackend::ServerOptions options;
+  options.dataFolder = folder.string();
+  return options;
+}
+
+bool ReplaceInFile(const std::filesystem::path& file, std::string_view from, std::string_view to) {
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    text = read.str();
+  }
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  return true;
+}
+
 simbackend::ServerOptions StillMarket() {
   simbackend::ServerOptions options;
   options.quoteInterval = std::chrono::milliseconds(0);
@@ -124,6 +147,14 @@ void TerminalSession::SetUp() {
   platform::WriteIniString(ini, "TraderServerSet", "IP_1", "127.0.0.1");
   platform::WriteIniString(ini, "TraderServerSet", "Port_1", std::to_string(server_->Port()));
   platform::WriteIniString(ini, "TraderServerSet", "ServerName_1", "模拟后台");
+}
+
+void TerminalSession::RestartServer() {
+  serverOptions_.port = server_->Port();
+  server_.reset();
+  std::string error;
+  server_ = simbackend::Server::Start(serverOptions_, error);
+  ASSERT_NE(server_, nullptr) << error;
 }
 
 void TerminalSession::TearDown() {

@@ -31,7 +31,8 @@ class PushHandlers {
   // 15005: for an order of the local order table only: the order module
   // learns its state, and a trade line.
   void OnTradePush(std::string_view line);
-  // 15012 and 15013: an exercise-order line and an exercise-cancel line.
+  // 15012 and 15013: an exercise-order line (naming the account after a
+  // management login) and an exercise-cancel line.
   void OnExerciseOrderPush(std::string_view line);
   void OnExerciseCancelPush(std::string_view line);
   // 15006, by the category in field 9: 0 a notice for everybody or for a

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "client/code_tables.h"
 
@@ -54,12 +55,33 @@ bool KeepsAPoint(const EditState& state) { return AfterTyping(state, 'x').find('
 
 }  // namespace
 
-std::optional<long> ParseLots(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
+LotsReading ReadLots(std::string_view text, long largest) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {0, LotsFault::kEmpty};
+  text = text.substr(start, text.find_last_not_of(" \t") - start + 1);
+  if (!std::all_of(text.begin(), text.end(), IsDigit)) return {0, LotsFault::kNotWhole};
+  const std::size_t first = text.find_first_not_of('0');
+  if (first == std::string_view::npos) return {0, LotsFault::kZero};
+  // Read without the zeros in front, so that no length of them overflows.
+  const std::string_view significant = text.substr(first);
   long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !IsDigit(text.front())) return std::nullopt;
-  return value;
+  const auto [end, error] = std::from_chars(significant.data(), significant.data() + significant.size(), value);
+  if (error != std::errc() || value > largest) return {0, LotsFault::kAboveLargest};
+  return {value, first == 0 ? LotsFault::kNone : LotsFault::kLeadingZero};
+}
+
+std::string LotsMessage(std::string_view text, long largest, std::string_view name, const LotsWords& words,
+                        std::string_view ending) {
+  switch (ReadLots(text, largest).fault) {
+    case LotsFault::kNone: return {};
+    case LotsFault::kEmpty: return std::string(words.empty);
+    case LotsFault::kZero: return std::string(words.zero);
+    case LotsFault::kLeadingZero: return std::string(words.leadingZero);
+    case LotsFault::kNotWhole: return std::string(name) + "必须是大于零的整数!" + std::string(ending);
+    case LotsFault::kAboveLargest:
+      return std::string(name) + "不能大于" + std::to_string(largest) + "!" + std::string(ending);
+  }
+  return {};
 }
 
 std::optional<double> ParsePrice(std::string_view text) {
@@ -95,7 +117,8 @@ std::optional<std::string> SteppedText(std::string_view text, const NumericBound
       default: return Printed("%f", value);
     }
   }
-  long value = ParseLots(text).value_or(0);
+  // What the digits are worth, above the bound too; no number counts as 0.
+  long value = ReadLots(text, std::numeric_limits<long>::max()).lots;
   const long next = value + direction * static_cast<long>(bounds.step);
   if (direction > 0 ? next <= bounds.upper : next >= bounds.lower) value = next;
   return std::to_string(value);
@@ -107,7 +130,7 @@ std::optional<int> AllowedDecimals(double tick) {
 }
 
 bool NumericEditTakes(char typed, const EditState& state, const NumericBounds& bounds) {
-  if (bounds.upper <= 0) return true;
+  if (bounds.upper <= 0 || !bounds.realNumbers) return true;
   if (IsDigit(typed)) return DigitFits(state, bounds);
   return bounds.realNumbers && typed == '.' && !KeepsAPoint(state);
 }

@@ -109,15 +109,15 @@ void CTqEdit::SetRealNumbers(bool realNumbers) {
   UpdateValidator();
 }
 
-// Pasted text must be a number too: digits, and one point for real
-// numbers. An edit without bounds takes any text.
+// A pasted amount must be a number too: digits and one point. An edit
+// without bounds takes any text, and so does a lots edit, whose text is
+// checked where it is used rather than changed into another number here.
 void CTqEdit::UpdateValidator() {
-  if (bounds_.upper <= 0) {
+  if (bounds_.upper <= 0 || !bounds_.realNumbers) {
     setValidator(nullptr);
     return;
   }
-  const QRegularExpression pattern(bounds_.realNumbers ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9]*"));
-  setValidator(new QRegularExpressionValidator(pattern, this));
+  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), this));
 }
 
 void CTqEdit::PlaceSpinButton() {

@@ -48,12 +48,15 @@ OptionBoard::~OptionBoard() {
 }
 
 bool OptionBoard::LoadOptionContracts(OptionMap map, ContractCatalogue catalogue) {
-  if (loaded_ || map.Empty()) return false;
+  if (map.Empty() || (loaded_ && map == map_)) return false;
   map_ = std::move(map);
   catalogue_ = std::move(catalogue);
-  quotes_.RegisterWatch(this);
+  if (!loaded_) quotes_.RegisterWatch(this);
   loaded_ = true;
-  ShowSeries(map_.FirstSeries()->name);
+  if (map_.FindSeriesContracts(series_) == nullptr) return ShowSeries(map_.FirstSeries()->name);
+  const std::string detailed = detail_.Contract();
+  ShowSeries(series_);
+  if (!LetterOf(detailed).empty()) SelectOption(detailed);
   return true;
 }
 

@@ -133,9 +133,12 @@ backend::QuoteRecord OptionTRows::GetStoredQuote(std::string_view code) const {
   return none;
 }
 
-int OptionTRows::RowOf(const OptionContract& contract) const {
-  const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(contract.strike));
-  return id ? rows_.ShownPositionOf(*id) : -1;
+int OptionTRows::RowOf(const OptionContract& contract) const { return RowOfStrike(contract.strike).value_or(-1); }
+
+std::optional<int> OptionTRows::RowOfStrike(std::string_view strike) const {
+  const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(strike));
+  if (!id) return std::nullopt;
+  return rows_.ShownPositionOf(*id);
 }
 
 void OptionTRows::ShowSide(int row, std::string_view letter, const backend::QuoteRecord& quote, int decimals) {

@@ -67,9 +67,8 @@ CContractTreeDlg::CContractTreeDlg(QWidget* owner)
 }
 
 void CContractTreeDlg::FillTree(const OptionMap& map) {
-  if (filled_ || map.Empty()) return;
-  filled_ = true;
   map_ = &map;
+  tree_->clear();
   for (const OptionExchange& exchange : map.Exchanges()) {
     if (!exchange.listed || exchange.series.empty()) continue;
     auto* root = new QTreeWidgetItem(tree_, QStringList(ui::FromGbk(exchange.name)));
@@ -97,6 +96,8 @@ bool CContractTreeDlg::SelectLeafContaining(const std::string& text) {
       return true;
     }
   }
+  tree_->setCurrentItem(nullptr);
+  tree_->clearSelection();
   return false;
 }
 

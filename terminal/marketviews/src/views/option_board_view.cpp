@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include "ui/gbk_text.h"
 #include "ui/grid_state.h"
 #include "ui/header_layout.h"
+#include "ui/message_box.h"
 #include "ui/order_form.h"
 #include "ui/view_receivers.h"
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr const char* kShowDetailTip = "显示详细行情";
 constexpr const char* kHideDetailTip = "隐藏详细行情";
+// The caption of the board's message boxes.
+constexpr std::string_view kBoardTitle = "Quentara";
 
 QRect ToQRect(const Rect& rect) { return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)); }
 
@@ -29,6 +33,19 @@ QRect ToQRect(const Rect& rect) { return QRect(QPoint(rect.left, rect.top), QPoi
 CMyBCGPComboBox::CMyBCGPComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+}
+
+// The combo has the focus for its text, which it hands the keys it does not
+// take; a key given to the text itself comes back here unused. Either way
+// Enter is taken here, once.
+void CMyBCGPComboBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enter_) {
+    event->accept();
+    enter_();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
 }
 
 void CMyBCGPComboBox::showPopup() {
@@ -71,7 +88,7 @@ CTMarketOptionDlg::CTMarketOptionDlg(const ui::ViewContext& context, QWidget* pa
   combo_->SetDropDownHandler([this] { OnDropDown(); });
   combo_->SetFocusLostHandler([this] { OnComboFocusLost(); });
   connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { OnComboTextEdited(text); });
-  connect(combo_->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnEnter(); });
+  combo_->SetEnterHandler([this] { OnEnter(); });
   picker_->SetChosenHandler([this](const std::string&) { ShowSelectedSeries(); });
   grid_->SetCellPressHandler([this](int row, int column) { OnCellPressed(row, column); });
   // Quotes change the shading of the rows and the panel's values.
@@ -99,13 +116,19 @@ CTMarketOptionDlg::~CTMarketOptionDlg() {
 }
 
 void CTMarketOptionDlg::LoadOptionContracts() {
-  if (model_->Loaded() || context_.engine == nullptr) return;
+  if (context_.engine == nullptr) return;
+  // The rows in sight stay by their strikes, wherever the new strikes go.
+  const int top = grid_->FirstShownRow();
+  const std::string topStrike =
+      top < 0 ? std::string() : std::string(model_->Grid().Rows().ShownText(top, option_column::kStrike));
   if (!model_->LoadOptionContracts(OptionMap::FromEngine(*context_.engine),
                                    ContractCatalogue::FromEngine(*context_.engine))) {
     return;
   }
+  picker_->FillTree(model_->Map());
   picker_->SetCurrentText(model_->CurrentSeries());
   combo_->setEditText(ui::FromGbk(model_->CurrentSeries()));
+  if (top >= 0) grid_->ShowFromRow(model_->Grid().RowOfStrike(topStrike).value_or(top));
   Refresh();
 }
 
@@ -140,7 +163,6 @@ void CTMarketOptionDlg::OnCellPressed(int row, int column) {
 }
 
 void CTMarketOptionDlg::ShowPicker() {
-  picker_->FillTree(model_->Map());
   const QPoint below = combo_->mapToGlobal(QPoint(0, combo_->height()));
   picker_->setGeometry(below.x(), below.y(), combo_->width(), picker_->height());
   picker_->show();
@@ -181,14 +203,24 @@ void CTMarketOptionDlg::OnComboFocusLost() {
   }
 }
 
+// A series typed that the board does not list is refused by its name,
+// never taken for another one.
 void CTMarketOptionDlg::OnEnter() {
   const std::string chosen = picker_->SelectedLeaf();
-  if (!chosen.empty() && chosen != picker_->CurrentText() && model_->Map().FindSeriesContracts(chosen) != nullptr) {
+  picker_->hide();
+  if (chosen.empty()) {
+    const std::string typed = ui::ToGbk(combo_->currentText());
+    if (!typed.empty() && typed != picker_->CurrentText()) {
+      ui::ShowMessageBox(this, "期权系列: " + typed + " 不存在!", kBoardTitle);
+      combo_->lineEdit()->selectAll();
+    }
+    return;
+  }
+  if (chosen != picker_->CurrentText() && model_->Map().FindSeriesContracts(chosen) != nullptr) {
     picker_->SetCurrentText(chosen);
     ShowSelectedSeries();
     combo_->lineEdit()->selectAll();
   }
-  picker_->hide();
 }
 
 void CTMarketOptionDlg::ToggleDetail() {

@@ -93,6 +93,13 @@ int CTMarketOptionGridCtrl::LastShownRow() const {
   return last < 0 ? table_->rowCount() - 1 : last;
 }
 
+void CTMarketOptionGridCtrl::ShowFromRow(int row) {
+  // The scroll range comes with the layout, which rows just refilled wait
+  // for.
+  updateGeometries();
+  verticalScrollBar()->setValue(row * kRowHeight);
+}
+
 void CTMarketOptionGridCtrl::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());

@@ -163,16 +163,20 @@ class VarietyPageModel {
 
   // What an edit of a number cell did.
   struct Edit {
-    bool refused = false;  // an offset off the tick
+    std::string refusal;   // why the text was refused: an offset off the tick, lots that are no whole number
     std::string cellText;  // the cell as it shows now
   };
   // Applies the typed text to the row of the contract; `onTick` tells
   // whether a price text lies on the contract's tick. A refused offset
-  // stores 0, which the cell shows (empty). Nothing for an unknown contract
-  // or a column that is not a number.
+  // stores 0, which the cell shows (empty); refused lots keep what the row
+  // held, and no lots or 0 clear them. Nothing for an unknown contract or a
+  // column that is not a number.
   std::optional<Edit> ApplyEdit(std::string_view contractCode, int column, std::string_view text,
                                 const std::function<bool(std::string_view code, std::string_view price)>& onTick);
 
+  // Why the batch's default lots are refused (no whole number, or more than
+  // an order takes); empty when they are taken (none or 0 clear).
+  static std::string BatchRefusal(std::string_view lotsText);
   // The question of the batch setting for the selections.
   static std::string BatchQuestion(std::string_view lotsText, std::string_view exchangeName,
                                    std::string_view varietyCode, std::string_view varietyName);

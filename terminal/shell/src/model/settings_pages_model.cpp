@@ -12,6 +12,7 @@
 #include "engine/query_facade.h"
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
+#include "gridctl/model/numeric_rules.h"
 #include "ini_values.h"
 #include "quotes/group_tables.h"
 #include "quotes/optional_contract.h"
@@ -33,7 +34,24 @@ int CompareWithoutCase(std::string_view left, std::string_view right) {
   return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
 }
 
-int LotsOf(std::string_view text) { return backend::ParseDecimal(backend::TrimBlanks(text)).value_or(0); }
+// The lots columns of the grid, from the first: the default lots, then the
+// most of a limit and of a market order before it is split.
+constexpr int kFirstLotsColumn = 3;
+constexpr std::string_view kLotsColumnNames[] = {"默认手数", "最大现价拆单手数", "最大市价拆单手数"};
+constexpr std::string_view kOffsetRefusal = "你输入的价格不符合最小变动价位";
+
+// Lots of a setting: none or 0 clears it; nothing for lots that are no
+// whole number (LotsMessage says why).
+std::optional<int> SettingLots(std::string_view text) {
+  const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
+  switch (reading.fault) {
+    case gridctl::LotsFault::kEmpty:
+    case gridctl::LotsFault::kZero: return 0;
+    case gridctl::LotsFault::kNone:
+    case gridctl::LotsFault::kLeadingZero: return static_cast<int>(reading.lots);
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -215,13 +233,18 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
   Edit edit;
   if (column <= 5) {
     std::int32_t* lots[] = {&row.defaultLots, &row.maxLimitLots, &row.maxMarketLots};
-    *lots[column - 3] = LotsOf(text);
+    // Lots that are no whole number keep the setting as it was.
+    if (const std::optional<int> value = SettingLots(text)) {
+      *lots[column - kFirstLotsColumn] = *value;
+    } else {
+      edit.refusal = gridctl::LotsMessage(text, gridctl::kMostLots, kLotsColumnNames[column - kFirstLotsColumn], {});
+    }
   } else {
     double* offsets[] = {&row.takeProfitOffset, &row.stopLossOffset, &row.closeOffset};
     double value = 0;
     const std::string_view trimmed = backend::TrimBlanks(text);
     if (!trimmed.empty() && !onTick(contractCode, trimmed)) {
-      edit.refused = true;
+      edit.refusal = kOffsetRefusal;
     } else if (!trimmed.empty()) {
       ini::ParseLeadingNumber(trimmed, value);
     }
@@ -231,10 +254,14 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
   return edit;
 }
 
+std::string VarietyPageModel::BatchRefusal(std::string_view lotsText) {
+  return gridctl::LotsMessage(lotsText, gridctl::kMostLots, kLotsColumnNames[0], {});
+}
+
 std::string VarietyPageModel::BatchQuestion(std::string_view lotsText, std::string_view exchangeName,
                                             std::string_view varietyCode, std::string_view varietyName) {
-  const std::string lots(lotsText);
-  if (lots.empty() || LotsOf(lots) == 0) return "是否确认要清空所选合约的默认手数？";
+  const std::string lots = std::to_string(SettingLots(lotsText).value_or(0));
+  if (lots == "0") return "是否确认要清空所选合约的默认手数？";
   if (IsAll(varietyCode) && IsAll(exchangeName)) return "是否确认对所有品种设置默认手数为" + lots + "手？";
   if (IsAll(varietyCode)) {
     return "是否确认对" + std::string(exchangeName) + "交易所所有品种设置默认手数为" + lots + "手？";
@@ -244,7 +271,7 @@ std::string VarietyPageModel::BatchQuestion(std::string_view lotsText, std::stri
 
 void VarietyPageModel::ApplyBatch(std::string_view exchangeName, std::string_view varietyCode,
                                   std::string_view lotsText) {
-  const int lots = LotsOf(lotsText);
+  const int lots = SettingLots(lotsText).value_or(0);
   for (client::VarietyParamRow& row : working_) {
     if (!IsAll(exchangeName) && FieldText(row.exchangeName) != exchangeName) continue;
     if (!IsAll(varietyCode) && FieldText(row.varietyCode) != varietyCode) continue;

@@ -24,15 +24,17 @@ constexpr int kFirstLotsColumn = 3;
 constexpr int kFirstOffsetColumn = 6;
 constexpr int kColumns = 9;
 
-// The in-place editor takes digits, and in the offset columns a point.
+// The in-place editor of an offset takes digits and a point. Lots are kept
+// as typed and refused, with the reason, when they are no whole number.
 class NumberCellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     auto* editor = new QLineEdit(parent);
-    const QString pattern = index.column() >= kFirstOffsetColumn ? "[0-9.]*" : "[0-9]*";
-    editor->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), editor));
+    if (index.column() >= kFirstOffsetColumn) {
+      editor->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), editor));
+    }
     return editor;
   }
 };
@@ -65,7 +67,6 @@ CTQVarietyParamSet::CTQVarietyParamSet(QWidget* parent, client::ConfigRegistry& 
   ui::SetControlId(variety_, 1102);
   lots_ = new QLineEdit(this);
   ui::SetControlId(lots_, 1100);
-  lots_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), lots_));
   auto* batch = new QPushButton(ui::FromGbk("批量设置"), this);
   ui::SetControlId(batch, 1103);
   batch->setAutoDefault(false);
@@ -148,6 +149,10 @@ void CTQVarietyParamSet::OnVarietyChosen() {
 
 void CTQVarietyParamSet::OnBatch() {
   const std::string lots = ui::ToGbk(lots_->text());
+  if (const std::string refusal = VarietyPageModel::BatchRefusal(lots); !refusal.empty()) {
+    ui::ShowMessageBox(this, refusal, kProgramTitle);
+    return;
+  }
   const std::string exchange = ui::ToGbk(exchange_->currentText());
   const std::string varietyCode = ui::ToGbk(variety_->currentText());
   const std::string question =
@@ -169,8 +174,8 @@ void CTQVarietyParamSet::OnCellEdited(ui::RowId id, int column) {
   shown.SetText(column, edit->cellText);
   rows_.UpdateRow(id, std::move(shown));
   // Told once the editor has closed.
-  if (edit->refused) {
-    QTimer::singleShot(0, this, [this] { ui::ShowMessageBox(this, "你输入的价格不符合最小变动价位", kProgramTitle); });
+  if (!edit->refusal.empty()) {
+    QTimer::singleShot(0, this, [this, refusal = edit->refusal] { ui::ShowMessageBox(this, refusal, kProgramTitle); });
   }
 }
 

@@ -10,8 +10,6 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -20,7 +18,6 @@
 #include "platform/testing/temporary_folder.h"
 #include "quotes/quote_object.h"
 #include "shell/testing/terminal_session.h"
-#include "simbackend/backend_data.h"
 #include "tradeviews/model/query_bar_layout.h"
 #include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/order_view_base.h"
@@ -42,17 +39,9 @@ constexpr std::string_view kListedLine = "future|dce|m|2707|2985|\n";
 constexpr std::string_view kListed = "m2707";
 constexpr std::string_view kExchangeGroup = "大商所";
 
-// The back end on a copy of the demo data, which the test may change.
-simbackend::ServerOptions CopiedData(const std::string& folder) {
-  fs::copy(simbackend::DefaultDataFolder(), folder, fs::copy_options::recursive);
-  simbackend::ServerOptions options;
-  options.dataFolder = folder;
-  return options;
-}
-
 class ContractsAfterReconnect : public shell::testing::LoggedInSession {
  protected:
-  ContractsAfterReconnect() { serverOptions_ = CopiedData(data_.PathOf("data")); }
+  ContractsAfterReconnect() { serverOptions_ = shell::testing::CopiedDemoData(data_.PathOf("data")); }
 
   void SetUp() override {
     LoggedInSession::SetUp();
@@ -62,24 +51,11 @@ class ContractsAfterReconnect : public shell::testing::LoggedInSession {
     ASSERT_NE(futures_, nullptr);
   }
 
-  // The back end goes, lists the contract, and comes back on its port.
+  // The back end lists the contract, and goes and comes back on its port.
   void RestartListingTheContract() {
-    const std::uint16_t port = server_->Port();
-    server_.reset();
-    const fs::path file = fs::path(serverOptions_.dataFolder) / "contracts.txt";
-    std::string contracts;
-    {
-      std::ifstream in(file, std::ios::binary);
-      contracts.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::size_t after = contracts.find(kListedAfter);
-    ASSERT_NE(after, std::string::npos);
-    contracts.insert(after + kListedAfter.size(), kListedLine);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << contracts;
-    serverOptions_.port = port;
-    std::string error;
-    server_ = simbackend::Server::Start(serverOptions_, error);
-    ASSERT_NE(server_, nullptr) << error;
+    ASSERT_TRUE(shell::testing::ReplaceInFile(fs::path(serverOptions_.dataFolder) / "contracts.txt", kListedAfter,
+                                              std::string(kListedAfter) + std::string(kListedLine)));
+    RestartServer();
   }
 
   bool ContractBarHolds(std::string_view code) const {

@@ -172,10 +172,10 @@ TEST_F(VarietyPage, TheListsFollowTheExchangeAndTheGridTheFilters) {
   EXPECT_EQ(model.ShownRows("大商所", "铜"), (std::vector<std::size_t>{}));
 }
 
-TEST_F(VarietyPage, OffsetsOffTheTickAreRefusedAndStoredAsZeroAndZeroShowsEmpty) {
+TEST_F(VarietyPage, OffsetsOffTheTickAndLotsThatAreNoWholeNumberAreRefusedAndZeroShowsEmpty) {
   auto edit = Edit(6, "0.4");
   ASSERT_TRUE(edit);
-  EXPECT_FALSE(edit->refused);
+  EXPECT_EQ(edit->refusal, "");
   EXPECT_EQ(edit->cellText, "0.40");
   EXPECT_DOUBLE_EQ(Gold().takeProfitOffset, 0.4);
 
@@ -183,13 +183,13 @@ TEST_F(VarietyPage, OffsetsOffTheTickAreRefusedAndStoredAsZeroAndZeroShowsEmpty)
   // file agree.
   edit = Edit(6, "0.3");
   ASSERT_TRUE(edit);
-  EXPECT_TRUE(edit->refused);
+  EXPECT_EQ(edit->refusal, "你输入的价格不符合最小变动价位");
   EXPECT_EQ(edit->cellText, "");
   EXPECT_DOUBLE_EQ(Gold().takeProfitOffset, 0);
 
   edit = Edit(8, "");
   ASSERT_TRUE(edit);
-  EXPECT_FALSE(edit->refused);
+  EXPECT_EQ(edit->refusal, "");
   EXPECT_EQ(Gold().closeOffset, 0);
 
   edit = Edit(3, "0");
@@ -199,6 +199,16 @@ TEST_F(VarietyPage, OffsetsOffTheTickAreRefusedAndStoredAsZeroAndZeroShowsEmpty)
   edit = Edit(5, "12");
   EXPECT_EQ(edit->cellText, "12");
   EXPECT_EQ(Gold().maxMarketLots, 12);
+  // Lots that are no whole number are refused with the reason and keep the
+  // setting: "1.5" is never 15.
+  for (const char* typed : {"1.5", "-2", "2e1", "100000"}) {
+    edit = Edit(5, typed);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->cellText, "12") << typed;
+    EXPECT_EQ(Gold().maxMarketLots, 12) << typed;
+  }
+  EXPECT_EQ(Edit(3, "1.5")->refusal, "默认手数必须是大于零的整数!");
+  EXPECT_EQ(Edit(4, "100000")->refusal, "最大现价拆单手数不能大于99999!");
 
   EXPECT_FALSE(Edit(2, "x"));
   EXPECT_FALSE(model.ApplyEdit("zz9999", 3, "1", {}));
@@ -211,6 +221,9 @@ TEST_F(VarietyPage, TheBatchAsksForTheSelectionsAndKeepsTheGridsEdits) {
   EXPECT_EQ(M::BatchQuestion("5", "全部", "全部", "全部"), "是否确认对所有品种设置默认手数为5手？");
   EXPECT_EQ(M::BatchQuestion("5", "上期所", "全部", "全部"), "是否确认对上期所交易所所有品种设置默认手数为5手？");
   EXPECT_EQ(M::BatchQuestion("5", "上期所", "cu", "铜"), "是否确认对铜品种设置默认手数为5手？");
+  EXPECT_EQ(M::BatchRefusal("1.5"), "默认手数必须是大于零的整数!");
+  EXPECT_EQ(M::BatchRefusal(""), "");
+  EXPECT_EQ(M::BatchRefusal("5"), "");
 
   ASSERT_TRUE(Edit(7, "0.6"));
   model.ApplyBatch("上期所", "全部", "5");

@@ -6,6 +6,7 @@
 
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
+#include "engine/table_catalogue.h"
 #include "tradeviews/model/bar_rows.h"
 #include "tradeviews/model/query_bar_layout.h"
 
@@ -99,6 +100,10 @@ void QueryBarTable::Reload() {
 }
 
 void QueryBarTable::Apply(const engine::TableChangeRecord& record) {
+  if (kind_ == BarTableKind::kPositions && record.TableId() == engine::table_id::kExercisableQuantities) {
+    RefreshPositionsOf(record);
+    return;
+  }
   if (kind_ != BarTableKind::kFunds && record.TableId() != TableId()) return;
   const char operation = record.Operation();
   if (operation == kReload) {
@@ -121,6 +126,31 @@ void QueryBarTable::Apply(const engine::TableChangeRecord& record) {
       if (operation == kUpdate) Update(record);
       if (operation == kDelete) Remove(record);
       return;
+  }
+}
+
+// The lots applied for exercise or abandonment of an option changed: what
+// its positions may close changes with them. A reload of the applied lots
+// comes with the positions' own.
+void QueryBarTable::RefreshPositionsOf(const engine::TableChangeRecord& record) {
+  const std::optional<engine::ExercisableQuantityRow> applied =
+      engine::RowFromBytes<engine::ExercisableQuantityRow>(record.Row());
+  if (record.Operation() == kReload || !applied) return;
+  std::vector<engine::PositionSummaryRow> positions;
+  const engine::RowVisitor collect{.row = [&](std::span<const std::uint8_t> bytes) {
+    const std::optional<engine::PositionSummaryRow> row = engine::RowFromBytes<engine::PositionSummaryRow>(bytes);
+    if (row && engine::Text(row->szTradeAccount) == engine::Text(applied->szTradeAccount) &&
+        engine::Text(row->szExchangeCode) == engine::Text(applied->szExchangeCode) &&
+        engine::Text(row->szContractCode) == engine::Text(applied->szContractCode)) {
+      positions.push_back(*row);
+    }
+  }};
+  std::string error;
+  if (!engine::ReadEngineTable(lookups_.Engine(), kPositionTable, collect, error)) return;
+  for (const engine::PositionSummaryRow& position : positions) {
+    if (const std::optional<ui::RowId> id = grid_.FindRow(KeyOf(position))) {
+      grid_.UpdateRow(*id, FillOf(position, grid_.Row(*id), grid_, lookups_));
+    }
   }
 }
 

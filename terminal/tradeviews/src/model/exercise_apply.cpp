@@ -4,6 +4,7 @@
 
 #include "client/code_tables.h"
 #include "engine/row_field.h"
+#include "gridctl/model/numeric_rules.h"
 
 namespace tradeviews {
 namespace {
@@ -175,13 +176,8 @@ std::string CheckExerciseInput(std::string_view contract, std::string_view quant
   } else if (std::string error; !knownContract(error)) {
     messages += error.empty() ? "合约: " + std::string(contract) + " 不合法!\n" : error + "\n";
   }
-  if (quantity.empty()) {
-    messages += "委托手数不能为空!\n";
-  } else if (std::atoi(std::string(quantity).c_str()) == 0) {
-    messages += "委托手数不能为0!\n";
-  } else if (quantity.front() == '0') {
-    messages += "委托手数第一位不能为0!\n";
-  }
+  messages += gridctl::LotsMessage(quantity, kMostExerciseLots, "委托手数",
+                                   {"委托手数不能为空!\n", "委托手数不能为0!\n", "委托手数第一位不能为0!\n"}, "\n");
   return messages;
 }
 

@@ -1,10 +1,12 @@
 #include "tradeviews/model/option_exercise.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "client/operation_frame.h"
+#include "gridctl/model/numeric_rules.h"
 #include "platform/gbk.h"
 
 namespace tradeviews {
@@ -12,7 +14,7 @@ namespace {
 
 // The answer field of the first member.
 constexpr int kFirstField = 4;
-// The row's columns, by the member each shows.
+// The row's columns after the account, by the member each shows.
 constexpr std::size_t kShownMembers[] = {abandon_member::kContract,       abandon_member::kBuyPosition,
                                          abandon_member::kSellPosition,   abandon_member::kSuggested,
                                          abandon_member::kLargest,        abandon_member::kApplied,
@@ -47,8 +49,14 @@ std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::Requ
   return records;
 }
 
-Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals) {
-  Cells cells;
+std::vector<ui::ColumnSpec> AbandonableColumns() {
+  return {{"交易账号", 80},        {"合约", 110},         {"买持仓量", 100},     {"卖持仓量", 100},
+          {"建议放弃量", 110},     {"最大可放弃量", 110}, {"已申请放弃量", 110}, {"预测执行盈亏", 120},
+          {"预测交割结算价", 120}, {"交易编码", 100},     {"交易所", 80}};
+}
+
+Cells AbandonableCells(std::string_view account, const AbandonableOptionRecord& record, int priceDecimals) {
+  Cells cells{std::string(account)};
   for (const std::size_t member : kShownMembers) {
     const std::string& text = record.members[member];
     if (member == abandon_member::kForecastProfit) {
@@ -64,28 +72,26 @@ Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals)
 
 AbandonableOptionRecord AbandonableRecordFromCells(const Cells& cells) {
   AbandonableOptionRecord record;
-  for (std::size_t column = 0; column < std::size(kShownMembers) && column < cells.size(); ++column) {
-    const std::size_t member = kShownMembers[column];
+  for (std::size_t shown = 0; shown < std::size(kShownMembers); ++shown) {
+    const std::size_t column = shown + abandon_column::kContract;
+    if (column >= cells.size()) break;
+    const std::size_t member = kShownMembers[shown];
     record.members[member] = CutTo(cells[column], kAbandonMemberWidths[member]);
   }
   return record;
 }
 
-QuantityEntry CheckAbandonQuantity(std::string_view text, std::string_view largest) {
-  if (text.empty()) return QuantityEntry::kEmpty;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return QuantityEntry::kRefused;
+AbandonQuantity CheckAbandonQuantity(std::string_view text, std::string_view largest) {
+  using gridctl::LotsFault;
+  const long limit = std::clamp(std::atoll(std::string(largest).c_str()), 0LL, static_cast<long long>(LONG_MAX));
+  const gridctl::LotsReading reading = gridctl::ReadLots(text, static_cast<long>(limit));
+  switch (reading.fault) {
+    case LotsFault::kEmpty: return {QuantityEntry::kEmpty, {}};
+    case LotsFault::kNone:
+    case LotsFault::kZero:
+    case LotsFault::kLeadingZero: return {QuantityEntry::kTaken, std::to_string(reading.lots)};
+    default: return {QuantityEntry::kRefused, {}};
   }
-  // Compared as digit strings, leading zeros aside, so that no length overflows.
-  const auto significant = [](std::string_view digits) {
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
-  };
-  const std::string_view value = significant(text);
-  const long long limit = std::max(0LL, std::atoll(std::string(largest).c_str()));
-  const std::string limitText = limit == 0 ? std::string() : std::to_string(limit);
-  const bool above = value.size() != limitText.size() ? value.size() > limitText.size() : value > limitText;
-  return above ? QuantityEntry::kRefused : QuantityEntry::kTaken;
 }
 
 }  // namespace tradeviews

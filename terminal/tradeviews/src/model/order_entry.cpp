@@ -72,6 +72,11 @@ void CheckTriggeredOrder(const OrderRecord& record, OrderPanelServices& services
   }
 }
 
+// The lots go out as they were typed, so only a whole number above 0 goes:
+// "1.5" is refused, never sent as 15.
+constexpr gridctl::LotsWords kLotsWords{"委托手数不能为空!\n", "委托手数必须大于1 !\n委托手数第一位不能为0 !\n",
+                                        "委托手数第一位不能为0 !\n"};
+
 bool HasContract(const backend::CxDataSet& contracts, std::string_view code) {
   const std::vector<engine::ReducedContractRow> rows = gridctl::ContractRowsOf(contracts);
   return std::any_of(rows.begin(), rows.end(),
@@ -144,14 +149,7 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   CheckCode(Text(record.openClose), {"0", "1", "2", "3"}, "开平标志不能为空!\n", "开平标志", messages);
   CheckCode(Text(record.hedge), {"0", "1"}, "投保标志不能为空!\n", "投保标志", messages);
 
-  const std::string_view lots = Text(record.lots);
-  if (lots.empty()) {
-    messages += "委托手数不能为空!\n";
-  } else {
-    // A text that is not all digits counts as no lots.
-    if (gridctl::ParseLots(lots).value_or(0) < 1) messages += "委托手数必须大于1 !\n";
-    if (lots.front() == '0') messages += "委托手数第一位不能为0 !\n";
-  }
+  messages += gridctl::LotsMessage(Text(record.lots), gridctl::kMostLots, "委托手数", kLotsWords, "\n");
 
   CheckTickPrice(Text(record.price), contract, "委托价格", services, messages);
   CheckTriggeredOrder(record, services, messages);
@@ -179,10 +177,12 @@ backend::CGlobalStringList OrderFieldList(const OrderRecord& record, bool multiA
 
 std::string SendNormalOrder(const OrderFormInput& input, OrderPanelServices& services, bool multiAccount) {
   std::string lookUpError;
-  const OrderRecord record = BuildOrderRecord(input, services, true, lookUpError);
+  OrderRecord record = BuildOrderRecord(input, services, true, lookUpError);
   std::string messages;
   if (!ValidateOrderInput(record, services, multiAccount, messages)) return messages;
   if (!lookUpError.empty()) return lookUpError;
+  // The lots as the back end reads them, without blanks around them.
+  SetText(record.lots, std::to_string(gridctl::ReadLots(Text(record.lots), gridctl::kMostLots).lots));
   const backend::CGlobalStringList fields = OrderFieldList(record, multiAccount, services.FirstCustomer());
   services.LogUserAction("操作：普通下单。");
   services.SubmitOrder(fields);
@@ -218,7 +218,8 @@ std::optional<engine::ReducedContractRow> MatchContract(const backend::CxDataSet
 
 std::optional<int> DefaultLots(const client::VarietyParamRows& rows, std::string_view contractCode,
                                std::string_view volume) {
-  if (!volume.empty() && gridctl::ParseLots(volume).value_or(1) != 0) return std::nullopt;
+  const gridctl::LotsFault held = gridctl::ReadLots(volume, gridctl::kMostLots).fault;
+  if (held != gridctl::LotsFault::kEmpty && held != gridctl::LotsFault::kZero) return std::nullopt;
   const std::span<const std::byte> bytes = std::as_bytes(std::span(rows));
   const std::ptrdiff_t index =
       backend::FindVarietyParamRow({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, contractCode);

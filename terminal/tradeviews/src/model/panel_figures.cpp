@@ -24,6 +24,7 @@ bool ChangesFiguresOf(const engine::TableChangeRecord& record, std::string_view 
   switch (table) {
     case engine::table_id::kFunds: return RowOfAccount<engine::FundRow>(record, account);
     case engine::table_id::kOrders: return RowOfAccount<engine::OrderRow>(record, account);
+    case engine::table_id::kExercisableQuantities: return RowOfAccount<engine::ExercisableQuantityRow>(record, account);
     default: return RowOfAccount<engine::PositionSummaryRow>(record, account);
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/money.h"
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
+#include "gridctl/model/numeric_rules.h"
 #include "tradeviews/model/bar_cells.h"
 #include "tradeviews/model/query_bar_layout.h"
 
@@ -69,14 +70,14 @@ PositionOrderRecord RecordOf(const ui::GridRow& row, std::string_view contract, 
   return record;
 }
 
-// What the reverse dialog says of a leg's lots that are not a whole number
-// above 0: none or 0 in the dialog's own words, anything else plainly.
-struct LotsRefusals {
-  const char* none;
-  const char* notWhole;
+// A leg of the reverse order: the name of its lots, and its words for none
+// or 0 lots; a leading zero is read past.
+struct Leg {
+  std::string_view lotsName;
+  std::string_view noLots;
 };
-constexpr LotsRefusals kCloseLotsRefusals{"平仓手数不能为空或零!", "平仓手数必须是大于零的整数!"};
-constexpr LotsRefusals kOpenLotsRefusals{"开仓手数不能为空或零!", "开仓手数必须是大于零的整数!"};
+constexpr Leg kCloseLeg{"平仓手数", "平仓手数不能为空或零!"};
+constexpr Leg kOpenLeg{"开仓手数", "开仓手数不能为空或零!"};
 
 // A leg's lots as the order carries them, or why they are refused.
 struct LegLots {
@@ -84,10 +85,10 @@ struct LegLots {
   std::string refusal;
 };
 
-LegLots ReadLegLots(std::string_view text, const LotsRefusals& refusals) {
-  const std::optional<int> lots = backend::ParseDecimal(text);
-  if (lots && *lots > 0) return {std::to_string(*lots), {}};
-  return {{}, backend::TrimBlanks(text).empty() || lots == 0 ? refusals.none : refusals.notWhole};
+LegLots ReadLegLots(std::string_view text, const Leg& leg) {
+  std::string refusal = gridctl::LotsMessage(text, gridctl::kMostLots, leg.lotsName, {leg.noLots, leg.noLots, {}});
+  if (!refusal.empty()) return {{}, std::move(refusal)};
+  return {std::to_string(gridctl::ReadLots(text, gridctl::kMostLots).lots), {}};
 }
 
 // A price of the reverse dialog: empty refused by the caller; a number on
@@ -239,10 +240,10 @@ ReverseTicket ReverseTicketOf(const PositionOrderRecord& record) {
 
 std::string SubmitReverse(const ReverseTicket& ticket, const ReverseInputs& inputs, BarServices& services) {
   if (inputs.closePrice.empty()) return "平仓价格不能为空!";
-  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLotsRefusals);
+  const LegLots closeLots = ReadLegLots(inputs.closeLots, kCloseLeg);
   if (!closeLots.refusal.empty()) return closeLots.refusal;
   if (inputs.openPrice.empty()) return "开仓价格不能为空!";
-  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLotsRefusals);
+  const LegLots openLots = ReadLegLots(inputs.openLots, kOpenLeg);
   if (!openLots.refusal.empty()) return openLots.refusal;
   engine::COperationEngine& engine = services.Engine();
   if (!OnTick(inputs.closePrice, engine, ticket.order.contract) ||

@@ -3,9 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <cstring>
 
-#include "backend/account_table.h"
 #include "backend/request_record.h"
 #include "client/async_operations.h"
 #include "client/shell_services.h"
@@ -53,13 +51,10 @@ std::string DateOf(const QDateEdit* edit) {
 // --- Deposits and withdrawals
 
 CTQInOutMoneyQuery::CTQInOutMoneyQuery(QWidget* parent, const ui::ViewContext& context)
-    : CTQOtherQryBaseView(parent, context, 167), accounts_(new QComboBox(Strip())) {
+    : CTQOtherQryBaseView(parent, context, 167) {
   setObjectName("CTQInOutMoneyQuery");
-  ui::SetControlId(accounts_, 1284);
-  accounts_->setMinimumWidth(100);
+  AddAccountBox();
   QHBoxLayout* layout = StripLayout();
-  layout->addWidget(new QLabel(ui::FromGbk("交易帐号"), Strip()));
-  layout->addWidget(accounts_);
   range_ = AddRange(Strip(), layout);
   directions_ = new QComboBox(Strip());
   ui::SetControlId(directions_, 1215);
@@ -72,28 +67,12 @@ CTQInOutMoneyQuery::CTQInOutMoneyQuery(QWidget* parent, const ui::ViewContext& c
 void CTQInOutMoneyQuery::OnInitialUpdate() {
   for (const char* direction : {"", "出金", "入金"}) directions_->addItem(ui::FromGbk(direction));
   range_.first->setDate(QDate::currentDate().addDays(-kHistoryDays));
-  InitCombos();
   if (ui::ViewReceivers* receivers = Context().receivers) {
-    receivers->AddContractsReadyListener([this] { InitCombos(); });
     receivers->SetAsyncReceiver(client::kQueryHisIOFundTag, [this](const backend::RequestRecord& record) {
       rowsCustomer_ = AnsweredCustomer(record);
       if (const backend::SubRequest* sub = record.At(0)) ShowQueryResult(sub->answer);
     });
   }
-}
-
-// A trading customer's own account is chosen; a manager chooses among the
-// accounts (until then the query asks for the one chosen in the order
-// panel), and keeps the choice when the list is filled again.
-void CTQInOutMoneyQuery::InitCombos() {
-  std::vector<backend::AccountKey> keys;
-  backend::TheAccountTable().GetAccountList(keys);
-  const QString chosen = accounts_->currentText();
-  accounts_->clear();
-  for (const backend::AccountKey& key : keys) {
-    accounts_->addItem(ui::FromGbk(std::string_view(key.customerNo, strnlen(key.customerNo, sizeof key.customerNo))));
-  }
-  if (Context().role == 1) accounts_->setCurrentIndex(accounts_->findText(chosen));
 }
 
 void CTQInOutMoneyQuery::InitGridParams() {
@@ -109,7 +88,9 @@ void CTQInOutMoneyQuery::InitColumns() {
 
 bool CTQInOutMoneyQuery::DoQuery(backend::CxDataSet&) {
   std::string customerNo;
-  if (!ChosenCustomer(customerNo, ui::ToGbk(accounts_->currentText()))) return false;
+  // Until the manager chooses in the box, the account chosen in the order
+  // panel.
+  if (!ChosenCustomer(customerNo, BoxAccount())) return false;
   Rows().RemoveAllRows();
   std::string message;
   if (!client::QueryHisIOFund(customerNo, DateOf(range_.first), DateOf(range_.last),

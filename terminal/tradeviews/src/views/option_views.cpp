@@ -18,6 +18,7 @@
 #include "engine/operation_engine.h"
 #include "engine/query_facade.h"
 #include "engine/table_catalogue.h"
+#include "gridctl/model/numeric_rules.h"
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
 #include "ui/frozen_columns.h"
@@ -28,7 +29,6 @@
 namespace tradeviews {
 namespace {
 
-constexpr int kMaxLots = 999999;
 // The account, order number, contract and state stay in sight of the rest.
 constexpr int kExerciseOrderFrozenColumns = 4;
 constexpr int kQuantityLength = 15;
@@ -72,7 +72,8 @@ Cells CellsOfRow(const ui::GridModel& rows, ui::RowId id) {
 
 COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, std::string customerNo,
                                                        AbandonableOptionRecord& record,
-                                                       std::function<void(int, std::string_view)> output)
+                                                       std::function<void(int, std::string_view)> output,
+                                                       bool namesAccount)
     : ui::CTQDialog(parent, 182, "期权放弃执行申请"),
       customerNo_(std::move(customerNo)),
       record_(record),
@@ -87,14 +88,21 @@ COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, std::str
   static constexpr const char* kLabels[] = {"合约",         "买持仓量",     "卖持仓量",    "建议放弃量",
                                             "最大可放弃量", "已申请放弃量", "预测执行盈亏"};
   auto* grid = new QGridLayout;
+  const int firstRow = namesAccount ? 1 : 0;
+  if (namesAccount) {
+    grid->addWidget(new QLabel(ui::FromGbk("交易帐号"), this), 0, 0);
+    auto* account = new QLabel(ui::FromGbk(customerNo_), this);
+    account->setObjectName("account");
+    grid->addWidget(account, 0, 1);
+  }
   for (std::size_t i = 0; i < std::size(kShown); ++i) {
-    const int row = static_cast<int>(i);
+    const int row = firstRow + static_cast<int>(i);
     grid->addWidget(new QLabel(ui::FromGbk(kLabels[i]), this), row, 0);
     auto* value = new QLabel(ui::FromGbk(record_.members[kShown[i].second]), this);
     ui::SetControlId(value, kShown[i].first);
     grid->addWidget(value, row, 1);
   }
-  const int quantityRow = static_cast<int>(std::size(kShown));
+  const int quantityRow = firstRow + static_cast<int>(std::size(kShown));
   grid->addWidget(new QLabel(ui::FromGbk("放弃数量"), this), quantityRow, 0);
   ui::SetControlId(quantity_, 1293);
   quantity_->setMaxLength(kQuantityLength);
@@ -118,9 +126,10 @@ COptionsExerciseConfirmDlg::COptionsExerciseConfirmDlg(QWidget* parent, std::str
 }
 
 void COptionsExerciseConfirmDlg::OnQuantityChanged() {
-  const std::string text = ui::ToGbk(quantity_->text());
-  switch (CheckAbandonQuantity(text, record_.members[abandon_member::kLargest])) {
-    case QuantityEntry::kTaken: record_.members[abandon_member::kApplied] = text; return;
+  const AbandonQuantity quantity =
+      CheckAbandonQuantity(ui::ToGbk(quantity_->text()), record_.members[abandon_member::kLargest]);
+  switch (quantity.entry) {
+    case QuantityEntry::kTaken: record_.members[abandon_member::kApplied] = quantity.quantity; return;
     case QuantityEntry::kEmpty: return;
     case QuantityEntry::kRefused: {
       ui::ShowMessageBox(this, kAbandonQuantityRefusedText, "提示");
@@ -147,6 +156,8 @@ void COptionsExerciseConfirmDlg::Submit() {
 CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const ui::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 181) {
   setObjectName("CTqOptionsExercise");
+  // A manager sees which account's options are asked for.
+  if (context.role == 1) AddAccountBox();
   QHBoxLayout* layout = StripLayout();
   QObject::connect(AddButton(Strip(), layout, 1291, "查询"), &QPushButton::clicked, this, [this] { Query(); });
   QObject::connect(AddButton(Strip(), layout, 1292, "提交放弃执行申请"), &QPushButton::clicked, this,
@@ -155,6 +166,7 @@ CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const ui::ViewContext& c
 }
 
 void CTqOptionsExercise::OnInitialUpdate() {
+  Grid().SetColumnVisible(abandon_column::kAccount, Context().role == 1);
   if (ui::ViewReceivers* receivers = Context().receivers) {
     receivers->SetAsyncReceiver(client::kQueryOptionsExerciseTag, [this](const backend::RequestRecord& record) {
       // The rows are the options of the account answered, whichever was
@@ -171,26 +183,22 @@ void CTqOptionsExercise::InitGridParams() {
   gridStateName_ = "OtherQryOptionsExerciseGridState";
 }
 
-void CTqOptionsExercise::InitColumns() {
-  columns_ = {{"合约", 110},         {"买持仓量", 100},     {"卖持仓量", 100},     {"建议放弃量", 110},
-              {"最大可放弃量", 110}, {"已申请放弃量", 110}, {"预测执行盈亏", 120}, {"预测交割结算价", 120},
-              {"交易编码", 100},     {"交易所", 80}};
-}
+void CTqOptionsExercise::InitColumns() { columns_ = AbandonableColumns(); }
 
 void CTqOptionsExercise::Query() {
   std::string customerNo;
-  if (!ChosenCustomer(customerNo)) return;
+  if (!AccountShown(customerNo)) return;
   std::string message;
   if (client::QueryOptionsExercise(customerNo, message)) return;
   ShowMessage(message, "错误");
   Output(client::kNoticeLine, message);
 }
 
-Cells CTqOptionsExercise::CellsOf(const AbandonableOptionRecord& record) const {
+Cells CTqOptionsExercise::CellsOf(std::string_view account, const AbandonableOptionRecord& record) const {
   engine::COperationEngine* engine = Context().engine;
   const double tick =
       engine == nullptr ? 1.0 : engine::GetPriceTick(*engine, record.members[abandon_member::kContract]);
-  return AbandonableCells(record, engine::PriceDecimals(tick));
+  return AbandonableCells(account, record, engine::PriceDecimals(tick));
 }
 
 void CTqOptionsExercise::ShowAbandonableOptions(const std::vector<AbandonableOptionRecord>& records) {
@@ -201,7 +209,7 @@ void CTqOptionsExercise::ShowAbandonableOptions(const std::vector<AbandonableOpt
     return;
   }
   std::vector<Cells> rows;
-  for (const AbandonableOptionRecord& record : records) rows.push_back(CellsOf(record));
+  for (const AbandonableOptionRecord& record : records) rows.push_back(CellsOf(rowsCustomer_, record));
   ShowRows(rows);
 }
 
@@ -225,9 +233,11 @@ void CTqOptionsExercise::OnGridDblClk(const ui::GridMouse& mouse) {
 void CTqOptionsExercise::SubmitAbandon() {
   const std::optional<ui::RowId> id = Grid().SelectedRow();
   if (!id) return;
-  AbandonableOptionRecord record = AbandonableRecordFromCells(CellsOfRow(Rows(), *id));
-  COptionsExerciseConfirmDlg dialog(this, rowsCustomer_, record, Context().output);
-  if (dialog.exec() == QDialog::Accepted) Rows().UpdateRow(*id, RowOf(CellsOf(record)));
+  const Cells cells = CellsOfRow(Rows(), *id);
+  const std::string account = cells.at(abandon_column::kAccount);
+  AbandonableOptionRecord record = AbandonableRecordFromCells(cells);
+  COptionsExerciseConfirmDlg dialog(this, account, record, Context().output, Context().role == 1);
+  if (dialog.exec() == QDialog::Accepted) Rows().UpdateRow(*id, RowOf(CellsOf(account, record)));
 }
 
 // --- Exercise applications
@@ -235,8 +245,11 @@ void CTqOptionsExercise::SubmitAbandon() {
 CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 183),
       contract_(new gridctl::CTqContractEdit(Strip())),
-      quantity_(new gridctl::CTqEditPrice(Strip())) {
+      quantity_(new gridctl::CTqEdit(Strip())) {
   setObjectName("CTqOptionsExerciseApply");
+  // A manager sees the account an application goes for: the picked row's,
+  // or the one chosen in the box.
+  if (context.role == 1) AddAccountBox();
   ui::SetControlId(contract_, 1293);
   ui::SetControlId(quantity_, 1294);
   QFont font = ui::FontOf("Tahoma", 10);
@@ -257,7 +270,6 @@ CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::View
   QObject::connect(AddButton(Strip(), layout, 1314, "清空"), &QPushButton::clicked, this, [this] {
     contract_->clear();
     quantity_->clear();
-    taken_ = {};
   });
   layout->addStretch(1);
   Grid().viewport()->installEventFilter(this);
@@ -265,7 +277,7 @@ CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::View
 
 void CTqOptionsExerciseApply::OnInitialUpdate() {
   Grid().SetColumnVisible(apply_column::kAccount, Context().role == 1);
-  quantity_->CreateSpinButton(1, kMaxLots, 1);
+  quantity_->CreateSpinButton(1, kMostExerciseLots, 1);
   contract_->CreateDropDowns();
   engine::COperationEngine* engine = Context().engine;
   ExerciseApplySources sources;
@@ -322,7 +334,7 @@ void CTqOptionsExerciseApply::TakeSelectedRow() {
   const std::optional<ui::RowId> id = Grid().SelectedRow();
   const ui::GridRow* row = id ? Rows().Row(*id) : nullptr;
   if (row == nullptr) return;
-  taken_ = {std::string(row->Text(apply_column::kAccount)), std::string(row->Text(apply_column::kContract))};
+  ShowAccount(row->Text(apply_column::kAccount));
   contract_->setText(ui::FromGbk(row->Text(apply_column::kContract)));
   quantity_->setText(ui::FromGbk(row->Text(apply_column::kPosition)));
 }
@@ -330,8 +342,8 @@ void CTqOptionsExerciseApply::TakeSelectedRow() {
 void CTqOptionsExerciseApply::Send(std::string_view type) {
   engine::COperationEngine* engine = Context().engine;
   const std::string contract = ui::ToGbk(contract_->text());
-  const std::string quantity = ui::ToGbk(quantity_->text());
-  const std::string problems = CheckExerciseInput(contract, quantity, [&](std::string& error) {
+  const std::string typed = ui::ToGbk(quantity_->text());
+  const std::string problems = CheckExerciseInput(contract, typed, [&](std::string& error) {
     for (int position = 0; position < Rows().ShownRowCount(); ++position) {
       if (Rows().ShownText(position, apply_column::kContract) == contract) return true;
     }
@@ -342,10 +354,9 @@ void CTqOptionsExerciseApply::Send(std::string_view type) {
     ShowMessage(problems, "提示");
     return;
   }
-  // The account of the row taken into the edits while they hold its
-  // contract, else the account chosen in the order form.
+  const std::string quantity = std::to_string(gridctl::ReadLots(typed, kMostExerciseLots).lots);
   std::string customerNo;
-  if (!ChosenCustomer(customerNo, contract == taken_.contract ? taken_.account : std::string_view())) return;
+  if (!AccountShown(customerNo)) return;
   client::ContractTradingCode code;
   std::string message;
   if (!client::GetContractTradingCode(customerNo, contract, "0", code, message)) {

@@ -1,5 +1,7 @@
 #include "tradeviews/views/query_form_view.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "backend/account_table.h"
@@ -8,6 +10,7 @@
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
+#include "ui/gbk_text.h"
 #include "ui/grid_export_dialog.h"
 #include "ui/message_box.h"
 #include "ui/order_form.h"
@@ -115,6 +118,47 @@ bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo, std::string_vi
     return false;
   }
   return true;
+}
+
+QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
+  accountBox_ = new QComboBox(strip_);
+  ui::SetControlId(accountBox_, controlId);
+  accountBox_->setMinimumWidth(100);
+  stripLayout_->addWidget(new QLabel(ui::FromGbk("交易帐号"), strip_));
+  stripLayout_->addWidget(accountBox_);
+  const auto list = [box = accountBox_, manager = context_.role == 1] {
+    std::vector<backend::AccountKey> keys;
+    backend::TheAccountTable().GetAccountList(keys);
+    const QString chosen = box->currentText();
+    box->clear();
+    for (const backend::AccountKey& key : keys) box->addItem(ui::FromGbk(engine::Text(key.customerNo)));
+    if (manager) box->setCurrentIndex(box->findText(chosen));
+  };
+  list();
+  if (context_.receivers != nullptr) {
+    context_.receivers->AddContractsReadyListener([box = QPointer<QComboBox>(accountBox_), list] {
+      if (box) list();
+    });
+  }
+  return accountBox_;
+}
+
+std::string CTQOtherQryBaseView::BoxAccount() const {
+  return accountBox_ == nullptr ? std::string() : ui::ToGbk(accountBox_->currentText());
+}
+
+void CTQOtherQryBaseView::ShowAccount(std::string_view account) {
+  if (accountBox_ == nullptr) return;
+  if (const int index = accountBox_->findText(ui::FromGbk(account)); index >= 0) accountBox_->setCurrentIndex(index);
+}
+
+bool CTQOtherQryBaseView::AccountShown(std::string& customerNo) {
+  if (context_.role != 1) return ChosenCustomer(customerNo);
+  customerNo = BoxAccount();
+  if (!customerNo.empty()) return true;
+  ShowMessage("请选择交易帐号！");
+  if (accountBox_ != nullptr) accountBox_->setFocus();
+  return false;
 }
 
 std::string CTQOtherQryBaseView::AnsweredCustomer(const backend::RequestRecord& record) {

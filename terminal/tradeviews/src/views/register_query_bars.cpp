@@ -1,7 +1,9 @@
 #include "tradeviews/views/register_query_bars.h"
 
 #include <QPointer>
+#include <vector>
 
+#include "engine/table_catalogue.h"
 #include "tradeviews/model/client_bar_services.h"
 #include "tradeviews/views/query_bars.h"
 #include "ui/view_receivers.h"
@@ -12,10 +14,11 @@ namespace {
 // A bar of the running terminal that follows its engine table. The frame's
 // receivers may outlive the bar: a bar that is gone hears nothing.
 template <class Bar>
-void RegisterTableBar(ui::ViewFactories& factories, int barId, int tableId) {
-  factories.SetBarFactory(barId, [tableId](QWidget* parent, const ui::ViewContext& context) -> QWidget* {
+void RegisterTableBar(ui::ViewFactories& factories, int barId, std::vector<int> tableIds) {
+  factories.SetBarFactory(barId, [tableIds](QWidget* parent, const ui::ViewContext& context) -> QWidget* {
     auto* bar = new Bar(parent, context, std::make_unique<ClientBarServices>(context));
-    if (context.receivers != nullptr) {
+    if (context.receivers == nullptr) return bar;
+    for (const int tableId : tableIds) {
       context.receivers->AddTableReceiver(tableId,
                                           [guard = QPointer<Bar>(bar)](const engine::TableChangeRecord& record) {
                                             if (guard) guard->OnTableChanged(record);
@@ -28,10 +31,12 @@ void RegisterTableBar(ui::ViewFactories& factories, int barId, int tableId) {
 }  // namespace
 
 void RegisterQueryBars(ui::ViewFactories& factories) {
-  RegisterTableBar<CTQDoneReturnViewBar>(factories, kTradeBarId, kTradeTable);
-  RegisterTableBar<CTQEntrustReturnViewBar>(factories, kOrderBarId, kOrderTable);
-  RegisterTableBar<CTQFundQueryViewBar>(factories, kFundBarId, kFundTable);
-  RegisterTableBar<CTQPositionQueryViewBar>(factories, kPositionBarId, kPositionTable);
+  RegisterTableBar<CTQDoneReturnViewBar>(factories, kTradeBarId, {kTradeTable});
+  RegisterTableBar<CTQEntrustReturnViewBar>(factories, kOrderBarId, {kOrderTable});
+  RegisterTableBar<CTQFundQueryViewBar>(factories, kFundBarId, {kFundTable});
+  // The applied lots of an option move what its positions may close.
+  RegisterTableBar<CTQPositionQueryViewBar>(factories, kPositionBarId,
+                                            {kPositionTable, engine::table_id::kExercisableQuantities});
   factories.SetBarFactory(kContractBarId, [](QWidget* parent, const ui::ViewContext& context) -> QWidget* {
     auto* bar = new CTQContractQueryViewBar(parent, context, std::make_unique<ClientBarServices>(context));
     if (context.receivers != nullptr) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QDockWidget>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "../support/row_layout_checks.h"
@@ -168,20 +170,21 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     return ui::ToGbk(static_cast<QLineEdit*>(view->Control(C::kPrice))->text());
   }
   // Answers the next message box with OK, after a picture of it over the
-  // frame; its text.
+  // frame (unless no picture is named); its text.
   static std::shared_ptr<std::string> AnswerTheBox(QWidget* frame, std::string picture) {
     auto text = std::make_shared<std::string>();
     ui::testing::WhenShown("MessageBox", [=](QWidget* box) {
       *text = ui::testing::BoxText(static_cast<QMessageBox*>(box));
-      ui::testing::SaveScreenshot(std::vector<QWidget*>{frame, box}, picture);
+      if (!picture.empty()) ui::testing::SaveScreenshot(std::vector<QWidget*>{frame, box}, picture);
       ui::testing::PressBoxButton(static_cast<QMessageBox*>(box), ui::Answer::kOk);
     });
     return text;
   }
-  bool OrderRequestsSent() const {
+  bool OrderRequestsSent() const { return OrderRequestCount() > 0; }
+  std::size_t OrderRequestCount() const {
     const std::vector<simbackend::ReceivedRequest> requests = server_->Requests();
-    return std::any_of(requests.begin(), requests.end(),
-                       [](const simbackend::ReceivedRequest& request) { return request.function == 5011; });
+    return static_cast<std::size_t>(
+        std::count_if(requests.begin(), requests.end(), [](const auto& request) { return request.function == 5011; }));
   }
 };
 
@@ -313,6 +316,61 @@ TEST_F(OrderDockInTheTerminal, AStopOrderGoesOutWithItsTriggerOnlyWhereTheExchan
   frame->CloseFromTray();
 }
 
+// The lots of a buy of cu2701 that no panel style may read as another
+// number: each typed and pasted stays in the edit as it is, "确定" refuses it
+// with the reason, and nothing of it reaches the back end, which receives
+// the one good order sent after them all.
+TEST_F(OrderDockInTheTerminal, LotsThatAreNoWholeNumberStayAsGivenAndAreRefusedInEveryStyle) {
+  shell::CQuentaraApp terminal;
+  CTqBasicOrderView* row = PanelInFront(terminal);
+  ASSERT_NE(row, nullptr);
+  shell::CMainFrame* frame = terminal.Frame();
+  std::vector<std::unique_ptr<CTqDockableOrder>> others;
+  std::vector<CTqBasicOrderView*> panels{row};
+  for (const int style : {2, 4}) {
+    auto& dock = others.emplace_back(std::make_unique<CTqDockableOrder>(nullptr, frame->Views(), style));
+    dock->resize(style == 2 ? QSize(320, 220) : QSize(240, 420));
+    dock->show();
+    dock->View()->ReloadContracts();
+    panels.push_back(dock->View());
+  }
+  server_->ClearRequests();
+  const char* const kNotLots[] = {"1.5", "0.5", "1,5", "2e1", "-2"};
+  for (CTqBasicOrderView* panel : panels) {
+    SCOPED_TRACE(static_cast<int>(panel->Style()));
+    ChooseContract(panel, "cu2701");
+    TypeInto(panel, C::kPrice, kWaitingPrice);
+    auto* lots = qobject_cast<QLineEdit*>(panel->Control(C::kVolume));
+    for (const char* text : kNotLots) {
+      for (const bool pasted : {false, true}) {
+        SCOPED_TRACE(std::string(text) + (pasted ? " pasted" : " typed"));
+        if (pasted) {
+          FocusOn(panel, C::kVolume);
+          lots->selectAll();
+          QApplication::clipboard()->setText(QString::fromLatin1(text));
+          QTest::keyClick(lots, Qt::Key_V, Qt::ControlModifier);
+        } else {
+          TypeInto(panel, C::kVolume, text);
+        }
+        EXPECT_EQ(ui::ToGbk(lots->text()), text);
+        const bool pictured = panel == row && !pasted && std::string_view(text) == kNotLots[0];
+        const std::string picture = pictured ? "lots_not_whole_refused" : "";
+        std::shared_ptr<std::string> refusal = AnswerTheBox(panel->window(), picture);
+        QTest::mouseClick(panel->Control(C::kSend), Qt::LeftButton);
+        ASSERT_TRUE(ui::testing::WaitUntil([&] { return !refusal->empty(); }));
+        EXPECT_EQ(*refusal, "委托手数必须是大于零的整数!\n");
+        EXPECT_EQ(ui::ToGbk(lots->text()), text) << "the refusal keeps what was given";
+      }
+    }
+  }
+  TypeInto(row, C::kVolume, "1");
+  QTest::mouseClick(row->Control(C::kSend), Qt::LeftButton);
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 1; }, std::chrono::seconds(30)));
+  EXPECT_EQ(NewOrders()[0].lots, 1);
+  EXPECT_EQ(OrderRequestCount(), 1u);
+  frame->CloseFromTray();
+}
+
 // A price type keeps its own price and rules across a change of contract,
 // so the panel always sends what it shows: a market order chosen on m2705
 // goes out for c2705 at the market; a stop type chosen on 大商所 goes back
@@ -360,6 +418,65 @@ TEST_F(OrderDockInTheTerminal, APriceTypeChosenBeforeTheContractKeepsItsPriceAnd
   EXPECT_EQ(NewOrders()[1].priceType, "0");
   EXPECT_EQ(NewOrders()[1].price, "5800");
   frame->CloseFromTray();
+}
+
+// 郑商所 takes no stop or take-profit order: each of the four types goes
+// back to a limit order there, and says so once, whether it is chosen by
+// its digit, in the list of types, or chosen on 大商所 before a contract of
+// 郑商所 (a future or an option) is typed.
+TEST_F(OrderDockInTheTerminal, EveryTriggeredTypeFallsBackToLimitOnTheZhengzhouExchangeSayingWhyOnce) {
+  shell::CQuentaraApp terminal;
+  CTqBasicOrderView* view = PanelInFront(terminal);
+  ASSERT_NE(view, nullptr);
+  auto* types = static_cast<QComboBox*>(view->Control(C::kPriceType));
+  // Each way to choose the type of the item number on a contract of 郑商所.
+  const struct {
+    const char* way;
+    std::function<void(int)> choose;
+  } ways[] = {
+      {"digit",
+       [&](int number) {
+         ChooseContract(view, "SR705");
+         PressIn(view, C::kPriceType, static_cast<Qt::Key>(Qt::Key_0 + number));
+       }},
+      {"digit on an option",
+       [&](int number) {
+         ChooseContract(view, "SR705C5900");
+         PressIn(view, C::kPriceType, static_cast<Qt::Key>(Qt::Key_0 + number));
+       }},
+      {"list",
+       [&](int number) {
+         ChooseContract(view, "SR705");
+         PressIn(view, C::kPriceType, Qt::Key_1);
+         // Dropped down as a click on its arrow drops it, then walked with
+         // the keys.
+         FocusOn(view, C::kPriceType);
+         types->showPopup();
+         ASSERT_TRUE(ui::testing::WaitUntil([&] { return types->view()->isVisible(); }));
+         for (int item = 1; item < number; ++item) QTest::keyClick(types->view(), Qt::Key_Down);
+         QTest::keyClick(types->view(), Qt::Key_Return);
+       }},
+      {"contract after",
+       [&](int number) {
+         ChooseContract(view, "m2705");
+         PressIn(view, C::kPriceType, static_cast<Qt::Key>(Qt::Key_0 + number));
+         ASSERT_EQ(NumberBeforeDash(PriceTypeShown(view)), number);
+         ChooseContract(view, "SR705");
+       }},
+  };
+  for (const auto& way : ways) {
+    for (int number = 3; number <= 6; ++number) {
+      SCOPED_TRACE(std::string(way.way) + " " + std::to_string(number));
+      std::vector<std::string> said;
+      ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { said.push_back(text); });
+      way.choose(number);
+      ui::testing::CancelWatches();
+      EXPECT_EQ(said, std::vector<std::string>{"郑商所不接受定单类型“" + PriceTypeItems()[number - 1] +
+                                               "”，已改为“1-限价”。"});
+      EXPECT_EQ(PriceTypeShown(view), "1-限价");
+    }
+  }
+  terminal.Frame()->CloseFromTray();
 }
 
 // The back end's refusal of an order just sent from the panel shows in a

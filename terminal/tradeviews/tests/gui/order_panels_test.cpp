@@ -469,8 +469,10 @@ TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
   EXPECT_EQ(shown, "委托价格：71230.不合法!\n");
   EXPECT_TRUE(services_.submitted.empty());
 
-  // A sixth digit of lots is dropped without a box, the five shown whole,
-  // and the keys typed on land where they are typed: Enter, then the price.
+  // Six digits of lots stay as typed, without a box as they are typed, and
+  // the keys typed on land where they are typed: Enter, then the price. The
+  // order is refused with the reason, never cut to five digits; the edit
+  // shows the five an order takes whole.
   std::vector<std::string> boxes;
   ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { boxes.push_back(text); });
   retype(C::kPrice, "");
@@ -478,9 +480,12 @@ TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
   Key(Qt::Key_Return);
   Type("3200");
   EXPECT_EQ(Focused(), C::kPrice);
-  EXPECT_EQ(TextOf(C::kVolume), "75800");
+  EXPECT_EQ(TextOf(C::kVolume), "758001");
   EXPECT_EQ(TextOf(C::kPrice), "3200");
   EXPECT_EQ(boxes, Texts{});
+  view->SendNormalOrder();
+  EXPECT_EQ(boxes, Texts{"委托手数不能大于99999!\n"});
+  EXPECT_TRUE(services_.submitted.empty());
   ui::testing::CancelWatches();
   auto* volume = static_cast<QLineEdit*>(view->Control(C::kVolume));
   EXPECT_GE(volume->contentsRect().width(), volume->fontMetrics().horizontalAdvance("75800"));

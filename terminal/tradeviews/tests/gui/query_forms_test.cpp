@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -149,6 +150,18 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// 20001 holds two lots of this put before the market opens; 20002 is
+// given three of it.
+constexpr const char* kPutOf20001 = "position|20001|dce  |m2705-P-2900|0|0|2 |35.5  |20261208|71003|\n";
+constexpr const char* kPutOf20002 = "position|20002|dce  |m2705-P-2900|0|0|3 |35.5  |20261208|72004|\n";
+
+// The shown position of the account's row of that put in the exercise
+// application view; -1 while it has none.
+int PutRow(CTQOtherQryBaseView* apply, const char* account) {
+  return PositionOf(
+      apply, {{tradeviews::apply_column::kAccount, account}, {tradeviews::apply_column::kContract, "m2705-P-2900"}});
+}
+
 class QueryFormsSession : public shell::testing::TerminalSession {
  protected:
   // The demo back end with the options of one series exercised today, so
@@ -168,12 +181,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
 
   // Replaces a text of a data file; false when the file does not hold it.
   bool EditData(const std::string& file, const std::string& from, const std::string& to) const {
-    std::string text = ReadFile(Data() / file);
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) return false;
-    text.replace(at, from.size(), to);
-    std::ofstream(Data() / file, std::ios::binary) << text;
-    return true;
+    return shell::testing::ReplaceInFile(Data() / file, from, to);
   }
 
   // The back end afresh on the edited data, where the terminal looks for it.
@@ -196,6 +204,23 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   CMainFrame* StartAsManager(shell::CQuentaraApp& terminal) {
     if (!shell::testing::StartLoggedIn(terminal, shell::testing::kDemoManager)) return nullptr;
     return ReadyFrame(terminal);
+  }
+
+  // The manager logged in with the put held by both of its accounts, whose
+  // rows the exercise application view shows; its frame.
+  CMainFrame* StartAsManagerHoldingThePut(shell::CQuentaraApp& terminal) {
+    if (!EditData("accounts.txt", kPutOf20001, std::string(kPutOf20001) + kPutOf20002)) return nullptr;
+    Restart();
+    CMainFrame* frame = StartAsManager(terminal);
+    auto* apply = frame == nullptr
+                      ? nullptr
+                      : ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
+    if (apply == nullptr ||
+        !ui::testing::WaitUntil([&] { return PutRow(apply, "20001") >= 0 && PutRow(apply, "20002") >= 0; },
+                                kAnswerWait)) {
+      return nullptr;
+    }
+    return frame;
   }
 
   // The customer number (parameter 3) of each request of the function the
@@ -344,8 +369,10 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   ASSERT_NE(abandon, nullptr);
   Click(abandon, 1291);
   ASSERT_TRUE(WaitForRows(abandon));
-  EXPECT_EQ(Cell(abandon, 0, 0), "m2705-C-3000");
-  EXPECT_EQ(Cell(abandon, 0, 1), "7");  // five before the market opened, two bought today
+  EXPECT_EQ(Cell(abandon, 0, tradeviews::abandon_column::kContract), "m2705-C-3000");
+  // Five before the market opened, two bought today.
+  EXPECT_EQ(Cell(abandon, 0, tradeviews::abandon_column::kBuyPosition), "7");
+  EXPECT_TRUE(abandon->Grid().isColumnHidden(tradeviews::abandon_column::kAccount));
   Screenshot(frame, shell::bar::kAbandonableOptions, "query_abandonable");
   Close(terminal);
 }
@@ -358,7 +385,7 @@ TEST_F(QueryFormsSession, AnAbandonIsConfirmedWithinTheLargestQuantity) {
   ASSERT_NE(abandon, nullptr);
   Click(abandon, 1291);
   ASSERT_TRUE(WaitForRows(abandon));
-  ASSERT_EQ(Cell(abandon, 0, 4), "7");  // the largest abandonable quantity
+  ASSERT_EQ(Cell(abandon, 0, tradeviews::abandon_column::kLargest), "7");
   abandon->Grid().selectRow(0);
 
   std::string refused;
@@ -381,8 +408,8 @@ TEST_F(QueryFormsSession, AnAbandonIsConfirmedWithinTheLargestQuantity) {
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(refused, "输入数值无效，请输入0-最大放弃量之间的数值");
   // The row shows the application as the back end took it.
-  EXPECT_EQ(Cell(abandon, 0, 5), "2");
-  EXPECT_EQ(Cell(abandon, 0, 0), "m2705-C-3000");
+  EXPECT_EQ(Cell(abandon, 0, tradeviews::abandon_column::kApplied), "2");
+  EXPECT_EQ(Cell(abandon, 0, tradeviews::abandon_column::kContract), "m2705-C-3000");
   Screenshot(frame, shell::bar::kAbandonableOptions, "query_abandoned");
   Close(terminal);
 }
@@ -439,6 +466,64 @@ TEST_F(QueryFormsSession, AnExerciseOrderIsSentAndCancelled) {
   EXPECT_TRUE(ui::testing::WaitUntil(
       [&] { return Cell(apply, row, tradeviews::apply_column::kAppliedExercise) == "0"; }, kAnswerWait));
   Screenshot(frame, shell::bar::kExerciseOrders, "query_exercise_cancelled");
+  Close(terminal);
+}
+
+// Lots applied for exercise are the exchange's until the application is
+// cancelled: the order panel's 可平 of a sale and the position bar's 可用
+// leave them out (the back end refuses a close of them), and have them
+// back after the cancel.
+TEST_F(QueryFormsSession, LotsAppliedForExerciseAreNotClosableUntilTheApplicationIsCancelled) {
+  namespace apply_column = tradeviews::apply_column;
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = Start(terminal);
+  ASSERT_NE(frame, nullptr);
+  auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
+  auto* orders = ViewOf<tradeviews::CTqOptionsExerciseOrders>(frame, shell::bar::kExerciseOrders);
+  auto* panel = dynamic_cast<tradeviews::CTqRowOrderView*>(OrderPanel(frame));
+  auto* positions = frame->BarContent(shell::bar::kPosition)->findChild<ui::CFilterGridCtrl*>();
+  ASSERT_NE(apply, nullptr);
+  ASSERT_NE(orders, nullptr);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(positions, nullptr);
+  ASSERT_TRUE(WaitForRows(apply, 3));
+  const int row = PositionOf(apply, {{apply_column::kContract, "m2705-C-3000"}});
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(Cell(apply, row, apply_column::kPosition), "7");
+
+  // A sale to close the option in the order panel, and its position's row.
+  order_module::OrderRecord sale{};
+  engine::SetText(sale.contractCode, "m2705-C-3000");
+  engine::SetText(sale.buySell, "1");
+  engine::SetText(sale.openClose, "1");
+  ASSERT_TRUE(panel->FillFromOrderRecord(sale));
+  const auto closable = [&] { return panel->VolumeLabelTexts()[0]; };
+  // The bar's columns: 交易账号, 合约, 买卖, 持仓, 可用.
+  const auto available = [&] {
+    const auto text = [&](int position, int column) {
+      return ui::ToGbk(positions->model()->index(position, column).data().toString());
+    };
+    for (int position = 0; position < positions->model()->rowCount(); ++position) {
+      if (text(position, 1) == "m2705-C-3000" && text(position, 2) == "买入") return text(position, 4);
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return closable() == "可平：7" && available() == "7"; }, kAnswerWait));
+
+  ClickCell(apply, row, apply_column::kContract);
+  ui::FindControl<QLineEdit>(apply, 1294)->setText("2");
+  Click(apply, 1312);
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "期权申请执行委托单发送成功，[10001]买入|投机|2|委托单号="));
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return closable() == "可平：5" && available() == "5"; }, kAnswerWait))
+      << closable() << " " << available();
+  frame->ShowBar(shell::bar::kPosition, true);
+  ui::testing::SaveScreenshot(frame, "closable_after_an_exercise_application");
+
+  ASSERT_TRUE(WaitForRows(orders));
+  orders->Grid().selectRow(0);
+  Click(orders, 1317);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return closable() == "可平：7" && available() == "7"; }, kAnswerWait))
+      << closable() << " " << available();
   Close(terminal);
 }
 
@@ -536,7 +621,7 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   Screenshot(frame, shell::bar::kFundAllocate, "query_fund_allocate");
 
   // A contract typed into the exercise application, with no row taken and
-  // no account chosen in the order panel: the manager is asked for one
+  // no account chosen in its account box: the manager is asked for one
   // (the management customer itself holds no option), nothing is sent.
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   ASSERT_NE(apply, nullptr);
@@ -544,7 +629,7 @@ TEST_F(QueryFormsSession, AManagerSetsAnAccountsStatusAndMovesMoney) {
   ui::FindControl<QLineEdit>(apply, 1294)->setText("1");
   ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
   Click(apply, 1312);
-  EXPECT_EQ(said, "请选择一个客户再查询！");
+  EXPECT_EQ(said, "请选择交易帐号！");
   EXPECT_FALSE(shell::testing::WaitForOutputLine(*frame, "期权申请执行委托单", std::chrono::milliseconds(300)));
   Close(terminal);
 }
@@ -604,11 +689,6 @@ TEST_F(QueryFormsSession, TheManagersStatementAndNoticesAreOfTheAccountChosenInT
   Close(terminal);
 }
 
-// 20001 holds two lots of this put before the market opens; 20002 is
-// given three of it.
-constexpr const char* kPutOf20001 = "position|20001|dce  |m2705-P-2900|0|0|2 |35.5  |20261208|71003|\n";
-constexpr const char* kPutOf20002 = "position|20002|dce  |m2705-P-2900|0|0|3 |35.5  |20261208|72004|\n";
-
 // Two of the manager's accounts hold one option: each row of both lists
 // names its account, and the exercise, the abandonment and the cancel act
 // for the account of the row.
@@ -617,10 +697,8 @@ TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheR
   namespace order_column = tradeviews::order_column;
   constexpr int kExerciseOrder = 5240;
   constexpr int kExerciseCancel = 5241;
-  ASSERT_TRUE(EditData("accounts.txt", kPutOf20001, std::string(kPutOf20001) + kPutOf20002));
-  Restart();
   shell::CQuentaraApp terminal;
-  CMainFrame* frame = StartAsManager(terminal);
+  CMainFrame* frame = StartAsManagerHoldingThePut(terminal);
   ASSERT_NE(frame, nullptr);
   auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
   auto* orders = ViewOf<tradeviews::CTqOptionsExerciseOrders>(frame, shell::bar::kExerciseOrders);
@@ -628,10 +706,7 @@ TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheR
   ASSERT_NE(orders, nullptr);
   EXPECT_FALSE(apply->Grid().isColumnHidden(apply_column::kAccount));
   EXPECT_FALSE(orders->Grid().isColumnHidden(order_column::kAccount));
-  const auto putRow = [&](const char* account) {
-    return PositionOf(apply, {{apply_column::kAccount, account}, {apply_column::kContract, "m2705-P-2900"}});
-  };
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return putRow("20001") >= 0 && putRow("20002") >= 0; }, kAnswerWait));
+  const auto putRow = [&](const char* account) { return PutRow(apply, account); };
   EXPECT_EQ(Cell(apply, putRow("20001"), apply_column::kPosition), "2");
   EXPECT_EQ(Cell(apply, putRow("20002"), apply_column::kPosition), "3");
 
@@ -690,43 +765,118 @@ TEST_F(QueryFormsSession, AManagerExercisesAbandonsAndCancelsForTheAccountOfTheR
 }
 
 // The options a manager may abandon are those of the account chosen in the
-// order panel, and the abandonment is applied for that account.
-TEST_F(QueryFormsSession, TheManagersAbandonableOptionsAreOfTheAccountChosenInTheOrderPanel) {
+// view's own account box, and the abandonment is applied for the account
+// of the row, which the confirmation names; with no account chosen nothing
+// is asked.
+TEST_F(QueryFormsSession, TheManagersAbandonableOptionsAreOfTheAccountShownInTheView) {
+  namespace column = tradeviews::abandon_column;
   constexpr int kAbandonableQuery = 5244;
   constexpr int kAbandonApplication = 5243;
   shell::CQuentaraApp terminal;
   CMainFrame* frame = StartAsManager(terminal);
   ASSERT_NE(frame, nullptr);
-  QComboBox* customer = PanelCustomer(frame);
-  ASSERT_NE(customer, nullptr);
   auto* abandon = ViewOf<tradeviews::CTqOptionsExercise>(frame, shell::bar::kAbandonableOptions);
   ASSERT_NE(abandon, nullptr);
+  auto* account = ui::FindControl<QComboBox>(abandon, tradeviews::kAccountBoxId);
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(account->currentIndex(), -1);
+  EXPECT_FALSE(abandon->Grid().isColumnHidden(column::kAccount));
   server_->ClearRequests();
-  customer->setCurrentIndex(customer->findText("20001"));
+  std::string said;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+  Click(abandon, 1291);
+  EXPECT_EQ(said, "请选择交易帐号！");
+
+  account->setCurrentIndex(account->findText("20001"));
   Click(abandon, 1291);
   ASSERT_TRUE(WaitForRows(abandon));
   EXPECT_EQ(CustomersAsked(kAbandonableQuery), std::vector<std::string>{"20001"});
   ASSERT_EQ(abandon->Rows().ShownRowCount(), 1);
-  EXPECT_EQ(Cell(abandon, 0, 0), "m2705-P-2900");
-  EXPECT_EQ(Cell(abandon, 0, 1), "2");
+  EXPECT_EQ(Cell(abandon, 0, column::kAccount), "20001");
+  EXPECT_EQ(Cell(abandon, 0, column::kContract), "m2705-P-2900");
+  EXPECT_EQ(Cell(abandon, 0, column::kBuyPosition), "2");
 
   // Another account chosen meanwhile: the rows, and so the application,
-  // stay 20001's.
-  customer->setCurrentIndex(customer->findText("20002"));
+  // stay 20001's, as the confirmation says.
+  account->setCurrentIndex(account->findText("20002"));
   abandon->Grid().selectRow(0);
+  std::string named;
   ui::testing::WhenShown("COptionsExerciseConfirmDlg", [&](QWidget* dialog) {
+    if (const auto* shown = dialog->findChild<QLabel*>("account")) named = ui::ToGbk(shown->text());
+    ui::testing::SaveScreenshot(std::vector<QWidget*>{frame, dialog}, "manager_abandon_confirm");
     auto* quantity = ui::FindControl<QLineEdit>(dialog, 1293);
     quantity->clear();
     QTest::keyClicks(quantity, "1");
     Click(dialog, 1309);
   });
   Click(abandon, 1292);
+  EXPECT_EQ(named, "20001");
   EXPECT_EQ(CustomersAsked(kAbandonApplication), std::vector<std::string>{"20001"});
-  EXPECT_EQ(Cell(abandon, 0, 5), "1");  // applied for abandonment
+  EXPECT_EQ(Cell(abandon, 0, column::kApplied), "1");
+  EXPECT_EQ(Cell(abandon, 0, column::kAccount), "20001");
   ASSERT_EQ(server_->Book("20001")->applications.size(), 1u);
   EXPECT_EQ(server_->Book("20001")->applications[0].type, "2");
   EXPECT_TRUE(server_->Book("20002")->applications.empty());
   Screenshot(frame, shell::bar::kAbandonableOptions, "manager_abandonable_of_20001");
+  Close(terminal);
+}
+
+// The manager picks 20001's row, clears the input area and types the
+// contract of an abandonment while the order panel is on 20002: the input
+// area shows the account it goes for, the row's, and the back end's
+// confirmation in the output pane names it. With no account shown nothing
+// goes out; an account chosen in the box is the one it goes for.
+TEST_F(QueryFormsSession, AManagersApplicationGoesForTheAccountItsInputAreaShows) {
+  namespace apply_column = tradeviews::apply_column;
+  constexpr int kExerciseOrder = 5240;
+  shell::CQuentaraApp terminal;
+  CMainFrame* frame = StartAsManagerHoldingThePut(terminal);
+  ASSERT_NE(frame, nullptr);
+  QComboBox* panelCustomer = PanelCustomer(frame);
+  ASSERT_NE(panelCustomer, nullptr);
+  panelCustomer->setCurrentIndex(panelCustomer->findText("20002"));
+  auto* apply = ViewOf<tradeviews::CTqOptionsExerciseApply>(frame, shell::bar::kExercisableOptions);
+  ASSERT_NE(apply, nullptr);
+  auto* account = ui::FindControl<QComboBox>(apply, tradeviews::kAccountBoxId);
+  ASSERT_NE(account, nullptr);
+  auto* contract = ui::FindControl<QLineEdit>(apply, 1293);
+  auto* quantity = ui::FindControl<QLineEdit>(apply, 1294);
+  const auto typeAbandonment = [&] {
+    Click(apply, 1314);
+    contract->setFocus();
+    QTest::keyClicks(contract, "m2705-P-2900");
+    quantity->setFocus();
+    QTest::keyClicks(quantity, "1");
+    Click(apply, 1313);
+  };
+  server_->ClearRequests();
+
+  // No account shown: the manager is asked for one.
+  std::string said;
+  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { said = text; });
+  typeAbandonment();
+  EXPECT_EQ(said, "请选择交易帐号！");
+
+  // The row picked shows its account, which the clear leaves.
+  ClickCell(apply, PutRow(apply, "20001"), apply_column::kContract);
+  EXPECT_EQ(ui::ToGbk(account->currentText()), "20001");
+  typeAbandonment();
+  EXPECT_EQ(ui::ToGbk(account->currentText()), "20001");
+  ASSERT_TRUE(
+      shell::testing::WaitForOutputLine(*frame, "期权申请放弃执行委托单发送成功，[20001]买入|投机|1|委托单号="));
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "执行放弃委托单：[20001]"));
+  EXPECT_FALSE(shell::testing::HasOutputLine(*frame, "执行放弃委托单：[20002]"));
+  Screenshot(frame, shell::bar::kExercisableOptions, "manager_application_for_the_account_shown");
+
+  // Chosen in the box.
+  account->setCurrentIndex(account->findText("20002"));
+  typeAbandonment();
+  ASSERT_TRUE(shell::testing::WaitForOutputLine(*frame, "执行放弃委托单：[20002]"));
+  // Every application that reached the back end, the refused one none.
+  EXPECT_EQ(CustomersAsked(kExerciseOrder), (std::vector<std::string>{"20001", "20002"}));
+  ASSERT_EQ(server_->Book("20001")->applications.size(), 1u);
+  ASSERT_EQ(server_->Book("20002")->applications.size(), 1u);
+  EXPECT_EQ(server_->Book("20002")->applications[0].type, "2");
   Close(terminal);
 }
 

@@ -172,4 +172,24 @@ TEST_F(BarTable, ThePositionBarRemovesExactlyTheDeletedRowAndSkipsWholeTableReco
   EXPECT_EQ(grid_.RowCount(), 2);
 }
 
+// An application for the exercise of a long position's lots takes them out
+// of what the position bar says may be closed, as soon as the engine tells
+// of the lots applied; the positions of other contracts keep theirs.
+TEST_F(BarTable, ThePositionBarTakesLotsAppliedForExerciseOutOfWhatMayBeClosed) {
+  namespace c = position_column;
+  QueryBarTable& bar = Bar(BarTableKind::kPositions, PositionBarLayout());
+  engine.Add(Table::kPositionSummary, Summary({.lots = "7"}));
+  engine.Add(Table::kPositionSummary, Summary({.contract = "m2609", .lots = "2"}));
+  bar.Apply(TableChangeRecord::Reload(kPositionTable));
+  ASSERT_EQ(ShownColumn(grid_, c::kClosable), (std::vector<std::string>{"7", "2"}));
+
+  engine::ExercisableQuantityRow applied = engine_testing::ExercisableQuantity(
+      {.contract = engine_testing::kContract, .key = engine_testing::kSeat, .frozenLotsOfKind1 = "2"});
+  SetText(applied.szFlagSH, "0");
+  engine.Add(Table::kExercisableQuantities, applied);
+  bar.Apply(Change(engine::table_id::kExercisableQuantities, 'i', applied));
+  EXPECT_EQ(ShownColumn(grid_, c::kClosable), (std::vector<std::string>{"5", "2"}));
+  EXPECT_EQ(ShownColumn(grid_, c::kVolume), (std::vector<std::string>{"7", "2"}));
+}
+
 }  // namespace

@@ -45,12 +45,13 @@ TEST(OptionExerciseRows, EachFieldIsCutToItsWidth) {
   EXPECT_EQ(records[0].members[member::kBuyPosition], "1234567");
 }
 
-TEST(AbandonableCells, ProfitWithTwoDecimalsPriceWithTheTicksAndBack) {
+TEST(AbandonableCells, TheAccountThenProfitWithTwoDecimalsPriceWithTheTicksAndBack) {
   const auto record = tradeviews::BuildOptionExerciseRows(*Answer({"A|1|2|Y|1|", kRow}))[0];
-  const tradeviews::Cells cells = tradeviews::AbandonableCells(record, engine::PriceDecimals(0.001));
-  EXPECT_EQ(cells,
-            (tradeviews::Cells{"m2705-C-3000", "5", "0", "0", "5", "0", "1250.00", "3035.500", "01000101", "D"}));
-  EXPECT_EQ(tradeviews::AbandonableCells(record, engine::PriceDecimals(1.0))[7], "3035.50");
+  const tradeviews::Cells cells = tradeviews::AbandonableCells("20002", record, engine::PriceDecimals(0.001));
+  EXPECT_EQ(cells, (tradeviews::Cells{"20002", "m2705-C-3000", "5", "0", "0", "5", "0", "1250.00", "3035.500",
+                                      "01000101", "D"}));
+  EXPECT_EQ(tradeviews::AbandonableCells("20002", record, engine::PriceDecimals(1.0))[8], "3035.50");
+  EXPECT_EQ(cells.size(), tradeviews::AbandonableColumns().size());
   EXPECT_EQ(engine::PriceDecimals(0.5), 2);
 
   const tradeviews::AbandonableOptionRecord back = tradeviews::AbandonableRecordFromCells(cells);
@@ -65,6 +66,7 @@ TEST(AbandonQuantity, OnlyDigitStringsFromZeroToTheLargest) {
   for (const auto& [text, entry] : {std::pair{"0", QuantityEntry::kTaken},
                                     {"5", QuantityEntry::kTaken},
                                     {"005", QuantityEntry::kTaken},
+                                    {" 4", QuantityEntry::kTaken},
                                     {"6", QuantityEntry::kRefused},
                                     {"50", QuantityEntry::kRefused},
                                     {"-1", QuantityEntry::kRefused},
@@ -72,10 +74,12 @@ TEST(AbandonQuantity, OnlyDigitStringsFromZeroToTheLargest) {
                                     {"1.5", QuantityEntry::kRefused},
                                     {"99999999999999999999", QuantityEntry::kRefused},
                                     {"", QuantityEntry::kEmpty}}) {
-    EXPECT_EQ(tradeviews::CheckAbandonQuantity(text, "5"), entry) << text;
+    EXPECT_EQ(tradeviews::CheckAbandonQuantity(text, "5").entry, entry) << text;
   }
-  EXPECT_EQ(tradeviews::CheckAbandonQuantity("0", "0"), QuantityEntry::kTaken);
-  EXPECT_EQ(tradeviews::CheckAbandonQuantity("1", ""), QuantityEntry::kRefused);
+  // The quantity applied for is the number read, written afresh.
+  EXPECT_EQ(tradeviews::CheckAbandonQuantity(" 005", "5").quantity, "5");
+  EXPECT_EQ(tradeviews::CheckAbandonQuantity("0", "0").entry, QuantityEntry::kTaken);
+  EXPECT_EQ(tradeviews::CheckAbandonQuantity("1", "").entry, QuantityEntry::kRefused);
 }
 
 }  // namespace

@@ -37,6 +37,18 @@ TEST(OrderValidation, LotsAndPricesAreCheckedAsTyped) {
       {"cu2105", "0", "71230", "委托手数必须大于1 !\n委托手数第一位不能为0 !\n"},
       {"cu2105", "05", "71230", "委托手数第一位不能为0 !\n"},
       {"cu2105", "", "71230", "委托手数不能为空!\n"},
+      // Lots that are no whole number are refused as typed, never read as
+      // another number ("1.5" is not 15 lots, nor "-2" two).
+      {"cu2105", "1.5", "71230", "委托手数必须是大于零的整数!\n"},
+      {"cu2105", "0.5", "71230", "委托手数必须是大于零的整数!\n"},
+      {"cu2105", "1,5", "71230", "委托手数必须是大于零的整数!\n"},
+      {"cu2105", "2e1", "71230", "委托手数必须是大于零的整数!\n"},
+      {"cu2105", "-2", "71230", "委托手数必须是大于零的整数!\n"},
+      {"cu2105", "2 5", "71230", "委托手数必须是大于零的整数!\n"},
+      {"cu2105", "99999", "71230", ""},
+      {"cu2105", "100000", "71230", "委托手数不能大于99999!\n"},
+      // Longer than the record holds: never cut to a number that passes.
+      {"cu2105", "123456789", "71230", "委托手数不能大于99999!\n"},
       {"cu2105", "2", "", "委托价格不能为空!\n"},
       {"cu2105", "2", "71235", "委托价格不符合最小变动价位!\n"},
       {"IF2103", "2", "3.45", "委托价格不符合最小变动价位!\n"},
@@ -150,7 +162,8 @@ TEST(OrderRecordBuilding, TheRowStyleCodesItsPriceTypeDealAttributeAndTrigger) {
 
 TEST(SendingAnOrder, HandsTheSeventeenTextsToTheSubmissionAndLogsTheAction) {
   FakeOrderServices services;
-  OrderFormInput input = LimitBuy("cu2105", "3", "71230");
+  // Blanks around the lots are no part of them.
+  OrderFormInput input = LimitBuy("cu2105", " 3\t", "71230");
   input.openClose = "1";
   EXPECT_EQ(SendNormalOrder(input, services, false), "");
   ASSERT_EQ(services.submitted.size(), 1u);

@@ -18,11 +18,13 @@ TableChangeRecord ChangeOf(int table, const char* account) {
   return TableChangeRecord::RowChange(table, TableChangeRecord::kUpdate, 1, 0, engine::RowBytes(row));
 }
 
-TEST(PanelFigures, FollowTheAccountsFundsOrdersAndPositionsOnly) {
+TEST(PanelFigures, FollowTheAccountsFundsOrdersPositionsAndAppliedLotsOnly) {
   const std::pair<TableChangeRecord, bool> cases[] = {
       {ChangeOf<engine::FundRow>(table_id::kFunds, "20002"), true},
       {ChangeOf<engine::OrderRow>(table_id::kOrders, "20002"), true},
       {ChangeOf<engine::PositionSummaryRow>(table_id::kPositionSummary, "20002"), true},
+      {ChangeOf<engine::ExercisableQuantityRow>(table_id::kExercisableQuantities, "20002"), true},
+      {ChangeOf<engine::ExercisableQuantityRow>(table_id::kExercisableQuantities, "20001"), false},
       // Another account's rows, and a table that holds no such figures.
       {ChangeOf<engine::FundRow>(table_id::kFunds, "20001"), false},
       {ChangeOf<engine::OrderRow>(table_id::kOrders, "200021"), false},

@@ -1,5 +1,5 @@
 // The option quote board (the model of CTMarketOptionDlg): the option map
-// built once the contracts are downloaded, the series shown in the T grid
+// built from each download of the contracts, the series shown in the T grid
 // (with a quote reference for its underlying futures contract, whose price
 // places the strike at the money), the option shown in the detail panel,
 // the quotes reaching both, and the board's layout. It listens to the quote
@@ -50,9 +50,12 @@ class OptionBoard final : public quotes::CWatchCallback {
   OptionBoard(const OptionBoard&) = delete;
   OptionBoard& operator=(const OptionBoard&) = delete;
 
-  // Builds the option map the first time it has any series and shows the
-  // first series; false (and nothing kept) while the map is empty, so that
-  // the next download of the contracts tries again.
+  // Takes the option map of a download of the contracts. The first map
+  // with any series shows its first series; a later one that differs keeps
+  // the series shown, with the strikes the download brought it, and the
+  // option in the detail panel (the first series shows when the download
+  // no longer lists it). False, nothing changed, for an empty map (the next
+  // download tries again) or one like the map held.
   bool LoadOptionContracts(OptionMap map, ContractCatalogue catalogue);
   bool Loaded() const { return loaded_; }
   const OptionMap& Map() const { return map_; }

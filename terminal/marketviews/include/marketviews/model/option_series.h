@@ -25,11 +25,15 @@ struct OptionContract {
   std::string letter;  // "C" a call, "P" a put
   std::string strike;  // the strike price as the row gives it
   std::string series;  // variety and month: also the underlying futures contract's code
+
+  friend bool operator==(const OptionContract&, const OptionContract&) = default;
 };
 
 struct OptionSeries {
   std::string name;
   std::vector<OptionContract> contracts{};  // in the contract table's order
+
+  friend bool operator==(const OptionSeries&, const OptionSeries&) = default;
 };
 
 // An exchange of the board's exchange list (seats whose first group flag is
@@ -40,6 +44,8 @@ struct OptionExchange {
   std::string abbreviation{};  // "sfe", "dce", "czce", "cffex"
   bool listed = false;         // in the exchange list: the picker shows it
   std::vector<OptionSeries> series{};
+
+  friend bool operator==(const OptionExchange&, const OptionExchange&) = default;
 };
 
 // A group of series in the picker: the series of one exchange whose names
@@ -69,6 +75,8 @@ class OptionMap {
   const OptionSeries* FindSeriesContracts(std::string_view name) const;
   // The exchange a series belongs to.
   const OptionExchange* ExchangeOf(std::string_view seriesName) const;
+
+  friend bool operator==(const OptionMap&, const OptionMap&) = default;
 
  private:
   OptionExchange& ExchangeById(const std::string& id);

@@ -99,6 +99,8 @@ class OptionTRows {
   int ShadedRow() const { return atTheMoney_; }
   std::uint32_t Background(int row, int column) const;
 
+  // The row of a strike as the series lists it; none when it lists none.
+  std::optional<int> RowOfStrike(std::string_view strike) const;
   // The contract of the strike row and the side ("C" or "P"); empty when
   // the series has none.
   std::string CodeAt(int row, std::string_view letter) const;

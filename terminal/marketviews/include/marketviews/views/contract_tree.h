@@ -2,7 +2,9 @@
 // quote board's series combo ("合约树"): exchanges, groups of series that
 // share all but their last character, and the series as leaves. A double
 // click on a series shows it on the board; the picker hides when it loses
-// the focus while the owner keeps it.
+// the focus while the owner keeps it. The owner fills it with the series of
+// each download of the contracts that changed them; showing it fills
+// nothing.
 #pragma once
 
 #include <QTreeWidget>
@@ -20,9 +22,9 @@ class CContractTreeDlg final : public QWidget {
 
   explicit CContractTreeDlg(QWidget* owner);
 
-  // Builds the tree from the map, once; later calls change nothing.
+  // Builds the tree afresh from the map, which outlives the tree (or the
+  // next fill).
   void FillTree(const OptionMap& map);
-  bool Filled() const { return filled_; }
   QTreeWidget& Tree() const { return *tree_; }
 
   // The series the board shows.
@@ -35,7 +37,8 @@ class CContractTreeDlg final : public QWidget {
   bool Keep() const { return keep_; }
 
   // Depth first, the first leaf whose text holds the text: expanded and
-  // selected. False when none does.
+  // selected. False, with nothing selected, when none does: a series typed
+  // that the tree does not hold never leaves another one selected.
   bool SelectLeafContaining(const std::string& text);
   // The selected item's text when it is a leaf; empty else.
   std::string SelectedLeaf() const;
@@ -53,7 +56,6 @@ class CContractTreeDlg final : public QWidget {
 
   QTreeWidget* tree_;
   const OptionMap* map_ = nullptr;
-  bool filled_ = false;
   bool keep_ = false;
   std::string current_;
   std::string lastSelected_;

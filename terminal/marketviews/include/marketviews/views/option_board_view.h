@@ -3,8 +3,9 @@
 // the T grid of the series shown, a thin toggle and the detail panel of the
 // selected option at the right; the series picker drops down below the
 // combo, while typing a series or on the combo's arrow. The board loads the
-// option contracts once the contracts are downloaded (again after a
-// download that brought none), and a click on a price fills the order form.
+// option contracts after each download of the contracts that changed them,
+// keeping the series and the strikes in sight, and a click on a price
+// fills the order form.
 #pragma once
 
 #include <QComboBox>
@@ -27,20 +28,23 @@
 namespace marketviews {
 
 // The series combo: its own list never drops down; the board's picker does
-// instead.
+// instead. Enter in it is the board's, once per key.
 class CMyBCGPComboBox final : public QComboBox {
  public:
   explicit CMyBCGPComboBox(QWidget* parent = nullptr);
   void SetDropDownHandler(std::function<void()> handler) { dropDown_ = std::move(handler); }
   void SetFocusLostHandler(std::function<void()> handler) { focusLost_ = std::move(handler); }
+  void SetEnterHandler(std::function<void()> handler) { enter_ = std::move(handler); }
   void showPopup() override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::function<void()> dropDown_;
   std::function<void()> focusLost_;
+  std::function<void()> enter_;
 };
 
 class CTMarketOptionDlg final : public QWidget {
@@ -63,8 +67,10 @@ class CTMarketOptionDlg final : public QWidget {
   QToolButton& DetailToggle() const { return *toggle_; }
   bool DetailHidden() const { return detailHidden_; }
 
-  // Once the contracts are downloaded: builds the option map from the
-  // engine's tables and shows its first series (once it has any).
+  // After each download of the contracts: builds the option map from the
+  // engine's tables, shows its first series the first time and keeps the
+  // series shown and the strikes in sight after that; the picker lists the
+  // map's series.
   void LoadOptionContracts();
   // Shows the picker's current series.
   void ShowSelectedSeries();

@@ -41,6 +41,8 @@ class CTMarketOptionGridCtrl final : public QTableView {
   // The first and the last row shown, at least in part; -1 for none.
   int FirstShownRow() const;
   int LastShownRow() const;
+  // Scrolls the row to the top of the view, as far as the rows go.
+  void ShowFromRow(int row);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

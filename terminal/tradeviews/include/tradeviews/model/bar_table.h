@@ -13,7 +13,9 @@
 //              the record's customer and never adds one
 //   positions  'f' empties first, not sorted; a record whose flag is set
 //              with row index -1 is skipped; 'i' adds, 'u' refreshes the
-//              changing columns, 'd' removes
+//              changing columns, 'd' removes; a change of the lots applied
+//              for an option's exercise refreshes its positions, whose
+//              closeable lots it moves
 //
 // Records of another table are dropped, except by the fund bar, which takes
 // what it is handed. No toolkit.
@@ -51,6 +53,7 @@ class QueryBarTable {
   void Insert(const engine::TableChangeRecord& record);
   void Update(const engine::TableChangeRecord& record);
   void Remove(const engine::TableChangeRecord& record);
+  void RefreshPositionsOf(const engine::TableChangeRecord& record);
 
   BarTableKind kind_;
   ui::GridModel& grid_;

@@ -80,10 +80,14 @@ class ExerciseApplyRows {
 ui::RowKey ExerciseApplyKey(const engine::PositionSummaryRow& position);
 ui::RowKey ExerciseApplyKey(const engine::ExercisableQuantityRow& quantity);
 
+// The most lots an exercise or abandon order takes.
+inline constexpr long kMostExerciseLots = 999999;
+
 // The checks of an exercise or abandon order before it is sent: every
 // failed check's message, each ending in a line break; empty when the input
 // passes. `knownContract` tells whether the contract may be applied for
-// (false with the engine's message, or with none).
+// (false with the engine's message, or with none); the quantity must be a
+// whole number from 1 to kMostExerciseLots as typed.
 std::string CheckExerciseInput(std::string_view contract, std::string_view quantity,
                                const std::function<bool(std::string& error)>& knownContract);
 

@@ -13,6 +13,7 @@
 #include "backend/request_record.h"
 #include "client/option_operations.h"
 #include "tradeviews/model/query_rows.h"
+#include "ui/grid_model.h"
 
 namespace tradeviews {
 
@@ -43,19 +44,36 @@ inline constexpr std::array<std::size_t, AbandonableOptionRecord::kMemberCount> 
 // status line), in order; none for an answer of its status line alone.
 std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::RequestRecord& answer);
 
-// The abandon view's cells: "合约", "买持仓量", "卖持仓量", "建议放弃量",
-// "最大可放弃量", "已申请放弃量", "预测执行盈亏" ("%.02f"), "预测交割结算价"
-// (with `priceDecimals`), "交易编码", "交易所".
-Cells AbandonableCells(const AbandonableOptionRecord& record, int priceDecimals);
+// The abandon view's columns: the account whose options the rows are
+// (hidden in a customer's terminal), then the record's members shown.
+namespace abandon_column {
+inline constexpr int kAccount = 0;
+inline constexpr int kContract = 1;
+inline constexpr int kBuyPosition = 2;
+inline constexpr int kLargest = 5;
+inline constexpr int kApplied = 6;
+}  // namespace abandon_column
+
+std::vector<ui::ColumnSpec> AbandonableColumns();
+
+// The abandon view's cells: the account, "合约", "买持仓量", "卖持仓量",
+// "建议放弃量", "最大可放弃量", "已申请放弃量", "预测执行盈亏" ("%.02f"),
+// "预测交割结算价" (with `priceDecimals`), "交易编码", "交易所".
+Cells AbandonableCells(std::string_view account, const AbandonableOptionRecord& record, int priceDecimals);
 // The record behind a row's cells, each cut to its member; the members the
 // row does not show stay empty.
 AbandonableOptionRecord AbandonableRecordFromCells(const Cells& cells);
 
-// What the abandon confirmation makes of its quantity text: taken (a digit
-// string from 0 to the largest abandonable quantity), not yet a quantity
-// (empty), or refused (anything else).
+// What the abandon confirmation makes of its quantity text: taken (a whole
+// number from 0 to the largest abandonable quantity, read as every quantity
+// field reads lots and written afresh), not yet a quantity (empty), or
+// refused (anything else).
 enum class QuantityEntry { kTaken, kEmpty, kRefused };
-QuantityEntry CheckAbandonQuantity(std::string_view text, std::string_view largest);
+struct AbandonQuantity {
+  QuantityEntry entry = QuantityEntry::kEmpty;
+  std::string quantity;  // when taken
+};
+AbandonQuantity CheckAbandonQuantity(std::string_view text, std::string_view largest);
 
 inline constexpr std::string_view kAbandonQuantityRefusedText = "输入数值无效，请输入0-最大放弃量之间的数值";
 inline constexpr std::string_view kNoAbandonableOptionsText = "查询可放弃执行期权，没有结果集返回。";

@@ -92,7 +92,8 @@ bool CheckCustomerNo(std::string_view customerNo, const std::vector<std::string>
 // The checks in their order; every fault adds its message to `messages`,
 // and the record is valid when none did. While the engine downloads the
 // account only that is said: no order could go out. The contract must be
-// one of the engine's, taken afresh, with the same letter case. A stop or
+// one of the engine's, taken afresh, with the same letter case; the lots a
+// whole number from 1 to gridctl::kMostLots as typed. A stop or
 // take-profit order needs a trigger price on the contract's tick and an
 // exchange that lists its price type.
 bool ValidateOrderInput(const order_module::OrderRecord& record, OrderPanelServices& services, bool multiAccount,

@@ -25,8 +25,6 @@ class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
   // The directions, the range's start 30 days back, the routing of the
   // answer.
   void OnInitialUpdate() override;
-  // The accounts the logged-in customer may query.
-  void InitCombos() override;
   void InitGridParams() override;
   void InitColumns() override;
   // The history of the account chosen in the view's own list, else of the
@@ -36,7 +34,6 @@ class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
   void ShowQueryResult(const backend::CxDataSet& answer) override;
 
  private:
-  QComboBox* accounts_;
   DateRange range_;
   QComboBox* directions_;
   // The account of the rows: the one the last answer came for.

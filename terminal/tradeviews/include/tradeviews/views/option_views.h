@@ -26,9 +26,11 @@ inline constexpr int kSubmitAbandonCommand = 12431;
 class COptionsExerciseConfirmDlg : public ui::CTQDialog {
  public:
   // Edits the record, an option of the customer, in place; after a
-  // successful application it holds the values of the answer.
+  // successful application it holds the values of the answer. With
+  // `namesAccount` (an institution terminal) it shows the customer the
+  // abandonment goes for.
   COptionsExerciseConfirmDlg(QWidget* parent, std::string customerNo, AbandonableOptionRecord& record,
-                             std::function<void(int type, std::string_view text)> output);
+                             std::function<void(int type, std::string_view text)> output, bool namesAccount);
 
  private:
   void OnQuantityChanged();
@@ -58,10 +60,11 @@ class CTqOptionsExercise : public CTQOtherQryBaseView {
   void OnGridDblClk(const ui::GridMouse& mouse) override;
 
  private:
-  // The options of the account chosen in the order form.
+  // The options of the account shown in the account box (a customer's
+  // own).
   void Query();
   void SubmitAbandon();
-  Cells CellsOf(const AbandonableOptionRecord& record) const;
+  Cells CellsOf(std::string_view account, const AbandonableOptionRecord& record) const;
 
   // The account whose options the rows are.
   std::string rowsCustomer_;
@@ -83,17 +86,11 @@ class CTqOptionsExerciseApply : public CTQOtherQryBaseView {
  private:
   // Type "1" exercises, "2" abandons.
   void Send(std::string_view type);
-  // The selected row's contract and position into the edits.
+  // The selected row's account, contract and position into the input area.
   void TakeSelectedRow();
 
-  // The account and contract of the row last taken into the edits.
-  struct TakenRow {
-    std::string account;
-    std::string contract;
-  };
-  TakenRow taken_;
   gridctl::CTqContractEdit* contract_;
-  gridctl::CTqEditPrice* quantity_;
+  gridctl::CTqEdit* quantity_;
   std::unique_ptr<ExerciseApplyRows> model_;
 };
 

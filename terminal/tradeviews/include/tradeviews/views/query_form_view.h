@@ -9,6 +9,7 @@
 // layout, the menu), then OnInitialUpdate(). MakeQueryView does all three.
 #pragma once
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QWidget>
@@ -30,6 +31,8 @@ namespace tradeviews {
 
 inline constexpr int kQueryGridId = 1218;
 inline constexpr int kExportCsvCommand = 1220;
+// The account box of a view's strip.
+inline constexpr int kAccountBoxId = 1284;
 inline constexpr int kStripHeight = 32;
 // The title of the views' message boxes.
 inline constexpr std::string_view kViewTitle = "Quentara";
@@ -90,6 +93,20 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   // where the form offers no choice); false after telling the user why
   // there is none.
   bool ChosenCustomer(std::string& customerNo, std::string_view named = {});
+  // The account box "交易帐号" at the start of the strip: the logged-in
+  // accounts, listed again after every download. A trading customer's own
+  // account is chosen; a manager chooses, and the choice stays when the
+  // box is listed again.
+  QComboBox* AddAccountBox(int controlId = kAccountBoxId);
+  // The account the box shows; empty without a box or a choice.
+  std::string BoxAccount() const;
+  // Chooses the account in the box, when the box lists it.
+  void ShowAccount(std::string_view account);
+  // The account a request of a view with an account box goes for: in an
+  // institution terminal the one the box shows, so that nothing goes for
+  // an account the manager does not see (false, after asking for a choice,
+  // when it shows none); in a customer's terminal the customer's own.
+  bool AccountShown(std::string& customerNo);
   // The customer an asynchronous answer belongs to: each logged-in account
   // asks on its own connection and is answered there.
   static std::string AnsweredCustomer(const backend::RequestRecord& record);
@@ -110,6 +127,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   QWidget* strip_;
   QHBoxLayout* stripLayout_;
   ui::CTQGridCtrl* grid_;
+  QComboBox* accountBox_ = nullptr;
   std::unique_ptr<QMenu> menu_;
   QueryThrottle throttle_;
 };

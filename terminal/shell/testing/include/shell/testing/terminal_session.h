@@ -71,6 +71,12 @@ std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& fold
 // the quotes or not at all, and the demo's working orders stay as they are.
 simbackend::ServerOptions StillMarket();
 
+// The back end's options on a copy of the demo data in `folder` (made
+// there), which a test may change.
+simbackend::ServerOptions CopiedDemoData(const std::filesystem::path& folder);
+// Replaces the first `from` of the file by `to`; false when it holds none.
+bool ReplaceInFile(const std::filesystem::path& file, std::string_view from, std::string_view to);
+
 class TerminalSession : public ::testing::Test {
  protected:
   // The back end starts with these options; its market moves by itself
@@ -79,6 +85,10 @@ class TerminalSession : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  // The back end goes and comes back on its port with its options (its
+  // data as the test has left it), as a restarted one would: the terminal
+  // reconnects to it.
+  void RestartServer();
 
   simbackend::ServerOptions serverOptions_;
   std::filesystem::path folder_;
