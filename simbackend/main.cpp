@@ -12,12 +12,14 @@
 //
 // Reads commands from its standard input, one a line, in GBK as its data
 // files are: "box CUSTOMER TITLE TEXT" pushes a message box (15007) with
-// that title and text to every connection of the customer. The end of the
-// input ends no more than the commands.
+// that title and text to every connection of the customer; "close" stops it
+// in order and closes its trading day, so that the next start begins a new
+// one. The end of the input ends no more than the commands.
 //
 // The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
 // each answer) and replayed at start, so a restart, or a kill, loses
-// nothing; removing that file starts the day afresh.
+// nothing; the day goes on through midnight and every restart until it is
+// closed, and removing its file starts it afresh.
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -96,8 +98,9 @@ constexpr std::size_t kMostQueuedOutput = 256 * 1024;
 
 // SIGINT and SIGTERM, taken by a thread of their own from the start: the
 // start may take long (a large journal, an output nobody reads), and must
-// not keep the program from ending. Once the server runs, a signal stops it
-// in order, and a second one while it stops ends the program at once.
+// not keep the program from ending. Once the server runs, a signal (or the
+// close command) stops it in order, and a second one while it stops ends
+// the program at once.
 class StopSignals {
  public:
   // Before any other thread starts, so that every thread blocks them.
@@ -115,11 +118,25 @@ class StopSignals {
     running_ = true;
   }
 
-  // Waits for the signal that stops the server; its name.
+  // The close command: the server stops, and its day is closed.
+  void CloseDay() {
+    std::lock_guard lock(mutex_);
+    if (signal_ != 0) return;
+    closesDay_ = true;
+    signalled_.notify_all();
+  }
+
+  // Waits for what stops the server; its name.
   const char* WaitForStop() {
     std::unique_lock lock(mutex_);
-    signalled_.wait(lock, [&] { return signal_ != 0; });
+    signalled_.wait(lock, [&] { return signal_ != 0 || closesDay_; });
+    if (signal_ == 0) return "the close command";
     return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+  }
+  // Whether the close command stopped it.
+  bool ClosesDay() {
+    std::lock_guard lock(mutex_);
+    return closesDay_ && signal_ == 0;
   }
 
  private:
@@ -128,7 +145,7 @@ class StopSignals {
       int received = 0;
       if (sigwait(&signals_, &received) != 0) continue;
       std::lock_guard lock(mutex_);
-      if (!running_ || signal_ != 0) EndAsUnhandled(received);
+      if (!running_ || signal_ != 0 || closesDay_) EndAsUnhandled(received);
       signal_ = received;
       signalled_.notify_all();
     }
@@ -151,10 +168,11 @@ class StopSignals {
   }
 
   sigset_t signals_;
-  std::mutex mutex_;  // guards running_ and signal_
+  std::mutex mutex_;  // guards running_, signal_ and closesDay_
   std::condition_variable signalled_;
   bool running_ = false;
   int signal_ = 0;
+  bool closesDay_ = false;
 };
 
 // The commands of the standard input, taken by a thread of their own while
@@ -163,8 +181,8 @@ class InputCommands {
  public:
   // The thread reading the input shares what it needs: it may wait on the
   // input to the end of the process, long after the server stopped.
-  InputCommands(simbackend::Server& server, simbackend::LineOutput& output)
-      : target_(std::make_shared<Target>(server, output)) {
+  InputCommands(simbackend::Server& server, simbackend::LineOutput& output, StopSignals& stops)
+      : target_(std::make_shared<Target>(server, output, stops)) {
     std::thread([target = target_] { Read(*target); }).detach();
   }
   // The server stops: commands from now on reach nothing.
@@ -177,10 +195,12 @@ class InputCommands {
 
  private:
   struct Target {
-    Target(simbackend::Server& server, simbackend::LineOutput& output) : server(&server), output(output) {}
+    Target(simbackend::Server& server, simbackend::LineOutput& output, StopSignals& stops)
+        : server(&server), output(output), stops(stops) {}
     std::mutex mutex;  // guards server, held while a command runs
     simbackend::Server* server;
-    simbackend::LineOutput& output;  // lives to the end of the process
+    simbackend::LineOutput& output;  // lives to the end of the process, as does
+    StopSignals& stops;
   };
 
   static void Read(Target& target) {
@@ -193,8 +213,12 @@ class InputCommands {
     std::string command, customer, title, text;
     words >> command >> customer >> title;
     std::getline(words >> std::ws, text);
+    if (command == "close" && customer.empty()) {
+      target.stops.CloseDay();
+      return;
+    }
     if (command != "box" || title.empty()) {
-      if (!command.empty()) target.output.Write("simbackend: unknown command; box CUSTOMER TITLE TEXT");
+      if (!command.empty()) target.output.Write("simbackend: unknown command; box CUSTOMER TITLE TEXT, or close");
       return;
     }
     std::lock_guard lock(target.mutex);
@@ -250,13 +274,24 @@ int main(int argc, char** argv) {
   // it at once.
   stopSignals.Running();
   output.WriteKept("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
+  output.Write("simbackend: trading day " + server->TradingDay());
   {
-    const InputCommands commands(*server, output);
+    const InputCommands commands(*server, output, stopSignals);
     output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+  }
+  int status = 0;
+  if (stopSignals.ClosesDay()) {
+    if (server->CloseDay(error)) {
+      output.WriteKept("simbackend: the trading day " + server->TradingDay() +
+                       " is closed; the next start begins a new one");
+    } else {
+      output.WriteKept("simbackend: the trading day " + server->TradingDay() + " is not closed: " + error);
+      status = 1;
+    }
   }
   server->Stop();
   output.WriteKept("simbackend stopped");
   // A second signal ends the program while it waits.
   output.Drain();
-  return 0;
+  return status;
 }
