@@ -77,8 +77,8 @@ bool ParseArguments(int argc, char** argv, simbackend::ServerOptions& options) {
 
 // Every connection takes a descriptor: the program may use as many as the
 // system lets it, and serves no more connections than it then can, keeping
-// some for its files. A connection it cannot accept for want of one would
-// find no room made for it.
+// some for its files. Should they run out all the same (a limit too low to
+// keep any), a connection that never logged in makes room for a newcomer.
 void FitConnectionsToDescriptors(simbackend::ServerOptions& options) {
   constexpr rlim_t kKeptForFiles = 64;
   rlimit limit{};

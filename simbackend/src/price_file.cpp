@@ -24,7 +24,8 @@ void PriceFile::Read(std::map<std::size_t, Quote>& quotes, std::map<std::size_t,
   const platform::WholeFile file = platform::ReadWholeFile(path_, kMaxBytes);
   if (file.fault == platform::FileFault::kMissing) return;
   if (!file.Read()) {
-    if (log_) log_("simbackend: the prices " + path_ + " are not read: the file is no regular file, unreadable or too large");
+    if (log_)
+      log_("simbackend: the prices " + path_ + " are not read: the file is no regular file, unreadable or too large");
     return;
   }
   std::size_t left = 0;

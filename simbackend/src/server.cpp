@@ -120,7 +120,8 @@ class Server::Impl {
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
     deferred_.Start();
     feed_->Start();
-    listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); });
+    listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); },
+                    [this](const std::string& reason) { return OnShortage(reason); });
     loop_.Start();
     return true;
   }
@@ -341,6 +342,10 @@ class Server::Impl {
 
   // On the loop thread, for each accepted socket.
   void Admit(int descriptor, const std::string& peer) {
+    // Accepted on a descriptor that the shortage freed: it goes on.
+    if (!std::exchange(roomMade_, false) && refusedForShortage_ > 0)
+      connectionLog_.Whole("connections are accepted again; " + std::to_string(std::exchange(refusedForShortage_, 0)) +
+                           " found no descriptor free");
     const std::uint64_t id = ++lastConnectionId_;
     if (anonymous_.size() >= options_.maxAnonymousConnections || ConnectionCount() >= options_.maxConnections)
       MakeRoom();
@@ -367,9 +372,23 @@ class Server::Impl {
     connectionsChanged_.notify_all();
   }
 
+  // On the loop thread: a connection cannot be accepted for want of a
+  // descriptor. A connection that has not logged in makes room, so that a
+  // genuine login is answered; said once, with why, until one is accepted.
+  bool OnShortage(const std::string& reason) {
+    const bool room = MakeRoom();
+    roomMade_ = room;
+    if (refusedForShortage_++ == 0)
+      connectionLog_.Whole("cannot accept a connection: " + reason +
+                           (room ? "; the oldest connection that has not logged in is closed to make room"
+                                 : "; every connection has logged in, none is closed to make room"));
+    return room;
+  }
+
   // On the loop thread: closes the oldest connection that has not logged
-  // in, one whose login is not on its way if there is such.
-  void MakeRoom() {
+  // in, one whose login is not on its way if there is such; false when
+  // there is none.
+  bool MakeRoom() {
     std::shared_ptr<Connection> oldest;
     for (const std::uint64_t id : anonymous_) {
       std::shared_ptr<Connection> connection;
@@ -386,6 +405,7 @@ class Server::Impl {
       }
     }
     if (oldest) oldest->Abort("closed: room made for a newer connection, not logged in");
+    return oldest != nullptr;
   }
 
   void OnClosed(Connection& connection, const std::string& reason) {
@@ -534,7 +554,11 @@ class Server::Impl {
   std::uint64_t lastConnectionId_ = 0;                                // loop thread only
   std::set<std::uint64_t> anonymous_;     // loop thread only: the connections not logged in, oldest first
   std::set<std::uint64_t> loggedInOnce_;  // loop thread only: the open connections that have logged in
-  ConnectionLog connectionLog_;           // loop thread only
+  // Loop thread only: accepts that failed for want of a descriptor since
+  // one succeeded on a descriptor free, and whether the last made room.
+  std::uint64_t refusedForShortage_ = 0;
+  bool roomMade_ = false;
+  ConnectionLog connectionLog_;  // loop thread only
 
   mutable std::mutex rulesMutex_;  // guards rules_
   std::map<int, Rule> rules_;
