@@ -41,6 +41,7 @@
 #include "line_output.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "thread_failure.h"
 
 namespace {
 
@@ -121,22 +122,32 @@ class StopSignals {
   // The close command: the server stops, and its day is closed.
   void CloseDay() {
     std::lock_guard lock(mutex_);
-    if (signal_ != 0) return;
     closesDay_ = true;
+    signalled_.notify_all();
+  }
+  // A thread of the server cannot go on: it stops, and the program fails.
+  void Fail(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    if (failure_.empty()) failure_ = what;
     signalled_.notify_all();
   }
 
   // Waits for what stops the server; its name.
-  const char* WaitForStop() {
+  std::string WaitForStop() {
     std::unique_lock lock(mutex_);
-    signalled_.wait(lock, [&] { return signal_ != 0 || closesDay_; });
-    if (signal_ == 0) return "the close command";
-    return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+    signalled_.wait(lock, [&] { return signal_ != 0 || closesDay_ || !failure_.empty(); });
+    if (!failure_.empty()) return "a failure: " + failure_;
+    if (signal_ != 0) return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+    return "the close command";
   }
-  // Whether the close command stopped it.
+  // What stopped it: a failure, or else the close command, which closes the day.
+  bool Failed() {
+    std::lock_guard lock(mutex_);
+    return !failure_.empty();
+  }
   bool ClosesDay() {
     std::lock_guard lock(mutex_);
-    return closesDay_ && signal_ == 0;
+    return closesDay_ && signal_ == 0 && failure_.empty();
   }
 
  private:
@@ -145,7 +156,7 @@ class StopSignals {
       int received = 0;
       if (sigwait(&signals_, &received) != 0) continue;
       std::lock_guard lock(mutex_);
-      if (!running_ || signal_ != 0 || closesDay_) EndAsUnhandled(received);
+      if (!running_ || signal_ != 0 || closesDay_ || !failure_.empty()) EndAsUnhandled(received);
       signal_ = received;
       signalled_.notify_all();
     }
@@ -168,11 +179,12 @@ class StopSignals {
   }
 
   sigset_t signals_;
-  std::mutex mutex_;  // guards running_, signal_ and closesDay_
+  std::mutex mutex_;  // guards running_, signal_, closesDay_ and failure_
   std::condition_variable signalled_;
   bool running_ = false;
   int signal_ = 0;
   bool closesDay_ = false;
+  std::string failure_;
 };
 
 // The commands of the standard input, taken by a thread of their own while
@@ -230,9 +242,7 @@ class InputCommands {
   const std::shared_ptr<Target> target_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -259,6 +269,7 @@ int main(int argc, char** argv) {
   // the signal thread may end at any moment.
   simbackend::LineOutput& output = *new simbackend::LineOutput(STDOUT_FILENO, kMostQueuedOutput);
   options.log = [&output](const std::string& line) { output.Write(line); };
+  options.onFailure = [&stopSignals](const std::string& what) { stopSignals.Fail(what); };
   std::string error;
   const std::unique_ptr<simbackend::Server> server = simbackend::Server::Start(options, error);
   if (!server) {
@@ -277,9 +288,9 @@ int main(int argc, char** argv) {
   output.Write("simbackend: trading day " + server->TradingDay());
   {
     const InputCommands commands(*server, output, stopSignals);
-    output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+    output.WriteKept("simbackend stopping on " + stopSignals.WaitForStop());
   }
-  int status = 0;
+  int status = stopSignals.Failed() ? 1 : 0;
   if (stopSignals.ClosesDay()) {
     if (server->CloseDay(error)) {
       output.WriteKept("simbackend: the trading day " + server->TradingDay() +
@@ -294,4 +305,19 @@ int main(int argc, char** argv) {
   // A second signal ends the program while it waits.
   output.Drain();
   return status;
+}
+
+}  // namespace
+
+// What runs out before the program serves (memory, a thread that cannot be
+// started) ends it with a line that says what; once it serves, a thread that
+// cannot go on stops it in order (ServerOptions::onFailure), the journal as
+// it was.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& exception) {
+    std::fprintf(stderr, "simbackend: cannot go on: %s\n", simbackend::FailureText(exception).c_str());
+    return 1;
+  }
 }

@@ -343,7 +343,13 @@ bool DayJournal::Append(const std::vector<JournalRecord>& records) {
   return false;
 }
 
+void DayJournal::Seal(const std::string& why) {
+  std::lock_guard lock(mutex_);
+  sealed_ = why;
+}
+
 std::string DayJournal::WriteLine(std::string_view line, bool sync) {
+  if (!sealed_.empty()) return sealed_;
   if (std::string misplaced = Misplaced(); !misplaced.empty()) return misplaced;
   if (size_ + line.size() > kMaxBytes) return "it would grow past " + std::to_string(kMaxBytes) + " bytes";
   std::string failure;

@@ -90,6 +90,9 @@ class DayJournal {
   // failure counts on the calling thread (FailuresOnThisThread) and is
   // logged, with why, when the one before it was written. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
+  // Refuses every change from now on, saying `why`: the back end is ending
+  // after a failure, and its journal keeps the day as last told.
+  void Seal(const std::string& why);
   // How many change sets any journal could not write for the calling thread
   // since it started: a caller that compares the count before and after a
   // request knows whether all of the request's changes were kept.
@@ -153,6 +156,7 @@ class DayJournal {
   const bool sync_;
   const Log log_;
   bool failing_ = false;  // the last change failed, and none was taken since
+  std::string sealed_;    // why no change is written any more; "" while they are
 };
 
 }  // namespace simbackend

@@ -11,10 +11,12 @@ namespace simbackend {
 QuoteFeed::QuoteFeed(const BackendData& data, std::uint64_t seed, std::chrono::milliseconds interval)
     : data_(data), interval_(interval), market_(data, seed) {}
 
-void QuoteFeed::Start() {
+void QuoteFeed::Start(const ThreadFailure& failed) {
   if (interval_.count() <= 0) return;
-  thread_.Start([this](platform::Event& stop) {
-    while (!stop.Wait(interval_)) Advance();
+  thread_.Start([this, failed](platform::Event& stop) {
+    RunOrTell("the market's thread", failed, [&] {
+      while (!stop.Wait(interval_)) Advance();
+    });
   });
 }
 

@@ -22,6 +22,7 @@
 #include "outgoing_queue.h"
 #include "platform/thread.h"
 #include "simbackend/backend_data.h"
+#include "thread_failure.h"
 
 namespace simbackend {
 
@@ -35,7 +36,9 @@ class QuoteFeed {
   QuoteFeed(const QuoteFeed&) = delete;
   QuoteFeed& operator=(const QuoteFeed&) = delete;
 
-  void Start();
+  // Moves the market on its own thread; a step that throws ends it, told to
+  // `failed`.
+  void Start(const ThreadFailure& failed);
   // Joins the thread; Advance() and Subscribe() still work afterwards.
   void Stop();
 

@@ -34,18 +34,21 @@
 #include "request.h"
 #include "request_log.h"
 #include "simbackend/backend_data.h"
+#include "thread_failure.h"
 #include "trading_day.h"
 #include "trading_floor.h"
 
 namespace simbackend {
 namespace {
 
-// What the script does with the requests of one function.
+// What the script does with the requests of one function, or the back end
+// with an answer that goes out late.
 struct Rule {
   enum class Kind { kRefuse, kHold, kDelay } kind = Kind::kRefuse;
   int code = 0;
   std::string text;
   std::chrono::milliseconds delay{0};
+  bool holdsReading = false;  // nothing more of the connection is read until it went out
 };
 
 const char* SessionKindName(SessionKind kind) {
@@ -118,12 +121,22 @@ class Server::Impl {
       floor_->MatchMarket();
     });
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
-    deferred_.Start();
-    feed_->Start();
+    const ThreadFailure failed = [this](const std::string& what) { Fail(what); };
+    deferred_.Start(failed);
+    feed_->Start(failed);
     listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); },
                     [this](const std::string& reason) { return OnShortage(reason); });
-    loop_.Start();
+    loop_.Start(failed);
     return true;
+  }
+
+  // A thread of the server cannot go on (memory ran out): nothing more is
+  // kept in the journal, which holds the day as last told, and whoever runs
+  // the server is told to end it.
+  void Fail(const std::string& what) {
+    if (journal_) journal_->Seal(what);
+    if (options_.log) options_.log("simbackend: " + what + "; the back end must end, its journal is kept as it was");
+    if (options_.onFailure) options_.onFailure(what);
   }
 
   std::uint16_t Port() const { return listener_.Port(); }
@@ -417,6 +430,7 @@ class Server::Impl {
     feed_->Unsubscribe(connection.Id());
     faults_.Forget(connection.Id());
     anonymous_.erase(connection.Id());
+    guessing_.erase(connection.Id());
     // Under the lock, so that a waiter cannot miss the change between its
     // count and its wait.
     std::lock_guard lock(connectionsMutex_);
@@ -455,7 +469,8 @@ class Server::Impl {
         ActAsOtherClient(data_, *floor_, session.customer);
     }
     const std::string bytes = AnswerFrame(frame.sequence, answer.line);
-    if (!rule && answer.delay.count() > 0) rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay};
+    if (!rule && answer.delay.count() > 0)
+      rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay, guessing_.contains(connection.Id())};
     // The pushes of what the request changed come after its answer, or
     // before it when the script holds or delays the answer: then they are
     // queued before the answer is kept back, so that however long they
@@ -476,10 +491,28 @@ class Server::Impl {
   bool Defer(Connection& connection, const Rule& rule, int function, const std::string& bytes) {
     switch (rule.kind) {
       case Rule::Kind::kHold: return deferred_.Hold(connection.weak_from_this(), function, bytes);
-      case Rule::Kind::kDelay: return deferred_.Delay(connection.weak_from_this(), bytes, rule.delay);
+      case Rule::Kind::kDelay:
+        if (!deferred_.Delay(connection.weak_from_this(), bytes, rule.delay, rule.holdsReading)) return false;
+        if (rule.holdsReading) connection.HoldReading();
+        return true;
       case Rule::Kind::kRefuse: break;
     }
     return false;
+  }
+
+  // Once a connection guessed a password wrong, each of its answers that
+  // checks one goes out no sooner than its last wrong one did, right or
+  // wrong, and nothing more it sent is read until it went out: a guesser
+  // that sends many guesses at once learns of each, the right one too, only
+  // at the pace of the wrong ones.
+  void HoldGuess(const Connection& connection, const PasswordGuard::Tally& before, Answer& answer) {
+    const PasswordGuard::Tally after = PasswordGuard::TallyOnThisThread();
+    if (after.checked == before.checked) return;
+    const bool wrong = after.wrong != before.wrong;
+    const auto guessed = guessing_.find(connection.Id());
+    if (guessed == guessing_.end() && !wrong) return;
+    if (guessed != guessing_.end()) answer.delay = std::max(answer.delay, guessed->second);
+    if (wrong) guessing_[connection.Id()] = answer.delay;
   }
 
   Answer Respond(Connection& connection, const std::optional<Request>& request, Session& session,
@@ -493,7 +526,9 @@ class Server::Impl {
     }
     const Session before = session;
     const std::uint64_t unwritten = DayJournal::FailuresOnThisThread();
+    const PasswordGuard::Tally checked = PasswordGuard::TallyOnThisThread();
     Answer answer = functions_->Handle(*request, session, connection.Id());
+    HoldGuess(connection, checked, answer);
     // A change the journal could not take did not happen (each keeper undid
     // its own): not answered as done, and nothing of it follows.
     if (DayJournal::FailuresOnThisThread() != unwritten) {
@@ -554,6 +589,9 @@ class Server::Impl {
   std::uint64_t lastConnectionId_ = 0;                                // loop thread only
   std::set<std::uint64_t> anonymous_;     // loop thread only: the connections not logged in, oldest first
   std::set<std::uint64_t> loggedInOnce_;  // loop thread only: the open connections that have logged in
+  // Loop thread only: the open connections that guessed a password wrong,
+  // with how late the last wrong one was answered.
+  std::map<std::uint64_t, std::chrono::milliseconds> guessing_;
   // Loop thread only: accepts that failed for want of a descriptor since
   // one succeeded on a descriptor free, and whether the last made room.
   std::uint64_t refusedForShortage_ = 0;

@@ -41,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -260,16 +261,25 @@ class TradingFloor {
   // way out); one whose caller must know whether it took effect settles
   // itself first. True when nothing needed writing.
   bool SettleLocked();
+  // A change cut short by an exception (memory ran out) is undone, never
+  // kept half made; when even that fails, the journal takes nothing more.
   class Settling {
    public:
-    explicit Settling(TradingFloor& floor) : floor_(floor) {}
-    ~Settling() { floor_.SettleLocked(); }
+    explicit Settling(TradingFloor& floor) : floor_(floor), unwinding_(std::uncaught_exceptions()) {}
+    ~Settling() {
+      if (std::uncaught_exceptions() == unwinding_)
+        floor_.SettleLocked();
+      else
+        floor_.UndoCutShortLocked();
+    }
     Settling(const Settling&) = delete;
     Settling& operator=(const Settling&) = delete;
 
    private:
     TradingFloor& floor_;
+    const int unwinding_;
   };
+  void UndoCutShortLocked() noexcept;
   // Back to the day the journal holds.
   void UndoLocked();
   // The day's things about to change, noted first as the journal holds

@@ -8,6 +8,7 @@
 #include "day_clock.h"
 #include "kept_records.h"
 #include "placed_things.h"
+#include "thread_failure.h"
 #include "trading_floor.h"
 
 namespace simbackend {
@@ -208,6 +209,14 @@ void TradingFloor::UndoLocked() {
       requestCounts_.erase(counted);
   requestsToKeep_.clear();
   pushes_.clear();
+}
+
+void TradingFloor::UndoCutShortLocked() noexcept {
+  try {
+    UndoLocked();
+  } catch (const std::exception& exception) {
+    if (journal_ != nullptr) journal_->Seal("a change cut short could not be undone: " + FailureText(exception));
+  }
 }
 
 BookOrder& TradingFloor::OrderToChange(std::size_t order) { return kept_.orders.Changing(business_.orders, order); }

@@ -96,6 +96,11 @@ struct ServerOptions {
   // loses nothing.
   bool syncJournal = true;
   PasswordPolicy passwords{};
+  // Called once a thread of the server has ended on what it cannot go on
+  // from (memory ran out), with what ran out and where: the server serves
+  // no more in full, keeps nothing more in its journal and must be stopped.
+  // Called from the thread that failed.
+  std::function<void(const std::string& what)> onFailure{};
 };
 
 // A message push (15006) as the terminal reads it.
