@@ -46,11 +46,11 @@ class Terminal {
     address.sin_port = htons(port);
     connected_ = descriptor_ >= 0 && ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     if (!connected_) return;
-    // The terminal's trading login, 28 fields.
-    const std::vector<std::string> login = {"R",        "00-11-22-33-44-55", "1",  "5001", "",   "Pellora", "10001",
-                                            "111111",   "127.0.0.1",         "1",  "1",    "",   "20091204", "1.0.0.1",
-                                            "",         "",                  "",   "",     "",   "",        "1",
-                                            "",         "",                  "",   "",     "",   "",        ""};
+    // The terminal's trading login, 28 fields, field 21 "1".
+    std::vector<std::string> login = {"R",      "00-11-22-33-44-55", "1", "5001", "", "Pellora",  "10001",
+                                      "111111", "127.0.0.1",         "1", "1",    "", "20091204", "1.0.0.1"};
+    login.resize(28);
+    login[20].push_back('1');
     Send(1, simbackend::FieldLine().AddAll(login).Text());
     std::string followed;
     for (std::size_t contract = 0; contract < kFollowed && contract < data.contracts.size(); ++contract) {
@@ -60,8 +60,8 @@ class Terminal {
       followed += ';';
     }
     Send(2, simbackend::FieldLine()
-                .AddAll({"R", "00-11-22-33-44-55", "2", "5450", "", "Pellora", "10001", "111111", followed, "-1", "3",
-                         "1"})
+                .AddAll(
+                    {"R", "00-11-22-33-44-55", "2", "5450", "", "Pellora", "10001", "111111", followed, "-1", "3", "1"})
                 .Text());
     reader_ = std::thread([this] {
       char buffer[1 << 16];
@@ -128,7 +128,8 @@ void BM_JournalOverAnHourOfMarket(benchmark::State& state) {
     steps += Steps();
     state.PauseTiming();
     journalGrowth += static_cast<double>(std::filesystem::file_size(journal) - before);
-    priceFile = static_cast<double>(std::filesystem::file_size(day.Path() + "/day-" + server->TradingDay() + ".prices"));
+    priceFile =
+        static_cast<double>(std::filesystem::file_size(day.Path() + "/day-" + server->TradingDay() + ".prices"));
     state.ResumeTiming();
   }
   const double hours = static_cast<double>(steps) / kStepsPerHour;

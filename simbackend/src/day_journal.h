@@ -139,7 +139,7 @@ class DayJournal {
  private:
   DayJournal(int descriptor, std::string path, bool sync, Log log);
   // Goes on in a fresh journal that begins with `carried`; the old file is
-  // kept under `asideSuffix`, said to the log as `what`.
+  // kept under its name with `asideSuffix`.
   bool BeginAfresh(const std::vector<JournalRecord>& carried, const std::string& asideSuffix, std::string& error);
   // Writes the line at the end of the file: why it could not, or "".
   // Nothing of a line that fails stays in the file.

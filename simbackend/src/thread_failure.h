@@ -15,13 +15,19 @@ using ThreadFailure = std::function<void(const std::string& what)>;
 // What the exception says ran out, as a log line tells it.
 std::string FailureText(const std::exception& exception);
 
-// Runs the body; an exception out of it is told to `failed`.
+// Runs the body; an exception out of it is told to `failed` (as the text
+// says it when there is room for no other text).
 template <typename Body>
 void RunOrTell(const char* thread, const ThreadFailure& failed, Body&& body) {
   try {
     std::forward<Body>(body)();
   } catch (const std::exception& exception) {
-    if (failed) failed(std::string(thread) + ": " + FailureText(exception));
+    if (!failed) return;
+    try {
+      failed(std::string(thread) + ": " + FailureText(exception));
+    } catch (const std::exception&) {
+      failed(exception.what());
+    }
   }
 }
 

@@ -433,8 +433,9 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
         made[std::stoll(trade.fillNumber)] = trade.orderNumber + " " + std::to_string(trade.lots) + "@" + trade.price;
       return made;
     };
-    // The market moves on: a fill made again would not be the one told.
-    // Each step writes its prices, so the cancel stays last only without.
+    // The market moves on: a fill made again would not be the one told. A
+    // step may fill a working order of the data folder, whose line would
+    // follow: the cancel stays last only without.
     if (c.damage != Damage::kCancelLast)
       for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
     const std::map<std::int64_t, std::string> told = fills();
