@@ -319,6 +319,9 @@ TEST(ProgramTest, EndsWithTheReasonWhenADataFileOrTheJournalIsAFifo) {
 // stack asks for far more than there is) ends the program with a line that
 // says what ran out and the status 1, not an abort.
 TEST(ProgramTest, OutOfMemoryForAThreadItSaysWhatRanOutAndEnds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime maps memory of its own, and such stacks leave it none";
+#endif
   DataFolder folder;
   folder.CopyShipped();
   constexpr int kNoSuchLimit = 77;
