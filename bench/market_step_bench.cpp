@@ -102,8 +102,8 @@ void BM_BackEndStep(benchmark::State& state) {
     if (account.customer == customer) account.yesterdayBalance = std::int64_t{1} << 50;
   simbackend::QuoteFeed feed(data, 20261210, std::chrono::milliseconds(0));
   const simbackend::AccountBook accounts(data);
-  simbackend::TradingFloor floor(data, feed, accounts, simbackend::FillBehaviour{}, {});
-  feed.SetStepListener([&](const std::vector<std::size_t>&) { floor.MatchMarket(); });
+  simbackend::TradingFloor floor(data, "20261210", feed, accounts, simbackend::FillBehaviour{}, {});
+  feed.SetStepListener([&] { floor.MatchMarket(); });
   for (std::size_t contract = 0; contract < data.contracts.size(); ++contract) {
     simbackend::BookOrder entered;
     simbackend::OrderProgress progress;

@@ -12,12 +12,14 @@
 //
 // Reads commands from its standard input, one a line, in GBK as its data
 // files are: "box CUSTOMER TITLE TEXT" pushes a message box (15007) with
-// that title and text to every connection of the customer. The end of the
-// input ends no more than the commands.
+// that title and text to every connection of the customer; "close" stops it
+// in order and closes its trading day, so that the next start begins a new
+// one. The end of the input ends no more than the commands.
 //
 // The day is kept in the data folder ("day-YYYYMMDD.journal", synced before
 // each answer) and replayed at start, so a restart, or a kill, loses
-// nothing; removing that file starts the day afresh.
+// nothing; the day goes on through midnight and every restart until it is
+// closed, and removing its file starts it afresh.
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@
 #include "line_output.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "thread_failure.h"
 
 namespace {
 
@@ -75,8 +78,8 @@ bool ParseArguments(int argc, char** argv, simbackend::ServerOptions& options) {
 
 // Every connection takes a descriptor: the program may use as many as the
 // system lets it, and serves no more connections than it then can, keeping
-// some for its files. A connection it cannot accept for want of one would
-// find no room made for it.
+// some for its files. Should they run out all the same (a limit too low to
+// keep any), a connection that never logged in makes room for a newcomer.
 void FitConnectionsToDescriptors(simbackend::ServerOptions& options) {
   constexpr rlim_t kKeptForFiles = 64;
   rlimit limit{};
@@ -96,8 +99,9 @@ constexpr std::size_t kMostQueuedOutput = 256 * 1024;
 
 // SIGINT and SIGTERM, taken by a thread of their own from the start: the
 // start may take long (a large journal, an output nobody reads), and must
-// not keep the program from ending. Once the server runs, a signal stops it
-// in order, and a second one while it stops ends the program at once.
+// not keep the program from ending. Once the server runs, a signal (or the
+// close command) stops it in order, and a second one while it stops ends
+// the program at once.
 class StopSignals {
  public:
   // Before any other thread starts, so that every thread blocks them.
@@ -115,11 +119,35 @@ class StopSignals {
     running_ = true;
   }
 
-  // Waits for the signal that stops the server; its name.
-  const char* WaitForStop() {
+  // The close command: the server stops, and its day is closed.
+  void CloseDay() {
+    std::lock_guard lock(mutex_);
+    closesDay_ = true;
+    signalled_.notify_all();
+  }
+  // A thread of the server cannot go on: it stops, and the program fails.
+  void Fail(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    if (failure_.empty()) failure_ = what;
+    signalled_.notify_all();
+  }
+
+  // Waits for what stops the server; its name.
+  std::string WaitForStop() {
     std::unique_lock lock(mutex_);
-    signalled_.wait(lock, [&] { return signal_ != 0; });
-    return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+    signalled_.wait(lock, [&] { return signal_ != 0 || closesDay_ || !failure_.empty(); });
+    if (!failure_.empty()) return "a failure: " + failure_;
+    if (signal_ != 0) return signal_ == SIGINT ? "SIGINT" : "SIGTERM";
+    return "the close command";
+  }
+  // What stopped it: a failure, or else the close command, which closes the day.
+  bool Failed() {
+    std::lock_guard lock(mutex_);
+    return !failure_.empty();
+  }
+  bool ClosesDay() {
+    std::lock_guard lock(mutex_);
+    return closesDay_ && signal_ == 0 && failure_.empty();
   }
 
  private:
@@ -128,7 +156,7 @@ class StopSignals {
       int received = 0;
       if (sigwait(&signals_, &received) != 0) continue;
       std::lock_guard lock(mutex_);
-      if (!running_ || signal_ != 0) EndAsUnhandled(received);
+      if (!running_ || signal_ != 0 || closesDay_ || !failure_.empty()) EndAsUnhandled(received);
       signal_ = received;
       signalled_.notify_all();
     }
@@ -151,10 +179,12 @@ class StopSignals {
   }
 
   sigset_t signals_;
-  std::mutex mutex_;  // guards running_ and signal_
+  std::mutex mutex_;  // guards running_, signal_, closesDay_ and failure_
   std::condition_variable signalled_;
   bool running_ = false;
   int signal_ = 0;
+  bool closesDay_ = false;
+  std::string failure_;
 };
 
 // The commands of the standard input, taken by a thread of their own while
@@ -163,8 +193,8 @@ class InputCommands {
  public:
   // The thread reading the input shares what it needs: it may wait on the
   // input to the end of the process, long after the server stopped.
-  InputCommands(simbackend::Server& server, simbackend::LineOutput& output)
-      : target_(std::make_shared<Target>(server, output)) {
+  InputCommands(simbackend::Server& server, simbackend::LineOutput& output, StopSignals& stops)
+      : target_(std::make_shared<Target>(server, output, stops)) {
     std::thread([target = target_] { Read(*target); }).detach();
   }
   // The server stops: commands from now on reach nothing.
@@ -177,10 +207,12 @@ class InputCommands {
 
  private:
   struct Target {
-    Target(simbackend::Server& server, simbackend::LineOutput& output) : server(&server), output(output) {}
+    Target(simbackend::Server& server, simbackend::LineOutput& output, StopSignals& stops)
+        : server(&server), output(output), stops(stops) {}
     std::mutex mutex;  // guards server, held while a command runs
     simbackend::Server* server;
-    simbackend::LineOutput& output;  // lives to the end of the process
+    simbackend::LineOutput& output;  // lives to the end of the process, as does
+    StopSignals& stops;
   };
 
   static void Read(Target& target) {
@@ -193,8 +225,12 @@ class InputCommands {
     std::string command, customer, title, text;
     words >> command >> customer >> title;
     std::getline(words >> std::ws, text);
+    if (command == "close" && customer.empty()) {
+      target.stops.CloseDay();
+      return;
+    }
     if (command != "box" || title.empty()) {
-      if (!command.empty()) target.output.Write("simbackend: unknown command; box CUSTOMER TITLE TEXT");
+      if (!command.empty()) target.output.Write("simbackend: unknown command; box CUSTOMER TITLE TEXT, or close");
       return;
     }
     std::lock_guard lock(target.mutex);
@@ -206,9 +242,7 @@ class InputCommands {
   const std::shared_ptr<Target> target_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -235,6 +269,7 @@ int main(int argc, char** argv) {
   // the signal thread may end at any moment.
   simbackend::LineOutput& output = *new simbackend::LineOutput(STDOUT_FILENO, kMostQueuedOutput);
   options.log = [&output](const std::string& line) { output.Write(line); };
+  options.onFailure = [&stopSignals](const std::string& what) { stopSignals.Fail(what); };
   std::string error;
   const std::unique_ptr<simbackend::Server> server = simbackend::Server::Start(options, error);
   if (!server) {
@@ -250,13 +285,39 @@ int main(int argc, char** argv) {
   // it at once.
   stopSignals.Running();
   output.WriteKept("simbackend listening on 127.0.0.1:" + std::to_string(server->Port()));
+  output.Write("simbackend: trading day " + server->TradingDay());
   {
-    const InputCommands commands(*server, output);
-    output.WriteKept(std::string("simbackend stopping on ") + stopSignals.WaitForStop());
+    const InputCommands commands(*server, output, stopSignals);
+    output.WriteKept("simbackend stopping on " + stopSignals.WaitForStop());
+  }
+  int status = stopSignals.Failed() ? 1 : 0;
+  if (stopSignals.ClosesDay()) {
+    if (server->CloseDay(error)) {
+      output.WriteKept("simbackend: the trading day " + server->TradingDay() +
+                       " is closed; the next start begins a new one");
+    } else {
+      output.WriteKept("simbackend: the trading day " + server->TradingDay() + " is not closed: " + error);
+      status = 1;
+    }
   }
   server->Stop();
   output.WriteKept("simbackend stopped");
   // A second signal ends the program while it waits.
   output.Drain();
-  return 0;
+  return status;
+}
+
+}  // namespace
+
+// What runs out before the program serves (memory, a thread that cannot be
+// started) ends it with a line that says what; once it serves, a thread that
+// cannot go on stops it in order (ServerOptions::onFailure), the journal as
+// it was.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& exception) {
+    std::fprintf(stderr, "simbackend: cannot go on: %s\n", simbackend::FailureText(exception).c_str());
+    return 1;
+  }
 }

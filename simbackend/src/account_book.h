@@ -29,8 +29,8 @@ enum class PasswordKind { kTrading = 1, kFund = 2, kOrder = 3 };
 // Where, when and how a customer logged in.
 struct LoginRecord {
   std::string address;
-  std::string date;  // "YYYYMMDD"
-  std::string time;  // "HH:MM:SS"
+  std::string date;  // "YYYYMMDD": the trading day, as a night session dates it
+  std::string time;  // "HH:MM:SS" of the clock
   std::string channel;
 };
 

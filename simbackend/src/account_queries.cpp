@@ -261,7 +261,7 @@ Answer Functions::Trades(const Request& request, Session&) {
     if (!day->empty() && !CheckDate("", *day).empty())
       return Refusal(request, kBadParameter, "查询日期'" + *day + "'应为八位的年月日！");
   // The trades of the data folder are those of the current trading day.
-  const std::string today = TodayText();
+  const std::string today = floor_.TradingDay();
   AnswerRows answer(request);
   if ((first.empty() || first <= today) && (last.empty() || today <= last))
     floor_.ReadBusiness([&](const DayBusiness& business) {

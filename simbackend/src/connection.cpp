@@ -181,16 +181,27 @@ void Connection::OnReadable() {
     return;
   }
   frames_.Append(std::string_view(buffer.data(), received));
-  for (auto next = frames_.Next(); next.status != portal::DecodeStatus::kIncomplete && !closing_;
-       next = frames_.Next()) {
-    if (next.status != portal::DecodeStatus::kComplete && next.status != portal::DecodeStatus::kOversized) {
-      Abort("broken frame from the client");
-      return;
-    }
+  TakeFrames();
+}
+
+void Connection::TakeFrames() {
+  while (!closing_ && !readingHeld_) {
+    portal::DecodeResult next = frames_.Next();
+    if (next.status == portal::DecodeStatus::kIncomplete) return ReadNext();
+    if (next.status != portal::DecodeStatus::kComplete && next.status != portal::DecodeStatus::kOversized)
+      return Abort("broken frame from the client");
     // A client sends requests only; anything else is ignored.
     if (next.frame.kind == portal::FrameKind::kRequest) onRequest_(*this, next.frame);
   }
-  if (!closing_) ReadNext();
+}
+
+void Connection::HoldReading() { readingHeld_ = true; }
+
+void Connection::ResumeReading() {
+  loop_.Post([self = shared_from_this()] {
+    if (!std::exchange(self->readingHeld_, false) || self->finished_) return;
+    self->TakeFrames();
+  });
 }
 
 void Connection::WriteNext() {

@@ -74,6 +74,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // On the loop thread: whether bytes that the client sent wait to be read.
   bool HasInput() const;
 
+  // On the loop thread: nothing more that the client sends is taken, the
+  // frames already read included, until ResumeReading (from any thread).
+  void HoldReading();
+  void ResumeReading();
+
   Session CurrentSession() const;
   // On the loop thread. Logging in stops the login deadline; logging out
   // starts it again.
@@ -93,6 +98,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // What the loop thread does, each step on it.
   void ReadNext();
   void OnReadable();
+  // Hands on the frames read, then reads on, unless reading is held.
+  void TakeFrames();
   void WriteNext();
   void ArmLoginDeadline();
   // Closing: the writer drains the queue (within kDrainTime), then Finish().
@@ -111,6 +118,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   RequestHandler onRequest_;
   ClosedHandler onClosed_;
   bool finished_ = false;
+  bool readingHeld_ = false;
 
   std::mutex mutex_;  // guards queue_ and writing_
   OutgoingQueue queue_;

@@ -7,15 +7,6 @@
 namespace simbackend {
 namespace {
 
-void Count(std::map<std::size_t, std::size_t>& counts, std::size_t key, bool in) {
-  if (in) {
-    ++counts[key];
-    return;
-  }
-  const auto found = counts.find(key);
-  if (found != counts.end() && --found->second == 0) counts.erase(found);
-}
-
 // Takes the order in among the working ones, or out.
 void SetWorking(BookIndex& index, std::size_t at, const BookOrder& order, bool working) {
   if (index.working.contains(at) == working) return;
@@ -28,11 +19,6 @@ void SetWorking(BookIndex& index, std::size_t at, const BookOrder& order, bool w
     const auto of = index.workingOf.find(customer);
     if (of != index.workingOf.end() && of->second.erase(at) > 0 && of->second.empty()) index.workingOf.erase(of);
   }
-  for (const OrderLeg& leg : LegsOf(order)) Count(index.workingLegs, leg.contract, working);
-}
-
-void CountTrade(DayBusiness& business, const DayTrade& trade, bool in) {
-  Count(business.index.tradedLegs, LegOf(business.orders[trade.order], trade.leg).contract, in);
 }
 
 }  // namespace
@@ -123,7 +109,6 @@ std::size_t AddOrder(DayBusiness& business, BookOrder order) {
 
 void AddTrade(DayBusiness& business, DayTrade trade) {
   business.orders[trade.order].fills.push_back(business.trades.size());
-  CountTrade(business, trade, true);
   business.trades.push_back(std::move(trade));
 }
 
@@ -132,10 +117,7 @@ void NoteState(DayBusiness& business, std::size_t order) {
 }
 
 void DropSince(DayBusiness& business, std::size_t orders, std::size_t trades) {
-  while (business.trades.size() > trades) {
-    CountTrade(business, business.trades.back(), false);
-    business.trades.pop_back();
-  }
+  business.trades.resize(std::min(business.trades.size(), trades));
   while (business.orders.size() > orders) {
     const std::size_t at = business.orders.size() - 1;
     const BookOrder& order = business.orders[at];
@@ -155,7 +137,6 @@ void IndexBusiness(DayBusiness& business) {
     business.index.orders[order.customer].emplace(order.number, at);
     NoteState(business, at);
   }
-  for (const DayTrade& trade : business.trades) CountTrade(business, trade, true);
 }
 
 DayBusiness OpeningBusiness(const BackendData& data) {

@@ -117,15 +117,12 @@ struct ExerciseApplication {
 
 // Where the day's orders are found without walking the day, so that an
 // order, a cancel or a fill costs the same late in a long day as early: each
-// order by its customer and number, the orders that still work (in the
-// order they came in, all together and by customer), and how many working
-// legs and trades name each contract.
+// order by its customer and number, and the orders that still work (in the
+// order they came in, all together and by customer).
 struct BookIndex {
   std::map<std::string, std::map<std::int64_t, std::size_t>> orders;  // by customer and number
   std::set<std::size_t> working;
   std::map<std::string, std::set<std::size_t>> workingOf;
-  std::map<std::size_t, std::size_t> workingLegs;  // by contract
-  std::map<std::size_t, std::size_t> tradedLegs;   // by contract
 
   bool operator==(const BookIndex&) const = default;
 };

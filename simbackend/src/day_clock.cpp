@@ -16,7 +16,6 @@ std::string TimeText(const platform::LocalTime& time) {
   return text;
 }
 
-std::string TodayText() { return DateText(platform::LocalNow()); }
 std::string NowText() { return TimeText(platform::LocalNow()); }
 
 std::int64_t NowSeconds() {

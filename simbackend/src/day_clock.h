@@ -12,8 +12,8 @@ namespace simbackend {
 std::string DateText(const platform::LocalTime& time);
 std::string TimeText(const platform::LocalTime& time);
 
-// The local date and time now: the trading day and the time of an event.
-std::string TodayText();
+// The local time now: the time of an event. Its date is no trading day's
+// (trading_day.h).
 std::string NowText();
 
 // Seconds since 1970-01-01 00:00 of the local calendar, now: for waits that

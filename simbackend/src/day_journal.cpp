@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/checksum.h"
+#include "write_all.h"
 
 namespace simbackend {
 namespace {
@@ -79,18 +80,6 @@ bool ReadMore(int descriptor, std::string& bytes, bool& failed) {
   }
 }
 
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // Two back ends on one folder would write over each other's lines.
 bool Hold(int descriptor, const std::string& path, std::string& error) {
   if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
@@ -149,6 +138,37 @@ void ReplayRecords(const std::vector<JournalRecord>& records, const std::functio
 }
 
 std::string DayJournal::FileName(const std::string& tradingDay) { return "day-" + tradingDay + ".journal"; }
+
+bool DayJournal::Close(std::string& error) {
+  std::lock_guard lock(mutex_);
+  const std::string line = EncodeLine({{kDayClosed}});
+  error = WriteLine(line, true);
+  if (!error.empty()) return false;
+  size_ += line.size();
+  return true;
+}
+
+bool DayJournal::IsClosed(const std::string& folder, const std::string& tradingDay) {
+  const std::string path = folder + "/" + FileName(tradingDay);
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  // The closing line is short: the end of the file holds it whole.
+  constexpr off_t kTail = 256;
+  struct stat status {};
+  std::string tail(kTail, '\0');
+  ssize_t count = -1;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t from = std::max<off_t>(0, status.st_size - kTail);
+    count = ::pread(descriptor, tail.data(), tail.size(), from);
+  }
+  ::close(descriptor);
+  if (count <= 0) return false;
+  tail.resize(static_cast<std::size_t>(count));
+  const std::size_t lineStart = tail.rfind('\n', tail.size() - 2);
+  std::vector<JournalRecord> records;
+  return DecodeLine(std::string_view(tail).substr(lineStart == std::string::npos ? 0 : lineStart + 1), records) &&
+         records.size() == 1 && records[0] == JournalRecord{kDayClosed};
+}
 
 std::string DayJournal::EncodeLine(const std::vector<JournalRecord>& records) {
   std::string body;
@@ -231,14 +251,21 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
         " bytes)" + why);
     ++journal->damagedLines_;
     std::vector<JournalRecord> mark = {DamageMark(line)};
-    if (takes) takes(mark);
+    std::string ignored;
+    if (takes) takes(mark, ignored);
     keep(mark);
   };
   std::vector<JournalRecord> changeSet;
+  std::string refusal;
   const auto replay = [&](std::string_view line, std::size_t lineNumber) {
     if (!DecodeLine(line, changeSet)) return damaged(line, lineNumber, {});
-    if (takes && !takes(changeSet))
+    if (takes && !takes(changeSet, refusal)) {
+      if (!refusal.empty()) {
+        error = "the journal " + path + "'s line " + std::to_string(lineNumber) + " cannot be replayed: " + refusal;
+        return;
+      }
       return damaged(line, lineNumber, ": it would take the day back to an earlier state");
+    }
     keep(changeSet);
   };
   // A line at a time, so that a long day's journal is never held whole.
@@ -256,6 +283,7 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
     std::size_t start = 0;
     for (std::size_t end = bytes.find('\n', scanned); end != std::string::npos; end = bytes.find('\n', start)) {
       replay(std::string_view(bytes).substr(start, end + 1 - start), ++lineNumber);
+      if (!refusal.empty()) return nullptr;
       start = end + 1;
     }
     bytes.erase(0, start);
@@ -268,6 +296,7 @@ std::unique_ptr<DayJournal> DayJournal::Open(const std::string& folder, const st
   }
   if (IsLineWithoutItsBreak(bytes)) {
     replay(bytes, ++lineNumber);
+    if (!refusal.empty()) return nullptr;
     offset += bytes.size();
   } else if (!bytes.empty()) {
     // A kill within the last write: its change set was never told.
@@ -298,34 +327,29 @@ thread_local std::uint64_t failuresOnThisThread = 0;
 std::uint64_t DayJournal::FailuresOnThisThread() { return failuresOnThisThread; }
 
 bool DayJournal::Append(const std::vector<JournalRecord>& records) {
-  std::lock_guard lock(mutex_);
-  if (AppendLocked(records, true)) return true;
-  ++failuresOnThisThread;
-  return false;
-}
-
-void DayJournal::AppendUnsynced(const std::vector<JournalRecord>& records) {
-  std::lock_guard lock(mutex_);
-  AppendLocked(records, false);
-}
-
-bool DayJournal::AppendLocked(const std::vector<JournalRecord>& records, bool change) {
   if (records.empty()) return true;
   const std::string line = EncodeLine(records);
-  const std::string failure = WriteLine(line, change && sync_);
+  std::lock_guard lock(mutex_);
+  const std::string failure = WriteLine(line, sync_);
   if (failure.empty()) {
     size_ += line.size();
-    // Said when changes are taken again: a price line written between
-    // refused changes tells nothing of them.
-    if (change && std::exchange(failing_, false) && log_) log_("simbackend: the journal is written again");
+    if (std::exchange(failing_, false) && log_) log_("simbackend: the journal takes changes again");
     return true;
   }
+  ++failuresOnThisThread;
   // Once, not at every change that a full disk refuses.
-  if (!std::exchange(failing_, true) && log_) log_("simbackend: cannot write the journal: " + failure);
+  if (!std::exchange(failing_, true) && log_)
+    log_("simbackend: cannot write the journal: " + failure + "; every change it cannot take is refused");
   return false;
+}
+
+void DayJournal::Seal(const std::string& why) {
+  std::lock_guard lock(mutex_);
+  sealed_ = why;
 }
 
 std::string DayJournal::WriteLine(std::string_view line, bool sync) {
+  if (!sealed_.empty()) return sealed_;
   if (std::string misplaced = Misplaced(); !misplaced.empty()) return misplaced;
   if (size_ + line.size() > kMaxBytes) return "it would grow past " + std::to_string(kMaxBytes) + " bytes";
   std::string failure;
@@ -355,6 +379,15 @@ std::string DayJournal::Misplaced() const {
 }
 
 bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string& error) {
+  return BeginAfresh(carried, ".damaged", error);
+}
+
+bool DayJournal::Rewrite(const std::vector<JournalRecord>& carried, std::string& error) {
+  return BeginAfresh(carried, ".old", error);
+}
+
+bool DayJournal::BeginAfresh(const std::vector<JournalRecord>& carried, const std::string& asideSuffix,
+                             std::string& error) {
   std::lock_guard lock(mutex_);
   // The fresh journal is written whole beside the old one, which is then
   // kept under a second name before the fresh one takes its place.
@@ -383,8 +416,9 @@ bool DayJournal::SetAside(const std::vector<JournalRecord>& carried, std::string
   // Held before it is the journal, so that no other back end takes it then.
   if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
     return fail("cannot write a fresh journal " + fresh);
-  std::string aside = path_ + ".damaged";
-  for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy) aside = path_ + ".damaged-" + std::to_string(copy);
+  std::string aside = path_ + asideSuffix;
+  for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy)
+    aside = path_ + asideSuffix + "-" + std::to_string(copy);
   if (::link(path_.c_str(), aside.c_str()) != 0) return fail("cannot keep the journal " + path_ + " as " + aside);
   if (!SyncFolderOf(path_, error) || ::rename(fresh.c_str(), path_.c_str()) != 0)
     return fail("cannot put the fresh journal in place of " + path_);

@@ -43,6 +43,10 @@ using JournalRecord = std::vector<std::string>;
 // more than one line's records). No line holds a record of this kind.
 inline constexpr const char* kDamagedLine = "#damaged";
 
+// The record of the line that closes the trading day (Close): the journal's
+// last. No keeper reads it.
+inline constexpr const char* kDayClosed = "#closed";
+
 class DayJournal;
 
 // Replays each record with `replay`, which tells whether it fit what it
@@ -62,13 +66,15 @@ class DayJournal {
   // to serve the next line) the records it keeps as it reads (a keeper that
   // replays as it reads, one that keeps only the latest of a kind), or
   // refuses a sound line whole when it would take the day back to an
-  // earlier state: the line is then damaged, and its mark shown instead.
+  // earlier state: the line is then damaged, and its mark shown instead. A
+  // line that the day cannot start with (it names what the data no longer
+  // holds) it refuses with why in `refusal`: the journal is then not opened.
   // `records` receives what is left of each change set, and `log` a line
   // for each line skipped or damaged. `sync`: every change set reaches the
   // disk before Append returns, not only the system. Null, with the reason
-  // in `error`, when the file cannot be opened or read, is no regular file
-  // or is too large.
-  using Take = std::function<bool(std::vector<JournalRecord>& changeSet)>;
+  // in `error`, when the file cannot be opened or read, is no regular file,
+  // is too large or holds a line that the day cannot start with.
+  using Take = std::function<bool(std::vector<JournalRecord>& changeSet, std::string& refusal)>;
   static std::unique_ptr<DayJournal> Open(const std::string& folder, const std::string& tradingDay, bool sync,
                                           const Log& log, const Take& takes, std::vector<JournalRecord>& records,
                                           std::string& error);
@@ -84,11 +90,9 @@ class DayJournal {
   // failure counts on the calling thread (FailuresOnThisThread) and is
   // logged, with why, when the one before it was written. Thread-safe.
   bool Append(const std::vector<JournalRecord>& records);
-  // Appends records that only help a restart go on as before (the market's
-  // prices), never synced: one lost costs only its resume. A failure is
-  // logged as Append's, not counted; a success does not count as the
-  // journal written again, which only a change taken says.
-  void AppendUnsynced(const std::vector<JournalRecord>& records);
+  // Refuses every change from now on, saying `why`: the back end is ending
+  // after a failure, and its journal keeps the day as last told.
+  void Seal(const std::string& why);
   // How many change sets any journal could not write for the calling thread
   // since it started: a caller that compares the count before and after a
   // request knows whether all of the request's changes were kept.
@@ -105,10 +109,24 @@ class DayJournal {
   // `error`, when it cannot: the journal is still the old file, and the
   // caller must not go on with it.
   bool SetAside(const std::vector<JournalRecord>& carried, std::string& error);
+  // As SetAside, for a sound journal that an earlier back end wrote in a
+  // form it no longer writes (contracts by their place in the list, the
+  // market's prices among the changes): the old file is kept as ".old".
+  bool Rewrite(const std::vector<JournalRecord>& carried, std::string& error);
 
   // The largest journal: a busy day takes a few MiB.
   static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
   static constexpr std::size_t kCarriedPerLine = 1000;
+
+  // Closes the trading day: the journal's last line, written and synced
+  // whatever `sync` said, says so, and a back end started on the folder
+  // begins a new day. Called once nothing changes the day any more. False,
+  // with the reason in `error`, when the line cannot be written: the day
+  // then goes on.
+  bool Close(std::string& error);
+  // Whether the journal of the day in `folder` ends with the line that
+  // closes it.
+  static bool IsClosed(const std::string& folder, const std::string& tradingDay);
 
   static std::string FileName(const std::string& tradingDay);
 
@@ -120,8 +138,9 @@ class DayJournal {
 
  private:
   DayJournal(int descriptor, std::string path, bool sync, Log log);
-  // `change`: a change set, synced when asked, rather than prices.
-  bool AppendLocked(const std::vector<JournalRecord>& records, bool change);
+  // Goes on in a fresh journal that begins with `carried`; the old file is
+  // kept under its name with `asideSuffix`.
+  bool BeginAfresh(const std::vector<JournalRecord>& carried, const std::string& asideSuffix, std::string& error);
   // Writes the line at the end of the file: why it could not, or "".
   // Nothing of a line that fails stays in the file.
   std::string WriteLine(std::string_view line, bool sync);
@@ -136,7 +155,8 @@ class DayJournal {
   const std::string path_;
   const bool sync_;
   const Log log_;
-  bool failing_ = false;  // the last write failed, and no change was taken since
+  bool failing_ = false;  // the last change failed, and none was taken since
+  std::string sealed_;    // why no change is written any more; "" while they are
 };
 
 }  // namespace simbackend

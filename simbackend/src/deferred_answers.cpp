@@ -8,8 +8,9 @@ namespace simbackend {
 
 DeferredAnswers::DeferredAnswers(std::size_t capacity) : capacity_(capacity) {}
 
-void DeferredAnswers::Start() {
-  thread_.Start([this](platform::Event& stop) { Run(stop); });
+void DeferredAnswers::Start(const ThreadFailure& failed) {
+  thread_.Start(
+      [this, failed](platform::Event& stop) { RunOrTell("the thread of late answers", failed, [&] { Run(stop); }); });
 }
 
 void DeferredAnswers::Stop() {
@@ -27,8 +28,9 @@ bool DeferredAnswers::Hold(std::weak_ptr<Connection> connection, int function, s
   return Keep({std::move(connection), function, std::move(frame), std::nullopt});
 }
 
-bool DeferredAnswers::Delay(std::weak_ptr<Connection> connection, std::string frame, std::chrono::milliseconds delay) {
-  return Keep({std::move(connection), 0, std::move(frame), Clock::now() + delay});
+bool DeferredAnswers::Delay(std::weak_ptr<Connection> connection, std::string frame, std::chrono::milliseconds delay,
+                            bool resumesReading) {
+  return Keep({std::move(connection), 0, std::move(frame), Clock::now() + delay, resumesReading});
 }
 
 bool DeferredAnswers::Keep(Entry entry) {
@@ -91,8 +93,12 @@ std::chrono::milliseconds DeferredAnswers::TakeDue(Clock::time_point now, std::v
 }
 
 void DeferredAnswers::Deliver(std::vector<Entry>& entries) {
-  for (Entry& entry : entries)
-    if (const std::shared_ptr<Connection> connection = entry.connection.lock()) connection->Send(entry.frame);
+  for (Entry& entry : entries) {
+    const std::shared_ptr<Connection> connection = entry.connection.lock();
+    if (!connection) continue;
+    connection->Send(entry.frame);
+    if (entry.resumesReading) connection->ResumeReading();
+  }
 }
 
 }  // namespace simbackend

@@ -13,6 +13,7 @@
 
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "thread_failure.h"
 
 namespace simbackend {
 
@@ -25,14 +26,19 @@ class DeferredAnswers {
   DeferredAnswers(const DeferredAnswers&) = delete;
   DeferredAnswers& operator=(const DeferredAnswers&) = delete;
 
-  void Start();
+  // Sends the late answers from a thread of its own; a send that throws ends
+  // it, told to `failed`.
+  void Start(const ThreadFailure& failed);
   // Drops every answer still waiting and joins the thread.
   void Stop();
 
   // Keep the encoded answer frame until Release(function) or send it after
-  // `delay`. False, keeping nothing, when full or stopped: the caller sends it.
+  // `delay`; with `resumesReading`, the connection reads on once it went
+  // out (Connection::HoldReading). False, keeping nothing, when full or
+  // stopped: the caller sends it.
   bool Hold(std::weak_ptr<Connection> connection, int function, std::string frame);
-  bool Delay(std::weak_ptr<Connection> connection, std::string frame, std::chrono::milliseconds delay);
+  bool Delay(std::weak_ptr<Connection> connection, std::string frame, std::chrono::milliseconds delay,
+             bool resumesReading = false);
 
   // Sends the held answers of `function`, oldest first; the number released.
   std::size_t Release(int function);
@@ -46,6 +52,7 @@ class DeferredAnswers {
     int function = 0;
     std::string frame;
     std::optional<Clock::time_point> due;  // none while held
+    bool resumesReading = false;
   };
 
   bool Keep(Entry entry);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "thread_failure.h"
+
 namespace simbackend {
 
 class EventLoop {
@@ -22,9 +24,10 @@ class EventLoop {
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
-  // Runs the loop on its own thread.
-  void Start() {
-    thread_ = std::thread([this] { context_.run(); });
+  // Runs the loop on its own thread; a handler that throws ends it, told to
+  // `failed`.
+  void Start(const ThreadFailure& failed) {
+    thread_ = std::thread([this, failed] { RunOrTell("the network thread", failed, [this] { context_.run(); }); });
   }
   // Lets the loop end once its sockets and timers are closed, and joins it.
   // Safe to call twice; never from the loop thread.

@@ -260,8 +260,7 @@ Answer Functions::Login(const Request& request, Session& session, std::uint64_t 
 
 std::vector<std::string> Functions::AccountValues(const Account& account, SessionKind kind, const Request& request,
                                                   std::uint64_t connection) {
-  const platform::LocalTime now = platform::LocalNow();
-  const LoginRecord current{request.Field(kClientAddressField), DateText(now), TimeText(now),
+  const LoginRecord current{request.Field(kClientAddressField), floor_.TradingDay(), NowText(),
                             kind == SessionKind::kTrading ? kSingleAccountChannel : kMultiAccountChannel};
   const LoginRecord last = book_.ReplaceLastLogin(account.customer, current);
   std::vector<std::string> values(kLastAccountField - kFirstAccountField + 1);
@@ -273,13 +272,13 @@ std::vector<std::string> Functions::AccountValues(const Account& account, Sessio
   const double risk = kind == SessionKind::kManagement ? 0 : floor_.FundsOf(account).RiskRatio();
   set(kRiskDegreeField, RiskFractionText(risk));
   set(kRiskLevelField, risk >= 1 ? kForcedCloseLevel : kNormalLevel);
-  set(kTradingDateField, current.date);
+  set(kTradingDateField, floor_.TradingDay());
   set(kLastAddressField, last.address);
   set(kLastDateField, last.date);
   set(kLastTimeField, last.time);
   set(kLastChannelField, last.channel);
   set(kStatementModeField, kind == SessionKind::kManagement ? "0" : account.statementMode);
-  set(kStatementConfirmedField, book_.StatementConfirmed(account.customer, current.date) ? "1" : "0");
+  set(kStatementConfirmedField, book_.StatementConfirmed(account.customer, floor_.TradingDay()) ? "1" : "0");
   set(kNoticesWaitingField, NoticesOf(account.customer).empty() ? "0" : "1");
   set(kVersionField, kBackendVersion);
   set(kSessionField, std::to_string(connection));
@@ -335,8 +334,8 @@ Answer Functions::CheckInToCtp(const Request& request, Session& session) {
                        book_.HasPassword(user, PasswordKind::kTrading, Parameter(request, kCtpPasswordParameter)),
                        kCtpLoginFailed, refusal))
     return std::move(*refused);
-  return OneLine(
-      AcceptedLine(request, {user, Parameter(request, kCtpAutomaticParameter), TodayText(), "签入CTP系统成功！"}));
+  return OneLine(AcceptedLine(
+      request, {user, Parameter(request, kCtpAutomaticParameter), floor_.TradingDay(), "签入CTP系统成功！"}));
 }
 
 const Contract* Functions::FindOption(const Request& request, const std::string& exchange, const std::string& code,

@@ -30,11 +30,12 @@ class KeptThings {
   // The records of the things of `now` that differ from what the journal
   // holds, by place.
   template <typename Things>
-  void NoteChanged(const char* kind, const Things& now, std::vector<JournalRecord>& records) const {
+  void NoteChanged(const ContractNames& names, const char* kind, const Things& now,
+                   std::vector<JournalRecord>& records) const {
     for (const auto& [place, thing] : before_)
-      if (!(now[place] == thing)) records.push_back(PlacedRecord(kind, place, now[place]));
+      if (!(now[place] == thing)) records.push_back(PlacedRecord(names, kind, place, now[place]));
     for (std::size_t place = count_; place < now.size(); ++place)
-      records.push_back(PlacedRecord(kind, place, now[place]));
+      records.push_back(PlacedRecord(names, kind, place, now[place]));
   }
 
   // The journal holds `now`.
@@ -72,12 +73,12 @@ struct KeptDay {
 
   // The records of what changed, orders first: a trade, application or
   // standing order names its order, which the replay finds in its place.
-  void NoteChanged(const DayBusiness& now, std::vector<JournalRecord>& records) const {
-    orders.NoteChanged(kOrderRecord, now.orders, records);
-    trades.NoteChanged(kTradeRecord, now.trades, records);
-    exercises.NoteChanged(kApplicationRecord, now.exercises, records);
-    profitLossOrders.NoteChanged(kProfitLossRecord, now.profitLossOrders, records);
-    conditionOrders.NoteChanged(kConditionRecord, now.conditionOrders, records);
+  void NoteChanged(const ContractNames& names, const DayBusiness& now, std::vector<JournalRecord>& records) const {
+    orders.NoteChanged(names, kOrderRecord, now.orders, records);
+    trades.NoteChanged(names, kTradeRecord, now.trades, records);
+    exercises.NoteChanged(names, kApplicationRecord, now.exercises, records);
+    profitLossOrders.NoteChanged(names, kProfitLossRecord, now.profitLossOrders, records);
+    conditionOrders.NoteChanged(names, kConditionRecord, now.conditionOrders, records);
   }
 
   void Kept(const DayBusiness& now) {

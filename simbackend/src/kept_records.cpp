@@ -14,10 +14,19 @@ namespace {
 template <typename T, typename U>
 concept Of = std::same_as<std::remove_const_t<T>, U>;
 
+// A contract of a kept thing: its index into the data's contracts, in a
+// record its name.
+template <typename Index>
+struct ContractOf {
+  Index& index;
+};
+template <typename Index>
+ContractOf(Index&) -> ContractOf<Index>;
+
 // Appends each field it is shown.
 class FieldWriter {
  public:
-  explicit FieldWriter(JournalRecord& record) : record_(record) {}
+  explicit FieldWriter(JournalRecord& record, const ContractNames* names = nullptr) : record_(record), names_(names) {}
 
   void operator()(const std::string& text) { record_.push_back(text); }
   void operator()(double number) {
@@ -36,15 +45,19 @@ class FieldWriter {
     (*this)(numbers.size());
     for (const std::size_t number : numbers) (*this)(number);
   }
+  void operator()(ContractOf<const std::size_t> contract) { record_.push_back(names_->NameOf(contract.index)); }
 
  private:
   JournalRecord& record_;
+  const ContractNames* names_;
 };
 
 // Reads each field it is shown from the record, in turn; never past its end.
 class FieldReader {
  public:
-  FieldReader(const JournalRecord& record, std::size_t first) : record_(record), next_(first) {}
+  FieldReader(const JournalRecord& record, std::size_t first, const ContractNames* names = nullptr,
+              ContractReading* reading = nullptr)
+      : record_(record), next_(first), names_(names), reading_(reading) {}
 
   // Every field read and readable, and no more there.
   bool Done() const { return ok_ && next_ == record_.size(); }
@@ -85,6 +98,17 @@ class FieldReader {
     numbers.assign(count, 0);
     for (std::size_t& number : numbers) (*this)(number);
   }
+  void operator()(ContractOf<std::size_t> contract) {
+    const std::string* field = Next();
+    if (field == nullptr) return;
+    bool byPlace = false;
+    const ContractNames::Found found = names_->Find(*field, contract.index, byPlace);
+    if (found != ContractNames::Found::kListed) ok_ = false;
+    if (reading_ == nullptr) return;
+    reading_->byPlace = reading_->byPlace || byPlace;
+    if (found == ContractNames::Found::kUnlisted && reading_->unlisted.empty())
+      reading_->unlisted = byPlace ? "the contract at place " + *field + " of the list" : "the contract " + *field;
+  }
 
  private:
   const std::string* Next() {
@@ -103,6 +127,8 @@ class FieldReader {
 
   const JournalRecord& record_;
   std::size_t next_;
+  const ContractNames* names_;
+  ContractReading* reading_;
   bool ok_ = true;
 };
 
@@ -115,14 +141,25 @@ void Visit(V& v, T& p) {
 
 template <typename V, Of<DayOrder> T>
 void Visit(V& v, T& o) {
-  v(o.customer), v(o.number), v(o.contract), v(o.buySell), v(o.openClose), v(o.hedge), v(o.lots), v(o.price);
-  v(o.state), v(o.time), v(o.cancelTime), v(o.tradeCode), v(o.seat);
+  v(o.customer), v(o.number), v(ContractOf{o.contract}), v(o.buySell), v(o.openClose), v(o.hedge), v(o.lots);
+  v(o.price), v(o.state), v(o.time), v(o.cancelTime), v(o.tradeCode), v(o.seat);
+}
+
+// An order of one contract has no second leg: its field stays 0, as it
+// always was. Its strategy, read before, tells.
+template <typename V, Of<BookOrder> T>
+void VisitSecondLeg(V& v, T& o) {
+  if (o.IsSpecial())
+    v(ContractOf{o.secondLeg});
+  else
+    v(o.secondLeg);
 }
 
 template <typename V, Of<BookOrder> T>
 void Visit(V& v, T& o) {
   Visit(v, o.order);
-  v(o.priceType), v(o.validity), v(o.kind), v(o.strategy), v(o.secondLeg);
+  v(o.priceType), v(o.validity), v(o.kind), v(o.strategy);
+  VisitSecondLeg(v, o);
   Visit(v, o.frozen);
   Visit(v, o.secondFrozen);
   v(o.stateSequence), v(o.received), v(o.requestSequence), v(o.fills), v(o.trigger);
@@ -148,17 +185,26 @@ void Visit(V& v, T& p) {
 
 template <typename V, Of<ConditionOrder> T>
 void Visit(V& v, T& c) {
-  v(c.number), v(c.customer), v(c.contract), v(c.buySell), v(c.openClose), v(c.hedge), v(c.lots), v(c.price);
+  v(c.number), v(c.customer), v(ContractOf{c.contract}), v(c.buySell), v(c.openClose), v(c.hedge), v(c.lots);
+  v(c.price);
   v(c.tradeCode), v(c.seat), v(c.triggerPrice), v(c.comparison), v(c.trigger), v(c.askFirst), v(c.choice);
   v(c.carried[0]), v(c.carried[1]), v(c.state), v(c.waitsForChange), v(c.question), v(c.questionKind);
   v(c.order), v(c.time), v(c.triggerTime), v(c.message);
 }
 
-// What a quote keeps beyond a restart: what the day's trading moved. Its
-// opening figures are drawn again from the seed, its book afresh.
+// What the day's trading moved of a quote: what journals written before the
+// price file was kept apart keep of it. Its book is drawn afresh.
+template <typename V, Of<Quote> T>
+void VisitMoved(V& v, T& q) {
+  v(q.high), v(q.low), v(q.last), v(q.volume), v(q.turnover), v(q.openInterest);
+}
+
+// And what the day opened with, which the price file keeps too: a list that
+// grew or shrank draws the openings of the others in another order.
 template <typename V, Of<Quote> T>
 void Visit(V& v, T& q) {
-  v(q.high), v(q.low), v(q.last), v(q.volume), v(q.turnover), v(q.openInterest);
+  v(q.preClose), v(q.open), v(q.preOpenInterest);
+  VisitMoved(v, q);
 }
 
 template <typename V, Of<MoneyEntry> T>
@@ -167,72 +213,120 @@ void Visit(V& v, T& e) {
 }
 
 template <typename T>
-JournalRecord Written(const char* kind, std::size_t place, const T& thing) {
+JournalRecord Written(const ContractNames* names, const char* kind, std::size_t place, const T& thing) {
   JournalRecord record{kind};
-  FieldWriter writer(record);
+  FieldWriter writer(record, names);
   writer(place);
   Visit(writer, thing);
   return record;
 }
 
 template <typename T>
-bool Read(const JournalRecord& record, std::size_t& place, T& thing) {
-  FieldReader reader(record, 1);
+bool Read(const JournalRecord& record, const ContractNames& names, ContractReading* reading, std::size_t& place,
+          T& thing) {
+  FieldReader reader(record, 1, &names, reading);
   reader(place);
   Visit(reader, thing);
   return reader.Done();
 }
 
+// Reads a record as kept before its last field was: that field as `older`.
+template <typename T>
+bool ReadOlder(JournalRecord record, const ContractNames& names, ContractReading* reading, std::size_t& place, T& thing,
+               const char* older) {
+  record.push_back(older);
+  return Read(record, names, reading, place, thing);
+}
+
 }  // namespace
 
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const BookOrder& order) {
-  return Written(kind, place, order);
+ContractNames::ContractNames(const BackendData& data) : data_(data) {
+  names_.reserve(data.contracts.size());
+  for (std::size_t contract = 0; contract < data.contracts.size(); ++contract) {
+    names_.push_back(data.ExchangeOf(data.contracts[contract]).code + " " + data.contracts[contract].code);
+    found_.emplace(names_.back(), contract);
+  }
 }
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const DayTrade& trade) {
-  return Written(kind, place, trade);
+
+std::string ContractNames::VarietyNameOf(std::size_t variety) const {
+  return data_.exchanges[data_.varieties[variety].exchange].code + " " + data_.varieties[variety].code;
 }
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const ExerciseApplication& application) {
-  return Written(kind, place, application);
+
+ContractNames::Found ContractNames::Find(const std::string& field, std::size_t& contract, bool& byPlace) const {
+  byPlace = !field.empty() && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (byPlace) {
+    const char* end = field.data() + field.size();
+    const auto result = std::from_chars(field.data(), end, contract);
+    if (result.ec != std::errc() || result.ptr != end) return Found::kUnreadable;
+    return contract < names_.size() ? Found::kListed : Found::kUnlisted;
+  }
+  // An exchange code is letters only: the first blank ends it.
+  if (field.find(' ') == std::string::npos) return Found::kUnreadable;
+  const auto found = found_.find(field);
+  if (found == found_.end()) return Found::kUnlisted;
+  contract = found->second;
+  return Found::kListed;
 }
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const ProfitLossOrder& order) {
-  return Written(kind, place, order);
+
+bool ContractNames::FindVariety(const std::string& field, std::size_t& variety) const {
+  for (std::size_t at = 0; at < data_.varieties.size(); ++at)
+    if (!data_.varieties[at].options && VarietyNameOf(at) == field) {
+      variety = at;
+      return true;
+    }
+  return false;
 }
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const ConditionOrder& order) {
-  return Written(kind, place, order);
+
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place, const BookOrder& order) {
+  return Written(&names, kind, place, order);
+}
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place, const DayTrade& trade) {
+  return Written(&names, kind, place, trade);
+}
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place,
+                           const ExerciseApplication& application) {
+  return Written(&names, kind, place, application);
+}
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place,
+                           const ProfitLossOrder& order) {
+  return Written(&names, kind, place, order);
+}
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place,
+                           const ConditionOrder& order) {
+  return Written(&names, kind, place, order);
 }
 
 JournalRecord MoneyEntryRecord(std::size_t place, const MoneyEntry& entry, bool reviewed) {
-  JournalRecord record = Written(kMoneyRecord, place, entry);
+  JournalRecord record = Written(nullptr, kMoneyRecord, place, entry);
   FieldWriter writer(record);
   writer(reviewed);
   return record;
 }
 
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, BookOrder& order) {
-  if (Read(record, place, order)) return true;
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, BookOrder& order,
+                ContractReading* reading) {
   // An order kept before orders kept a trigger price has none.
-  JournalRecord older = record;
-  older.push_back("0");
-  return Read(older, place, order);
+  return Read(record, names, reading, place, order) || ReadOlder(record, names, reading, place, order, "0");
 }
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, DayTrade& trade) {
-  if (Read(record, place, trade)) return true;
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, DayTrade& trade,
+                ContractReading* reading) {
+  if (Read(record, names, reading, place, trade)) return true;
   // A trade kept before trades kept their underlying's price: its margin
   // takes the underlying's price where the day resumes, as it did then.
-  static const std::size_t fields = Written(kTradeRecord, 0, DayTrade{}).size();
-  if (record.size() + 1 != fields) return false;
-  JournalRecord older = record;
-  older.push_back("0");
-  return Read(older, place, trade);
+  static const std::size_t fields = Written(nullptr, kTradeRecord, 0, DayTrade{}).size();
+  return record.size() + 1 == fields && ReadOlder(record, names, reading, place, trade, "0");
 }
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, ExerciseApplication& application) {
-  return Read(record, place, application);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place,
+                ExerciseApplication& application, ContractReading* reading) {
+  return Read(record, names, reading, place, application);
 }
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, ProfitLossOrder& order) {
-  return Read(record, place, order);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, ProfitLossOrder& order,
+                ContractReading* reading) {
+  return Read(record, names, reading, place, order);
 }
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, ConditionOrder& order) {
-  return Read(record, place, order);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, ConditionOrder& order,
+                ContractReading* reading) {
+  return Read(record, names, reading, place, order);
 }
 
 bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entry, bool& reviewed) {
@@ -243,14 +337,37 @@ bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entr
   return reader.Done();
 }
 
-JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quotes) {
-  JournalRecord record{kQuotesRecord};
+JournalRecord QuoteRecord(const ContractNames& names, std::size_t contract, const Quote& quote) {
+  JournalRecord record{kQuoteRecord, names.NameOf(contract)};
   FieldWriter writer(record);
-  for (const auto& [contract, quote] : quotes) {
-    writer(contract);
-    Visit(writer, quote);
-  }
+  Visit(writer, quote);
   return record;
+}
+
+JournalRecord IndexRecord(const ContractNames& names, const IndexLevel& index) {
+  JournalRecord record{kIndexRecord, names.VarietyNameOf(index.variety)};
+  FieldWriter writer(record);
+  writer(index.last);
+  return record;
+}
+
+bool TakeQuote(const JournalRecord& record, const ContractNames& names, std::map<std::size_t, Quote>& kept) {
+  std::size_t contract = 0;
+  Quote quote;  // its opening figures unread
+  FieldReader reader(record, 1, &names);
+  reader(ContractOf{contract});
+  Visit(reader, quote);
+  if (!reader.Done()) return false;
+  kept[contract] = quote;
+  return true;
+}
+
+bool TakeIndex(const JournalRecord& record, const ContractNames& names, std::map<std::size_t, std::int64_t>& kept) {
+  std::size_t variety = 0;
+  std::int64_t last = 0;
+  if (record.size() != 3 || !names.FindVariety(record[1], variety) || !ReadNumber(record[2], last)) return false;
+  kept[variety] = last;
+  return true;
 }
 
 bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& kept) {
@@ -264,7 +381,7 @@ bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std
     std::size_t contract = 0;
     Quote quote;  // its opening figures unread
     reader(contract);
-    Visit(reader, quote);
+    VisitMoved(reader, quote);
     if (!reader.Done() || contract >= contracts) return false;
     read[contract] = quote;
   }
@@ -337,16 +454,6 @@ bool ReadDamagedLine(const JournalRecord& record, DamagedLine& line) {
   if (groups > 1 || line.accounts.size() > 1) line.anything = true;
   if (line.anything) line.trading = true;
   return true;
-}
-
-JournalRecord IndexesRecord(const std::vector<IndexLevel>& indexes) {
-  JournalRecord record{kIndexesRecord};
-  FieldWriter writer(record);
-  for (const IndexLevel& index : indexes) {
-    writer(index.variety);
-    writer(index.last);
-  }
-  return record;
 }
 
 bool TakeIndexes(const JournalRecord& record, std::map<std::size_t, std::int64_t>& kept) {

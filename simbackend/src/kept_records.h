@@ -2,12 +2,15 @@
 // back end as the fields of a record, and back. A record of an order, trade,
 // application or standing order names its place in the day's business and
 // holds the whole of it as it now stands, so that the latest record of a
-// place is what replaying gives it.
+// place is what replaying gives it. A contract is named by its exchange and
+// code, never by its place in the contract list, which may grow or shrink
+// from one start to the next.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "day_business.h"
@@ -34,40 +37,91 @@ inline constexpr const char* kStatusRecord = "status";
 inline constexpr const char* kConfirmedRecord = "confirmed";
 inline constexpr const char* kMoneyRecord = "money";
 inline constexpr const char* kLoginRecord = "login";
+// The prices of a market step, which journals written before the price
+// file was kept apart hold; and the records of the price file.
 inline constexpr const char* kQuotesRecord = "quotes";
 inline constexpr const char* kIndexesRecord = "indexes";
+inline constexpr const char* kQuoteRecord = "quote";
+inline constexpr const char* kIndexRecord = "index";
 // The wrong passwords of a customer from one address (password_guard.h).
 inline constexpr const char* kWrongPasswordRecord = "wrongpassword";
 
+// The names by which records know the contracts of the data and their
+// varieties: exchange code and code, "czce SR705P5800", "cffex IF".
+class ContractNames {
+ public:
+  explicit ContractNames(const BackendData& data);
+
+  const std::string& NameOf(std::size_t contract) const { return names_[contract]; }
+  std::string VarietyNameOf(std::size_t variety) const;
+
+  // What a field names: a listed contract (`contract`), one the data no
+  // longer lists, or nothing readable. A journal written before contracts
+  // were named gives a contract's place in the list instead: `byPlace`;
+  // a place beyond the list names no contract listed.
+  enum class Found { kListed, kUnlisted, kUnreadable };
+  Found Find(const std::string& field, std::size_t& contract, bool& byPlace) const;
+  // The futures variety that a field names; false for none listed.
+  bool FindVariety(const std::string& field, std::size_t& variety) const;
+
+ private:
+  const BackendData& data_;
+  std::vector<std::string> names_;                      // by contract
+  std::unordered_map<std::string, std::size_t> found_;  // contracts by name
+};
+
+// What reading records found of the contracts they name, besides the
+// things: the first contract named that the data no longer lists (as the
+// record names it), and whether any was named by its place in the list.
+struct ContractReading {
+  std::string unlisted;
+  bool byPlace = false;
+};
+
 // A thing of the day's business at its place.
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const BookOrder& order);
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const DayTrade& trade);
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const ExerciseApplication& application);
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const ProfitLossOrder& order);
-JournalRecord PlacedRecord(const char* kind, std::size_t place, const ConditionOrder& order);
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place, const BookOrder& order);
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place, const DayTrade& trade);
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place,
+                           const ExerciseApplication& application);
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place,
+                           const ProfitLossOrder& order);
+JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place,
+                           const ConditionOrder& order);
 // A deposit or withdrawal with whether it was reviewed.
 JournalRecord MoneyEntryRecord(std::size_t place, const MoneyEntry& entry, bool reviewed);
 
 // Reads a record of those kinds (its kind not looked at); false when its
-// fields are not all there and readable.
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, BookOrder& order);
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, DayTrade& trade);
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, ExerciseApplication& application);
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, ProfitLossOrder& order);
-bool ReadPlaced(const JournalRecord& record, std::size_t& place, ConditionOrder& order);
+// fields are not all there and readable, or it names a contract that the
+// data no longer lists. `reading`, when given, hears of the contracts named.
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, BookOrder& order,
+                ContractReading* reading = nullptr);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, DayTrade& trade,
+                ContractReading* reading = nullptr);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place,
+                ExerciseApplication& application, ContractReading* reading = nullptr);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, ProfitLossOrder& order,
+                ContractReading* reading = nullptr);
+bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::size_t& place, ConditionOrder& order,
+                ContractReading* reading = nullptr);
 bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entry, bool& reviewed);
 
-// The quotes of the contracts (indexes into the data's contracts) as a
-// market step left them.
-JournalRecord QuotesRecord(const std::vector<std::pair<std::size_t, Quote>>& quotes);
-// Takes the quotes of a record of that kind over those `kept` holds, of the
-// figures that trading moves (last, high, low, volume, turnover, open
-// interest), of `contracts` contracts only; false, taking none, for a record
-// that cannot be read.
+// The market's prices as the price file keeps them (price_file.h): the
+// quote of one contract, of the figures that trading moves (last, high,
+// low, volume, turnover, open interest), and the level of the index of one
+// futures variety.
+JournalRecord QuoteRecord(const ContractNames& names, std::size_t contract, const Quote& quote);
+JournalRecord IndexRecord(const ContractNames& names, const IndexLevel& index);
+// Takes the quote or level of such a record over those `kept` holds; false,
+// taking none, for a record that cannot be read or names what the data no
+// longer lists.
+bool TakeQuote(const JournalRecord& record, const ContractNames& names, std::map<std::size_t, Quote>& kept);
+bool TakeIndex(const JournalRecord& record, const ContractNames& names, std::map<std::size_t, std::int64_t>& kept);
+
+// The prices that journals written before the price file was kept apart
+// hold, contracts and varieties by their places: the quotes of a market
+// step, of `contracts` contracts only, and the index levels; false, taking
+// none, for a record that cannot be read.
 bool TakeQuotes(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& kept);
-// The levels of the market's indexes, and back: the latest level by
-// futures variety; false, taking none, for a record that cannot be read.
-JournalRecord IndexesRecord(const std::vector<IndexLevel>& indexes);
 bool TakeIndexes(const JournalRecord& record, std::map<std::size_t, std::int64_t>& kept);
 
 // Whether records of the kind are the trading floor's.

@@ -25,9 +25,13 @@ class Listener {
   // Called on the loop thread with each accepted socket's descriptor (the
   // callee owns it) and "address:port".
   using AcceptHandler = std::function<void(int descriptor, const std::string& peer)>;
-  // Accepts from now on; a passing failure (out of descriptors) is retried
-  // shortly.
-  void Start(AcceptHandler onAccept);
+  // Called on the loop thread when a connection cannot be accepted for want
+  // of a descriptor (or of memory), with why; true when it freed one, so
+  // that the accept is tried again at once rather than shortly.
+  using ShortageHandler = std::function<bool(const std::string& reason)>;
+  // Accepts from now on; a failure is retried (another kind, as a client
+  // that gave up, shortly and silently).
+  void Start(AcceptHandler onAccept, ShortageHandler onShortage);
   // On the loop thread: stops accepting and closes the socket, so that later
   // connects are refused.
   void Close();
@@ -36,10 +40,12 @@ class Listener {
   struct Acceptor;
 
   void AcceptNext();
+  void AcceptShortly();
 
   std::unique_ptr<Acceptor> acceptor_;
   std::uint16_t port_ = 0;
   AcceptHandler onAccept_;
+  ShortageHandler onShortage_;
 };
 
 }  // namespace simbackend

@@ -93,6 +93,11 @@ std::int64_t Market::ClampIndex(std::int64_t ticks, const IndexLevel& index) con
 void Market::Resume(std::size_t contract, const Quote& kept) {
   const Contract& c = data_.contracts[contract];
   Quote& quote = quotes_[contract];
+  if (kept.open > 0) {
+    quote.preClose = Clamp(kept.preClose, c);
+    quote.open = Clamp(kept.open, c);
+    quote.preOpenInterest = std::max<std::int64_t>(0, kept.preOpenInterest);
+  }
   quote.last = Clamp(kept.last, c);
   quote.high = std::max(Clamp(kept.high, c), quote.last);
   quote.low = std::min(Clamp(kept.low, c), quote.last);

@@ -67,10 +67,11 @@ class Market {
   double UnderlyingPrice(std::size_t contract) const;
   const std::vector<IndexLevel>& Indexes() const { return indexes_; }
 
-  // The contract's market goes on from what trading moved of the quote
-  // (as a back end started again goes on from where it stopped): its last,
-  // high and low prices, held inside the limits, its volume, turnover and
-  // open interest; its book is drawn afresh around them.
+  // The contract's market goes on from the quote (as a back end started
+  // again goes on from where it stopped): its opening figures when it has
+  // them (an opening price), and what trading moved: its last, high and low
+  // prices, held inside the limits, its volume, turnover and open interest;
+  // its book is drawn afresh around them.
   void Resume(std::size_t contract, const Quote& quote);
   // The index of that futures variety goes on from `last`, held inside its
   // limits; no index of that variety: nothing.

@@ -87,7 +87,7 @@ Answer Functions::SeatTimeDifferences(const Request& request, Session&) {
 Answer Functions::MonitorCentreKey(const Request& request, Session&) {
   const std::string& customer = request.Field(kCustomerField);
   const std::int64_t keyId = ++lastKeyId_;
-  const std::string password = KeyPassword(customer, keyId, TodayText());
+  const std::string password = KeyPassword(customer, keyId, floor_.TradingDay());
   return OneLine(
       AcceptedLine(request, {customer, kCompanyId, std::to_string(keyId), password.substr(0, kKeyPartLength),
                              password.substr(kKeyPartLength, kKeyPartLength), password.substr(2 * kKeyPartLength)}));

@@ -128,7 +128,7 @@ Answer Functions::ApplyAbandon(const Request& request, Session&) {
   if (!ParseWholeNumber("", Parameter(request, kAbandonLotsParameter), 1, kMaxLots, lots).empty())
     return Refusal(request, kBadParameter, "放弃数量'" + Parameter(request, kAbandonLotsParameter) + "'无效！");
   // The first position of the option that has the lots free, else the first at all.
-  const std::string today = TodayText();
+  const std::string today = floor_.TradingDay();
   std::vector<AbandonableRow> rows = Abandonable(request.Field(kCustomerField), today, today);
   std::erase_if(rows, [&](const AbandonableRow& row) { return &data_.contracts[row.position.contract] != option; });
   if (rows.empty()) return Refusal(request, kNoPosition, "合约" + code + "没有可放弃执行的持仓！");
@@ -185,7 +185,7 @@ std::vector<Functions::AbandonableRow> Functions::Abandonable(const std::string&
 std::vector<Functions::AbandonableRow> Functions::AbandonableRows(const DayBusiness& business, const AccountDay& day,
                                                                   const std::string& customer, const std::string& first,
                                                                   const std::string& last) const {
-  const std::string today = TodayText();
+  const std::string today = floor_.TradingDay();
   std::vector<AbandonableRow> rows;
   for (const HeldDetail& d : day.details) {
     const Contract& option = data_.contracts[d.contract];

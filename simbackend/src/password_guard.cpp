@@ -4,6 +4,7 @@
 
 #include "day_clock.h"
 #include "kept_records.h"
+#include "platform/clock.h"
 
 namespace simbackend {
 namespace {
@@ -15,6 +16,8 @@ constexpr const char* kEvery = "*";
 // Twice as late with each wrong one, at most as late as an answer may wait.
 constexpr int kMostDoublings = 6;
 constexpr std::chrono::milliseconds kLatest{60000};
+
+thread_local PasswordGuard::Tally tallyOnThisThread;
 
 }  // namespace
 
@@ -48,6 +51,10 @@ bool PasswordGuard::ReplayRecord(const JournalRecord& record) {
   Count count;
   if (record.size() != 5 || !ReadNumber(record[3], count.wrong) || !ReadNumber(record[4], count.lockedUntil))
     return false;
+  // What is left of its lock, never more than a lockout however the
+  // calendar was set meanwhile.
+  const std::int64_t left = std::clamp<std::int64_t>(count.lockedUntil - NowSeconds(), 0, policy_.lockout.count());
+  count.lockEnds = platform::TickCount() + static_cast<std::uint32_t>(left * 1000);
   counts_[{record[1], record[2]}] = count;
   return true;
 }
@@ -68,11 +75,27 @@ bool PasswordGuard::Locked(const std::string& customer, const std::string& addre
   if (shared_.contains(customer)) return false;
   std::lock_guard lock(mutex_);
   for (const Key& key : {Key{customer, address}, Key{customer, kEvery}, Key{kEvery, kEvery}})
-    if (const auto found = counts_.find(key); found != counts_.end()) return found->second.lockedUntil > NowSeconds();
+    if (const auto found = counts_.find(key); found != counts_.end()) return IsLocked(found->second);
   return false;
 }
 
+void PasswordGuard::Lock(Count& count) const {
+  count.lockedUntil = NowSeconds() + policy_.lockout.count();
+  count.lockEnds =
+      platform::TickCount() +
+      static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(policy_.lockout).count());
+}
+
+bool PasswordGuard::IsLocked(const Count& count) {
+  // The tick count wraps: what is left of the lock, as a signed distance.
+  return count.lockedUntil != 0 && static_cast<std::int32_t>(count.lockEnds - platform::TickCount()) > 0;
+}
+
+PasswordGuard::Tally PasswordGuard::TallyOnThisThread() { return tallyOnThisThread; }
+
 std::chrono::milliseconds PasswordGuard::Checked(const std::string& customer, const std::string& address, bool right) {
+  ++tallyOnThisThread.checked;
+  if (!right) ++tallyOnThisThread.wrong;
   std::lock_guard lock(mutex_);
   const Key key{customer, address};
   const bool shared = shared_.contains(customer);
@@ -81,7 +104,7 @@ std::chrono::milliseconds PasswordGuard::Checked(const std::string& customer, co
   if (right) {
     count = {};
   } else if (++count.wrong >= policy_.lockAfter && !shared) {
-    count.lockedUntil = NowSeconds() + policy_.lockout.count();
+    Lock(count);
   }
   if (journal_ != nullptr) journal_->Append({RecordOf(key, count)});
   const std::int64_t late = count.wrong - policy_.answeredAtOnce;

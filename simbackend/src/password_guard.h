@@ -49,14 +49,31 @@ class PasswordGuard {
   // cannot take still counts (the caller refuses the request as not kept).
   std::chrono::milliseconds Checked(const std::string& customer, const std::string& address, bool right);
 
+  // How many passwords, and wrong ones, any guard checked on the calling
+  // thread since it started: a caller that compares them before and after
+  // a request knows whether it checked one, and whether that was wrong.
+  struct Tally {
+    std::uint64_t checked = 0;
+    std::uint64_t wrong = 0;
+  };
+  static Tally TallyOnThisThread();
+
  private:
   struct Count {
-    std::int64_t wrong = 0;        // in a row
-    std::int64_t lockedUntil = 0;  // NowSeconds(); 0 none
+    std::int64_t wrong = 0;  // in a row
+    // When its lock ends, 0 for none: by the calendar (NowSeconds), as the
+    // journal keeps it for a restart to read...
+    std::int64_t lockedUntil = 0;
+    // ...and, while the back end runs, by the tick count, which a calendar
+    // stepped back or forth does not move.
+    std::uint32_t lockEnds = 0;
   };
   using Key = std::pair<std::string, std::string>;  // customer and address
 
   bool ReplayRecord(const JournalRecord& record);
+  // Locks the count for the lockout from now.
+  void Lock(Count& count) const;
+  static bool IsLocked(const Count& count);
   // The customer's count at the address; one not kept yet starts as the
   // customer's count of every address when a lost line may have held one.
   Count& CountOf(const Key& key);

@@ -42,10 +42,10 @@ class Placed {
   }
 
   // Puts the thing read from the record at its place; false when it does not read.
-  bool PutRead(const JournalRecord& record) {
+  bool PutRead(const JournalRecord& record, const ContractNames& names, ContractReading& reading) {
     std::size_t place = 0;
     Thing thing;
-    if (!ReadPlaced(record, place, thing)) return false;
+    if (!ReadPlaced(record, names, place, thing, &reading)) return false;
     Put(place, std::move(thing));
     return true;
   }

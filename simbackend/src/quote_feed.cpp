@@ -11,10 +11,12 @@ namespace simbackend {
 QuoteFeed::QuoteFeed(const BackendData& data, std::uint64_t seed, std::chrono::milliseconds interval)
     : data_(data), interval_(interval), market_(data, seed) {}
 
-void QuoteFeed::Start() {
+void QuoteFeed::Start(const ThreadFailure& failed) {
   if (interval_.count() <= 0) return;
-  thread_.Start([this](platform::Event& stop) {
-    while (!stop.Wait(interval_)) Advance();
+  thread_.Start([this, failed](platform::Event& stop) {
+    RunOrTell("the market's thread", failed, [&] {
+      while (!stop.Wait(interval_)) Advance();
+    });
   });
 }
 
@@ -41,17 +43,11 @@ void QuoteFeed::Unsubscribe(std::uint64_t connection) {
   subscribers_.erase(connection);
 }
 
-void QuoteFeed::SetWaitedFor(std::vector<std::size_t> contracts) {
-  std::lock_guard lock(mutex_);
-  waitedFor_ = std::move(contracts);
-}
-
 std::size_t QuoteFeed::Advance() {
   std::vector<Delivery> deliveries;
-  std::vector<std::size_t> followed;
   {
     std::lock_guard lock(mutex_);
-    deliveries = StepLocked(followed);
+    deliveries = StepLocked();
   }
   std::size_t reached = 0;
   for (const Delivery& delivery : deliveries) {
@@ -61,13 +57,22 @@ std::size_t QuoteFeed::Advance() {
     const std::shared_ptr<Connection> connection = delivery.subscriber->connection.lock();
     if (connection && connection->SendQuoteUpdates(delivery.updates)) ++reached;
   }
-  if (stepListener_) stepListener_(followed);
+  if (stepListener_) stepListener_();
   return reached;
 }
 
 Quote QuoteFeed::QuoteOf(std::size_t contract) const {
   std::lock_guard lock(mutex_);
   return market_.QuoteOf(contract);
+}
+
+std::vector<Quote> QuoteFeed::Quotes() const {
+  std::vector<Quote> quotes;
+  std::lock_guard lock(mutex_);
+  quotes.reserve(data_.contracts.size());
+  for (std::size_t contract = 0; contract < data_.contracts.size(); ++contract)
+    quotes.push_back(market_.QuoteOf(contract));
+  return quotes;
 }
 
 std::vector<IndexLevel> QuoteFeed::Indexes() const {
@@ -91,17 +96,12 @@ std::shared_ptr<QuoteFeed::Subscriber> QuoteFeed::SubscriberOf(const std::shared
   return subscriber;
 }
 
-std::vector<QuoteFeed::Delivery> QuoteFeed::StepLocked(std::vector<std::size_t>& followed) {
+std::vector<QuoteFeed::Delivery> QuoteFeed::StepLocked() {
   std::erase_if(subscribers_, [](const auto& entry) {
     const std::shared_ptr<Connection> connection = entry.second->connection.lock();
     return !connection || connection->Closed();
   });
   market_.Step();
-  followed = waitedFor_;
-  for (const auto& [id, subscriber] : subscribers_)
-    followed.insert(followed.end(), subscriber->contracts.begin(), subscriber->contracts.end());
-  std::sort(followed.begin(), followed.end());
-  followed.erase(std::unique(followed.begin(), followed.end()), followed.end());
 
   std::vector<Delivery> deliveries;
   for (const auto& [id, subscriber] : subscribers_) {

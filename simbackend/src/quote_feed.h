@@ -22,6 +22,7 @@
 #include "outgoing_queue.h"
 #include "platform/thread.h"
 #include "simbackend/backend_data.h"
+#include "thread_failure.h"
 
 namespace simbackend {
 
@@ -35,7 +36,9 @@ class QuoteFeed {
   QuoteFeed(const QuoteFeed&) = delete;
   QuoteFeed& operator=(const QuoteFeed&) = delete;
 
-  void Start();
+  // Moves the market on its own thread; a step that throws ends it, told to
+  // `failed`.
+  void Start(const ThreadFailure& failed);
   // Joins the thread; Advance() and Subscribe() still work afterwards.
   void Stop();
 
@@ -48,22 +51,18 @@ class QuoteFeed {
                  const std::function<void()>& sendAnswer);
   void Unsubscribe(std::uint64_t connection);
 
-  // Contracts that working orders wait for, besides those that connections
-  // follow.
-  void SetWaitedFor(std::vector<std::size_t> contracts);
-
-  // Called after every step, once its updates went out, with the contracts
-  // that connections follow or orders wait for (every contract moved);
-  // outside the feed's locks. Set before Start().
-  using StepListener = std::function<void(const std::vector<std::size_t>& followed)>;
+  // Called after every step (every contract moved), once its updates went
+  // out; outside the feed's locks. Set before Start().
+  using StepListener = std::function<void()>;
   void SetStepListener(StepListener listener) { stepListener_ = std::move(listener); }
 
   // Moves the whole market one step, pushes the updates of the followed
   // contracts and tells the step listener; the number of connections reached.
   std::size_t Advance();
 
-  // The contract's current quote.
+  // The contract's current quote, and those of every contract.
   Quote QuoteOf(std::size_t contract) const;
+  std::vector<Quote> Quotes() const;
   std::vector<IndexLevel> Indexes() const;
   // The market goes on from these quotes, by contract, and index levels, by
   // futures variety; before Start().
@@ -86,19 +85,16 @@ class QuoteFeed {
   };
 
   std::shared_ptr<Subscriber> SubscriberOf(const std::shared_ptr<Connection>& connection);
-  // Under mutex_: steps the market, builds each subscriber's updates and
-  // gives the contracts that connections follow or orders wait for to
-  // `followed`.
-  std::vector<Delivery> StepLocked(std::vector<std::size_t>& followed);
+  // Under mutex_: steps the market and builds each subscriber's updates.
+  std::vector<Delivery> StepLocked();
   static std::string PushFrame(const std::vector<std::string>& lines);
 
   const BackendData& data_;
   const std::chrono::milliseconds interval_;
   StepListener stepListener_;
-  mutable std::mutex mutex_;  // guards market_, subscribers_ and waitedFor_
+  mutable std::mutex mutex_;  // guards market_ and subscribers_
   Market market_;
   std::map<std::uint64_t, std::shared_ptr<Subscriber>> subscribers_;  // by connection id
-  std::vector<std::size_t> waitedFor_;
   platform::WorkerThread thread_;
 };
 

@@ -108,7 +108,7 @@ Answer Functions::OptionParameters(const Request& request, Session&) {
   const OptionParams* params = data_.OptionParamsOf(option);
   if (params == nullptr) return Refusal(request, kNoSuchEntry, "期权" + option.code + "没有相关参数！");
   return OneLine(
-      AcceptedLine(request, {data_.ExchangeOf(option).id, TodayText(), option.code, UnderlyingPriceText(index),
+      AcceptedLine(request, {data_.ExchangeOf(option).id, floor_.TradingDay(), option.code, UnderlyingPriceText(index),
                              params->numerator, params->denominator, params->fourth}));
 }
 

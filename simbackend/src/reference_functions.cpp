@@ -33,9 +33,9 @@ Answer RowsAnswer(const Request& request, const std::vector<std::vector<std::str
 }
 
 Answer Functions::SystemDate(const Request& request, Session&) {
-  const std::string today = TodayText();
-  // The trading day is the calendar day: the back end knows no night session.
-  return OneLine(AcceptedLine(request, {today, today, "", "", "", NowText()}));
+  // The trading day, not the calendar's: a night session's goes on past midnight.
+  const std::string& day = floor_.TradingDay();
+  return OneLine(AcceptedLine(request, {day, day, "", "", "", NowText()}));
 }
 
 Answer Functions::ExchangeSeats(const Request& request, Session&) {

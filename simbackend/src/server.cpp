@@ -28,22 +28,27 @@
 #include "other_client.h"
 #include "password_guard.h"
 #include "portal/frame.h"
+#include "price_file.h"
 #include "quote_feed.h"
 #include "record_kinds.h"
 #include "request.h"
 #include "request_log.h"
 #include "simbackend/backend_data.h"
+#include "thread_failure.h"
+#include "trading_day.h"
 #include "trading_floor.h"
 
 namespace simbackend {
 namespace {
 
-// What the script does with the requests of one function.
+// What the script does with the requests of one function, or the back end
+// with an answer that goes out late.
 struct Rule {
   enum class Kind { kRefuse, kHold, kDelay } kind = Kind::kRefuse;
   int code = 0;
   std::string text;
   std::chrono::milliseconds delay{0};
+  bool holdsReading = false;  // nothing more of the connection is read until it went out
 };
 
 const char* SessionKindName(SessionKind kind) {
@@ -61,6 +66,22 @@ std::string AnswerFrame(std::uint32_t sequence, const std::string& text) {
   std::string frame;
   portal::AppendFrame(frame, portal::FrameKind::kAnswer, sequence, text);
   return frame;
+}
+
+// Takes a record of the prices that journals written before the price file
+// was kept apart hold, into `quotes` and `indexes`, counting one that cannot
+// be read in `unread`; false for a record of another kind.
+bool TakeOlderPrices(const JournalRecord& record, std::size_t contracts, std::map<std::size_t, Quote>& quotes,
+                     std::map<std::size_t, std::int64_t>& indexes, std::size_t& unread) {
+  if (record.empty()) return false;
+  if (record[0] == kQuotesRecord) {
+    if (!TakeQuotes(record, contracts, quotes)) ++unread;
+  } else if (record[0] == kIndexesRecord) {
+    if (!TakeIndexes(record, indexes)) ++unread;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The account of a customer number that names a trading account.
@@ -84,116 +105,133 @@ class Server::Impl {
   bool Start(std::string& error) {
     if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
     if (!LoadBackendData(options_.dataFolder, data_, error) || !listener_.Open(options_.port, error)) return false;
-    std::vector<JournalRecord> kept;
-    // The prices of a day of market steps: only the latest of each contract and index.
-    std::map<std::size_t, Quote> quotes;
-    std::map<std::size_t, std::int64_t> indexes;
-    std::size_t unread = 0;
-    const auto takeQuotes = [&](const JournalRecord& record) {
-      if (record.empty()) return false;
-      if (record[0] == kQuotesRecord) {
-        if (!TakeQuotes(record, data_.contracts.size(), quotes)) ++unread;
-      } else if (record[0] == kIndexesRecord) {
-        if (!TakeIndexes(record, indexes)) ++unread;
-      } else {
-        return false;
-      }
-      return true;
-    };
+    std::string tradingDay = DateNow();
+    if (!options_.journalFolder.empty() && !DayInProgress(options_.journalFolder, tradingDay, error)) return false;
     feed_.emplace(data_, options_.quoteSeed, options_.quoteInterval);
     accounts_.emplace(data_);
     // The quote account's password goes to every customer who logs in.
     guard_.emplace(options_.passwords, std::set<std::string>{data_.quoteUser});
-    floor_.emplace(data_, *feed_, *accounts_, FillBehaviour{},
+    floor_.emplace(data_, tradingDay, *feed_, *accounts_, FillBehaviour{},
                    [this](const std::string& customer, const std::vector<std::string>& lines) {
                      Push(customer, faults_.Garble(lines));
                    });
-    if (!options_.journalFolder.empty()) {
-      // The day is replayed as it is read, so that a long day's journal is
-      // never held whole; what the password guard keeps is held for it.
-      const auto take = [&](std::vector<JournalRecord>& changeSet) {
-        if (!floor_->TakesNothingBack(changeSet) || !accounts_->TakesNothingBack(changeSet)) return false;
-        floor_->ReplayChangeSet(changeSet);
-        accounts_->ReplayChangeSet(changeSet);
-        for (JournalRecord& record : changeSet)
-          if (takeQuotes(record)) record.clear();
-        return true;
-      };
-      journal_ =
-          DayJournal::Open(options_.journalFolder, TodayText(), options_.syncJournal, options_.log, take, kept, error);
-      if (!journal_) return false;
-    }
-    if (journal_) {
-      feed_->Resume(quotes, indexes);
-      if (unread > 0 && options_.log)
-        options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
-      guard_->Replay(kept, options_.log);
-      const bool accountsHold = accounts_->EndReplay(options_.log);
-      const bool dayHolds = floor_->EndReplay(options_.log);
-      if ((journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) && !SetJournalAside(quotes, indexes, error))
-        return false;
-      accounts_->KeepIn(*journal_);
-      guard_->KeepIn(*journal_);
-      floor_->KeepIn(*journal_);
-    }
-    feed_->SetStepListener([this](const std::vector<std::size_t>& followed) {
-      KeepQuotes(followed);
+    if (!options_.journalFolder.empty() && !ResumeDay(tradingDay, error)) return false;
+    feed_->SetStepListener([this] {
+      KeepPrices();
       floor_->MatchMarket();
     });
     functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
-    deferred_.Start();
-    feed_->Start();
-    listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); });
-    loop_.Start();
+    const ThreadFailure failed = [this](const std::string& what) { Fail(what); };
+    deferred_.Start(failed);
+    feed_->Start(failed);
+    listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); },
+                    [this](const std::string& reason) { return OnShortage(reason); });
+    loop_.Start(failed);
     return true;
   }
 
+  // A thread of the server cannot go on (memory ran out): nothing more is
+  // kept in the journal, which holds the day as last told, and whoever runs
+  // the server is told to end it.
+  void Fail(const std::string& what) {
+    if (journal_) journal_->Seal(what);
+    if (options_.log) options_.log("simbackend: " + what + "; the back end must end, its journal is kept as it was");
+    if (options_.onFailure) options_.onFailure(what);
+  }
+
   std::uint16_t Port() const { return listener_.Port(); }
+
+  bool CloseDay(std::string& error) {
+    Stop();
+    if (!journal_) {
+      error = "no journal keeps the day";
+      return false;
+    }
+    return journal_->Close(error);
+  }
+
+  // Replays the day's journal, as it is read (a long day's journal is never
+  // held whole; what the password guard keeps is held for it), goes on from
+  // the market's prices and keeps every change from now on.
+  bool ResumeDay(const std::string& tradingDay, std::string& error) {
+    std::vector<JournalRecord> kept;
+    // Only the latest of each contract and index.
+    std::map<std::size_t, Quote> quotes;
+    std::map<std::size_t, std::int64_t> indexes;
+    std::size_t unread = 0;
+    bool olderForm = false;
+    const auto take = [&](std::vector<JournalRecord>& changeSet, std::string& refusal) {
+      if (!floor_->TakesNothingBack(changeSet) || !accounts_->TakesNothingBack(changeSet)) return false;
+      if (!floor_->ReplayChangeSet(changeSet, refusal)) return false;
+      accounts_->ReplayChangeSet(changeSet);
+      for (JournalRecord& record : changeSet)
+        if (TakeOlderPrices(record, data_.contracts.size(), quotes, indexes, unread)) {
+          record.clear();
+          olderForm = true;
+        }
+      return true;
+    };
+    journal_ =
+        DayJournal::Open(options_.journalFolder, tradingDay, options_.syncJournal, options_.log, take, kept, error);
+    if (!journal_) return false;
+    prices_.emplace(options_.journalFolder, tradingDay, floor_->Names(), options_.log);
+    prices_->Read(quotes, indexes);
+    feed_->Resume(quotes, indexes);
+    if (unread > 0 && options_.log)
+      options_.log("simbackend: " + std::to_string(unread) + " journal records of quotes cannot be read, skipped");
+    // From now on the prices are the price file's.
+    KeepPrices();
+    guard_->Replay(kept, options_.log);
+    olderForm = olderForm || floor_->NamesContractsByPlace();
+    const bool accountsHold = accounts_->EndReplay(options_.log);
+    const bool dayHolds = floor_->EndReplay(options_.log);
+    if (journal_->DamagedLines() > 0 || !accountsHold || !dayHolds) {
+      if (!SetJournalAside(error)) return false;
+    } else if (olderForm) {
+      RewriteOlderJournal();
+    }
+    accounts_->KeepIn(*journal_);
+    guard_->KeepIn(*journal_);
+    floor_->KeepIn(*journal_);
+    return true;
+  }
+
+  // The day as the keepers replayed it: what a fresh journal begins with.
+  std::vector<JournalRecord> CarriedDay() const {
+    std::vector<JournalRecord> carried = accounts_->StateRecords();
+    for (std::vector<JournalRecord> records : {guard_->StateRecords(), floor_->StateRecords()})
+      for (JournalRecord& record : records) carried.push_back(std::move(record));
+    return carried;
+  }
 
   // Goes on in a fresh journal that holds the day as replayed: the damaged
   // one would be replayed the same way at every start, and the day's next
   // change sets would follow lines that do not hold together. A back end
   // that cannot do so does not start: the changes it would answer could not
   // be replayed.
-  bool SetJournalAside(const std::map<std::size_t, Quote>& quotes, const std::map<std::size_t, std::int64_t>& indexes,
-                       std::string& error) {
-    std::vector<JournalRecord> carried = accounts_->StateRecords();
-    for (std::vector<JournalRecord> records : {guard_->StateRecords(), floor_->StateRecords()})
-      for (JournalRecord& record : records) carried.push_back(std::move(record));
-    if (!quotes.empty())
-      carried.push_back(QuotesRecord(std::vector<std::pair<std::size_t, Quote>>(quotes.begin(), quotes.end())));
-    if (!indexes.empty()) {
-      std::vector<IndexLevel> levels;
-      for (const auto& [variety, last] : indexes) levels.push_back({variety, 0, last});
-      carried.push_back(IndexesRecord(levels));
-    }
+  bool SetJournalAside(std::string& error) {
     std::string why;
-    if (journal_->SetAside(carried, why)) return true;
+    if (journal_->SetAside(CarriedDay(), why)) return true;
     error = "the day's journal does not hold together and cannot be set aside: " + why;
     return false;
   }
 
-  // The quotes of a market step, kept so that a back end started again
-  // goes on from them and values the accounts as before; the indexes with
-  // them. Only every kWholeMarketEvery steps the whole market: the journal
-  // grows with what is followed, not with what is listed, and the rest
-  // resumes near where it was.
-  void KeepQuotes(const std::vector<std::size_t>& followed) {
-    if (!journal_) return;
-    std::vector<std::size_t> kept;
-    if (++steps_ % kWholeMarketEvery == 0) {
-      kept.resize(data_.contracts.size());
-      std::iota(kept.begin(), kept.end(), std::size_t{0});
-    } else {
-      std::vector<std::size_t> valued = floor_->ValuedContracts();
-      std::set_union(followed.begin(), followed.end(), valued.begin(), valued.end(), std::back_inserter(kept));
-    }
-    std::vector<std::pair<std::size_t, Quote>> quotes;
-    for (const std::size_t contract : kept) quotes.emplace_back(contract, feed_->QuoteOf(contract));
-    std::vector<JournalRecord> records;
-    if (!quotes.empty()) records.push_back(QuotesRecord(quotes));
-    if (std::vector<IndexLevel> indexes = feed_->Indexes(); !indexes.empty()) records.push_back(IndexesRecord(indexes));
-    journal_->AppendUnsynced(records);
+  // A sound journal that an earlier back end wrote, naming contracts by
+  // their place in the list or holding the market's prices, goes on in a
+  // fresh one that names them and leaves the prices to the price file: a
+  // contract list changed later keeps its day on its contracts, and the
+  // market takes nothing of its bound. One that cannot be rewritten is
+  // read as before at the next start.
+  void RewriteOlderJournal() {
+    std::string why;
+    if (!journal_->Rewrite(CarriedDay(), why) && options_.log)
+      options_.log("simbackend: the journal written by an earlier back end is kept as it is: " + why);
+  }
+
+  // The market's prices now, kept so that a back end started again goes on
+  // from them and values the accounts as before.
+  void KeepPrices() {
+    if (prices_) prices_->Write(feed_->Quotes(), feed_->Indexes());
   }
 
   // Blocks the network thread until Resume(); returns once it is blocked.
@@ -317,6 +355,10 @@ class Server::Impl {
 
   // On the loop thread, for each accepted socket.
   void Admit(int descriptor, const std::string& peer) {
+    // Accepted on a descriptor that the shortage freed: it goes on.
+    if (!std::exchange(roomMade_, false) && refusedForShortage_ > 0)
+      connectionLog_.Whole("connections are accepted again; " + std::to_string(std::exchange(refusedForShortage_, 0)) +
+                           " found no descriptor free");
     const std::uint64_t id = ++lastConnectionId_;
     if (anonymous_.size() >= options_.maxAnonymousConnections || ConnectionCount() >= options_.maxConnections)
       MakeRoom();
@@ -343,9 +385,23 @@ class Server::Impl {
     connectionsChanged_.notify_all();
   }
 
+  // On the loop thread: a connection cannot be accepted for want of a
+  // descriptor. A connection that has not logged in makes room, so that a
+  // genuine login is answered; said once, with why, until one is accepted.
+  bool OnShortage(const std::string& reason) {
+    const bool room = MakeRoom();
+    roomMade_ = room;
+    if (refusedForShortage_++ == 0)
+      connectionLog_.Whole("cannot accept a connection: " + reason +
+                           (room ? "; the oldest connection that has not logged in is closed to make room"
+                                 : "; every connection has logged in, none is closed to make room"));
+    return room;
+  }
+
   // On the loop thread: closes the oldest connection that has not logged
-  // in, one whose login is not on its way if there is such.
-  void MakeRoom() {
+  // in, one whose login is not on its way if there is such; false when
+  // there is none.
+  bool MakeRoom() {
     std::shared_ptr<Connection> oldest;
     for (const std::uint64_t id : anonymous_) {
       std::shared_ptr<Connection> connection;
@@ -362,6 +418,7 @@ class Server::Impl {
       }
     }
     if (oldest) oldest->Abort("closed: room made for a newer connection, not logged in");
+    return oldest != nullptr;
   }
 
   void OnClosed(Connection& connection, const std::string& reason) {
@@ -373,6 +430,7 @@ class Server::Impl {
     feed_->Unsubscribe(connection.Id());
     faults_.Forget(connection.Id());
     anonymous_.erase(connection.Id());
+    guessing_.erase(connection.Id());
     // Under the lock, so that a waiter cannot miss the change between its
     // count and its wait.
     std::lock_guard lock(connectionsMutex_);
@@ -411,7 +469,8 @@ class Server::Impl {
         ActAsOtherClient(data_, *floor_, session.customer);
     }
     const std::string bytes = AnswerFrame(frame.sequence, answer.line);
-    if (!rule && answer.delay.count() > 0) rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay};
+    if (!rule && answer.delay.count() > 0)
+      rule = Rule{Rule::Kind::kDelay, 0, {}, answer.delay, guessing_.contains(connection.Id())};
     // The pushes of what the request changed come after its answer, or
     // before it when the script holds or delays the answer: then they are
     // queued before the answer is kept back, so that however long they
@@ -432,10 +491,28 @@ class Server::Impl {
   bool Defer(Connection& connection, const Rule& rule, int function, const std::string& bytes) {
     switch (rule.kind) {
       case Rule::Kind::kHold: return deferred_.Hold(connection.weak_from_this(), function, bytes);
-      case Rule::Kind::kDelay: return deferred_.Delay(connection.weak_from_this(), bytes, rule.delay);
+      case Rule::Kind::kDelay:
+        if (!deferred_.Delay(connection.weak_from_this(), bytes, rule.delay, rule.holdsReading)) return false;
+        if (rule.holdsReading) connection.HoldReading();
+        return true;
       case Rule::Kind::kRefuse: break;
     }
     return false;
+  }
+
+  // Once a connection guessed a password wrong, each of its answers that
+  // checks one goes out no sooner than its last wrong one did, right or
+  // wrong, and nothing more it sent is read until it went out: a guesser
+  // that sends many guesses at once learns of each, the right one too, only
+  // at the pace of the wrong ones.
+  void HoldGuess(const Connection& connection, const PasswordGuard::Tally& before, Answer& answer) {
+    const PasswordGuard::Tally after = PasswordGuard::TallyOnThisThread();
+    if (after.checked == before.checked) return;
+    const bool wrong = after.wrong != before.wrong;
+    const auto guessed = guessing_.find(connection.Id());
+    if (guessed == guessing_.end() && !wrong) return;
+    if (guessed != guessing_.end()) answer.delay = std::max(answer.delay, guessed->second);
+    if (wrong) guessing_[connection.Id()] = answer.delay;
   }
 
   Answer Respond(Connection& connection, const std::optional<Request>& request, Session& session,
@@ -449,7 +526,9 @@ class Server::Impl {
     }
     const Session before = session;
     const std::uint64_t unwritten = DayJournal::FailuresOnThisThread();
+    const PasswordGuard::Tally checked = PasswordGuard::TallyOnThisThread();
     Answer answer = functions_->Handle(*request, session, connection.Id());
+    HoldGuess(connection, checked, answer);
     // A change the journal could not take did not happen (each keeper undid
     // its own): not answered as done, and nothing of it follows.
     if (DayJournal::FailuresOnThisThread() != unwritten) {
@@ -486,15 +565,14 @@ class Server::Impl {
   // their sockets.
   EventLoop loop_;
   Listener listener_;
-  // Outlives the account book and the trading floor, which write to it.
+  // Outlive the account book, the trading floor and the market, which write to them.
   std::unique_ptr<DayJournal> journal_;
+  std::optional<PriceFile> prices_;
   std::optional<QuoteFeed> feed_;
   std::optional<AccountBook> accounts_;
   std::optional<PasswordGuard> guard_;
   std::optional<TradingFloor> floor_;
   std::optional<Functions> functions_;
-  // The market steps taken: each step's listener counts one.
-  std::atomic<std::uint64_t> steps_ = 0;
 
   std::mutex stopMutex_;  // makes Stop run once
   bool stopped_ = false;
@@ -511,7 +589,14 @@ class Server::Impl {
   std::uint64_t lastConnectionId_ = 0;                                // loop thread only
   std::set<std::uint64_t> anonymous_;     // loop thread only: the connections not logged in, oldest first
   std::set<std::uint64_t> loggedInOnce_;  // loop thread only: the open connections that have logged in
-  ConnectionLog connectionLog_;           // loop thread only
+  // Loop thread only: the open connections that guessed a password wrong,
+  // with how late the last wrong one was answered.
+  std::map<std::uint64_t, std::chrono::milliseconds> guessing_;
+  // Loop thread only: accepts that failed for want of a descriptor since
+  // one succeeded on a descriptor free, and whether the last made room.
+  std::uint64_t refusedForShortage_ = 0;
+  bool roomMade_ = false;
+  ConnectionLog connectionLog_;  // loop thread only
 
   mutable std::mutex rulesMutex_;  // guards rules_
   std::map<int, Rule> rules_;
@@ -531,7 +616,9 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() = default;
 
 std::uint16_t Server::Port() const { return impl_->Port(); }
+const std::string& Server::TradingDay() const { return impl_->Floor().TradingDay(); }
 void Server::Stop() { impl_->Stop(); }
+bool Server::CloseDay(std::string& error) { return impl_->CloseDay(error); }
 
 void Server::RefuseFunction(int function, int code, std::string text) {
   impl_->SetRule(function, {Rule::Kind::kRefuse, code, std::move(text), {}});

@@ -23,7 +23,7 @@ std::string PriceName(const std::string& triggerPrice) {
 }  // namespace
 
 std::vector<std::string> ProfitLossAnswerValues(const BackendData& data, const DayBusiness& business,
-                                                const ProfitLossOrder& p) {
+                                                const ProfitLossOrder& p, const std::string& tradingDay) {
   const BookOrder& opening = business.orders[p.opening];
   const DayOrder& o = opening.order;
   const Contract& contract = data.contracts[o.contract];
@@ -55,7 +55,7 @@ std::vector<std::string> ProfitLossAnswerValues(const BackendData& data, const D
       .Set(28, o.hedge)
       .Set(29, p.priceMode)
       .Set(30, std::to_string(p.triggerCount))
-      .Set(31, TodayText())
+      .Set(31, tradingDay)
       .Set(32, p.triggerPrice)
       .Set(33, o.seat)
       .From(5);
@@ -73,7 +73,8 @@ std::string ProfitLossPushLine(const DayBusiness& business, const ProfitLossOrde
 }
 
 std::vector<std::string> ConditionAnswerValues(const BackendData& data, const DayBusiness& business,
-                                               const ConditionOrder& c, bool alreadyMet) {
+                                               const ConditionOrder& c, const std::string& tradingDay,
+                                               bool alreadyMet) {
   const Contract& contract = data.contracts[c.contract];
   const std::string order = OrderNumberOf(business, c.order);
   const std::string description = PriceName(c.triggerPrice) + c.comparison + data.PriceText(contract, c.trigger) +
@@ -103,7 +104,7 @@ std::vector<std::string> ConditionAnswerValues(const BackendData& data, const Da
       .Set(27, c.triggerPrice)
       .Set(28, c.comparison)
       .Set(29, data.PriceText(contract, c.trigger))
-      .Set(30, TodayText())
+      .Set(30, tradingDay)
       .Set(39, alreadyMet ? "1" : "0")
       .Set(41, c.askFirst)
       .Set(42, c.choice)

@@ -23,7 +23,7 @@ Answer Functions::SettlementStatement(const Request& request, Session&) {
   if (period != kDayStatement && period != kMonthStatement)
     return Refusal(request, kBadParameter, "结算单类型'" + period + "'无效！");
   const bool day = period == kDayStatement;
-  const std::string today = TodayText();
+  const std::string today = floor_.TradingDay();
   // A day "YYYYMMDD" or a month "YYYYMM"; empty names the current one.
   const std::string current = day ? today : today.substr(0, 6);
   const std::string& date = Parameter(request, kDateParameter);
@@ -44,7 +44,7 @@ Answer Functions::ConfirmStatement(const Request& request, Session&) {
   std::string refusal;
   const Account* account = Trader(request, refusal);
   if (account == nullptr) return OneLine(std::move(refusal));
-  book_.ConfirmStatement(account->customer, TodayText());
+  book_.ConfirmStatement(account->customer, floor_.TradingDay());
   return OneLine(AcceptedLine(request, {}));
 }
 

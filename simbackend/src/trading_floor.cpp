@@ -39,9 +39,11 @@ bool InstructionTaken(const std::string& instructions, const std::string& type) 
 
 }  // namespace
 
-TradingFloor::TradingFloor(const BackendData& data, QuoteFeed& quotes, const AccountBook& accounts, FillBehaviour fills,
-                           PushSink push)
+TradingFloor::TradingFloor(const BackendData& data, std::string tradingDay, QuoteFeed& quotes,
+                           const AccountBook& accounts, FillBehaviour fills, PushSink push)
     : data_(data),
+      names_(data),
+      tradingDay_(std::move(tradingDay)),
       quotes_(quotes),
       accounts_(accounts),
       push_(std::move(push)),
@@ -122,7 +124,6 @@ std::optional<Refused> TradingFloor::EnterLocked(BookOrder order, std::size_t& i
   o.number =
       std::max(given == orderNumbersGiven_.end() ? 0 : given->second, LastOrderNumber(business_, o.customer)) + 1;
   index = AddOrder(business_, std::move(order));
-  UpdateWaitedFor();
   return std::nullopt;
 }
 
@@ -158,7 +159,6 @@ void TradingFloor::Take(const std::string& customer, std::int64_t number) {
   if (index == business_.orders.size()) return;
   TakeLocked(index);
   FollowStandingLocked();
-  UpdateWaitedFor();
   if (!SettleLocked()) untaken_.insert(index);
 }
 
@@ -174,7 +174,6 @@ void TradingFloor::TakeLocked(std::size_t index) {
   ++order.stateSequence;
   PushOrder(index, kOrderStatePush, waits ? "交易所已接受委托，等待触发" : "交易所已接受委托");
   Match(index);
-  UpdateWaitedFor();
 }
 
 bool TradingFloor::TriggerLocked(std::size_t index) {
@@ -205,7 +204,6 @@ std::optional<Refused> TradingFloor::Cancel(const std::string& customer, std::in
     return Refused{kAlreadyDone,
                    "委托单" + std::to_string(number) + "的状态是" + OrderStateText(order.order.state) + "，不能撤单！"};
   CancelWorking(index);
-  UpdateWaitedFor();
   if (!SettleLocked()) return NotKept();
   cancelled = business_.orders[index];
   progress = ProgressOf(data_, business_, index);
@@ -221,7 +219,6 @@ void TradingFloor::MatchMarket() {
   for (const std::size_t index : working) Match(index);
   WatchPrices();
   FollowStandingLocked();
-  UpdateWaitedFor();
   if (SettleLocked()) untaken_.clear();
 }
 
@@ -270,7 +267,7 @@ void TradingFloor::Fill(std::size_t index, std::int64_t lots, std::int64_t price
   const std::string message = "成交" + LotsText(lots);
   PublishLocked(order.order.customer,
                 {OrderPushLine(kOrderStatePush, data_, order, progress, message),
-                 TradePushLine(data_, order, progress, business_.trades.back(), TodayText(), message)});
+                 TradePushLine(data_, order, progress, business_.trades.back(), tradingDay_, message)});
 }
 
 void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_t firstPrice,
@@ -294,8 +291,8 @@ void TradingFloor::FillSpecial(std::size_t index, std::int64_t lots, std::int64_
   // finds the order as it stood before the fill.
   const std::size_t firstTrade = business_.trades.size() - 2;
   PublishLocked(order.order.customer,
-                {TradePushLine(data_, order, progress, business_.trades[firstTrade], TodayText(), message),
-                 TradePushLine(data_, order, progress, business_.trades[firstTrade + 1], TodayText(), message),
+                {TradePushLine(data_, order, progress, business_.trades[firstTrade], tradingDay_, message),
+                 TradePushLine(data_, order, progress, business_.trades[firstTrade + 1], tradingDay_, message),
                  SpecialOrderPushLine(kSpecialStatePush, data_, order, progress, message)});
 }
 
@@ -326,32 +323,6 @@ std::string TradingFloor::ChangeLine(std::size_t index, int code, const std::str
 
 void TradingFloor::PushOrder(std::size_t index, int code, const std::string& message) const {
   PublishLocked(business_.orders[index].order.customer, {ChangeLine(index, code, message)});
-}
-
-void TradingFloor::UpdateWaitedFor() {
-  std::set<std::size_t> contracts;
-  for (const auto& [contract, legs] : business_.index.workingLegs) contracts.insert(contract);
-  for (const ProfitLossOrder& order : business_.profitLossOrders)
-    if (order.state == ProfitLossOrder::State::kWaiting || order.state == ProfitLossOrder::State::kWatching)
-      contracts.insert(business_.orders[order.opening].order.contract);
-  for (const ConditionOrder& order : business_.conditionOrders)
-    if (order.state != ConditionOrder::State::kSent && order.state != ConditionOrder::State::kCancelled)
-      contracts.insert(order.contract);
-  if (contracts == waitedFor_) return;
-  waitedFor_ = std::move(contracts);
-  quotes_.SetWaitedFor({waitedFor_.begin(), waitedFor_.end()});
-}
-
-std::vector<std::size_t> TradingFloor::ValuedContracts() const {
-  std::lock_guard lock(mutex_);
-  std::set<std::size_t> held;
-  for (const PositionDetail& position : data_.positions) held.insert(position.contract);
-  for (const auto& [contract, trades] : business_.index.tradedLegs) held.insert(contract);
-  std::set<std::size_t> valued = held;
-  for (const std::size_t contract : held)
-    if (const std::size_t underlying = UnderlyingOf(data_, contract); underlying != BackendData::kNoContract)
-      valued.insert(underlying);
-  return {valued.begin(), valued.end()};
 }
 
 std::optional<Refused> TradingFloor::Apply(ExerciseApplication application, ExerciseApplication& entered,
@@ -441,27 +412,25 @@ AccountDay TradingFloor::DayOf(const std::string& customer) const {
 const AccountDay& TradingFloor::DayLocked(const std::string& customer) const {
   ReplayedDay& replayed = replayedDays_[customer];
   const PriceSource opening = OpeningPrices();
-  const std::string today = TodayText();
   // Every close was checked against the positions it closes when it came in.
   std::string problem;
-  if (replayed.tradingDay != today) {
-    replayed.tradingDay = today;
-    replayed.stopped = !ReplayDay(data_, business_, customer, today, opening, replayed.day, problem);
+  if (!replayed.replayed) {
+    replayed.replayed = true;
+    replayed.stopped = !ReplayDay(data_, business_, customer, tradingDay_, opening, replayed.day, problem);
   } else {
     for (std::size_t trade = replayed.trades; trade < business_.trades.size() && !replayed.stopped; ++trade)
       if (business_.trades[trade].customer == customer)
         replayed.stopped =
-            !ReplayTrade(data_, business_, business_.trades[trade], today, opening, replayed.day, problem);
+            !ReplayTrade(data_, business_, business_.trades[trade], tradingDay_, opening, replayed.day, problem);
   }
   replayed.trades = business_.trades.size();
   return replayed.day;
 }
 
 Funds TradingFloor::FundsLocked(const Account& account) const {
-  const std::string today = TodayText();
   double deposits = 0;
   double withdrawals = 0;
-  for (const MoneyEntry& entry : accounts_.MoneyHistory(account.customer, today, today, std::nullopt))
+  for (const MoneyEntry& entry : accounts_.MoneyHistory(account.customer, tradingDay_, tradingDay_, std::nullopt))
     (entry.direction == MoneyDirection::kDeposit ? deposits : withdrawals) += static_cast<double>(entry.cents) / 100;
   return ComputeFunds(data_, account, business_, DayLocked(account.customer), LastPrices(), deposits, withdrawals,
                       data_.FloatingProfitAvailable());

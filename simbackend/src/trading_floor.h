@@ -41,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,7 @@
 #include "day_journal.h"
 #include "error_codes.h"
 #include "kept_day.h"
+#include "kept_records.h"
 #include "quote_feed.h"
 #include "simbackend/account_view.h"
 #include "simbackend/backend_data.h"
@@ -71,8 +73,10 @@ class TradingFloor {
   // Sends lines as one push to every connection of the customer.
   using PushSink = std::function<void(const std::string& customer, const std::vector<std::string>& lines)>;
 
-  TradingFloor(const BackendData& data, QuoteFeed& quotes, const AccountBook& accounts, FillBehaviour fills,
-               PushSink push);
+  // The floor keeps the business of `tradingDay` ("YYYYMMDD"): the one day
+  // that every answer and push names (trading_day.h).
+  TradingFloor(const BackendData& data, std::string tradingDay, QuoteFeed& quotes, const AccountBook& accounts,
+               FillBehaviour fills, PushSink push);
   ~TradingFloor();
 
   // Whether the change set of a line of the journal takes no order, trade,
@@ -87,8 +91,15 @@ class TradingFloor {
   // the orders, trades, applications and standing orders at their places,
   // the numbers given out, the order requests counted; a record that does
   // not fit is skipped. The floor's records of `changeSet` are taken (left
-  // empty); the marks of damaged lines stay for the other keepers.
-  void ReplayChangeSet(std::vector<JournalRecord>& changeSet);
+  // empty); the marks of damaged lines stay for the other keepers. False,
+  // with why in `refusal`, for a record that names a contract the data no
+  // longer lists: the day cannot start without what it holds, and is never
+  // replayed onto another contract.
+  bool ReplayChangeSet(std::vector<JournalRecord>& changeSet, std::string& refusal);
+  // Whether a record replayed named a contract by its place in the list, as
+  // journals written before contracts were named do: such a day is right
+  // only over the list it was written with. Before EndReplay.
+  bool NamesContractsByPlace() const;
   // Ends the replay, with a line to `log` for the records skipped. Where a
   // line could not be read, nothing goes back to a state that a later one
   // left (see the README): what the other lines hold stands without the
@@ -108,6 +119,10 @@ class TradingFloor {
   // it is kept), and lets the exchange take the orders entered before the
   // back end stopped. Called once, before the first request.
   void KeepIn(DayJournal& journal);
+
+  const std::string& TradingDay() const { return tradingDay_; }
+  // How its journal's records name the contracts.
+  const ContractNames& Names() const { return names_; }
 
   // Applies to the crossings from now on; the draws start again from the seed.
   void SetFillBehaviour(FillBehaviour fills);
@@ -222,10 +237,6 @@ class TradingFloor {
   // The contracts' opening prices: where the margin of an option sold to
   // open by a trade made before the back end opened takes its underlying.
   PriceSource OpeningPrices() const;
-  // The contracts at whose prices the accounts are valued: those of the
-  // positions, held before the day or traded today, and the underlyings of
-  // the options among them.
-  std::vector<std::size_t> ValuedContracts() const;
   // The account's funds and positions now.
   Funds FundsOf(const Account& account) const;
   AccountDay DayOf(const std::string& customer) const;
@@ -250,16 +261,25 @@ class TradingFloor {
   // way out); one whose caller must know whether it took effect settles
   // itself first. True when nothing needed writing.
   bool SettleLocked();
+  // A change cut short by an exception (memory ran out) is undone, never
+  // kept half made; when even that fails, the journal takes nothing more.
   class Settling {
    public:
-    explicit Settling(TradingFloor& floor) : floor_(floor) {}
-    ~Settling() { floor_.SettleLocked(); }
+    explicit Settling(TradingFloor& floor) : floor_(floor), unwinding_(std::uncaught_exceptions()) {}
+    ~Settling() {
+      if (std::uncaught_exceptions() == unwinding_)
+        floor_.SettleLocked();
+      else
+        floor_.UndoCutShortLocked();
+    }
     Settling(const Settling&) = delete;
     Settling& operator=(const Settling&) = delete;
 
    private:
     TradingFloor& floor_;
+    const int unwinding_;
   };
+  void UndoCutShortLocked() noexcept;
   // Back to the day the journal holds.
   void UndoLocked();
   // The day's things about to change, noted first as the journal holds
@@ -319,8 +339,6 @@ class TradingFloor {
   void PushOrder(std::size_t order, int code, const std::string& message) const;
   // An option's underlying's last price now, in ticks; 0 for a futures contract.
   std::int64_t UnderlyingPriceOf(std::size_t contract) const;
-  // Tells the quote feed the contracts that working and standing orders wait for.
-  void UpdateWaitedFor();
   // trading_floor_standing.cpp
   void FollowStandingLocked();
   void FollowProfitLoss(ProfitLossOrder& order);
@@ -335,6 +353,8 @@ class TradingFloor {
   void PushState(const ConditionOrder& order) const;
 
   const BackendData& data_;
+  const ContractNames names_;
+  const std::string tradingDay_;
   QuoteFeed& quotes_;
   const AccountBook& accounts_;
   const PushSink push_;
@@ -348,14 +368,12 @@ class TradingFloor {
   std::int64_t lastProfitLossNumber_ = 0;
   std::int64_t lastConditionNumber_ = 0;
   std::int64_t lastQuestionNumber_ = 0;
-  std::set<std::size_t> waitedFor_;
   // A customer's day replayed up to the first `trades` of the business:
   // the trades since are replayed over it (they come with higher deal
-  // numbers), so that reading the day costs what changed, not the day. It
-  // is replayed afresh on another trading day.
+  // numbers), so that reading the day costs what changed, not the day.
   struct ReplayedDay {
     AccountDay day;
-    std::string tradingDay;
+    bool replayed = false;  // false: to replay afresh
     std::size_t trades = 0;
     bool stopped = false;  // at a close of more lots than held, as ReplayDay stops
   };

@@ -8,6 +8,7 @@
 #include "day_clock.h"
 #include "kept_records.h"
 #include "placed_things.h"
+#include "thread_failure.h"
 #include "trading_floor.h"
 
 namespace simbackend {
@@ -15,19 +16,22 @@ namespace {
 
 // The records of the things of one kind that differ from those of `base`.
 template <typename Things>
-void NoteChanged(const char* kind, const Things& now, const Things& base, std::vector<JournalRecord>& records) {
+void NoteChanged(const ContractNames& names, const char* kind, const Things& now, const Things& base,
+                 std::vector<JournalRecord>& records) {
   for (std::size_t place = 0; place < now.size(); ++place)
-    if (place >= base.size() || !(now[place] == base[place])) records.push_back(PlacedRecord(kind, place, now[place]));
+    if (place >= base.size() || !(now[place] == base[place]))
+      records.push_back(PlacedRecord(names, kind, place, now[place]));
 }
 
 // The records of the things of the day that differ from those of `base`,
 // orders first, as KeptDay::NoteChanged writes them.
-void NoteChanged(const DayBusiness& now, const DayBusiness& base, std::vector<JournalRecord>& records) {
-  NoteChanged(kOrderRecord, now.orders, base.orders, records);
-  NoteChanged(kTradeRecord, now.trades, base.trades, records);
-  NoteChanged(kApplicationRecord, now.exercises, base.exercises, records);
-  NoteChanged(kProfitLossRecord, now.profitLossOrders, base.profitLossOrders, records);
-  NoteChanged(kConditionRecord, now.conditionOrders, base.conditionOrders, records);
+void NoteChanged(const ContractNames& names, const DayBusiness& now, const DayBusiness& base,
+                 std::vector<JournalRecord>& records) {
+  NoteChanged(names, kOrderRecord, now.orders, base.orders, records);
+  NoteChanged(names, kTradeRecord, now.trades, base.trades, records);
+  NoteChanged(names, kApplicationRecord, now.exercises, base.exercises, records);
+  NoteChanged(names, kProfitLossRecord, now.profitLossOrders, base.profitLossOrders, records);
+  NoteChanged(names, kConditionRecord, now.conditionOrders, base.conditionOrders, records);
 }
 
 JournalRecord NumbersRecord(const std::vector<std::int64_t>& numbers) {
@@ -101,10 +105,10 @@ bool GoesOn(const Standing& was, const Standing& now) {
 // record that does not read takes nothing back (it does not fit, and is
 // skipped).
 template <typename Thing>
-bool GoesOn(const JournalRecord& record, const Placed<Thing>& placed) {
+bool GoesOn(const JournalRecord& record, const ContractNames& names, const Placed<Thing>& placed) {
   std::size_t place = 0;
   Thing read;
-  if (!ReadPlaced(record, place, read)) return true;
+  if (!ReadPlaced(record, names, place, read)) return true;
   const Thing* was = placed.Find(place);
   return was == nullptr || GoesOn(*was, read);
 }
@@ -140,6 +144,7 @@ struct TradingFloor::Replaying {
   std::int64_t numbersLost = 0;
   bool damaged = false;
   std::size_t skipped = 0;  // records that did not fit
+  ContractReading contracts;
 
   // A line (or a record) of the trading floor of that many bytes is lost.
   void Lose(std::size_t bytes) {
@@ -164,7 +169,7 @@ std::array<std::int64_t*, 5> TradingFloor::NumberFields() {
 bool TradingFloor::SettleLocked() {
   if (journal_ != nullptr) {
     std::vector<JournalRecord> records;
-    kept_.NoteChanged(business_, records);
+    kept_.NoteChanged(names_, business_, records);
     std::vector<std::int64_t> numbers = NumbersLocked();
     if (numbers != keptNumbers_) records.push_back(NumbersRecord(numbers));
     for (const auto& [customer, sequence] : requestsToKeep_) records.push_back({kRequestRecord, customer, sequence});
@@ -186,7 +191,7 @@ void TradingFloor::UndoLocked() {
   const std::size_t keptTrades = kept_.trades.Count();
   for (auto& [customer, replayed] : replayedDays_) {
     for (std::size_t trade = keptTrades; trade < replayed.trades; ++trade)
-      if (business_.trades[trade].customer == customer) replayed.tradingDay.clear();
+      if (business_.trades[trade].customer == customer) replayed.replayed = false;
     replayed.trades = std::min(replayed.trades, keptTrades);
   }
   kept_.orders.Undo(business_.orders, [&](std::size_t order) { NoteState(business_, order); });
@@ -204,7 +209,14 @@ void TradingFloor::UndoLocked() {
       requestCounts_.erase(counted);
   requestsToKeep_.clear();
   pushes_.clear();
-  UpdateWaitedFor();
+}
+
+void TradingFloor::UndoCutShortLocked() noexcept {
+  try {
+    UndoLocked();
+  } catch (const std::exception& exception) {
+    if (journal_ != nullptr) journal_->Seal("a change cut short could not be undone: " + FailureText(exception));
+  }
 }
 
 BookOrder& TradingFloor::OrderToChange(std::size_t order) { return kept_.orders.Changing(business_.orders, order); }
@@ -229,18 +241,30 @@ TradingFloor::~TradingFloor() = default;
 
 void TradingFloor::BeginReplay() { replaying_ = std::make_unique<Replaying>(business_); }
 
-void TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet) {
+bool TradingFloor::ReplayChangeSet(std::vector<JournalRecord>& changeSet, std::string& refusal) {
   std::lock_guard lock(mutex_);
   for (JournalRecord& record : changeSet) {
     if (record.empty()) continue;
     if (record[0] == kDamagedLine) ReplayDamage(record, *replaying_);
     if (!IsTradingKind(record[0])) continue;
     if (!ReplayRecord(record, *replaying_)) {
+      // Never replayed onto another contract, nor dropped with what it held.
+      if (const std::string& unlisted = replaying_->contracts.unlisted; !unlisted.empty()) {
+        refusal = "its " + record[0] + " names " + unlisted +
+                  ", which the data folder no longer lists: the day cannot start without it";
+        return false;
+      }
       ++replaying_->skipped;
       replaying_->Lose(BytesOf(record));
     }
     record.clear();
   }
+  return true;
+}
+
+bool TradingFloor::NamesContractsByPlace() const {
+  std::lock_guard lock(mutex_);
+  return replaying_->contracts.byPlace;
 }
 
 bool TradingFloor::TakesNothingBack(const std::vector<JournalRecord>& changeSet) const {
@@ -248,11 +272,11 @@ bool TradingFloor::TakesNothingBack(const std::vector<JournalRecord>& changeSet)
   return std::all_of(changeSet.begin(), changeSet.end(), [&](const JournalRecord& record) {
     if (record.empty()) return true;
     const std::string& kind = record[0];
-    if (kind == kOrderRecord) return GoesOn(record, replaying_->orders);
-    if (kind == kTradeRecord) return GoesOn(record, replaying_->trades);
-    if (kind == kApplicationRecord) return GoesOn(record, replaying_->exercises);
-    if (kind == kProfitLossRecord) return GoesOn(record, replaying_->profitLossOrders);
-    if (kind == kConditionRecord) return GoesOn(record, replaying_->conditionOrders);
+    if (kind == kOrderRecord) return GoesOn(record, names_, replaying_->orders);
+    if (kind == kTradeRecord) return GoesOn(record, names_, replaying_->trades);
+    if (kind == kApplicationRecord) return GoesOn(record, names_, replaying_->exercises);
+    if (kind == kProfitLossRecord) return GoesOn(record, names_, replaying_->profitLossOrders);
+    if (kind == kConditionRecord) return GoesOn(record, names_, replaying_->conditionOrders);
     return true;
   });
 }
@@ -364,7 +388,7 @@ void TradingFloor::Settle(Replaying& replaying, const DayJournal::Log& log) {
 std::vector<JournalRecord> TradingFloor::StateRecords() const {
   std::lock_guard lock(mutex_);
   std::vector<JournalRecord> records;
-  NoteChanged(business_, OpeningBusiness(data_), records);
+  NoteChanged(names_, business_, OpeningBusiness(data_), records);
   records.push_back(NumbersRecord(NumbersLocked()));
   for (const auto& [customer, number] : orderNumbersGiven_)
     records.push_back({kOrderNumberRecord, customer, std::to_string(number)});
@@ -387,7 +411,6 @@ void TradingFloor::KeepIn(DayJournal& journal) {
   for (std::size_t order = 0; order < business_.orders.size(); ++order)
     if (business_.orders[order].received && business_.orders[order].order.state == "n") untaken_.insert(order);
   TakeUntakenLocked();
-  UpdateWaitedFor();
   if (SettleLocked()) untaken_.clear();
 }
 
@@ -403,10 +426,11 @@ void TradingFloor::ReplayDamage(const JournalRecord& mark, Replaying& replaying)
 
 bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replaying) {
   const std::string& kind = record[0];
+  ContractReading& reading = replaying.contracts;
   if (kind == kOrderRecord) {
     std::size_t place = 0;
     BookOrder order;
-    if (!ReadPlaced(record, place, order)) return false;
+    if (!ReadPlaced(record, names_, place, order, &reading)) return false;
     NoteOrderNumber(order.order.customer, order.order.number);
     replaying.orders.Put(place, std::move(order));
     return true;
@@ -417,10 +441,20 @@ bool TradingFloor::ReplayRecord(const JournalRecord& record, Replaying& replayin
     NoteOrderNumber(record[1], number);
     return true;
   }
-  if (kind == kTradeRecord) return replaying.trades.PutRead(record);
-  if (kind == kApplicationRecord) return replaying.exercises.PutRead(record);
-  if (kind == kProfitLossRecord) return replaying.profitLossOrders.PutRead(record);
-  if (kind == kConditionRecord) return replaying.conditionOrders.PutRead(record);
+  if (kind == kTradeRecord) return replaying.trades.PutRead(record, names_, reading);
+  if (kind == kApplicationRecord) {
+    std::size_t place = 0;
+    ExerciseApplication application;
+    if (!ReadPlaced(record, names_, place, application, &reading)) return false;
+    if (data_.FindContract(application.exchange, application.contract) == BackendData::kNoContract) {
+      reading.unlisted = "the option " + application.contract + " of " + application.exchange;
+      return false;
+    }
+    replaying.exercises.Put(place, std::move(application));
+    return true;
+  }
+  if (kind == kProfitLossRecord) return replaying.profitLossOrders.PutRead(record, names_, reading);
+  if (kind == kConditionRecord) return replaying.conditionOrders.PutRead(record, names_, reading);
   if (kind == kRequestRecord) {
     // One request, or as many as a fresh journal carries.
     std::int64_t count = 1;

@@ -50,7 +50,7 @@ std::optional<Refused> TradingFloor::AddProfitLoss(ProfitLossOrder order, std::v
   order.message = "盈损单已报入";
   business_.profitLossOrders.push_back(std::move(order));
   if (!SettleLocked()) return NotKept();
-  answer = ProfitLossAnswerValues(data_, business_, business_.profitLossOrders.back());
+  answer = ProfitLossAnswerValues(data_, business_, business_.profitLossOrders.back(), tradingDay_);
   return std::nullopt;
 }
 
@@ -59,16 +59,15 @@ std::optional<Refused> TradingFloor::AddCondition(ConditionOrder order, bool goO
   std::lock_guard lock(mutex_);
   const Settling settling(*this);
   if (ConditionMet(order) && !goOnThoughMet) {
-    answer = ConditionAnswerValues(data_, business_, order, true);
+    answer = ConditionAnswerValues(data_, business_, order, tradingDay_, true);
     return std::nullopt;
   }
   order.number = std::to_string(++lastConditionNumber_);
   order.state = CondState::kWaiting;
   order.time = NowText();
   business_.conditionOrders.push_back(std::move(order));
-  UpdateWaitedFor();
   if (!SettleLocked()) return NotKept();
-  answer = ConditionAnswerValues(data_, business_, business_.conditionOrders.back(), false);
+  answer = ConditionAnswerValues(data_, business_, business_.conditionOrders.back(), tradingDay_, false);
   return std::nullopt;
 }
 
@@ -105,7 +104,6 @@ void TradingFloor::FollowStanding() {
   std::lock_guard lock(mutex_);
   const Settling settling(*this);
   FollowStandingLocked();
-  UpdateWaitedFor();
 }
 
 void TradingFloor::FollowStandingLocked() {

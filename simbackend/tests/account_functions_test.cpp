@@ -262,7 +262,7 @@ TEST_F(AccountFunctionsTest, ExerciseApplicationsAreEnteredAndCancelledOnceWithT
 }
 
 TEST_F(AccountFunctionsTest, OptionsHeldLongMayBeAbandonedOnTheirExerciseDay) {
-  auto client = LoggedIn("10001", "111111");
+  std::unique_ptr<RawClient> client = LoggedIn("10001", "111111");
   const auto call = [&](int sequence, int function, const std::vector<std::string>& parameters) {
     return client->Call(RequestText(sequence, function, "10001", "111111", parameters));
   };
@@ -276,7 +276,11 @@ TEST_F(AccountFunctionsTest, OptionsHeldLongMayBeAbandonedOnTheirExerciseDay) {
   EXPECT_TRUE(abandonable("20261210").empty());
   EXPECT_EQ(Field(call(3, 5243, {"20261210", "J", "IO2612-C-3900", "1"}), 5), "2005");
 
+  // A back end whose trading day is the 18th.
   clock_.Set({2026, 12, 18, 6, 9, 30, 5, 0}, 1000);
+  client.reset();
+  ASSERT_NO_FATAL_FAILURE(StartServer(SteppedOptions()));
+  client = LoggedIn("10001", "111111");
   const std::vector<std::string> rows = abandonable("20261218");
   ASSERT_EQ(rows.size(), 1u);
   // Index 3915.2 above the strike 3900: 15.2 x 100 x 2 lots in the money.

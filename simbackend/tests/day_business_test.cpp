@@ -56,25 +56,22 @@ TEST(DayBusinessIndex, FindsEveryOrderAndTheWorkingOnesAsTheyFillAreCancelledAnd
   EXPECT_EQ(LastOrderNumber(business, "10001"), 2);
   EXPECT_EQ(LastOrderNumber(business, "20001"), 7);
   EXPECT_EQ(LastOrderNumber(business, "20002"), 0);
-  // Only the partly filled order works, on its one contract.
+  // Only the partly filled order works.
   EXPECT_EQ(WorkingOrdersOf(business, "10001"), std::set<std::size_t>{partly});
   EXPECT_TRUE(WorkingOrdersOf(business, "20001").empty());
   EXPECT_EQ(business.index.working, std::set<std::size_t>{partly});
-  EXPECT_EQ(business.index.workingLegs, (std::map<std::size_t, std::size_t>{{3, 1}}));
-  EXPECT_EQ(business.index.tradedLegs, (std::map<std::size_t, std::size_t>{{3, 1}, {5, 1}}));
   ExpectTheIndexBuiltAfresh(business);
 
   // The last order and its fill taken back, as a change the journal refused.
   DropSince(business, filled, 1);
   EXPECT_EQ(FindOrder(business, "20001", 7), business.orders.size());
   EXPECT_EQ(LastOrderNumber(business, "20001"), 0);
-  EXPECT_EQ(business.index.tradedLegs, (std::map<std::size_t, std::size_t>{{3, 1}}));
+  EXPECT_EQ(business.trades.size(), 1u);
   ExpectTheIndexBuiltAfresh(business);
   // The cancelled order back as it was before its cancel: working again.
   business.orders[cancelled].order.state = "a";
   NoteState(business, cancelled);
   EXPECT_EQ(WorkingOrdersOf(business, "10001"), (std::set<std::size_t>{partly, cancelled}));
-  EXPECT_EQ(business.index.workingLegs, (std::map<std::size_t, std::size_t>{{3, 2}, {4, 1}}));
   ExpectTheIndexBuiltAfresh(business);
 }
 

@@ -1,12 +1,17 @@
 // The back end against clients that misbehave: oversized and flooded
 // requests, connections that never log in, and clients that stop reading
 // what is pushed to them. None of them costs the others anything.
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,36 @@ std::string QuoteServersRequest(std::size_t fields, std::size_t padTo = 0) {
 }
 
 using HostileClientTest = ServerFixture;
+
+// While it lives, this process may open only `free` descriptors more: its
+// soft limit is set where that many numbers below it are unused.
+class FewDescriptors {
+ public:
+  explicit FewDescriptors(std::size_t free) {
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      open.insert(std::stoi(entry.path().filename().string()));
+    // The listing's own descriptor, closed by now, is in it.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &before_);
+    limit = before_;
+    std::size_t unused = 0;
+    for (limit.rlim_cur = 0; unused < free; ++limit.rlim_cur)
+      if (!open.contains(static_cast<int>(limit.rlim_cur)) || IsClosed(static_cast<int>(limit.rlim_cur))) ++unused;
+    set_ = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  }
+  ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+  FewDescriptors(const FewDescriptors&) = delete;
+  FewDescriptors& operator=(const FewDescriptors&) = delete;
+
+  bool Set() const { return set_; }
+
+ private:
+  static bool IsClosed(int descriptor) { return ::fcntl(descriptor, F_GETFD) < 0; }
+
+  rlimit before_{};
+  bool set_ = false;
+};
 
 TEST_F(HostileClientTest, RequestsBeyondTheBoundsGetTheMalformedRefusalAndTheConnectionGoesOn) {
   auto client = LoggedIn("10001", "111111");
@@ -324,6 +359,48 @@ TEST_F(SlowClientTest, PushesOfAnAccountAreNeverDroppedAClientThatDoesNotTakeThe
   EXPECT_GT(received, 0);
   EXPECT_LT(received, pushed);
   EXPECT_TRUE(server_->WaitForConnectionCount(1, kWait));
+}
+
+// Out of descriptors, held by connections that never log in: a login is
+// still answered, for the oldest of them is closed to make room, and the log
+// says once why a connection could not be accepted, and when they are again.
+TEST_F(HostileClientTest, WithNoDescriptorLeftALoginIsAnsweredAndTheLogSaysWhyOnce) {
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  simbackend::ServerOptions options = SteppedOptions();
+  options.loginDeadline = 1h;  // none is closed for its deadline meanwhile
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log.push_back(line);
+  };
+  ASSERT_NO_FATAL_FAILURE(StartServer(options));
+  constexpr std::size_t kIdle = 20;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  std::string answer;
+  {
+    // Each connection takes a descriptor here and one at the back end: the
+    // last client's is the last there is.
+    const FewDescriptors few(2 * kIdle + 1);
+    ASSERT_TRUE(few.Set());
+    for (std::size_t client = 0; client < kIdle; ++client) idle.push_back(Connect());
+    ASSERT_TRUE(server_->WaitForConnectionCount(kIdle, kWait));
+    RawClient login(server_->Port());
+    ASSERT_TRUE(login.Connected());
+    answer = login.Call(TradingLoginText(1, "10001", "111111"));
+  }
+  EXPECT_EQ(Field(answer, 4), "Y") << answer;
+  EXPECT_TRUE(idle.front()->WaitClosed()) << "the oldest made room";
+  // With descriptors free again.
+  EXPECT_EQ(Field(LoggedIn("10001", "111111")->Call(RequestText(2, 5451, "10001", "111111")), 4), "Y");
+  server_.reset();  // it logs until it stops
+  const auto count = [&](const std::string& text) {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != line.npos; });
+  };
+  EXPECT_EQ(count("cannot accept a connection: Too many open files; the oldest connection that has not logged in is "
+                  "closed to make room"),
+            1)
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(count("connections are accepted again; 1 found no descriptor free"), 1) << ::testing::PrintToString(log);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "trading_day.h"
 
 namespace simbackend_test {
 namespace {
@@ -34,10 +35,21 @@ constexpr const char* kJournal = "day-20261210.journal";
 // A status line and its rows.
 using Download = std::vector<std::string>;
 
+// The journal's lines, each with its line break.
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
+  return lines;
+}
+
 class KeptDayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.CopyShipped();
+    std::string error;
+    ASSERT_TRUE(simbackend::LoadBackendData(folder_.Path(), data_, error)) << error;
+    names_.emplace(data_);
     ASSERT_NO_FATAL_FAILURE(Start());
   }
 
@@ -113,6 +125,12 @@ class KeptDayTest : public ::testing::Test {
     return downloads;
   }
 
+  // How many trades of the demo account the data folder holds.
+  std::size_t OpeningTrades() const {
+    return static_cast<std::size_t>(std::count_if(data_.trades.begin(), data_.trades.end(),
+                                                  [](const simbackend::DayTrade& t) { return t.customer == kDemo; }));
+  }
+
   std::vector<std::string> Log() {
     std::lock_guard lock(logMutex_);
     return log_;
@@ -179,6 +197,8 @@ class KeptDayTest : public ::testing::Test {
 
   DataFolder folder_;
   std::string dayFolder_ = folder_.Path();  // where the back end finds its data and its day
+  simbackend::BackendData data_;            // of the folder as shipped
+  std::optional<simbackend::ContractNames> names_;
   platform::FakeClock clock_{{2026, 12, 10, 5, 9, 30, 5, 0}, 1000};
   // Outlive the back end, whose threads log until it stops.
   std::mutex logMutex_;  // guards log_
@@ -252,37 +272,55 @@ TEST_F(KeptDayTest, TradesAndOrdersKeptWithoutTheirLaterFieldsStillRead) {
   EXPECT_EQ(Downloads(), before);
 }
 
-// The whole market moves, watched or not, but each step keeps in the
-// journal only the prices that something follows or values, and the whole
-// market now and then: started again after such a step, a contract that
-// nothing follows goes on from where it was.
-TEST_F(KeptDayTest, EachStepKeepsWhatIsFollowedAndTheWholeMarketNowAndThen) {
-  simbackend::BackendData data;
-  std::string error;
-  ASSERT_TRUE(simbackend::LoadBackendData(folder_.Path(), data, error)) << error;
-  for (std::uint64_t step = 0; step < simbackend::Server::kWholeMarketEvery; ++step) server_->AdvanceQuotes();
+// The whole market moves at every step, watched or not, and its prices are
+// kept beside the journal, never in it: the journal holds only the day's
+// changes (the fills the market made), the price file keeps the size of the
+// market, and started again a contract that nothing follows goes on from
+// where it was.
+TEST_F(KeptDayTest, TheMarketsPricesAreKeptBesideTheJournalAtTheSizeOfTheMarket) {
+  const std::string prices = folder_.Path() + "/day-20261210.prices";
+  server_->AdvanceQuotes();
+  const auto pricesSize = std::filesystem::file_size(prices);
+  for (int step = 0; step < 500; ++step) server_->AdvanceQuotes();
   // Nobody holds soybean oil of September, orders it or subscribes to it.
   const std::string unwatched = Call(5007, {"D", "y2709"});
-  demo_.reset();
-  server_.reset();
-
-  std::ifstream in(folder_.Path() + "/" + kJournal, std::ios::binary);
-  std::vector<std::size_t> kept;  // the quotes of each line of quotes
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : LinesOf(folder_.Path() + "/" + kJournal)) {
     std::vector<simbackend::JournalRecord> records;
-    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line + "\n", records));
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line, records)) << line;
     for (const simbackend::JournalRecord& record : records)
-      if (record.at(0) == "quotes") kept.push_back((record.size() - 1) / 7);
+      EXPECT_THAT(record[0], ::testing::AnyOf("order", "trade", "numbers", "login", "request")) << line;
   }
-  ASSERT_EQ(kept.size(), simbackend::Server::kWholeMarketEvery);
-  EXPECT_EQ(kept.back(), data.contracts.size());
-  for (std::size_t step = 0; step + 1 < kept.size(); ++step)
-    ASSERT_LT(kept[step] * 2, data.contracts.size()) << "step " << step + 1;
+  EXPECT_LT(std::filesystem::file_size(prices), pricesSize * 11 / 10);
+  std::size_t lines = 0;
+  std::ifstream in(prices, std::ios::binary);
+  for (std::string line; std::getline(in, line); ++lines) {
+    std::vector<simbackend::JournalRecord> records;
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line + "\n", records)) << line;
+  }
+  EXPECT_GT(lines, data_.contracts.size());  // the contracts' quotes and the indexes' levels
 
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Restart());
   const std::string resumed = Call(5007, {"D", "y2709"});
   for (const std::size_t field : {11, 12, 13, 14})  // high, low, last, volume
     EXPECT_EQ(Field(resumed, field), Field(unwatched, field)) << field;
+  EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("prices"))));
+}
+
+// A journal near what it may grow to (here the file size limit, which
+// refuses a line past it as the journal's bound does) goes on taking the
+// day's changes however long the market moves: its prices take none of it.
+TEST_F(KeptDayTest, AJournalNearItsBoundWithTheMarketMovingStillTakesChanges) {
+  const std::string journal = folder_.Path() + "/" + kJournal;
+  const std::string prices = folder_.Path() + "/day-20261210.prices";
+  server_->AdvanceQuotes();
+  const std::string far = std::to_string(std::stoll(Best("D", "m2705", false)) - 30);
+  const platform_testing::FileSizeLimit bound(
+      std::max(std::filesystem::file_size(journal), std::filesystem::file_size(prices) * 2) + 2048);
+  ASSERT_TRUE(bound.Set());
+  for (int step = 0; step < 1000; ++step) server_->AdvanceQuotes();
+  const std::string working = Placed({"D", "m2705", "0", "0", "1", far});
+  EXPECT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 4), "Y");
+  EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("cannot write"))));
 }
 
 // The last change set (a cancel) cut short by a kill within its write,
@@ -309,14 +347,6 @@ TEST_F(KeptDayTest, ACutLastChangeIsSkippedWithAMessageAndTheRestKept) {
   ASSERT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 4), "Y");
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(Field(Call(5012, CancelParameters(working, "D001")), 5), "2004");
-}
-
-// The journal's lines, each with its line break.
-std::vector<std::string> LinesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
-  return lines;
 }
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
@@ -403,8 +433,9 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
         made[std::stoll(trade.fillNumber)] = trade.orderNumber + " " + std::to_string(trade.lots) + "@" + trade.price;
       return made;
     };
-    // The market moves on: a fill made again would not be the one told.
-    // Each step writes its prices, so the cancel stays last only without.
+    // The market moves on: a fill made again would not be the one told. A
+    // step may fill a working order of the data folder, whose line would
+    // follow: the cancel stays last only without.
     if (c.damage != Damage::kCancelLast)
       for (int step = 0; step < 20; ++step) server_->AdvanceQuotes();
     const std::map<std::int64_t, std::string> told = fills();
@@ -413,10 +444,10 @@ TEST_F(KeptDayTest, ADamagedLineSetsTheJournalAsideAndNothingGoesBackNorIsGivenT
 
     const std::string path = folder_.Path() + "/" + kJournal;
     std::vector<std::string> lines = LinesOf(path);
-    const auto orderOf = [](const simbackend::JournalRecord& record) {
+    const auto orderOf = [this](const simbackend::JournalRecord& record) {
       std::size_t place = 0;
       simbackend::BookOrder order;
-      simbackend::ReadPlaced(record, place, order);
+      simbackend::ReadPlaced(record, *names_, place, order);
       return order.order;
     };
     const auto damage = [&](std::size_t line) {
@@ -547,7 +578,10 @@ TEST_F(KeptDayTest, ASecondBackEndOnTheFolderDoesNotStartAndNamesTheJournalInUse
 // While changes cannot be written (a disk full but for the last bytes of
 // its last block), a price line that still fits tells nothing of the
 // journal written again: only a change taken again does.
-TEST(DayJournalAppend, OnlyAChangeTakenAgainSaysTheJournalIsWrittenAgain) {
+// Changes refused for want of room are said once, with why; the next change
+// taken says that the journal takes changes again, and nothing of those
+// refused is in it.
+TEST(DayJournalAppend, RefusedChangesAreSaidOnceAndTheNextTakenSaysSo) {
   DataFolder folder;
   std::vector<std::string> log;
   std::vector<simbackend::JournalRecord> records;
@@ -557,24 +591,19 @@ TEST(DayJournalAppend, OnlyAChangeTakenAgainSaysTheJournalIsWrittenAgain) {
   ASSERT_NE(journal, nullptr) << error;
   ASSERT_TRUE(journal->Append({{"order", "1"}}));
   const std::vector<simbackend::JournalRecord> change = {{"order", std::string(200, '2')}};
-  const std::vector<simbackend::JournalRecord> prices = {{"quotes", "3"}};
   const std::string path = folder.Path() + "/" + kJournal;
   {
-    const platform_testing::FileSizeLimit full(std::filesystem::file_size(path) +
-                                               2 * simbackend::DayJournal::EncodeLine(prices).size());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      EXPECT_FALSE(journal->Append(change));
-      journal->AppendUnsynced(prices);
-    }
+    const platform_testing::FileSizeLimit full(std::filesystem::file_size(path) + 100);
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(journal->Append(change));
   }
-  EXPECT_EQ(log, std::vector<std::string>{"simbackend: cannot write the journal: File too large"});
+  EXPECT_EQ(log, std::vector<std::string>{"simbackend: cannot write the journal: File too large; every change it "
+                                          "cannot take is refused"});
   ASSERT_TRUE(journal->Append(change));
-  EXPECT_EQ(log.back(), "simbackend: the journal is written again");
+  EXPECT_EQ(log.back(), "simbackend: the journal takes changes again");
   EXPECT_EQ(log.size(), 2u);
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, simbackend::DayJournal::EncodeLine({{"order", "1"}}) + simbackend::DayJournal::EncodeLine(prices) +
-                       simbackend::DayJournal::EncodeLine(prices) + simbackend::DayJournal::EncodeLine(change));
+  EXPECT_EQ(bytes, simbackend::DayJournal::EncodeLine({{"order", "1"}}) + simbackend::DayJournal::EncodeLine(change));
 }
 
 // The orders and fills of the demo account's book, as numbers and states.
@@ -670,7 +699,7 @@ TEST_F(KeptDayTest, AChangeTheJournalCannotTakeLeavesNoTraceAndIsNotPushed) {
   // The order fills on as the market moves, told as it is kept.
   for (int step = 0; step < 200 && OrdersAndFills(*server_) == book; ++step) server_->AdvanceQuotes();
   ASSERT_NE(OrdersAndFills(*server_), book) << "order " << filling << " fills on";
-  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("the journal is written again")));
+  EXPECT_THAT(Log(), ::testing::Contains(::testing::HasSubstr("the journal takes changes again")));
   Call(5002, {""});
   EXPECT_GT(demo_->Pushes().size(), pushes);
   const std::map<int, Download> before = Downloads();
@@ -711,6 +740,294 @@ TEST_F(KeptDayTest, AWorkingOrderOfAContractNobodyFollowsFillsWhenTheMarketCross
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(OrdersAndFills(*server_), book);
   EXPECT_EQ(order1004().filled, 5);
+}
+
+// The night session runs past midnight: the day begun on the 10th goes on
+// after it in every answer and in its one journal, and through restarts
+// that night and the next morning, with every order and fill told and no
+// number given twice.
+TEST_F(KeptDayTest, ADayRunAcrossMidnightGoesOnAsOneDayThroughRestarts) {
+  clock_.Set({2026, 12, 10, 5, 23, 59, 50, 0}, 2000);
+  std::set<std::string> numbers = {Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)})};
+  clock_.Set({2026, 12, 11, 6, 0, 0, 10, 0}, 3000);
+  numbers.insert(Placed({"D", "m2705", "0", "0", "2", Best("D", "m2705", true)}));
+  numbers.insert(Placed({"D", "m2705", "0", "0", "1", std::to_string(std::stoll(Best("D", "m2705", false)) - 20)}));
+  const std::map<int, Download> before = Downloads();
+  for (std::size_t row = 1; row < before.at(5003).size(); ++row)
+    EXPECT_EQ(Field(before.at(5003)[row], 5), "20261210") << before.at(5003)[row];
+  const auto expectTheDayOfThe10th = [&] {
+    EXPECT_EQ(server_->TradingDay(), "20261210");
+    const std::string date = Call(5122, {});
+    EXPECT_EQ(Field(date, 5), "20261210") << date;
+    EXPECT_EQ(Field(date, 6), "20261210") << date;
+    const std::string login = RawClient(server_->Port()).Call(TradingLoginText(1, kDemo, password_));
+    EXPECT_EQ(Field(login, 9), "20261210") << login;
+    EXPECT_EQ(Field(login, 11), "20261210") << login;  // the last login's
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/day-20261211.journal"));
+  };
+  expectTheDayOfThe10th();
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  expectTheDayOfThe10th();
+  EXPECT_EQ(Downloads(), before);
+
+  clock_.Set({2026, 12, 11, 6, 9, 0, 0, 0}, 4000);
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  expectTheDayOfThe10th();
+  const std::string next = Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)});
+  for (const std::string& number : numbers) EXPECT_GT(std::stoll(next), std::stoll(number));
+  const std::map<int, Download> after = Downloads();
+  EXPECT_EQ(after.at(5003).size(), before.at(5003).size() + 1);
+  EXPECT_EQ(Field(after.at(5003).back(), 5), "20261210");
+}
+
+// A closed day stays as it was told; the next start begins a new day: the
+// date it starts on, or the day after the one closed when that is later.
+TEST_F(KeptDayTest, AClosedDayIsKeptAndTheNextStartBeginsTheNextDay) {
+  Placed({"D", "m2705", "0", "0", "1", Best("D", "m2705", true)});
+  clock_.Set({2026, 12, 11, 6, 0, 30, 0, 0}, 2000);
+  const std::string journal = folder_.Path() + "/" + kJournal;
+  const auto closedSize = [&] {
+    std::string error;
+    EXPECT_TRUE(server_->CloseDay(error)) << error;
+    return std::filesystem::file_size(journal);
+  };
+  const auto size = closedSize();
+  EXPECT_TRUE(simbackend::DayJournal::IsClosed(folder_.Path(), "20261210"));
+
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(server_->TradingDay(), "20261211");
+  EXPECT_EQ(std::filesystem::file_size(journal), size);
+  const std::string date = Call(5122, {});
+  EXPECT_EQ(Field(date, 5), "20261211") << date;
+  // Of the new day: only the data folder's trades.
+  const std::string trades = Call(5003, {"20261211", "20261211", "", "", "", "", "", "", ""});
+  EXPECT_EQ(FetchRows(*demo_, sequence_, trades).size(), OpeningTrades());
+
+  // Closed again the same night: the next day is the 12th.
+  std::string error;
+  ASSERT_TRUE(server_->CloseDay(error)) << error;
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(server_->TradingDay(), "20261212");
+}
+
+// A changed contract list under a kept day: the journal names each contract
+// by its exchange and code, so contracts inserted anywhere in the list, or
+// one the day does not name removed, leave every order, fill, position and
+// amount of the day on its contract; a day that names a contract no longer
+// listed does not start, and says which and where.
+class ContractListTest : public KeptDayTest {
+ protected:
+  // The demo's day on contracts all over the list: a put of SR705 bought
+  // and a T2706 sold (both filled), IO2701-C-3900 bought to open, a
+  // working order on zn2703, a condition order on c2705 and a spread of
+  // SR703 over SR705 that wait.
+  void TradeAllOverTheList() {
+    Placed({"Z", "SR705P5800", "0", "0", "2", Best("Z", "SR705P5800", true)});
+    Placed({"J", "T2706", "1", "0", "1", Best("J", "T2706", false)});
+    Placed({"J", "IO2701-C-3900", "0", "0", "1", Best("J", "IO2701-C-3900", true)});
+    Placed({"S", "zn2703", "0", "0", "1", std::to_string(std::stoll(Best("S", "zn2703", false)) - 200)});
+    const std::string low = std::to_string(std::stoll(Best("D", "c2705", false)) - 50);
+    const std::string condition = Call(5477, {"c2705", "D", "D001", "",   "0", "0", "0", "1", low, "0",    "<=",
+                                              low,     "0", "-1",   "-1", "0", "",  "1", "0", "1", "备注", "x"});
+    ASSERT_EQ(Field(condition, 4), "Y") << condition;
+    std::string refusal;
+    ASSERT_TRUE(server_->PlaceSpecialOrder(kDemo, {"Z", "SPD", "SR703", "SR705", "0", "0", "0", "1", "-400"}, refusal))
+        << refusal;
+    for (int step = 0; step < 5; ++step) server_->AdvanceQuotes();
+  }
+
+  // The demo's day as the back end shows it: every download, and the book
+  // with its contracts.
+  std::pair<std::map<int, Download>, std::vector<std::string>> Day() {
+    std::vector<std::string> book;
+    const std::optional<simbackend::AccountView> view = server_->Book(kDemo);
+    for (const simbackend::OrderView& order : view->orders)
+      book.push_back(order.number + " " + order.contract + " " + order.state + " " + std::to_string(order.filled));
+    for (const simbackend::PositionView& position : server_->Positions(kDemo))
+      book.push_back(position.contract + " " + position.buySell + " " + std::to_string(position.lots));
+    return {Downloads(), book};
+  }
+
+  // Replaces `from` in the data folder's contract list.
+  void EditContracts(const std::string& from, const std::string& to) {
+    const std::string path = folder_.Path() + "/contracts.txt";
+    std::ifstream in(path, std::ios::binary);
+    std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = list.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    folder_.Write("contracts.txt", list.replace(at, from.size(), to));
+  }
+
+  // Starts the back end again, expecting it to refuse: its reason.
+  std::string RefusedStart() {
+    demo_.reset();
+    server_.reset();
+    std::string error;
+    EXPECT_EQ(simbackend::Server::Start(Options(), error), nullptr);
+    return error;
+  }
+};
+
+constexpr const char* kSR705Strikes = "options|czce|SR|705|100|3|6|20270428|";
+constexpr const char* kZn2703 = "future|sfe|zn|2703|22800 |\n";
+
+TEST_F(ContractListTest, ContractsAddedOrRemovedKeepEveryOrderFillAndPositionOnItsContract) {
+  ASSERT_NO_FATAL_FAILURE(TradeAllOverTheList());
+  const auto before = Day();
+  ASSERT_GE(before.first.at(5003).size(), OpeningTrades() + 4);
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"SR705's strikes widened: four contracts among the day's", kSR705Strikes,
+       "options|czce|SR|705|100|4|6|20270428|"},
+      {"a contract before every other", "future|sfe|cu|2701|", "future|sfe|cu|2612|76300|\nfuture|sfe|cu|2701|"},
+      {"a contract after every other", "options|cffex|IO|2701|50|4|4|20270115|",
+       "options|cffex|IO|2701|50|4|4|20270115|\nfuture|cffex|IF|2709|3960.2|"},
+      {"a contract the day does not name removed", "future|sfe|zn|2702|22835 |\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(EditContracts(c.from, c.to));
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(Day(), before);
+    // And back to the list the day began with.
+    ASSERT_NO_FATAL_FAILURE(EditContracts(c.to.empty() ? "future|sfe|zn|2703|" : c.to,
+                                          c.to.empty() ? c.from + "future|sfe|zn|2703|" : c.from));
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(Day(), before);
+  }
+  EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("journal"))));
+}
+
+TEST_F(ContractListTest, ADayNamingAContractNoLongerListedDoesNotStartAndSaysWhichAndWhere) {
+  ASSERT_NO_FATAL_FAILURE(TradeAllOverTheList());
+  const auto before = Day();
+  ASSERT_NO_FATAL_FAILURE(EditContracts(kZn2703, ""));
+  const std::string error = RefusedStart();
+  EXPECT_THAT(error, ::testing::HasSubstr(kJournal));
+  EXPECT_THAT(error, ::testing::ContainsRegex("line [0-9]+ cannot be replayed: its order names the contract sfe "
+                                              "zn2703, which the data folder no longer lists"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "/" + kJournal + ".damaged"));
+  // Listed again, the day is all there.
+  ASSERT_NO_FATAL_FAILURE(
+      EditContracts("future|sfe|zn|2702|22835 |\n", std::string("future|sfe|zn|2702|22835 |\n") + kZn2703));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Day(), before);
+}
+
+// A journal written before contracts were named holds each contract's place
+// in the list, and the market's prices among the changes: it reads as
+// before over the list it was written with, and is written anew with the
+// contracts named and without the prices (the old one kept aside), so that
+// a list changed after that keeps the day on its contracts. Over a list
+// shorter than the places it names, it does not start.
+TEST_F(ContractListTest, AJournalThatNamesContractsByPlaceReadsAsBeforeAndIsWrittenAnewWithNames) {
+  ASSERT_NO_FATAL_FAILURE(TradeAllOverTheList());
+  const auto before = Day();
+  demo_.reset();
+  server_.reset();
+  const std::string path = folder_.Path() + "/" + kJournal;
+  std::vector<std::string> lines = LinesOf(path);
+  std::size_t byPlace = 0;
+  for (std::string& line : lines) {
+    std::vector<simbackend::JournalRecord> records;
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line, records));
+    for (simbackend::JournalRecord& record : records)
+      for (std::string& field : record) {
+        std::size_t contract = 0;
+        bool place = false;
+        if (names_->Find(field, contract, place) == simbackend::ContractNames::Found::kListed && !place) {
+          field = std::to_string(contract);
+          ++byPlace;
+        }
+      }
+    line = simbackend::DayJournal::EncodeLine(records);
+  }
+  ASSERT_GE(byPlace, 6u);
+  // The market's prices as such a journal held them: what trading moved, by place.
+  const std::string prices = folder_.Path() + "/day-20261210.prices";
+  simbackend::JournalRecord quotes = {"quotes"};
+  simbackend::JournalRecord indexes = {"indexes"};
+  for (const std::string& line : LinesOf(prices)) {
+    std::vector<simbackend::JournalRecord> records;
+    ASSERT_TRUE(simbackend::DayJournal::DecodeLine(line, records));
+    const simbackend::JournalRecord& record = records.at(0);
+    std::size_t place = 0;
+    if (record[0] == "index") {
+      ASSERT_TRUE(names_->FindVariety(record[1], place));
+      indexes.insert(indexes.end(), {std::to_string(place), record[2]});
+      continue;
+    }
+    bool byItsPlace = false;
+    ASSERT_EQ(names_->Find(record[1], place, byItsPlace), simbackend::ContractNames::Found::kListed);
+    quotes.push_back(std::to_string(place));
+    quotes.insert(quotes.end(), record.end() - 6, record.end());
+  }
+  lines.push_back(simbackend::DayJournal::EncodeLine({quotes, indexes}));
+  WriteLines(path, lines);
+  std::filesystem::remove(prices);
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(Day(), before);
+  EXPECT_TRUE(std::filesystem::exists(path + ".old"));
+  std::ifstream in(path, std::ios::binary);
+  const std::string rewritten((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(rewritten, ::testing::HasSubstr("czce SR705P5800"));
+  EXPECT_THAT(rewritten, ::testing::Not(::testing::HasSubstr("quotes")));
+  ASSERT_NO_FATAL_FAILURE(EditContracts(kSR705Strikes, "options|czce|SR|705|100|4|6|20270428|"));
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(Day(), before);
+
+  // Its old form over a list that no longer reaches IO2701's places.
+  demo_.reset();
+  server_.reset();
+  ASSERT_NO_FATAL_FAILURE(EditContracts("options|czce|SR|705|100|4|6|20270428|", kSR705Strikes));
+  std::filesystem::rename(path + ".old", path);
+  ASSERT_NO_FATAL_FAILURE(EditContracts("options|cffex|IO|2701|50|4|4|20270115|", ""));
+  EXPECT_THAT(RefusedStart(), ::testing::HasSubstr("names the contract at place"));
+}
+
+// The day in progress is that of the newest day journal not closed; after a
+// closed one, or without any, a new day begins: the date now, or the day
+// after the one closed when that is later. Other files are no day's.
+TEST(TradingDay, TheDayInProgressIsTheNewestJournalsUntilItIsClosed) {
+  const platform::FakeClock clock{{2026, 12, 10, 5, 9, 30, 5, 0}, 1000};
+  const std::string closed = simbackend::DayJournal::EncodeLine({{simbackend::kDayClosed}});
+  const std::string open = simbackend::DayJournal::EncodeLine({{"request", kDemo, "1"}});
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;  // name and contents
+    const char* day;
+  };
+  const Case cases[] = {
+      {{}, "20261210"},
+      {{{"day-20261208.journal", open}}, "20261208"},
+      {{{"day-20261208.journal", open + closed}, {"day-20261209.journal", open}}, "20261209"},
+      {{{"day-20261209.journal", open}, {"day-20261208.journal", open + closed}}, "20261209"},
+      {{{"day-20261208.journal", open + closed}}, "20261210"},
+      {{{"day-20261212.journal", open + closed}}, "20261213"},
+      {{{"day-20261231.journal", closed}}, "20270101"},
+      {{{"day-20261209.journal", closed + open}}, "20261209"},
+      {{{"day-20261299.journal", open},
+        {"day-20261211.journal.damaged", open},
+        {"day-2026121.journal", open},
+        {"xday-20261211.journal", open}},
+       "20261210"},
+  };
+  for (const Case& c : cases) {
+    DataFolder folder;
+    std::string names;
+    for (const auto& [name, contents] : c.files) {
+      folder.Write(name, contents);
+      names += name + " ";
+    }
+    std::string day;
+    std::string error;
+    EXPECT_TRUE(simbackend::DayInProgress(folder.Path(), day, error)) << error;
+    EXPECT_EQ(day, c.day) << names;
+  }
 }
 
 // A journal the back end cannot read as one, or cannot set aside when it no
@@ -774,7 +1091,7 @@ TEST(DayJournalOpen, ChangeSetsAreTakenAsTheyAreReadAndARefusedOneIsDamaged) {
       << simbackend::DayJournal::EncodeLine({{"quotes", "2"}});
   std::vector<std::string> taken;
   std::vector<std::string> marks;
-  const auto takes = [&](std::vector<simbackend::JournalRecord>& changeSet) {
+  const auto takes = [&](std::vector<simbackend::JournalRecord>& changeSet, std::string&) {
     for (const simbackend::JournalRecord& record : changeSet) {
       if (record[0] == "order" && record[1] == "back") return false;
       if (record[0] == simbackend::kDamagedLine) marks.push_back(record[1]);

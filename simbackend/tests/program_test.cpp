@@ -315,6 +315,32 @@ TEST(ProgramTest, EndsWithTheReasonWhenADataFileOrTheJournalIsAFifo) {
 // A signal ends the program while it starts, here held up by an output that
 // nobody reads (it cannot be running, since it tells of each damaged line of
 // its journal before it listens), as it ends one that does not take it.
+// A thread that cannot be started for want of memory (here each thread's
+// stack asks for far more than there is) ends the program with a line that
+// says what ran out and the status 1, not an abort.
+TEST(ProgramTest, OutOfMemoryForAThreadItSaysWhatRanOutAndEnds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime maps memory of its own, and such stacks leave it none";
+#endif
+  DataFolder folder;
+  folder.CopyShipped();
+  constexpr int kNoSuchLimit = 77;
+  platform_testing::ChildProgram program(
+      {"/bin/sh", "-c",
+       "ulimit -s 1073741824 2>/dev/null || exit " + std::to_string(kNoSuchLimit) + "; exec \"$0\" --data \"$1\"",
+       SIMBACKEND_PROGRAM, folder.Path()});
+  ASSERT_TRUE(program.Started());
+  if (const std::optional<std::string> line = program.ReadLine()) {
+    program.Signal(SIGKILL);
+    GTEST_SKIP() << "the system found room for such stacks: " << *line;
+  }
+  const std::optional<int> status = program.WaitForExit();
+  if (status == kNoSuchLimit) GTEST_SKIP() << "the stack limit cannot be raised so far here";
+  EXPECT_EQ(status, 1);
+  EXPECT_THAT(program.Errors(), ::testing::HasSubstr("simbackend: cannot go on: out of memory for a thread"));
+  EXPECT_THAT(program.Errors(), ::testing::Not(::testing::HasSubstr("terminate called")));
+}
+
 TEST(ProgramTest, SigtermWhileItStartsEndsIt) {
   DataFolder folder;
   folder.CopyShipped();

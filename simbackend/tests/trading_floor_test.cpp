@@ -23,6 +23,7 @@ namespace simbackend {
 namespace {
 
 constexpr const char* kCustomer = "10001";
+constexpr const char* kTradingDay = "20261210";
 
 using DetailFields = std::tuple<std::size_t, std::string, std::string, std::string, std::string, std::string,
                                 std::int64_t, std::int64_t, std::int64_t, std::int64_t, double, bool>;
@@ -43,7 +44,7 @@ class TradingFloorTest : public ::testing::Test {
     ASSERT_TRUE(LoadBackendData(folder_.Path(), data_, error)) << error;
     quotes_ = std::make_unique<QuoteFeed>(data_, 1, std::chrono::milliseconds(0));
     accounts_ = std::make_unique<AccountBook>(data_);
-    floor_ = std::make_unique<TradingFloor>(data_, *quotes_, *accounts_, FillBehaviour{}, nullptr);
+    floor_ = std::make_unique<TradingFloor>(data_, kTradingDay, *quotes_, *accounts_, FillBehaviour{}, nullptr);
   }
 
   std::size_t ContractOf(const char* exchange, const char* code) const {
@@ -80,7 +81,7 @@ class TradingFloorTest : public ::testing::Test {
   AccountDay Replayed() const {
     AccountDay day;
     std::string problem;
-    EXPECT_TRUE(ReplayDay(data_, floor_->Business(), kCustomer, TodayText(), floor_->OpeningPrices(), day, problem))
+    EXPECT_TRUE(ReplayDay(data_, floor_->Business(), kCustomer, kTradingDay, floor_->OpeningPrices(), day, problem))
         << problem;
     return day;
   }
@@ -162,7 +163,7 @@ struct LastChangeSet {
   std::vector<BookOrder> orders;
 };
 
-LastChangeSet LastChangeSetOf(const std::string& journal) {
+LastChangeSet LastChangeSetOf(const std::string& journal, const ContractNames& names) {
   std::ifstream in(journal, std::ios::binary);
   std::string last;
   for (std::string line; std::getline(in, line);) last = line + '\n';
@@ -173,7 +174,7 @@ LastChangeSet LastChangeSetOf(const std::string& journal) {
     changeSet.kinds.push_back(record[0]);
     std::size_t place = 0;
     if (record[0] == kOrderRecord) {
-      EXPECT_TRUE(ReadPlaced(record, place, changeSet.orders.emplace_back()));
+      EXPECT_TRUE(ReadPlaced(record, names, place, changeSet.orders.emplace_back()));
     }
   }
   return changeSet;
@@ -202,13 +203,13 @@ TEST_F(TradingFloorTest, AChangeSetOfALongDayHoldsOnlyWhatItsChangeChanged) {
   OrderProgress progress;
   std::string push;
   ASSERT_FALSE(floor_->Cancel(kCustomer, std::stoll(number), "", false, cancelled, progress, push));
-  LastChangeSet changeSet = LastChangeSetOf(path);
+  LastChangeSet changeSet = LastChangeSetOf(path, floor_->Names());
   EXPECT_EQ(changeSet.kinds, std::vector<std::string>{kOrderRecord});
   ASSERT_EQ(changeSet.orders.size(), 1u);
   EXPECT_EQ(changeSet.orders[0], cancelled);
 
   Place("sfe", "cu2701", "81000101", "S001", "0", "0", 1, true);
-  changeSet = LastChangeSetOf(path);
+  changeSet = LastChangeSetOf(path, floor_->Names());
   EXPECT_EQ(changeSet.kinds, (std::vector<std::string>{kOrderRecord, kTradeRecord, kNumbersRecord}));
   ASSERT_EQ(changeSet.orders.size(), 1u);
   EXPECT_EQ(changeSet.orders[0].order.state, "c");

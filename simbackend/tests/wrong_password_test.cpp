@@ -26,11 +26,12 @@ using namespace std::chrono_literals;
 constexpr const char* kLockedOut = "1007";
 constexpr const char* kLockedOutText = "密码错误次数过多，请稍后再试！";
 
-// 2026-12-10 09:30:05, a Thursday, `minutes` later.
+// 2026-12-10 09:30:05, a Thursday, `minutes` later, and the tick count then.
 platform::LocalTime At(int minutes) { return {2026, 12, 10, 5, 9, 30 + minutes, 5, 0}; }
+std::uint32_t TickAt(int minutes) { return 1000 + static_cast<std::uint32_t>(minutes) * 60000; }
 
 TEST(PasswordGuard, AnswersLateThenLocksTheCustomerAtTheAddressUntilTheWaitIsOver) {
-  platform::FakeClock clock{At(0), 1000};
+  platform::FakeClock clock{At(0), TickAt(0)};
   simbackend::PasswordGuard guard({2, 5, 100ms, 300s});
   const std::string here = simbackend::GuardedAddress("127.0.0.1:40000");
   std::vector<std::chrono::milliseconds> delays;
@@ -44,21 +45,51 @@ TEST(PasswordGuard, AnswersLateThenLocksTheCustomerAtTheAddressUntilTheWaitIsOve
   EXPECT_FALSE(guard.Locked("10001", simbackend::GuardedAddress("192.168.1.20:40000")));
   EXPECT_FALSE(guard.Locked("90001", here));
 
-  clock.Set(At(4), 1000);
+  clock.Set(At(4), TickAt(4));
   EXPECT_TRUE(guard.Locked("10001", here));
-  clock.Set(At(5), 1000);
+  clock.Set(At(5), TickAt(5));
   EXPECT_FALSE(guard.Locked("10001", here));
   // One more wrong one locks again at once; the right one clears the count.
   EXPECT_EQ(guard.Checked("10001", here, false), 800ms);
   EXPECT_TRUE(guard.Locked("10001", here));
-  clock.Set(At(10), 1000);
+  clock.Set(At(10), TickAt(10));
   EXPECT_EQ(guard.Checked("10001", here, true), 0ms);
   EXPECT_EQ(guard.Checked("10001", here, false), 0ms);
   EXPECT_FALSE(guard.Locked("10001", here));
 }
 
+// A lock lasts its lockout as time passes, however the calendar is set
+// meanwhile: stepped back an hour, it does not last an hour more, stepped
+// forward, it does not end early. Replayed after a restart, it lasts what is
+// left of it, and never more than its lockout.
+TEST(PasswordGuard, ALockLastsItsLockoutHoweverTheCalendarIsSet) {
+  platform::FakeClock clock{At(0), TickAt(0)};
+  simbackend::PasswordGuard guard({2, 5, 100ms, 300s});
+  const std::string here = simbackend::GuardedAddress("127.0.0.1:40000");
+  for (int wrong = 0; wrong < 5; ++wrong) guard.Checked("10001", here, false);
+  const platform::LocalTime hourEarlier{2026, 12, 10, 5, 8, 34, 5, 0};  // 4 minutes on, an hour back
+  clock.Set(hourEarlier, TickAt(4));
+  EXPECT_TRUE(guard.Locked("10001", here));
+  clock.Set(At(-4 + 5), TickAt(5));  // 5 minutes on, the calendar 4 minutes back
+  EXPECT_FALSE(guard.Locked("10001", here));
+
+  EXPECT_EQ(guard.Checked("10001", here, false), 800ms);
+  const platform::LocalTime hourLater{2026, 12, 10, 5, 10, 36, 5, 0};  // 1 minute on, an hour forth
+  clock.Set(hourLater, TickAt(6));
+  EXPECT_TRUE(guard.Locked("10001", here));
+
+  // Started again with the calendar an hour back: 5 minutes from then.
+  clock.Set(hourEarlier, TickAt(7));
+  simbackend::PasswordGuard replayed({2, 5, 100ms, 300s});
+  replayed.Replay(guard.StateRecords(), {});
+  clock.Set(hourEarlier, TickAt(11));
+  EXPECT_TRUE(replayed.Locked("10001", here));
+  clock.Set(hourEarlier, TickAt(12));
+  EXPECT_FALSE(replayed.Locked("10001", here));
+}
+
 TEST(PasswordGuard, TheSharedAccountsWrongPasswordsAreAnsweredEverLaterButNeverLockIt) {
-  platform::FakeClock clock{At(0), 1000};
+  platform::FakeClock clock{At(0), TickAt(0)};
   simbackend::PasswordGuard guard({2, 5, 100ms, 300s}, {"quote"});
   const std::string here = simbackend::GuardedAddress("127.0.0.1:40000");
   std::vector<std::chrono::milliseconds> delays;
@@ -97,7 +128,7 @@ class WrongPasswordTest : public ::testing::Test {
     return RawClient(server_->Port()).Call(TradingLoginText(1, customer, password));
   }
 
-  platform::FakeClock clock_{At(0), 1000};
+  platform::FakeClock clock_{At(0), TickAt(0)};
   DataFolder folder_;
   std::unique_ptr<simbackend::Server> server_;
 };
@@ -151,7 +182,7 @@ TEST_F(WrongPasswordTest, EveryPlaceAPasswordIsTriedCountsAndLocksTheCustomerUnt
     EXPECT_EQ(Field(Login("10001", "111111"), 6), kLockedOutText);
     EXPECT_EQ(Field(RawClient(server_->Port()).Call(ManagementLoginText(1, "90001", "999999")), 4), "Y");
     minutes += 5;
-    clock_.Set(At(minutes), 1000);
+    clock_.Set(At(minutes), TickAt(minutes));
     EXPECT_EQ(Field(Login("10001", "111111"), 4), "Y") << "once the wait is over";
   }
 }
@@ -186,13 +217,36 @@ TEST_F(WrongPasswordTest, WrongQuoteLoginsNeverKeepACustomersTerminalFromStartin
   }
 }
 
+// A guesser of the quote account that sends its guesses at once, without
+// waiting for their answers: each goes out in turn, none before the wrong
+// one before it, and the right guess only after every wrong one before it,
+// however fast it was sent.
+TEST_F(WrongPasswordTest, GuessesSentAtOnceAreAnsweredInTurnTheRightOneAfterTheWrongOnes) {
+  RawClient guesser(server_->Port());
+  std::vector<std::uint32_t> sent;
+  for (int guess = 1; guess <= 6; ++guess)
+    sent.push_back(guesser.Send(QuoteLoginText(guess, "quote", "guess" + std::to_string(guess))));
+  sent.push_back(guesser.Send(QuoteLoginText(7, "quote", "quote123")));
+  std::vector<std::uint32_t> answered;
+  std::string last;
+  while (answered.size() < sent.size()) {
+    const std::optional<portal::Frame> frame = guesser.NextFrame();
+    ASSERT_TRUE(frame) << answered.size() << " answered";
+    if (frame->kind != portal::FrameKind::kAnswer) continue;
+    answered.push_back(frame->sequence);
+    last = frame->text;
+  }
+  EXPECT_EQ(answered, sent);
+  EXPECT_EQ(Field(last, 4), "Y") << last;
+}
+
 TEST_F(WrongPasswordTest, TheCountOutlastsARestart) {
   for (int wrong = 0; wrong < 5; ++wrong) Login("10001", "000000");
   EXPECT_EQ(Field(Login("10001", "111111"), 5), kLockedOut);
   server_.reset();
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(Field(Login("10001", "111111"), 5), kLockedOut);
-  clock_.Set(At(5), 1000);
+  clock_.Set(At(5), TickAt(5));
   EXPECT_EQ(Field(Login("10001", "111111"), 4), "Y");
   // Cleared, kept so.
   server_.reset();

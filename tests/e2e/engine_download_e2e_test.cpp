@@ -35,6 +35,7 @@
 #include "engine/testing/over_transport.h"
 #include "engine/testing/started_engine.h"
 #include "engine_e2e.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
@@ -232,12 +233,13 @@ TEST_F(EngineDownloadEndToEnd, AfterADropTheReconnectDownloadCatchesUpWithWhatTh
     return LinesSaying("断线重连处理完成。") == 1 && engine.GetEngineState() == engine::EngineState::kReady;
   }));
 
-  // The contracts come again: the back end may have listed some meanwhile.
+  // The trading day, to see that it goes on, and the contracts come again:
+  // the back end may have listed some meanwhile.
   const std::vector<int> functions = FunctionsReceived();
-  for (const int function : {5008, 5002, 5134, 5246, 5003}) {
+  for (const int function : {5122, 5008, 5002, 5134, 5246, 5003}) {
     EXPECT_EQ(std::ranges::count(functions, function), 1) << function;
   }
-  for (const int function : {5122, 5300, 5132}) {
+  for (const int function : {5300, 5132}) {
     EXPECT_EQ(std::ranges::count(functions, function), 0) << function << " is not downloaded again";
   }
   ExpectAccountAsTheBookHasIt("10001");
@@ -254,6 +256,122 @@ TEST_F(EngineDownloadEndToEnd, ADropInTheMiddleOfTheInitialDownloadMakesItRunAga
   EXPECT_EQ(LinesSaying("初始化下载。"), 2);
   EXPECT_EQ(LinesSaying("初始化下载完成。"), 1);
   ExpectEveryContract();
+  ExpectAccountAsTheBookHasIt("10001");
+}
+
+// The calendar as the test sets it, the tick count the system's: the
+// transport's waits run as ever while the date moves on as the test says.
+class SetCalendar final : public platform::ClockSource {
+ public:
+  explicit SetCalendar(platform::LocalTime now) : now_(now) { platform::SetClockSource(this); }
+  ~SetCalendar() override { platform::SetClockSource(nullptr); }
+  SetCalendar(const SetCalendar&) = delete;
+  SetCalendar& operator=(const SetCalendar&) = delete;
+
+  std::uint32_t TickCount() override {
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+  }
+  platform::LocalTime Now() override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  void Set(platform::LocalTime now) {
+    std::lock_guard lock(mutex_);
+    now_ = now;
+  }
+
+ private:
+  std::mutex mutex_;
+  platform::LocalTime now_;
+};
+
+// The terminal and a back end that keeps its day in a journal, across the
+// midnight of a night session and across a day closed, the back end
+// started again meanwhile on the same port while the terminal waits for it.
+class TradingDayEndToEnd : public EngineDownloadEndToEnd {
+ protected:
+  void SetUp() override {
+    EngineDownloadEndToEnd::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+  }
+
+  // The back end stopped, and started again on its journal and its port.
+  void StartAgain() {
+    const std::uint16_t port = server->Port();
+    server.reset();
+    std::string error;
+    server = simbackend::Server::Start({.dataFolder = simbackend::DefaultDataFolder(),
+                                        .port = port,
+                                        .log = {},
+                                        .quoteInterval = std::chrono::milliseconds(0),
+                                        .journalFolder = journal_.Path()},
+                                       error);
+    ASSERT_NE(server, nullptr) << error;
+  }
+
+  // A market order of one lot of m2705, which fills at once, sent past the
+  // engine as another client of the account would; the engine takes its
+  // pushes.
+  void BuyAndWaitForTheFill() {
+    const std::size_t trades = engine.Rows<engine::TradeRow>(Table::kTrades).size();
+    backend::CxDataSet parameters = backend_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
+    for (const char* parameter : {"D", "m2705", "0", "0", "0", "1", "", "", "", "1", "2"}) {
+      parameters.AddText(parameter);
+    }
+    backend::RequestPtr order = backend_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
+    std::string message;
+    ASSERT_TRUE(backend::ExecuteRequest(*order, message)) << message;
+    ASSERT_EQ(backend::CheckReplyResult(0, message, order.get()), 0) << message;
+    ASSERT_TRUE(PumpUntil([&] { return engine.Rows<engine::TradeRow>(Table::kTrades).size() == trades + 1; }));
+  }
+
+  // Waits for the engine to download what the back end started again
+  // holds: until its log says `ended` so many times, and it is ready.
+  bool PumpUntilDownloaded(std::string_view ended, int times) {
+    return PumpUntil(
+        [&] { return LinesSaying(ended) == times && engine.GetEngineState() == engine::EngineState::kReady; });
+  }
+
+  SetCalendar calendar_{{2026, 12, 10, 5, 23, 59, 0, 0}};
+  platform_testing::TemporaryFolder journal_{"trading-day-e2e"};
+};
+
+// Orders filled either side of midnight belong to the day begun on the
+// 10th; the back end started again after midnight goes on with it, and the
+// terminal's reconnect download brings the whole of it: the engine holds
+// the book to the cent.
+TEST_F(TradingDayEndToEnd, ADayRunAcrossMidnightStaysOneDayInTheEngineAndTheBookThroughARestart) {
+  LogInAndStart(kTrader);
+  ASSERT_TRUE(PumpUntilReady());
+  const std::size_t opening = server->Book(kTrader.customerNo)->trades.size();
+  ASSERT_NO_FATAL_FAILURE(BuyAndWaitForTheFill());
+  calendar_.Set({2026, 12, 11, 6, 0, 0, 30, 0});
+  ASSERT_NO_FATAL_FAILURE(BuyAndWaitForTheFill());
+
+  ASSERT_NO_FATAL_FAILURE(StartAgain());
+  ASSERT_TRUE(PumpUntilDownloaded("断线重连处理完成。", 1));
+  EXPECT_EQ(server->TradingDay(), "20261210");
+  EXPECT_EQ(engine.TradingDate(), "20261210");
+  EXPECT_EQ(server->Book(kTrader.customerNo)->trades.size(), opening + 2);
+  ExpectAccountAsTheBookHasIt("10001");
+}
+
+// A day closed and the next begun while the terminal waited for the back
+// end: the reconnect finds another trading day and downloads it whole, as
+// at log-in, with its date.
+TEST_F(TradingDayEndToEnd, ANewTradingDayBegunWhileTheTerminalWaitedIsDownloadedWhole) {
+  LogInAndStart(kTrader);
+  ASSERT_TRUE(PumpUntilReady());
+  ASSERT_NO_FATAL_FAILURE(BuyAndWaitForTheFill());
+  std::string error;
+  ASSERT_TRUE(server->CloseDay(error)) << error;
+  calendar_.Set({2026, 12, 11, 6, 0, 1, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(StartAgain());
+  ASSERT_EQ(server->TradingDay(), "20261211");
+  ASSERT_TRUE(PumpUntilDownloaded("初始化下载完成。", 2));
+  EXPECT_EQ(LinesSaying("交易日已变为20261211，重新初始化下载。"), 1);
+  EXPECT_EQ(engine.TradingDate(), "20261211");
   ExpectAccountAsTheBookHasIt("10001");
 }
 

@@ -96,6 +96,11 @@ struct ServerOptions {
   // loses nothing.
   bool syncJournal = true;
   PasswordPolicy passwords{};
+  // Called once a thread of the server has ended on what it cannot go on
+  // from (memory ran out), with what ran out and where: the server serves
+  // no more in full, keeps nothing more in its journal and must be stopped.
+  // Called from the thread that failed.
+  std::function<void(const std::string& what)> onFailure{};
 };
 
 // A message push (15006) as the terminal reads it.
@@ -144,9 +149,20 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   std::uint16_t Port() const;
+  // The trading day ("YYYYMMDD") that the back end keeps, answers with and
+  // names its journal by: the day in progress in its journal folder, which
+  // goes on through midnight and any restart until it is closed; a new day
+  // begins on the date it starts on (or on the day after the last one
+  // closed, when that is later). Without a journal, the date it started on.
+  const std::string& TradingDay() const;
   // Closes the listener and every connection and joins every thread. Answers
   // held or delayed are dropped. Safe to call twice.
   void Stop();
+  // Stops (as Stop) and closes the trading day in its journal: the next
+  // start on the folder begins a new day. False, with the reason in
+  // `error`, when there is no journal or it cannot take the closing line;
+  // the day then goes on at the next start.
+  bool CloseDay(std::string& error);
 
   // --- Scripting: rules per function number (0 names the follow-ups) ----
   // A rule replaces the one set before for the same function.
@@ -252,10 +268,6 @@ class Server {
   // orders, cancels and fills are never dropped, so past the bound the
   // connection is closed.
   static constexpr std::size_t kMaxQueuedBytes = std::size_t{4} << 20;
-  // Each market step keeps in the journal the prices of what connections
-  // follow, orders wait for and the accounts are valued at, and every this
-  // many steps (a minute at the default interval) those of the whole market.
-  static constexpr std::uint64_t kWholeMarketEvery = 120;
 
   class Impl;
 

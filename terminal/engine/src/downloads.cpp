@@ -2,7 +2,8 @@
 // (the trading day, the reference tables, the contracts and every account's
 // business of the day) and the shorter download after a reconnect (the
 // accounts' funds, orders and trades, over the positions kept from the
-// initial download).
+// initial download), unless the back end has begun another trading day
+// meanwhile.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,12 @@ constexpr int kParameterValueField = 6;
 
 std::string CustomerOf(const AccountKey& key) {
   return std::string(key.customerNo, strnlen(key.customerNo, sizeof key.customerNo));
+}
+
+// The trading day of a system-date answer; empty when the answer is cut
+// before it.
+std::string TradingDayOf(const CxDataSetView& answer) {
+  return std::string(LineFields(AnswerLineAt(answer, 0)).Trimmed(kTradingDayField));
 }
 
 // A load that takes any answer.
@@ -80,6 +87,21 @@ bool COperationEngine::DownloadAll() {
 bool COperationEngine::DownloadAfterReconnect() {
   BeginDownload();
   WriteLog("断线重连处理。", 1);
+  // A back end that closed its day and began another while the connection
+  // was lost: the positions, trades and dates of the day the engine holds
+  // are no longer that day's, and the whole of the new one is downloaded.
+  std::string day;
+  if (!DownloadStep({"下载系统日期。", [this] { return BuildSystemDateRequest(); },
+                     Taking([&](const CxDataSetView& answer) { day = TradingDayOf(answer); })})) {
+    return false;
+  }
+  if (!day.empty() && day != TradingDate()) {
+    WriteLog(platform::Format("交易日已变为%s，重新初始化下载。", day.c_str()).c_str(), 3);
+    std::lock_guard downloadLock(downloadLock_);
+    engineState_.store(EngineState::kInitialDownload);
+    workEvent_.Set();
+    return false;
+  }
   EmptyDownloadTables(DownloadKind::kReconnect);
   if (!DownloadContracts(DownloadKind::kReconnect) || !DownloadAccounts(DownloadKind::kReconnect)) return false;
   RestoreDownloadedPositions();
@@ -149,14 +171,14 @@ bool COperationEngine::DownloadReferenceTables() {
   // An answer cut before its trading day leaves the day the engine holds:
   // without one, no trade, position or cache would be dated.
   const auto storeTradingDay = [this](const CxDataSetView& answer) {
-    const LineFields line(AnswerLineAt(answer, 0));
-    if (line.Trimmed(kTradingDayField).empty()) {
+    std::string day = TradingDayOf(answer);
+    if (day.empty()) {
       WriteLog("系统日期应答缺少交易日，仍用原交易日。", 1);
       return;
     }
     std::lock_guard guard(lock_);
     LoginTexts texts = GetLoginTexts();
-    texts.tradingDate = line.Field(kTradingDayField);
+    texts.tradingDate = std::move(day);
     SetLoginTexts(std::move(texts));
   };
   // The one parameter row is required.

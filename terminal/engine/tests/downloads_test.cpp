@@ -58,8 +58,9 @@ const std::vector<int> kCachedReferenceSteps{kSystemDate,       kExchangeSeats, 
                                              kTradingParameter, kCloseStrategies, kOrderTypes};
 const std::vector<int> kInitialAccountSteps{kTradeCodes,         kFunds, kOrders, kExerciseOrders, kPositionDetails,
                                             kCombinationDetails, kTrades};
-// The contracts again, then the business of each account.
-const std::vector<int> kReconnectSteps{kContracts, kFunds, kOrders, kExerciseOrders, kTrades};
+// The trading day, to see that it is the one held, the contracts again,
+// then the business of each account.
+const std::vector<int> kReconnectSteps{kSystemDate, kContracts, kFunds, kOrders, kExerciseOrders, kTrades};
 
 std::vector<int> Concat(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> all;
@@ -329,13 +330,9 @@ TEST_F(Downloads, AReconnectDownloadReloadsTheBusinessOverThePositionsAsDownload
 
   EXPECT_EQ(Functions(), kReconnectSteps);
   const std::vector<std::pair<int, std::string>> expectedLines{
-      {1, "断线重连处理。"},
-      {1, "重新下载合约。"},
-      {1, "重新下载资金:8001。"},
-      {1, "重新下载综合委托:8001。"},
-      {1, "重新下载期权执行/放弃委托:8001。"},
-      {1, "重新下载成交明细:8001。"},
-      {1, "断线重连处理完成。"},
+      {1, "断线重连处理。"},          {1, "下载系统日期。"},          {1, "重新下载合约。"},
+      {1, "重新下载资金:8001。"},     {1, "重新下载综合委托:8001。"}, {1, "重新下载期权执行/放弃委托:8001。"},
+      {1, "重新下载成交明细:8001。"}, {1, "断线重连处理完成。"},
   };
   EXPECT_EQ(StepLines(), expectedLines);
   EXPECT_EQ(AccountsOf<engine::PositionDetailRow>(Table::kPositionDetails), (std::vector<std::string>{"8001"}));
@@ -345,6 +342,27 @@ TEST_F(Downloads, AReconnectDownloadReloadsTheBusinessOverThePositionsAsDownload
     EXPECT_EQ(CountOf(table), 1u) << "table " << static_cast<int>(table);
   }
   EXPECT_EQ(CountOf(Table::kContracts), 2u) << "the reference tables stay";
+}
+
+// A back end that began another trading day while the connection was lost
+// (its day closed): the reconnect download leaves the day it holds, and the
+// initial download runs instead, taking the new day's date, its positions
+// and its business whole.
+TEST_F(Downloads, AReconnectIntoAnotherTradingDayRunsTheInitialDownloadInstead) {
+  Start();
+  ASSERT_TRUE(engine.RunInitialDownload());
+  ASSERT_EQ(engine.TradingDate(), "20261211");
+  ResetBackEnd();
+  backEnd.Answer(kSystemDate, {"A|||Y|20261212|20261212||||21:00:00|"});
+  gui.Clear();
+  EXPECT_FALSE(engine.RunReconnectDownload());
+  EXPECT_EQ(Functions(), (std::vector<int>{kSystemDate}));
+  EXPECT_EQ(engine.GetEngineState(), EngineState::kInitialDownload);
+  EXPECT_EQ(LinesSaying("交易日已变为20261212，重新初始化下载。"), 1);
+
+  ASSERT_TRUE(engine.RunInitialDownload());
+  EXPECT_EQ(engine.TradingDate(), "20261212");
+  EXPECT_EQ(Functions(), Concat({{kSystemDate}, kReferenceSteps, kInitialAccountSteps}));
 }
 
 // A reconnect download asks the back end for the contracts however current
