@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -106,30 +107,46 @@ TEST(FocusFrames, TheFocusedButtonComboCheckBoxOrGridIsFramed) {
   }
 }
 
-TEST(TreeSheet, PagesAreMadeWhenFirstShownAndEveryNodeIsExpanded) {
+TEST(TreeSheet, PagesAreMadeWhenFirstShownEveryNodeIsExpandedAndACategoryShowsItsFirstPage) {
   ui::TreeSheet sheet(nullptr, "系统设置");
-  int made = 0;
-  const auto page = [&](QWidget* parent) {
-    ++made;
-    return new QLineEdit(parent);
+  std::vector<std::string> made;
+  const auto page = [&](const char* name) {
+    return [&made, name](QWidget* parent) {
+      made.emplace_back(name);
+      auto* edit = new QLineEdit(parent);
+      edit->setObjectName(name);
+      return edit;
+    };
   };
   sheet.AddCategory("通讯设置");
-  sheet.AddPage("交易服务器", page);
-  sheet.AddPage("代理服务器", page);
+  sheet.AddPage("交易服务器", page("servers"));
+  sheet.AddPage("代理服务器", page("proxy"));
   sheet.AddCategory("系统参数");
-  sheet.AddPage("系统参数", page);
+  sheet.AddPage("系统参数", page("system"));
   sheet.ExpandAll();
-  EXPECT_EQ(made, 0);  // the first node is a category
   const std::vector<std::pair<int, std::string>> nodes{
       {0, "通讯设置"}, {1, "交易服务器"}, {1, "代理服务器"}, {0, "系统参数"}, {1, "系统参数"}};
   EXPECT_EQ(sheet.NodeCaptions(), nodes);
-  QTreeWidgetItem* proxy = sheet.Tree()->topLevelItem(0)->child(1);
   EXPECT_TRUE(sheet.Tree()->topLevelItem(1)->isExpanded());
+  const auto* stack = sheet.findChild<QStackedWidget*>();
+  ASSERT_NE(stack, nullptr);
+  const auto shown = [&] {
+    const QLineEdit* edit = stack->currentWidget()->findChild<QLineEdit*>();
+    return edit == nullptr ? std::string() : edit->objectName().toStdString();
+  };
+  // The sheet opens on its first page.
+  EXPECT_EQ(shown(), "servers");
+  QTreeWidgetItem* proxy = sheet.Tree()->topLevelItem(0)->child(1);
   sheet.Tree()->setCurrentItem(proxy);
+  EXPECT_EQ(shown(), "proxy");
+  // A category shows its first page, not an empty one.
+  sheet.Tree()->setCurrentItem(sheet.Tree()->topLevelItem(1));
+  EXPECT_EQ(shown(), "system");
   sheet.Tree()->setCurrentItem(sheet.Tree()->topLevelItem(0));
+  EXPECT_EQ(shown(), "servers");
   sheet.Tree()->setCurrentItem(proxy);
-  EXPECT_EQ(made, 1);
-  EXPECT_EQ(sheet.CreatedPageCount(), 1);
+  EXPECT_EQ(made, (std::vector<std::string>{"servers", "proxy", "system"}));
+  EXPECT_EQ(sheet.CreatedPageCount(), 3);
 }
 
 TEST(StatusPanes, PanesAreFoundByIdWithTheirOwnTips) {

@@ -766,6 +766,12 @@ TEST_F(SettingsPages, TabReachesEveryControlOfEveryPageAndTheFocusIsAlwaysSeen) 
           return focused != widget->grab().toImage();
         };
         const auto focused = [] { return QApplication::focusWidget(); };
+        // A click on a category shows its first page.
+        for (const auto& [category, first] :
+             {std::pair{"通讯设置", "CTQTraderServerSet"}, std::pair{"委托设置", "CTQVarietyParamSet"},
+              std::pair{"系统参数", "CTQSysSetSysParam"}}) {
+          EXPECT_NE(ShowPage(sheet, category, first), nullptr) << category;
+        }
         for (QTreeWidgetItem* page : pages) {
           SCOPED_TRACE(ui::ToGbk(page->text(0)));
           tree->setCurrentItem(page);
