@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,11 +14,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "ui/colours_fonts.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/global_hot_key.h"
+#include "ui/input_gate.h"
 #include "ui/status_panes.h"
 #include "ui/testing/gui_test.h"
 #include "ui/tree_sheet.h"
@@ -147,6 +151,59 @@ TEST(TreeSheet, PagesAreMadeWhenFirstShownEveryNodeIsExpandedAndACategoryShowsIt
   sheet.Tree()->setCurrentItem(proxy);
   EXPECT_EQ(made, (std::vector<std::string>{"servers", "proxy", "system"}));
   EXPECT_EQ(sheet.CreatedPageCount(), 3);
+}
+
+// A window held shut while a gate stands, shown by force as a desktop tool
+// may: its button, its field and its window's shortcut take nothing; the
+// window let through and the dialog it owns take clicks and keys; once the
+// gate goes the other window takes them again.
+TEST(InputGate, OnlyTheWindowsLetThroughAndWhatTheyOwnTakeKeysClicksAndShortcuts) {
+  QWidget held;
+  auto* field = new QLineEdit(&held);
+  auto* button = new QPushButton("act", &held);
+  auto* layout = new QVBoxLayout(&held);
+  layout->addWidget(field);
+  layout->addWidget(button);
+  auto* shortcut = new QAction(&held);
+  shortcut->setShortcut(QKeySequence(Qt::Key_F4));
+  shortcut->setShortcutContext(Qt::ApplicationShortcut);
+  held.addAction(shortcut);
+  int pressed = 0;
+  int triggered = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  QObject::connect(shortcut, &QAction::triggered, [&] { ++triggered; });
+  QWidget lock;
+  auto* unlock = new QPushButton("unlock", &lock);
+  int unlocks = 0;
+  QObject::connect(unlock, &QPushButton::clicked, [&] { ++unlocks; });
+  QDialog prompt(&lock);
+  auto* password = new QLineEdit(&prompt);
+
+  auto gate = std::make_unique<ui::InputGate>();
+  gate->LetThrough(&lock);
+  held.show();
+  lock.show();
+  prompt.show();
+  QApplication::setActiveWindow(&held);
+  const auto actOnHeld = [&] {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(field, "cu");
+    QTest::keyClick(field, Qt::Key_F4);
+  };
+  actOnHeld();
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(triggered, 0);
+  QTest::mouseClick(unlock, Qt::LeftButton);
+  QTest::keyClicks(password, "111111");
+  EXPECT_EQ(unlocks, 1);
+  EXPECT_EQ(password->text(), "111111");
+
+  gate.reset();
+  actOnHeld();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(field->text(), "cu");
+  EXPECT_EQ(triggered, 1);
 }
 
 TEST(StatusPanes, PanesAreFoundByIdWithTheirOwnTips) {

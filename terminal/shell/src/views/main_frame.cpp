@@ -119,6 +119,7 @@ CMainFrame::CMainFrame(FrameContext context)
       hideState_([this] {
         QWidget* owner = LockWindowShown();
         UnlockPrompt prompt(owner != nullptr ? owner : this, context_.password);
+        if (lockGate_ != nullptr) lockGate_->LetThrough(&prompt);
         return prompt.exec() == QDialog::Accepted;
       }),
       hotKey_([this] { OnHotKey(); }) {
@@ -591,6 +592,12 @@ void CMainFrame::ShowGuide(const std::string& path) {
 
 void CMainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
+  if (locked) {
+    // The boxes posted meanwhile wait for the unlock with the questions.
+    lockGate_ = std::make_unique<ui::InputGate>();
+    lockGate_->LetThrough(trayMenu_.get());
+    boxes_.Hold(true);
+  }
   if (ui::TrayIcon::Available()) {
     HideWithBars();
   } else if (locked) {
@@ -599,6 +606,7 @@ void CMainFrame::HideToTray(bool locked) {
     if (lockWindow_ == nullptr) {
       lockWindow_ = std::make_unique<LockWindow>(ui::ToGbk(windowTitle()), [this] { RestoreFromTray(); });
     }
+    lockGate_->LetThrough(lockWindow_.get());
     lockWindow_->show();
     lockWindow_->raise();
   } else {
@@ -610,10 +618,27 @@ QWidget* CMainFrame::LockWindowShown() const {
   return lockWindow_ != nullptr && lockWindow_->isVisible() ? lockWindow_.get() : nullptr;
 }
 
+bool CMainFrame::WaitWhileLocked() {
+  if (hideState_.State() == WindowState::kHiddenLocked && !shutDown_) {
+    QEventLoop loop;
+    lockWaits_.push_back(&loop);
+    loop.exec();
+    std::erase(lockWaits_, &loop);
+  }
+  return !shutDown_;
+}
+
+void CMainFrame::EndLock() {
+  lockGate_.reset();
+  for (QEventLoop* wait : lockWaits_) wait->quit();
+}
+
 // The one way back, for the tray and the hot key alike: the icon goes, the
-// window comes back in front as it was.
+// window comes back in front as it was, with the boxes that waited.
 void CMainFrame::ShowFromTray() {
   tray_->Remove();
+  EndLock();
+  boxes_.Hold(false);
   if (lockWindow_ != nullptr) lockWindow_->hide();
   if (isHidden()) {
     ShowWithBars();
@@ -659,7 +684,9 @@ void CMainFrame::QuitWithoutAsking() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // While the shut-down runs, the window stays; it closes once it is done.
-  if (shutdownRunning_ || (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle))) {
+  // Locked, it is closed only by the tray's close or the desktop's end.
+  const bool locked = hideState_.State() == WindowState::kHiddenLocked;
+  if (shutdownRunning_ || (!shutDown_ && (locked || !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle)))) {
     event->ignore();
     return;
   }
@@ -671,6 +698,7 @@ void CMainFrame::FinishShutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   shutdownRunning_ = true;
+  EndLock();
   if (context_.watchArrivals) context_.watchArrivals({});
   pumpTimer_.stop();
   wakeTimer_.stop();

@@ -196,6 +196,7 @@ void CQuentaraApp::OnQuitSignal() {
 bool CQuentaraApp::InitialiseToolkit() {
   if (QApplication::instance() == nullptr) return false;
   questions_ = std::make_shared<ui::QuestionBridge>([this](const ui::Question& question) {
+    if (frame_ != nullptr && !frame_->WaitWhileLocked()) return ui::DecliningAnswer(question.buttons);
     return ui::RunMessageBox(frame_, question.text, question.caption, question.buttons, question.icon);
   });
   platform::SetMessageHandler([this](std::string_view text, std::string_view caption) {

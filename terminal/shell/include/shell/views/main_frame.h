@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/settings_registry.h"
 #include "engine/table_change_record.h"
@@ -25,6 +27,7 @@
 #include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
+#include "ui/input_gate.h"
 #include "ui/message_box.h"
 #include "ui/registry_store.h"
 #include "ui/sound_service.h"
@@ -197,6 +200,11 @@ class CMainFrame : public ui::DockingFrame {
   // The window the locked terminal shows where there is no notification
   // area; null before the first such lock.
   QWidget* LockWindowShown() const;
+  // Returns once the terminal is not locked; false when it shut down
+  // meanwhile. A box asked for while locked waits for the unlock: nothing
+  // but the lock takes input then, and nobody who finds the screen answers
+  // the question.
+  bool WaitWhileLocked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -232,6 +240,9 @@ class CMainFrame : public ui::DockingFrame {
   // only minimises, since the hot key itself brings the window back.
   void HideToTray(bool locked);
   void ShowFromTray();
+  // The lock's gate goes, and the questions that waited for the unlock go
+  // on.
+  void EndLock();
   void FinishShutdown();
   // One alert per line type of the batch: a burst sounds once, not once a
   // line.
@@ -265,6 +276,11 @@ class CMainFrame : public ui::DockingFrame {
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
+  // Stands while locked: input reaches only the lock (its window, the tray
+  // menu, the password prompt).
+  std::unique_ptr<ui::InputGate> lockGate_;
+  // The loops of WaitWhileLocked, ended by the unlock or the shut-down.
+  std::vector<QEventLoop*> lockWaits_;
   QPointer<HelpWindow> helpWindow_;
   ui::MessageBoxQueue boxes_{this};
 };
