@@ -74,6 +74,7 @@ void DockingFrame::SizeFollowedLayout() {
 
 void DockingFrame::StopFollowingSize() {
   if (userWatch_.isNull()) return;
+  madeLayout_ = SaveLayout();
   userWatch_->deleteLater();
   userWatch_ = nullptr;
 }

@@ -403,14 +403,21 @@ std::string DockingFrame::SaveLayout() const {
   return layout;
 }
 
-bool DockingFrame::LoadLayout(const std::string& layout) {
+bool DockingFrame::LoadLayout(const std::string& layout, SavedOn savedOn) {
   const std::size_t mark = layout.find(kPinnedMark);
   QByteArray state;
   if (!Decode(layout.substr(0, mark), state)) return false;
   for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
-  if (!RestoreAtPresentSize(*this, state)) return false;
-  restoredLayout_ = true;
-  FollowSize();
+  if (savedOn == SavedOn::kThisScreen) {
+    // The toolkit lays it out as saved once the frame has its size.
+    if (!restoreState(state, kLayoutVersion)) return false;
+    StopFollowingSize();
+    madeLayout_.clear();
+  } else {
+    if (!RestoreAtPresentSize(*this, state)) return false;
+    restoredLayout_ = true;
+    FollowSize();
+  }
   autoHide_->HideEmptyStrips();
   if (mark == std::string::npos) return true;
   // The pinned bars were saved hidden in their places: pinned again there.

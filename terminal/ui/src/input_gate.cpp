@@ -61,9 +61,7 @@ InputGate::~InputGate() { qApp->removeEventFilter(this); }
 
 void InputGate::LetThrough(QWidget* window) { open_.emplace_back(window); }
 
-bool InputGate::eventFilter(QObject* watched, QEvent* event) {
-  return IsInput(event->type()) && !LetsThrough(watched);
-}
+bool InputGate::eventFilter(QObject* watched, QEvent* event) { return IsInput(event->type()) && !LetsThrough(watched); }
 
 bool InputGate::LetsThrough(const QObject* receiver) const {
   // A window owns the windows made as its children: up through them.

@@ -244,6 +244,9 @@ TEST_F(QuitWhileStalled, QuittingWhileTheBackEndDoesNotAnswerEndsWithinTheBoundA
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
   CMainFrame* frame = terminal.Frame();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }));
+  // The user's layout: the fund bar brought forward, then closed.
+  frame->ToggleBar(shell::bar::kFund);
+  frame->ToggleBar(shell::bar::kFund);
   server_->Pause();
 
   // What the status bar says whenever a timer fires while the program ends.

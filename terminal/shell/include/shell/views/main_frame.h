@@ -30,6 +30,7 @@
 #include "ui/input_gate.h"
 #include "ui/message_box.h"
 #include "ui/registry_store.h"
+#include "ui/screen_layouts.h"
 #include "ui/sound_service.h"
 #include "ui/status_panes.h"
 #include "ui/tray_icon.h"
@@ -217,6 +218,9 @@ class CMainFrame : public ui::DockingFrame {
   void OnDocumentBarMenu(QPoint global, int barId) override;
 
  private:
+  // The layout and place for the screen the frame shows on; a stored
+  // layout that cannot be used is named.
+  void RestoreLayout();
   void BuildMenu();
   void BuildBars();
   void BuildDocumentTabMenu();
@@ -273,6 +277,9 @@ class CMainFrame : public ui::DockingFrame {
   int lookId_;
   HideState hideState_;
   ui::GlobalHotKey hotKey_;
+  ui::ScreenLayouts screenLayouts_;
+  // The layout stored could not be used: the session's is saved.
+  bool storedLayoutUnusable_ = false;
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
