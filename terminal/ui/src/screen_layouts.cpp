@@ -4,8 +4,7 @@
 
 namespace ui {
 
-ScreenLayouts::ScreenLayouts(RegistryStore& store, std::string section, std::string layoutKey,
-                             std::string placementKey)
+ScreenLayouts::ScreenLayouts(RegistryStore& store, std::string section, std::string layoutKey, std::string placementKey)
     : store_(store),
       section_(std::move(section)),
       layoutKey_(std::move(layoutKey)),

@@ -158,9 +158,15 @@ CQuentaraApp::CQuentaraApp()
       lifecycle_(*this) {
   client::InstallShellServices(this);
   // Damaged and refused files of the user, told in the output pane (kept
-  // until the frame shows it). Not logged from here: the log itself tells
-  // of its own files while it holds its lock.
-  platform::SetFileNoteListener([this](std::string_view text) { AppendOutputLine(text, client::kFailureLine); });
+  // until the frame shows it) and in the log. The log's line is written from
+  // the event loop: the log tells of its own files while it holds its lock.
+  platform::SetFileNoteListener([this](std::string_view text) {
+    AppendOutputLine(text, client::kFailureLine);
+    if (qApp == nullptr) return;
+    QMetaObject::invokeMethod(
+        qApp, [line = std::string(text)] { backend::WriteLogLine(backend::kLogNote, line.c_str()); },
+        Qt::QueuedConnection);
+  });
   gridctl::RegisterViews(factories_);
   marketviews::RegisterViews(factories_);
   tradeviews::RegisterViews(factories_);

@@ -26,8 +26,8 @@ namespace {
 // own in the folder.
 void UseScreen(const std::string& folder, int width, int height) {
   const std::string config = folder + "/screen.json";
-  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << width
-                        << R"(, "height": )" << height << R"(, "logicalDpi": 96, "dpr": 1}]})";
+  std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << width << R"(, "height": )"
+                        << height << R"(, "logicalDpi": 96, "dpr": 1}]})";
   ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
 }
 
