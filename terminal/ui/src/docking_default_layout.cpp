@@ -81,6 +81,7 @@ void DockingFrame::StopFollowingSize() {
 
 void DockingFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  PutBarsBackAtTheirSize();
   if (FollowingSize() && isVisible()) PostSizeFollowedLayout();
 }
 

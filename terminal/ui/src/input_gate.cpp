@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -55,13 +56,18 @@ const QWidget* WidgetOf(const QObject* receiver) {
 
 }  // namespace
 
-InputGate::InputGate() { qApp->installEventFilter(this); }
+InputGate::InputGate(std::function<void()> refused) : refused_(std::move(refused)) { qApp->installEventFilter(this); }
 
 InputGate::~InputGate() { qApp->removeEventFilter(this); }
 
 void InputGate::LetThrough(QWidget* window) { open_.emplace_back(window); }
 
-bool InputGate::eventFilter(QObject* watched, QEvent* event) { return IsInput(event->type()) && !LetsThrough(watched); }
+bool InputGate::eventFilter(QObject* watched, QEvent* event) {
+  if (!IsInput(event->type()) || LetsThrough(watched)) return false;
+  const bool pressed = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+  if (pressed && refused_) refused_();
+  return true;
+}
 
 bool InputGate::LetsThrough(const QObject* receiver) const {
   // A window owns the windows made as its children: up through them.

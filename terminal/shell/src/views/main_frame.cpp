@@ -618,7 +618,14 @@ void CMainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
   if (locked) {
     // The boxes posted meanwhile wait for the unlock with the questions.
-    lockGate_ = std::make_unique<ui::InputGate>();
+    // A press on a window shown by force (the desktop keeps it over the
+    // lock) brings the lock's window forward.
+    lockGate_ = std::make_unique<ui::InputGate>([this] {
+      if (QWidget* lock = LockWindowShown()) {
+        lock->raise();
+        lock->activateWindow();
+      }
+    });
     lockGate_->LetThrough(trayMenu_.get());
     boxes_.Hold(true);
   }

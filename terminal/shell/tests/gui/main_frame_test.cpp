@@ -327,7 +327,7 @@ TEST_F(MainFrameSession, TheHotKeyHidesAndRestoresAsTheTrayDoesAndTheLockAsksFor
 
 // Locked, with the main window shown by force as a desktop tool may map
 // it: a click on its menu opens nothing, its keys reach no shortcut and no
-// field, and it does not close. A box the back end posts and a question
+// field (each brings the lock's window forward), and it does not close. A box the back end posts and a question
 // asked meanwhile wait for the unlock, so that the lock's own window still
 // takes the password; then they show, and the window takes input again.
 TEST_F(MainFrameSession, WhileLockedNothingButTheLockTakesInputEvenWithTheWindowShownByForce) {
@@ -361,6 +361,8 @@ TEST_F(MainFrameSession, WhileLockedNothingButTheLockTakesInputEvenWithTheWindow
   frame->show();
   ui::testing::Settle();
   EXPECT_EQ(actOnTheFrame(), std::tuple(false, false, std::string()));
+  // What was refused brought the lock forward, to take the password.
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return lock->isActiveWindow(); }));
   frame->close();
   ui::testing::Settle();
   EXPECT_TRUE(frame->isVisible());

@@ -259,8 +259,16 @@ class DockingFrame : public QMainWindow {
   // The layout as it stood when the user first acted on the frame.
   std::string madeLayout_;
   RightBarsPlace rightBars_ = RightBarsPlace::kRightSide;
+  // The bars as HideWithBars left them, back once the frame shown again
+  // has the size it had (then forgotten).
+  void PutBarsBackAtTheirSize();
+
   // How the frame was shown when HideWithBars hid it.
-  Qt::WindowStates stateBeforeHiding_;
+  QByteArray geometryBeforeHiding_;
+  struct BarsAtSize {
+    QByteArray state;
+    QSize size;
+  } barsBeforeHiding_;
   std::vector<QPointer<QWidget>> windowsBeforeHiding_;
 };
 

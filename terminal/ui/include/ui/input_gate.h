@@ -9,13 +9,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace ui {
 
 class InputGate final : public QObject {
  public:
-  InputGate();
+  // `refused` runs on each press of a key or a mouse button that a window
+  // not let through was refused (to bring the lock forward).
+  explicit InputGate(std::function<void()> refused = {});
   ~InputGate() override;
   InputGate(const InputGate&) = delete;
   InputGate& operator=(const InputGate&) = delete;
@@ -32,6 +35,7 @@ class InputGate final : public QObject {
   // through.
   bool LetsThrough(const QObject* receiver) const;
 
+  std::function<void()> refused_;
   std::vector<QPointer<QWidget>> open_;
 };
 
