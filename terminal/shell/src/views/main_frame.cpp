@@ -617,9 +617,10 @@ void CMainFrame::ShowGuide(const std::string& path) {
 void CMainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
   if (locked) {
-    // The boxes posted meanwhile wait for the unlock with the questions.
-    // A press on a window shown by force (the desktop keeps it over the
-    // lock) brings the lock's window forward.
+    // Nothing but the lock takes input; a press on a window shown by force
+    // (which the desktop keeps over the lock) brings the lock's window
+    // forward. The boxes posted meanwhile wait for the unlock, as the
+    // questions do (WaitWhileLocked).
     lockGate_ = std::make_unique<ui::InputGate>([this] {
       if (QWidget* lock = LockWindowShown()) {
         lock->raise();

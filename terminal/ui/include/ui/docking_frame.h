@@ -205,6 +205,9 @@ class DockingFrame : public QMainWindow {
   int BottomTabsWidth() const;
   void MoveRightBars(RightBarsPlace place);
   void BringToFront(QDockWidget& dock);
+  // The bars as HideWithBars left them, once the frame shown again has the
+  // size it had then.
+  void PutBarsBackAtTheirSize();
   // Splits each side between its first bar's group and the groups of their
   // own by the bars' sizes.
   void SizeOwnGroups();
@@ -259,11 +262,8 @@ class DockingFrame : public QMainWindow {
   // The layout as it stood when the user first acted on the frame.
   std::string madeLayout_;
   RightBarsPlace rightBars_ = RightBarsPlace::kRightSide;
-  // The bars as HideWithBars left them, back once the frame shown again
-  // has the size it had (then forgotten).
-  void PutBarsBackAtTheirSize();
-
-  // How the frame was shown when HideWithBars hid it.
+  // How the frame was shown when HideWithBars hid it; the bars as they were
+  // then, until it has that size again (PutBarsBackAtTheirSize).
   QByteArray geometryBeforeHiding_;
   struct BarsAtSize {
     QByteArray state;
