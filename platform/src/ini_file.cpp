@@ -193,19 +193,15 @@ std::string CheckIniFile(const std::string& path, std::string_view title, std::s
   const WholeFile file = ReadWholeFile(path, maxBytes);
   if (file.fault == FileFault::kMissing) return {};
   if (!file.Read() && file.fault != FileFault::kTooLarge) {
+    // As the readers of its keys tell it: told once.
     std::string note = FileFaultText(path, file.fault, file.size);
     NoteFileFault(note);
     return note;
   }
   const std::string damage = DamageOf(file, maxBytes);
   if (damage.empty()) return {};
-  const std::string named = std::string(title) + " " + path + " " + damage + "，未读取";
   std::lock_guard lock(editMutex);
-  const std::string aside = SetAsideDamagedFile(path);
-  std::string note =
-      aside.empty() ? named + "，也无法改名保留。" : named + "；原文件已改名为 " + aside + "，其中的设置恢复为默认值。";
-  NoteFileFault(note, Told::kEachTime);
-  return note;
+  return SetAsideAndTell(path, title, damage, "其中的设置恢复为默认值");
 }
 
 std::string ReadIniString(std::string_view path, std::string_view section, std::string_view key,

@@ -98,13 +98,14 @@ bool IsWriteProtected(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 
-std::string FileFaultText(const std::string& path, FileFault fault, std::uint64_t size) {
+std::string FileFaultText(const std::string& path, FileFault fault, std::uint64_t size, std::string_view title) {
+  const std::string named = std::string(title) + " " + path + " ";
   switch (fault) {
     case FileFault::kNone: return {};
-    case FileFault::kMissing: return "文件 " + path + " 不存在。";
-    case FileFault::kNotRegular: return "文件 " + path + " 不是普通文件（是文件夹或特殊文件），未使用。";
-    case FileFault::kUnreadable: return "文件 " + path + " 无法读取（没有权限或读取出错）。";
-    case FileFault::kTooLarge: return "文件 " + path + " 过大（" + std::to_string(size) + " 字节），未读取。";
+    case FileFault::kMissing: return named + "不存在。";
+    case FileFault::kNotRegular: return named + "不是普通文件（是文件夹或特殊文件），未使用。";
+    case FileFault::kUnreadable: return named + "无法读取（没有权限或读取出错）。";
+    case FileFault::kTooLarge: return named + "过大（" + std::to_string(size) + " 字节），未读取。";
   }
   return {};
 }
@@ -121,6 +122,16 @@ std::string SetAsideDamagedFile(const std::string& path) {
     return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
   }
   return {};
+}
+
+std::string SetAsideAndTell(const std::string& path, std::string_view title, std::string_view damage,
+                            std::string_view follows) {
+  const std::string named = std::string(title) + " " + path + " " + std::string(damage) + "，未读取";
+  const std::string aside = SetAsideDamagedFile(path);
+  std::string note = aside.empty() ? named + "，也无法改名保留。"
+                                   : named + "；原文件已改名为 " + aside + "，" + std::string(follows) + "。";
+  NoteFileFault(note, Told::kEachTime);
+  return note;
 }
 
 void SetFileNoteListener(FileNoteListener listener) {

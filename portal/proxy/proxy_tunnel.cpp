@@ -9,10 +9,10 @@
 #include <array>
 #include <cerrno>
 #include <string>
-#include <system_error>
 
 #include "platform/format.h"
 #include "platform/gbk.h"
+#include "platform/system_error.h"
 
 namespace proxy_tunnel {
 namespace {
@@ -50,7 +50,7 @@ const char* ProtocolName(Protocol protocol) {
   return "";
 }
 
-Outcome Fail(Failure failure, std::string message) { return {failure, std::move(message)}; }
+Outcome Fail(Failure failure, std::string message) { return {failure, std::move(message), ""}; }
 
 // Host names come from the user's settings and may hold any bytes: the
 // messages show them escaped.
@@ -131,8 +131,10 @@ class Exchange {
   }
 
   bool Broken(int error) {
-    return Stop(Failure::kBroken, platform::Format("与%s通讯失败：%s", Describe(proxy_).c_str(),
-                                                   std::system_category().message(error).c_str()));
+    Stop(Failure::kBroken,
+         platform::Format("与%s通讯失败：%s", Describe(proxy_).c_str(), platform::SystemErrorText(error).c_str()));
+    outcome_.systemText = platform::SystemErrorLogText(error);
+    return false;
   }
 
   const int descriptor_;
@@ -166,9 +168,8 @@ bool Ipv4Of(std::string_view host, in_addr& address, std::string& reason) {
   addrinfo* found = nullptr;
   const int lookup = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
   if (lookup != 0) {
-    reason =
-        platform::Format("找不到服务器%s的IPv4地址（%s）",
-                         platform::VisibleText(name, proxy_tunnel::kShownHostBytes).c_str(), ::gai_strerror(lookup));
+    reason = platform::Format("找不到服务器%s的IPv4地址（地址无法解析）",
+                              platform::VisibleText(name, proxy_tunnel::kShownHostBytes).c_str());
     return false;
   }
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;

@@ -44,7 +44,8 @@ enum class Failure {
 
 struct Outcome {
   Failure failure = Failure::kNone;
-  std::string message;  // empty on success
+  std::string message;     // empty on success
+  std::string systemText;  // the system's own words, for the log; "" for none
 
   bool Opened() const { return failure == Failure::kNone; }
 };

@@ -91,9 +91,21 @@ std::string Connection::Route(const ServerAddress& server) const {
 
 std::shared_ptr<TcpSocket> Connection::ConnectFirstHop(const ServerAddress& server, std::string& text) {
   const auto cancelled = [this] { return IsClosing(); };
-  if (!proxy_) return TcpSocket::Connect(server, ServerName(server), settings_->connectTimeout, cancelled, text);
-  return TcpSocket::Connect({proxy_->host, proxy_->port}, proxy_tunnel::Describe(*proxy_), settings_->connectTimeout,
-                            cancelled, text);
+  SocketFailure failure;
+  std::shared_ptr<TcpSocket> socket =
+      proxy_ ? TcpSocket::Connect({proxy_->host, proxy_->port}, proxy_tunnel::Describe(*proxy_),
+                                  settings_->connectTimeout, cancelled, failure)
+             : TcpSocket::Connect(server, ServerName(server), settings_->connectTimeout, cancelled, failure);
+  if (!socket) text = Told(failure);
+  return socket;
+}
+
+std::string Connection::Told(const SocketFailure& failure) const {
+  if (!failure.systemText.empty()) {
+    settings_->Log(kLogTransportError,
+                   platform::Format("%s（系统：%s）", failure.text.c_str(), failure.systemText.c_str()));
+  }
+  return failure.text;
 }
 
 // The proxy's answer is bounded as an answer of the back end is: it comes
@@ -102,7 +114,7 @@ bool Connection::OpenTunnel(TcpSocket& socket, const ServerAddress& server, std:
   const proxy_tunnel::Outcome outcome = proxy_tunnel::Open(socket.Descriptor(), *proxy_, server.host, server.port,
                                                            Clock::now() + settings_->answerTimeout);
   if (outcome.Opened()) return true;
-  text = IsClosing() ? kClosedText : outcome.message;
+  text = IsClosing() ? kClosedText : Told({outcome.message, outcome.systemText});
   return false;
 }
 
@@ -133,13 +145,13 @@ bool Connection::Establish(const ServerAddress& server, std::string& text) {
   const Deadline deadline = Clock::now() + settings_->answerTimeout;
   std::string frame;
   AppendFrame(frame, FrameKind::kRequest, sequence, loginText);
-  std::string reason;
-  const TcpSocket::WriteResult written = socket->WriteAll(frame, nullptr, deadline, reason);
+  SocketFailure failure;
+  const TcpSocket::WriteResult written = socket->WriteAll(frame, nullptr, deadline, failure);
   bool loggedIn = false;
   if (written == TcpSocket::WriteResult::kDone)
     loggedIn = AwaitLoginAnswer(*socket, sequence, deadline, text);
   else
-    text = WriteFailureText(written, "登录请求", reason);
+    text = WriteFailureText(written, "登录请求", Told(failure));
   if (!loggedIn) DropSocket(kNotConnectedText);
   return loggedIn;
 }
@@ -164,14 +176,15 @@ bool Connection::AwaitLoginAnswer(TcpSocket& socket, std::uint32_t sequence, Dea
           platform::Format("等待登录应答超时（%lld毫秒）！", static_cast<long long>(settings_->answerTimeout.count()));
       return false;
     }
-    std::string reason;
-    const long received = socket.Read(buffer.data(), buffer.size(), reason);
+    SocketFailure failure;
+    const long received = socket.Read(buffer.data(), buffer.size(), failure);
     if (IsClosing()) {
       text = kClosedText;
       return false;
     }
     if (received <= 0) {
-      text = received == 0 ? "登录时服务器断开了连接！" : platform::Format("登录时读取应答失败：%s", reason.c_str());
+      text = received == 0 ? "登录时服务器断开了连接！"
+                           : platform::Format("登录时读取应答失败：%s", Told(failure).c_str());
       return false;
     }
     // A back end pushes little, if anything, before it answers the login:
@@ -231,11 +244,11 @@ bool Connection::SendMany(int function, platform::Event* abort, std::span<const 
     AppendFrame(frames, FrameKind::kRequest, sequences[i], requests[i]);
     settings_->Log(kLogCommunication, std::string(requests[i]));
   }
-  std::string reason;
-  const TcpSocket::WriteResult written = socket->WriteAll(frames, abort, deadline, reason);
+  SocketFailure failure;
+  const TcpSocket::WriteResult written = socket->WriteAll(frames, abort, deadline, failure);
   if (written == TcpSocket::WriteResult::kDone) return true;
   std::lock_guard lock(mutex_);
-  text = WriteFailureText(written, RequestName(function), reason);
+  text = WriteFailureText(written, RequestName(function), Told(failure));
   bool dropped = false;
   for (const std::uint32_t sequence : sequences) {
     const auto found = pending_.find(sequence);
@@ -348,12 +361,13 @@ void Connection::ReadUntilDropped(TcpSocket& socket) {
       }
       Dispatch(std::move(next.frame));
     }
-    std::string reason;
-    const long received = socket.Read(buffer.data(), buffer.size(), reason);
+    SocketFailure failure;
+    const long received = socket.Read(buffer.data(), buffer.size(), failure);
     if (received <= 0) {
       if (!IsClosing())
-        settings_->Log(kLogConnection, received == 0 ? platform::Format("连接%d被服务器断开。", number_)
-                                                     : platform::Format("连接%d读取失败：%s", number_, reason.c_str()));
+        settings_->Log(kLogConnection, received == 0
+                                           ? platform::Format("连接%d被服务器断开。", number_)
+                                           : platform::Format("连接%d读取失败：%s", number_, Told(failure).c_str()));
       return;
     }
     frames_.Append(std::string_view(buffer.data(), static_cast<std::size_t>(received)));

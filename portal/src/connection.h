@@ -94,6 +94,9 @@ class Connection {
 
   bool Establish(const ServerAddress& server, std::string& text);
   std::shared_ptr<TcpSocket> ConnectFirstHop(const ServerAddress& server, std::string& text);
+  // The failure's text for the user; the system's words, where it gave
+  // any, go to the log with it.
+  std::string Told(const SocketFailure& failure) const;
   bool OpenTunnel(TcpSocket& socket, const ServerAddress& server, std::string& text);
   bool AwaitLoginAnswer(TcpSocket& socket, std::uint32_t sequence, Deadline deadline, std::string& text);
   void RunReader(platform::Event& stop);

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "platform/format.h"
 #include "platform/sync.h"
+#include "platform/system_error.h"
 
 namespace portal {
 namespace {
@@ -24,7 +24,10 @@ using std::chrono::milliseconds;
 // progress, a full send buffer) looks at its cancel condition.
 constexpr milliseconds kTick{50};
 
-std::string SystemReason(int error) { return std::system_category().message(error); }
+// The system's error for the user in Chinese, its own words for the log.
+SocketFailure SystemFailure(const std::string& prefix, int error) {
+  return {prefix + platform::SystemErrorText(error), platform::SystemErrorLogText(error)};
+}
 
 int PollTimeout(Deadline deadline, milliseconds cap) {
   const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -38,23 +41,24 @@ bool PollOnce(int descriptor, short events, int timeoutMs) {
   return ::poll(&entry, 1, timeoutMs) > 0;
 }
 
-// Result of one connect attempt: the descriptor, or -1 with `error` set.
+// Result of one connect attempt: the descriptor, or -1 with `failure` set.
 int ConnectOne(const addrinfo& address, Deadline deadline, const std::function<bool()>& cancelled,
-               const std::string& peer, std::string& error) {
+               const std::string& peer, SocketFailure& failure) {
+  const std::string failed = platform::Format("连接%s失败：", peer.c_str());
   const int descriptor = ::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0) {
-    error = platform::Format("连接%s失败：%s", peer.c_str(), SystemReason(errno).c_str());
+    failure = SystemFailure(failed, errno);
     return -1;
   }
   int result = ::connect(descriptor, address.ai_addr, address.ai_addrlen);
   if (result != 0 && errno == EINPROGRESS) {
     for (;;) {
       if (cancelled()) {
-        error = "连接已被关闭！";
+        failure = {"连接已被关闭！", ""};
         break;
       }
       if (std::chrono::steady_clock::now() >= deadline) {
-        error = platform::Format("连接%s超时！", peer.c_str());
+        failure = {platform::Format("连接%s超时！", peer.c_str()), ""};
         break;
       }
       if (!PollOnce(descriptor, POLLOUT, PollTimeout(deadline, kTick))) continue;
@@ -73,7 +77,7 @@ int ConnectOne(const addrinfo& address, Deadline deadline, const std::function<b
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return descriptor;
   }
-  if (error.empty()) error = platform::Format("连接%s失败：%s", peer.c_str(), SystemReason(errno).c_str());
+  if (failure.text.empty()) failure = SystemFailure(failed, errno);
   ::close(descriptor);
   return -1;
 }
@@ -82,7 +86,7 @@ int ConnectOne(const addrinfo& address, Deadline deadline, const std::function<b
 
 std::shared_ptr<TcpSocket> TcpSocket::Connect(const ServerAddress& server, const std::string& peer,
                                               milliseconds timeout, const std::function<bool()>& cancelled,
-                                              std::string& error) {
+                                              SocketFailure& failure) {
   const Deadline deadline = std::chrono::steady_clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -91,13 +95,13 @@ std::shared_ptr<TcpSocket> TcpSocket::Connect(const ServerAddress& server, const
   addrinfo* found = nullptr;
   const int lookup = ::getaddrinfo(server.host.c_str(), std::to_string(server.port).c_str(), &hints, &found);
   if (lookup != 0) {
-    error = platform::Format("找不到%s：%s", peer.c_str(), ::gai_strerror(lookup));
+    failure = {platform::Format("找不到%s（地址无法解析）！", peer.c_str()), ::gai_strerror(lookup)};
     return nullptr;
   }
   std::shared_ptr<TcpSocket> socket;
   for (const addrinfo* address = found; address != nullptr && !socket; address = address->ai_next) {
-    error.clear();
-    const int descriptor = ConnectOne(*address, deadline, cancelled, peer, error);
+    failure = {};
+    const int descriptor = ConnectOne(*address, deadline, cancelled, peer, failure);
     if (descriptor >= 0) socket = std::make_shared<TcpSocket>(descriptor);
     if (cancelled()) break;
   }
@@ -108,7 +112,7 @@ std::shared_ptr<TcpSocket> TcpSocket::Connect(const ServerAddress& server, const
 TcpSocket::~TcpSocket() { ::close(descriptor_); }
 
 TcpSocket::WriteResult TcpSocket::WriteAll(std::string_view bytes, const platform::Event* abort, Deadline deadline,
-                                           std::string& error) {
+                                           SocketFailure& failure) {
   std::lock_guard lock(writeMutex_);
   std::size_t written = 0;
   auto giveUp = [&](WriteResult result) {
@@ -125,7 +129,7 @@ TcpSocket::WriteResult TcpSocket::WriteAll(std::string_view bytes, const platfor
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      error = SystemReason(errno);
+      failure = SystemFailure("", errno);
       return giveUp(WriteResult::kFailed);
     }
     if (std::chrono::steady_clock::now() >= deadline) return giveUp(WriteResult::kTimedOut);
@@ -134,12 +138,12 @@ TcpSocket::WriteResult TcpSocket::WriteAll(std::string_view bytes, const platfor
   return WriteResult::kDone;
 }
 
-long TcpSocket::Read(char* buffer, std::size_t size, std::string& error) {
+long TcpSocket::Read(char* buffer, std::size_t size, SocketFailure& failure) {
   for (;;) {
     const ssize_t received = ::recv(descriptor_, buffer, size, 0);
     if (received >= 0) return static_cast<long>(received);
     if (errno == EINTR) continue;
-    error = SystemReason(errno);
+    failure = SystemFailure("", errno);
     return -1;
   }
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -191,11 +192,11 @@ TEST_F(PortalThroughProxy, AFailureNamesTheProxyAndItsReason) {
       {"SOCKS4 target closed", ProxiedBlock(closedPort, 1, socks4->Port(), noUser),
        socks4Name + "无法连接服务器127.0.0.1:" + closed + "：请求被拒绝或连接失败"},
       {"SOCKS4 proxy stopped", ProxiedBlock(backEnd.Port(), 1, closedPort, noUser),
-       "连接SOCKS4代理服务器127.0.0.1:" + closed + "失败："},
+       "连接SOCKS4代理服务器127.0.0.1:" + closed + "失败：对方拒绝连接"},
       {"SOCKS5 proxy stopped", ProxiedBlock(backEnd.Port(), 3, closedPort, kProxyUser),
-       "连接SOCKS5代理服务器127.0.0.1:" + closed + "失败："},
+       "连接SOCKS5代理服务器127.0.0.1:" + closed + "失败：对方拒绝连接"},
       {"HTTP proxy stopped", ProxiedBlock(backEnd.Port(), 5, closedPort, kProxyUser),
-       "连接HTTP代理服务器127.0.0.1:" + closed + "失败："},
+       "连接HTTP代理服务器127.0.0.1:" + closed + "失败：对方拒绝连接"},
       {"user to verify missing", ProxiedBlock(backEnd.Port(), 3, socks5->Port(), noUser),
        socks5Name + "设置为验证用户，但没有填写用户！"},
       {"no proxy address", WithoutProxyHost(ProxiedBlock(backEnd.Port(), 5, http->Port(), kProxyUser)),
@@ -213,6 +214,14 @@ TEST_F(PortalThroughProxy, AFailureNamesTheProxyAndItsReason) {
   }
   EXPECT_EQ(backEnd.Requests().size(), 0u) << "no login went out";
   ExpectNoPasswordIn(messages);
+  // The system's own words for a proxy that is not there are in the log,
+  // not in the message.
+  for (const std::string& message : messages) EXPECT_THAT(message, Not(HasSubstr("refused"))) << message;
+  const std::vector<std::string> log = LogLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+    return line.find("连接SOCKS5代理服务器127.0.0.1:" + closed + "失败：对方拒绝连接（系统：Connection refused") !=
+           std::string::npos;
+  }));
 }
 
 }  // namespace

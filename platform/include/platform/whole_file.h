@@ -44,9 +44,10 @@ FileFault OpenableFault(const std::string& path);
 // the file's permissions).
 bool IsWriteProtected(const std::string& path);
 
-// "文件 <path> <what is wrong>" for the user; "" for kNone. `size` is the
-// file's, told with kTooLarge.
-std::string FileFaultText(const std::string& path, FileFault fault, std::uint64_t size = 0);
+// "<title> <path> <what is wrong>" for the user; "" for kNone. `size` is
+// the file's, told with kTooLarge; `title` says what the file is.
+std::string FileFaultText(const std::string& path, FileFault fault, std::uint64_t size = 0,
+                          std::string_view title = "文件");
 
 // FileFaultText of what keeps the file from being read whole; "" for a file
 // that reads, or is missing.
@@ -56,6 +57,12 @@ std::string ReadingFaultText(const std::string& path);
 // added while that name is taken) and answers the new name; "" when the
 // rename failed, the file left where it was.
 std::string SetAsideDamagedFile(const std::string& path);
+// Sets a file that cannot be used aside and tells the user (NoteFileFault,
+// each time) which, why and what follows: "<title> <path> <damage>，未读取；
+// 原文件已改名为 <aside>，<follows>。", or that it could not be renamed and
+// stays. The note told.
+std::string SetAsideAndTell(const std::string& path, std::string_view title, std::string_view damage,
+                            std::string_view follows);
 
 // Notes about the user's files (one damaged, one refused, one set aside)
 // go to one listener, the program's output pane. Without one they go to

@@ -15,6 +15,7 @@
 #include "backend/field_text.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/system_error.h"
 #include "platform/whole_file.h"
 #include "protocol/push_codes.h"
 
@@ -117,18 +118,6 @@ void MaskRequest(std::string_view line, const Request& request, std::string& mas
   masked.assign(line);
   MaskField(masked, request.start, 8);
   MaskListedFields(masked, request.start, request.function, kExtraRequestPasswordFields);
-}
-
-// Why a write failed, for the user.
-std::string WriteErrorText(int error) {
-  switch (error) {
-    case ENOSPC: return "磁盘已满";
-    case EDQUOT: return "超出磁盘配额";
-    case EFBIG: return "文件超过系统允许的大小";
-    case EROFS: return "磁盘只读";
-    case EIO: return "磁盘读写出错";
-    default: return std::strerror(error);
-  }
 }
 
 }  // namespace
@@ -278,7 +267,7 @@ void ProgramLog::TellWriteFailure() {
   }
   if (failureTold_.exchange(true)) return;
   platform::NoteFileFault(
-      "日志文件 " + FileName() + " 无法写入（" + WriteErrorText(error) + "），交易照常进行，日志暂停记录。",
+      "日志文件 " + FileName() + " 无法写入（" + platform::SystemErrorText(error) + "），交易照常进行，日志暂停记录。",
       platform::Told::kEachTime);
 }
 

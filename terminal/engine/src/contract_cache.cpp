@@ -56,6 +56,32 @@ bool IsAnswerLine(std::string_view line) {
   return Storable(line) && line.find(kFieldSeparator) != std::string_view::npos;
 }
 
+// What the user is told the file is.
+constexpr std::string_view kCacheTitle = "合约缓存文件";
+
+// A sound file of another day's contracts (or another back end's): passed
+// over in silence, not a damaged one.
+bool WrittenForAnotherKey(std::string_view bytes, const ContractCacheKey& key) {
+  if (bytes.size() < sizeof(ContractCacheHead) + kSumLineSize) return false;
+  const std::string_view summed = bytes.substr(0, bytes.size() - kSumLineSize);
+  const ContractCacheHead expected = HeadFor(key, 0);
+  return bytes.substr(summed.size()) == SumLine(summed) && std::memcmp(bytes.data(), &expected, kKeySize) != 0;
+}
+
+// A file that is no regular file is left as it is; any other that cannot
+// be used is set aside. The contracts come from the back end either way.
+void TellUnusable(const std::string& path, const platform::WholeFile& file) {
+  if (file.fault == platform::FileFault::kNotRegular) {
+    platform::NoteFileFault(platform::FileFaultText(path, file.fault, file.size, kCacheTitle) +
+                            "合约从后台下载，不写入该文件。");
+    return;
+  }
+  std::string damage = "已损坏（校验不符或格式不对）";
+  if (file.fault == platform::FileFault::kTooLarge) damage = "过大（" + std::to_string(file.size) + " 字节）";
+  if (file.fault == platform::FileFault::kUnreadable) damage = "无法读取（没有权限或读取出错）";
+  platform::SetAsideAndTell(path, kCacheTitle, damage, "合约已从后台重新下载");
+}
+
 }  // namespace
 
 std::string ContractCachePath() { return platform::ResolvePath(".\\Config\\Common\\ContractTable.dat"); }
@@ -108,11 +134,14 @@ std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, co
 
 std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key) {
   const platform::WholeFile file = platform::ReadWholeFile(path, kMaxContractCacheFileSize);
-  if (!file.Read()) return std::nullopt;
-  return DecodeContractCache(file.bytes, key);
+  if (file.fault == platform::FileFault::kMissing || key.tradingDate.empty()) return std::nullopt;
+  std::optional<backend::CxDataSet> lines = file.Read() ? DecodeContractCache(file.bytes, key) : std::nullopt;
+  if (!lines && !(file.Read() && WrittenForAnotherKey(file.bytes, key))) TellUnusable(path, file);
+  return lines;
 }
 
 bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const backend::CxDataSetView& answer) {
+  if (platform::OpenableFault(path) == platform::FileFault::kNotRegular) return false;
   const std::optional<std::string> bytes = EncodeContractCache(key, answer);
   // The cache's own folders: whatever else stands in their place goes.
   return bytes && backend::CreateDirectoryPath(std::filesystem::path(path).parent_path().string()) &&

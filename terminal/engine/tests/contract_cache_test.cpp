@@ -1,10 +1,12 @@
 #include "engine/contract_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/answer_fields.h"
 #include "platform/files.h"
 #include "platform/testing/program_folder_fixture.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -155,6 +158,66 @@ TEST_F(ContractCacheFile, AnOversizedFileIsNotRead) {
   ASSERT_TRUE(engine::WriteContractCache(path, kKey, AnswerOf(kAnswer).View()));
   std::filesystem::resize_file(path, engine::kMaxContractCacheFileSize + 1);
   EXPECT_FALSE(engine::ReadContractCache(path, kKey).has_value());
+}
+
+// A cache that cannot be used is named, with what was done: a damaged or
+// oversized file is set aside (the contracts come from the back end, and a
+// fresh file is written in its place); something that is no regular file is
+// left as it is, never waited on, and not written over; another day's file
+// passes in silence.
+TEST_F(ContractCacheFile, ACacheThatCannotBeUsedIsNamedWithWhatWasDone) {
+  const std::string path = engine::ContractCachePath();
+  const struct {
+    const char* name;
+    std::function<void()> put;
+    const char* told;  // "" for nothing
+    bool setAside;
+  } cases[] = {
+      {"a changed row",
+       [&] {
+         std::string bytes = Encoded();
+         bytes[120] = bytes[120] == '7' ? '8' : '7';
+         WriteBytes(path, bytes);
+       },
+       "已损坏", true},
+      {"oversized",
+       [&] {
+         WriteBytes(path, Encoded());
+         std::filesystem::resize_file(path, engine::kMaxContractCacheFileSize + 1);
+       },
+       "过大", true},
+      {"a fifo", [&] { ::mkfifo(path.c_str(), 0600); }, "不是普通文件", false},
+      {"another day's",
+       [&] {
+         WriteBytes(path, Encoded({"20261209", kKey.tag}));
+       },
+       "", false},
+  };
+  // Notes made before (by the tests before, without a listener) come first.
+  std::vector<std::string> notes;
+  platform::SetFileNoteListener([&](std::string_view text) { notes.emplace_back(text); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder_ + "/Config");
+    std::filesystem::create_directories(folder_ + "/Config/Common");
+    c.put();
+    notes.clear();
+    EXPECT_FALSE(engine::ReadContractCache(path, kKey).has_value());
+    if (std::string(c.told).empty()) {
+      EXPECT_TRUE(notes.empty());
+    } else {
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0].rfind("合约缓存文件 " + path + " ", 0), 0u) << notes[0];
+      EXPECT_NE(notes[0].find(c.told), std::string::npos) << notes[0];
+    }
+    const std::vector<platform::DirectoryEntry> beside =
+        platform::ListDirectory(folder_ + "/Config/Common", "*.damaged-*");
+    EXPECT_EQ(beside.size(), c.setAside ? 1u : 0u);
+    const bool regular = std::string(c.told) != "不是普通文件";
+    EXPECT_EQ(engine::WriteContractCache(path, kKey, AnswerOf(kAnswer).View()), regular);
+    EXPECT_EQ(std::filesystem::is_regular_file(path), regular);
+  }
+  platform::SetFileNoteListener({});
 }
 
 }  // namespace

@@ -115,12 +115,9 @@ void CtbOptionalContract::KeepDamagedFile() { TellFileFault(SetDamagedFileAside(
 std::string CtbOptionalContract::SetDamagedFileAside() {
   const std::string aside = platform::SetAsideDamagedFile(filePath_);
   saveRefused_ = aside.empty();
-  const std::string note =
-      saveRefused_
-          ? "合约组文件 " + filePath_ + " 未能完整读取，也无法另存；本次运行不保存合约组，以免覆盖它。"
-          : "合约组文件 " + filePath_ + " 未能完整读取，原文件已保留为 " + aside + "；只读取了其中完整的合约组。";
-  LogNote(note);
-  return note;
+  return saveRefused_
+             ? "合约组文件 " + filePath_ + " 未能完整读取，也无法另存；本次运行不保存合约组，以免覆盖它。"
+             : "合约组文件 " + filePath_ + " 未能完整读取，原文件已保留为 " + aside + "；只读取了其中完整的合约组。";
 }
 
 void CtbOptionalContract::TellUnsaved(const std::string& unsaved) {

@@ -15,7 +15,9 @@
 #include "shell/views/login_dialog.h"
 #include "simbackend/backend_data.h"
 #include "ui/dialog_base.h"
+#include "ui/focus_frames.h"
 #include "ui/gbk_text.h"
+#include "ui/qt_translations.h"
 #include "ui/testing/gui_test.h"
 
 namespace shell::testing {
@@ -63,6 +65,15 @@ void AnswerLoginDialogs(std::string_view customer, std::string_view password, st
 }
 
 void DisarmAnswers() { ui::testing::CancelWatches(); }
+
+std::unique_ptr<CQuentaraApp> StartProgramLoggedIn(const std::string& programFolder) {
+  ui::LoadQtTranslations();
+  ui::UseClearFocusFrames();
+  platform::SetProgramFolder(programFolder);
+  auto terminal = std::make_unique<CQuentaraApp>();
+  if (!StartLoggedIn(*terminal)) return nullptr;
+  return terminal;
+}
 
 bool StartLoggedIn(CQuentaraApp& terminal, const DemoLogin& login) {
   AnswerLoginDialogs(login.customer, login.password, login.role);

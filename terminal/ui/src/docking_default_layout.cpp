@@ -74,12 +74,14 @@ void DockingFrame::SizeFollowedLayout() {
 
 void DockingFrame::StopFollowingSize() {
   if (userWatch_.isNull()) return;
+  madeLayout_ = SaveLayout();
   userWatch_->deleteLater();
   userWatch_ = nullptr;
 }
 
 void DockingFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  PutBarsBackAtTheirSize();
   if (FollowingSize() && isVisible()) PostSizeFollowedLayout();
 }
 

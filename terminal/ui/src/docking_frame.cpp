@@ -341,7 +341,10 @@ void DockingFrame::showEvent(QShowEvent* event) {
 void DockingFrame::HideWithBars() {
   if (isHidden()) return;
   autoHide_->SlideBack(false);
-  stateBeforeHiding_ = windowState() & ~Qt::WindowMinimized;
+  // Its size and place, maximized or not (minimized it comes back shown),
+  // and the bars as they are at that size.
+  geometryBeforeHiding_ = saveGeometry();
+  barsBeforeHiding_ = {saveState(kLayoutVersion), size()};
   // The floating bars, and whatever other window the program shows.
   windowsBeforeHiding_.clear();
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -354,8 +357,15 @@ void DockingFrame::HideWithBars() {
 }
 
 void DockingFrame::ShowWithBars() {
-  setWindowState(stateBeforeHiding_);
+  // As it was hidden: a desktop tool that showed the hidden window by force
+  // gave it another size meanwhile.
+  restoreGeometry(geometryBeforeHiding_);
   show();
+  // The desktop gives the window back its size through others (the whole
+  // screen before the room beside its panels), at each of which the
+  // toolkit lays the bars out anew: they come back as they were once the
+  // window has its size again.
+  PutBarsBackAtTheirSize();
   raise();
   activateWindow();
   for (const QPointer<QWidget>& window : windowsBeforeHiding_) {
@@ -364,6 +374,12 @@ void DockingFrame::ShowWithBars() {
     window->raise();
   }
   windowsBeforeHiding_.clear();
+}
+
+void DockingFrame::PutBarsBackAtTheirSize() {
+  if (barsBeforeHiding_.state.isEmpty() || size() != barsBeforeHiding_.size || !isVisible()) return;
+  restoreState(barsBeforeHiding_.state, kLayoutVersion);
+  barsBeforeHiding_ = {};
 }
 
 void DockingFrame::ApplyLook(int lookId) {
@@ -403,14 +419,21 @@ std::string DockingFrame::SaveLayout() const {
   return layout;
 }
 
-bool DockingFrame::LoadLayout(const std::string& layout) {
+bool DockingFrame::LoadLayout(const std::string& layout, SavedOn savedOn) {
   const std::size_t mark = layout.find(kPinnedMark);
   QByteArray state;
   if (!Decode(layout.substr(0, mark), state)) return false;
   for (const int id : autoHide_->PinnedIds()) autoHide_->Unpin(id);
-  if (!RestoreAtPresentSize(*this, state)) return false;
-  restoredLayout_ = true;
-  FollowSize();
+  if (savedOn == SavedOn::kThisScreen) {
+    // The toolkit lays it out as saved once the frame has its size.
+    if (!restoreState(state, kLayoutVersion)) return false;
+    StopFollowingSize();
+    madeLayout_.clear();
+  } else {
+    if (!RestoreAtPresentSize(*this, state)) return false;
+    restoredLayout_ = true;
+    FollowSize();
+  }
   autoHide_->HideEmptyStrips();
   if (mark == std::string::npos) return true;
   // The pinned bars were saved hidden in their places: pinned again there.

@@ -119,20 +119,40 @@ DefaultColumnWidths::DefaultColumnWidths(QTableView& view) : QObject(&view), vie
     if (!fitting_ && hand->Down()) Settle();
   });
   connect(view.model(), &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int first, int last) { FitRows(first, last); });
+          [this](const QModelIndex&, int first, int) { MeasureFrom(first); });
   connect(view.model(), &QAbstractItemModel::modelReset, this, [this] { FitAll(); });
 }
 
 void DefaultColumnWidths::FitAll() {
   const QHeaderView* header = view_.horizontalHeader();
   for (int column = 0; column < header->count(); ++column) Widen(column, header->sectionSizeHint(column));
-  FitRows(0, view_.model()->rowCount() - 1);
+  MeasureFrom(0);
+}
+
+void DefaultColumnWidths::MeasureFrom(int first) {
+  unmeasured_ = unmeasured_ < 0 ? first : std::min(unmeasured_, first);
+  MeasureSome();
+}
+
+void DefaultColumnWidths::MeasureSome() {
+  const int rows = view_.model()->rowCount();
+  if (settled_ || unmeasured_ < 0 || unmeasured_ >= rows) {
+    unmeasured_ = -1;
+    return;
+  }
+  if (measuredThisTurn_ >= kRowsMeasuredPerTurn) return;
+  if (measuredThisTurn_ == 0) {
+    QTimer::singleShot(0, this, [this] {
+      measuredThisTurn_ = 0;
+      MeasureSome();
+    });
+  }
+  const int last = std::min(rows - 1, unmeasured_ + kRowsMeasuredPerTurn - measuredThisTurn_ - 1);
+  FitRows(unmeasured_, last);
+  unmeasured_ = last + 1 < rows ? last + 1 : -1;
 }
 
 void DefaultColumnWidths::FitRows(int first, int last) {
-  if (settled_ || last < first || measuredThisTurn_ >= kRowsMeasuredPerTurn) return;
-  if (measuredThisTurn_ == 0) QTimer::singleShot(0, this, [this] { measuredThisTurn_ = 0; });
-  last = std::min(last, first + kRowsMeasuredPerTurn - measuredThisTurn_ - 1);
   measuredThisTurn_ += last - first + 1;
   const QAbstractItemModel& model = *view_.model();
   for (int column = 0; column < model.columnCount(); ++column) {

@@ -135,8 +135,13 @@ void MessageBoxQueue::Post(std::string text, std::string caption, BoxIcon icon) 
   ShowNext();
 }
 
+void MessageBoxQueue::Hold(bool held) {
+  held_ = held;
+  ShowNext();
+}
+
 void MessageBoxQueue::ShowNext() {
-  if (shown_ != nullptr || waiting_.empty()) return;
+  if (held_ || shown_ != nullptr || waiting_.empty()) return;
   const Message message = std::move(waiting_.front());
   waiting_.pop_front();
   QMessageBox* box = MakeMessageBox(parent_, message.text, message.caption, Buttons::kOk, message.icon);

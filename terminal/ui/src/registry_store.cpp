@@ -30,7 +30,6 @@ void MakeParentFolders(const std::string& filePath) {
   }
 }
 
-constexpr std::string_view kFileTitle = "窗口布局文件";
 // The brackets, "=" and line breaks a new value may add besides its texts.
 constexpr std::size_t kLineOverhead = 8;
 
@@ -109,7 +108,7 @@ std::string UserConfigFolder() {
 RegistryStore::RegistryStore(std::string_view keyPath)
     : keyPath_(keyPath), path_(UserConfigFolder() + "/" + WithSlashes(keyPath) + ".ini") {}
 
-void RegistryStore::CheckFile() const { platform::CheckIniFile(path_, kFileTitle, kRegistryFileMaxBytes); }
+void RegistryStore::CheckFile() const { platform::CheckIniFile(path_, kRegistryFileTitle, kRegistryFileMaxBytes); }
 
 std::string RegistryStore::SavingFault() const {
   if (platform::IsWriteProtected(path_)) return "设置文件 " + path_ + " 是只读的，本次的设置无法保存。";
@@ -137,8 +136,8 @@ bool RegistryStore::SetString(std::string_view section, std::string_view name, s
   // is set aside rather than rewritten at every value.
   if (FileSize(path_) > kRegistryFileMaxBytes) CheckFile();
   if (FileSize(path_) + section.size() + name.size() + value.size() + kLineOverhead > kRegistryFileMaxBytes) {
-    platform::NoteFileFault(std::string(kFileTitle) + " " + path_ + " 将超过 " + std::to_string(kRegistryFileMaxBytes) +
-                            " 字节，其后的窗口设置未保存。");
+    platform::NoteFileFault(std::string(kRegistryFileTitle) + " " + path_ + " 将超过 " +
+                            std::to_string(kRegistryFileMaxBytes) + " 字节，其后的窗口设置未保存。");
     return false;
   }
   return platform::WriteIniString(path_, section, name, value);

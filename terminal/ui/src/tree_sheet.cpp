@@ -58,9 +58,7 @@ TreeSheet::TreeSheet(QWidget* parent, const std::string& caption, int navigation
 
 void TreeSheet::AddCategory(const std::string& caption) {
   category_ = new QTreeWidgetItem(tree_, QStringList(FromGbk(caption)));
-  auto* holder = new QWidget(pages_);
-  pages_->addWidget(holder);
-  nodes_.push_back({nullptr, holder, category_, true});
+  nodes_.push_back({nullptr, nullptr, category_, false});
 }
 
 void TreeSheet::AddPage(const std::string& caption, PageFactory factory) {
@@ -74,7 +72,9 @@ void TreeSheet::AddPage(const std::string& caption, PageFactory factory) {
 
 void TreeSheet::ExpandAll() {
   tree_->expandAll();
-  if (!nodes_.empty()) tree_->setCurrentItem(nodes_.front().item);
+  const auto page =
+      std::find_if(nodes_.begin(), nodes_.end(), [](const Node& node) { return node.factory != nullptr; });
+  if (page != nodes_.end()) tree_->setCurrentItem(page->item);
 }
 
 int TreeSheet::CreatedPageCount() const {
@@ -91,13 +91,18 @@ std::vector<std::pair<int, std::string>> TreeSheet::NodeCaptions() const {
   return captions;
 }
 
-void TreeSheet::Select(QTreeWidgetItem* item) {
+TreeSheet::Node* TreeSheet::PageOf(const QTreeWidgetItem* item) {
   for (Node& node : nodes_) {
-    if (node.item != item) continue;
-    CreatePage(node);
-    pages_->setCurrentWidget(node.holder);
-    return;
+    if (node.factory && (node.item == item || node.item->parent() == item)) return &node;
   }
+  return nullptr;
+}
+
+void TreeSheet::Select(QTreeWidgetItem* item) {
+  Node* page = PageOf(item);
+  if (page == nullptr) return;
+  CreatePage(*page);
+  pages_->setCurrentWidget(page->holder);
 }
 
 void TreeSheet::CreatePage(Node& node) {
@@ -128,8 +133,10 @@ bool TreeSheet::PagesConfirm() {
 // own, not the order of making.
 bool TreeSheet::focusNextPrevChild(bool next) {
   std::vector<QWidget*> order{tree_};
-  const std::vector<QWidget*> page = TabControls(*pages_->currentWidget());
-  order.insert(order.end(), page.begin(), page.end());
+  if (QWidget* shown = pages_->currentWidget()) {
+    const std::vector<QWidget*> page = TabControls(*shown);
+    order.insert(order.end(), page.begin(), page.end());
+  }
   for (QPushButton* button : buttons_->findChildren<QPushButton*>()) order.push_back(button);
   std::erase_if(order, [](const QWidget* widget) { return !widget->isVisible() || !TakesTab(*widget); });
   const auto at = std::find(order.begin(), order.end(), QApplication::focusWidget());
@@ -146,22 +153,12 @@ void TreeSheet::TurnPage(int step) {
     if (node.factory) pages.push_back(&node);
   }
   if (pages.empty()) return;
-  const int count = static_cast<int>(pages.size());
-  const QTreeWidgetItem* current = tree_->currentItem();
-  const auto indexOf = [&](auto&& match) {
-    const auto found = std::find_if(pages.begin(), pages.end(), match);
-    return found == pages.end() ? -1 : static_cast<int>(found - pages.begin());
-  };
-  int next = indexOf([&](const Node* node) { return node->item == current; });
-  if (next >= 0) {
-    next = (next + step + count) % count;
-  } else {
-    // On a category: its first page is the next one, the page before it
-    // the previous one.
-    const int first = std::max(0, indexOf([&](const Node* node) { return node->item->parent() == current; }));
-    next = step > 0 ? first : (first - 1 + count) % count;
-  }
-  Node& page = *pages[static_cast<std::size_t>(next)];
+  // From the page shown, also where its category is selected.
+  const auto shown = std::find_if(pages.begin(), pages.end(),
+                                  [&](const Node* node) { return node->holder == pages_->currentWidget(); });
+  const auto count = static_cast<std::ptrdiff_t>(pages.size());
+  const std::ptrdiff_t at = shown == pages.end() ? (step > 0 ? count - 1 : 0) : shown - pages.begin();
+  Node& page = *pages[static_cast<std::size_t>((at + step + count) % count)];
   tree_->setCurrentItem(page.item);
   const std::vector<QWidget*> controls = TabControls(*page.holder);
   const auto first = std::find_if(controls.begin(), controls.end(), [](const QWidget* w) { return w->isVisible(); });

@@ -73,6 +73,8 @@ QWidget* FindShownWindow(const QString& objectName) {
 }
 
 QMessageBox* ShownMessageBox() {
+  // Of several, the one over the others, which alone takes input.
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return box;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) return box;
   }

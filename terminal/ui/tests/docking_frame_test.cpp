@@ -89,6 +89,40 @@ TEST_F(DockingFrameTest, TheSavedLayoutBringsBackClosedAndMovedBarsAndStrangeTex
   EXPECT_TRUE(again.IsBarOpen(32863));
 }
 
+// The bars are the user's once the user changed them, not when the user
+// only clicked; a layout saved on a screen of this size is the user's as it
+// comes back, one saved on another is fitted to this frame first.
+TEST_F(DockingFrameTest, WhatTheUserArrangedIsToldFromWhatTheProgramMade) {
+  std::string layout;
+  {
+    ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
+    AddBars(frame);
+    frame.show();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame.isVisible() && !frame.DefaultLayoutPending(); }));
+    frame.resize(1000, 680);
+    ui::testing::Settle();
+    EXPECT_FALSE(frame.ArrangedByUser());
+    QTest::mouseClick(frame.Centre(), Qt::LeftButton);
+    EXPECT_FALSE(frame.FollowingSize());
+    EXPECT_FALSE(frame.ArrangedByUser());
+    frame.ToggleBar(32863);
+    EXPECT_TRUE(frame.ArrangedByUser());
+    layout = frame.SaveLayout();
+  }
+  for (const auto savedOn : {ui::DockingFrame::SavedOn::kThisScreen, ui::DockingFrame::SavedOn::kAnotherScreen}) {
+    const bool here = savedOn == ui::DockingFrame::SavedOn::kThisScreen;
+    SCOPED_TRACE(here ? "saved on this screen" : "saved on another screen");
+    ui::DockingFrame again("布伦纳克", QSize(1024, 700));
+    AddBars(again);
+    ASSERT_TRUE(again.LoadLayout(layout, savedOn));
+    again.show();
+    ASSERT_TRUE(ui::testing::WaitUntil([&] { return again.isVisible(); }));
+    EXPECT_FALSE(again.IsBarOpen(32863));
+    EXPECT_EQ(again.FollowingSize(), !here);
+    EXPECT_EQ(again.ArrangedByUser(), here);
+  }
+}
+
 TEST_F(DockingFrameTest, ABarOfItsOwnGroupDocksBelowTheOthersOfItsSideNotAsTheirTab) {
   ui::DockingFrame frame("布伦纳克", QSize(1024, 700));
   ASSERT_TRUE(frame.AddBar({142, "普通下单", 1800, 200, DockSide::kLeft}, new QWidget));

@@ -137,6 +137,23 @@ TEST_F(GridReadingTest, DefaultWidthsFitTheHeadersAndTheValuesAndSavedWidthsStil
   EXPECT_EQ(restored.Header().sectionSize(0), 45);
 }
 
+// A day of many trades: a wide value far down the rows of a reload is
+// measured too, in the turns after the first rows, and shows whole.
+TEST_F(GridReadingTest, AWideValueFarDownALargeReloadShowsWhole) {
+  Show();
+  const int farDown = 3 * ui::kRowsMeasuredPerTurn + 7;
+  AddShortRows(farDown);
+  AddRow(kLongRow, "long");
+  AddShortRows(10);
+  const auto whole = [&] {
+    for (int column = 0; column < rows_.ColumnCount(); ++column) {
+      if (!ShownWhole(grid_, Cell(farDown, column))) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(ui::testing::WaitUntil(whole));
+}
+
 TEST_F(GridReadingTest, ACutCellShowsItsWholeTextInATipAndAWholeOneShowsNone) {
   AddRow(kLongRow, "long");
   Show();

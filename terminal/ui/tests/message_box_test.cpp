@@ -194,9 +194,17 @@ TEST(MessageBoxQueue, BoxesStandWithoutHoldingTheLoopAndShowInTurn) {
   ui::testing::Settle();
   EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);
 
-  // A queue that goes takes its box with it.
+  // Held (the terminal locked), the texts wait and show once released.
+  queue->Hold(true);
   queue->Post("第四条", "Quentara");
+  ui::testing::Settle();
+  EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);
+  EXPECT_EQ(queue->Waiting(), 1u);
+  queue->Hold(false);
   ASSERT_NE(ui::testing::ShownMessageBox(), nullptr);
+  EXPECT_EQ(ui::testing::BoxText(ui::testing::ShownMessageBox()), "第四条");
+
+  // A queue that goes takes its box with it.
   queue.reset();
   ui::testing::Settle();
   EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr);

@@ -1,21 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "ui/colours_fonts.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/global_hot_key.h"
+#include "ui/input_gate.h"
 #include "ui/status_panes.h"
 #include "ui/testing/gui_test.h"
 #include "ui/tree_sheet.h"
@@ -106,30 +111,99 @@ TEST(FocusFrames, TheFocusedButtonComboCheckBoxOrGridIsFramed) {
   }
 }
 
-TEST(TreeSheet, PagesAreMadeWhenFirstShownAndEveryNodeIsExpanded) {
+TEST(TreeSheet, PagesAreMadeWhenFirstShownEveryNodeIsExpandedAndACategoryShowsItsFirstPage) {
   ui::TreeSheet sheet(nullptr, "系统设置");
-  int made = 0;
-  const auto page = [&](QWidget* parent) {
-    ++made;
-    return new QLineEdit(parent);
+  std::vector<std::string> made;
+  const auto page = [&](const char* name) {
+    return [&made, name](QWidget* parent) {
+      made.emplace_back(name);
+      auto* edit = new QLineEdit(parent);
+      edit->setObjectName(name);
+      return edit;
+    };
   };
   sheet.AddCategory("通讯设置");
-  sheet.AddPage("交易服务器", page);
-  sheet.AddPage("代理服务器", page);
+  sheet.AddPage("交易服务器", page("servers"));
+  sheet.AddPage("代理服务器", page("proxy"));
   sheet.AddCategory("系统参数");
-  sheet.AddPage("系统参数", page);
+  sheet.AddPage("系统参数", page("system"));
   sheet.ExpandAll();
-  EXPECT_EQ(made, 0);  // the first node is a category
   const std::vector<std::pair<int, std::string>> nodes{
       {0, "通讯设置"}, {1, "交易服务器"}, {1, "代理服务器"}, {0, "系统参数"}, {1, "系统参数"}};
   EXPECT_EQ(sheet.NodeCaptions(), nodes);
-  QTreeWidgetItem* proxy = sheet.Tree()->topLevelItem(0)->child(1);
   EXPECT_TRUE(sheet.Tree()->topLevelItem(1)->isExpanded());
+  const auto* stack = sheet.findChild<QStackedWidget*>();
+  ASSERT_NE(stack, nullptr);
+  const auto shown = [&] {
+    const QLineEdit* edit = stack->currentWidget()->findChild<QLineEdit*>();
+    return edit == nullptr ? std::string() : edit->objectName().toStdString();
+  };
+  // The sheet opens on its first page.
+  EXPECT_EQ(shown(), "servers");
+  QTreeWidgetItem* proxy = sheet.Tree()->topLevelItem(0)->child(1);
   sheet.Tree()->setCurrentItem(proxy);
+  EXPECT_EQ(shown(), "proxy");
+  // A category shows its first page, not an empty one.
+  sheet.Tree()->setCurrentItem(sheet.Tree()->topLevelItem(1));
+  EXPECT_EQ(shown(), "system");
   sheet.Tree()->setCurrentItem(sheet.Tree()->topLevelItem(0));
+  EXPECT_EQ(shown(), "servers");
   sheet.Tree()->setCurrentItem(proxy);
-  EXPECT_EQ(made, 1);
-  EXPECT_EQ(sheet.CreatedPageCount(), 1);
+  EXPECT_EQ(made, (std::vector<std::string>{"servers", "proxy", "system"}));
+  EXPECT_EQ(sheet.CreatedPageCount(), 3);
+}
+
+// A window held shut while a gate stands, shown by force as a desktop tool
+// may: its button, its field and its window's shortcut take nothing; the
+// window let through and the dialog it owns take clicks and keys; once the
+// gate goes the other window takes them again.
+TEST(InputGate, OnlyTheWindowsLetThroughAndWhatTheyOwnTakeKeysClicksAndShortcuts) {
+  QWidget held;
+  auto* field = new QLineEdit(&held);
+  auto* button = new QPushButton("act", &held);
+  auto* layout = new QVBoxLayout(&held);
+  layout->addWidget(field);
+  layout->addWidget(button);
+  auto* shortcut = new QAction(&held);
+  shortcut->setShortcut(QKeySequence(Qt::Key_F4));
+  shortcut->setShortcutContext(Qt::ApplicationShortcut);
+  held.addAction(shortcut);
+  int pressed = 0;
+  int triggered = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  QObject::connect(shortcut, &QAction::triggered, [&] { ++triggered; });
+  QWidget lock;
+  auto* unlock = new QPushButton("unlock", &lock);
+  int unlocks = 0;
+  QObject::connect(unlock, &QPushButton::clicked, [&] { ++unlocks; });
+  QDialog prompt(&lock);
+  auto* password = new QLineEdit(&prompt);
+
+  auto gate = std::make_unique<ui::InputGate>();
+  gate->LetThrough(&lock);
+  held.show();
+  lock.show();
+  prompt.show();
+  QApplication::setActiveWindow(&held);
+  const auto actOnHeld = [&] {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(field, "cu");
+    QTest::keyClick(field, Qt::Key_F4);
+  };
+  actOnHeld();
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(triggered, 0);
+  QTest::mouseClick(unlock, Qt::LeftButton);
+  QTest::keyClicks(password, "111111");
+  EXPECT_EQ(unlocks, 1);
+  EXPECT_EQ(password->text(), "111111");
+
+  gate.reset();
+  actOnHeld();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(field->text(), "cu");
+  EXPECT_EQ(triggered, 1);
 }
 
 TEST(StatusPanes, PanesAreFoundByIdWithTheirOwnTips) {

@@ -55,11 +55,15 @@ std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, cons
 std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key);
 
 // Reads and decodes the file at `path` (only a regular file, read whole);
-// nothing when it cannot be read or does not decode.
+// nothing when it is missing, was written for another key, cannot be read
+// or does not decode. A file that cannot be used is named to the user
+// (platform::NoteFileFault): one that is no regular file is left as it is,
+// any other set aside, and the contracts come from the back end.
 std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key);
 // Replaces the file at `path` so that a crash leaves the old file or the new
 // one whole, creating its folders first (a file standing where a folder
-// belongs is removed). False when it cannot be written.
+// belongs is removed). False when it cannot be written, and where something
+// that is no regular file stands at `path` (left as it is).
 bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const backend::CxDataSetView& answer);
 
 }  // namespace engine

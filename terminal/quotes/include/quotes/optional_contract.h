@@ -136,7 +136,8 @@ class CtbOptionalContract : public CtbQuotationCtrl {
   SaveOutcome MergeAndWrite();
   void ReadFile();
   void KeepDamagedFile();
-  // Sets the damaged groups file aside and logs it; the note for the user.
+  // Sets the damaged groups file aside; the note for the user (and the log,
+  // NoteFileFault).
   std::string SetDamagedFileAside();
   static void TellFileFault(const std::string& note);
   // Tells why the groups did not reach the file, when they did not.

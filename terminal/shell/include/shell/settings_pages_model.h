@@ -68,17 +68,22 @@ std::optional<int> ProxyItemOfType(int type);
 // is verified (3 for SOCK5, 5 for HTTP).
 int ProxyTypeOfItem(int item, bool verifyUser);
 
+// What the page shows for a type item. Nothing typed is lost with the
+// type: the fields a type does not use are disabled with their texts, and
+// the user's "验证用户" shows checked again when a type with users comes
+// back ("SOCK4代理" and "不用代理" have none).
 struct ProxyEnabling {
   bool address = false;
   bool port = false;
   bool verifyBox = false;
-  bool uncheckBox = false;
+  bool verifyChecked = false;
+  bool user = false;  // and the password
 };
-// What the type item enables; user and password follow the box.
-ProxyEnabling ProxyEnablingOf(int item);
+ProxyEnabling ProxyEnablingOf(int item, bool verifyWanted);
 // Why the type item cannot go with this address and port (texts as
 // typed), in the words the connection would use at the login ("SOCKS4代理
-// 服务器地址为空！"); empty when it can, and always for "不用代理".
+// 服务器地址为空！"), an empty port named as such; empty when it can, and
+// always for "不用代理".
 std::string ProxyFieldsRefusal(int item, std::string_view address, std::string_view port);
 
 // ---- Hot key ----

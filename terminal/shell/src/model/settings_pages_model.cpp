@@ -113,10 +113,10 @@ int ProxyTypeOfItem(int item, bool verifyUser) {
   }
 }
 
-ProxyEnabling ProxyEnablingOf(int item) {
-  if (item <= 0) return {.uncheckBox = true};
-  if (item == 1) return {.address = true, .port = true, .uncheckBox = true};
-  return {.address = true, .port = true, .verifyBox = true};
+ProxyEnabling ProxyEnablingOf(int item, bool verifyWanted) {
+  if (item <= 0) return {};
+  if (item == 1) return {.address = true, .port = true};
+  return {.address = true, .port = true, .verifyBox = true, .verifyChecked = verifyWanted, .user = verifyWanted};
 }
 
 std::string ProxyFieldsRefusal(int item, std::string_view address, std::string_view port) {
@@ -124,6 +124,7 @@ std::string ProxyFieldsRefusal(int item, std::string_view address, std::string_v
   if (item < 1 || item > 3) return {};
   const std::string protocol = kProtocols[item - 1];
   if (backend::TrimBlanks(address).empty()) return protocol + "代理服务器地址为空！";
+  if (backend::TrimBlanks(port).empty()) return protocol + "代理服务器端口为空！";
   if (backend::ParseDecimal(backend::TrimBlanks(port)).value_or(0) == 0) return protocol + "代理服务器端口为0！";
   return {};
 }

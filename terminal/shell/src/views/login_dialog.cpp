@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "program_title.h"
@@ -132,6 +133,13 @@ CTQLoginDialog::CTQLoginDialog(QWidget* parent, ShellSettings& settings, client:
   settings_.login.BindPage(this);
   settings_.login.ToPage();
   Focus(customerNo_->text().isEmpty() ? LoginField::kCustomerNo : LoginField::kPassword);
+  // A gateways' file that could not be used leaves the list as the
+  // defaults have it: the user is told which file and why as the dialog
+  // shows, not only once "登录" finds no gateway.
+  if (const std::string fault = services_.gatewayFileFault ? services_.gatewayFileFault() : ""; !fault.empty()) {
+    QTimer::singleShot(0, this,
+                       [this, fault] { ui::ShowMessageBox(this, fault, kProgramTitle, ui::BoxIcon::kWarning); });
+  }
 }
 
 CTQLoginDialog::~CTQLoginDialog() { settings_.login.BindPage(nullptr); }

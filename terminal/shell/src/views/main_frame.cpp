@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/whole_file.h"
 #include "program_title.h"
 #include "shell/frame_routing.h"
 #include "shell/views/account_dialogs.h"
@@ -80,6 +81,12 @@ std::optional<QSize> RoomyScreen() {
 // default layout is made for the room the trader has; else 1280 x 800.
 QSize DefaultFrameSize() { return RoomyScreen().value_or(QSize(1280, 800)); }
 
+// The size of the screen the frame shows on (its placement's).
+ui::ScreenSize ScreenSizeOf(const QWidget& frame) {
+  const QScreen* screen = frame.screen();
+  return screen == nullptr ? ui::ScreenSize{} : ui::ScreenSize{screen->size().width(), screen->size().height()};
+}
+
 std::string FrameTitle(int role, const std::string& customerNo) {
   const std::string title =
       (role == 1 ? "机构监控管理终端[客户号：" : "布伦纳克期权模拟交易终端[客户号：") + customerNo + "]";
@@ -119,9 +126,11 @@ CMainFrame::CMainFrame(FrameContext context)
       hideState_([this] {
         QWidget* owner = LockWindowShown();
         UnlockPrompt prompt(owner != nullptr ? owner : this, context_.password);
+        if (lockGate_ != nullptr) lockGate_->LetThrough(&prompt);
         return prompt.exec() == QDialog::Accepted;
       }),
-      hotKey_([this] { OnHotKey(); }) {
+      hotKey_([this] { OnHotKey(); }),
+      screenLayouts_(*context_.registryStore, kFrameSettingsSection, kLayoutKey, kPlacementKey) {
   setObjectName("CMainFrame");
   setAttribute(Qt::WA_DeleteOnClose);
   context_.views.receivers = &receivers_;
@@ -139,10 +148,7 @@ CMainFrame::CMainFrame(FrameContext context)
   setStatusBar(status_);
   BuildBars();
   SetLook(ui::IsLookId(lookId_) ? lookId_ : ui::kDefaultLookId);
-  const std::string placement = context_.registryStore->GetString(kFrameSettingsSection, kPlacementKey, "");
-  // The first time the frame fills the screen, as its default layout does.
-  if (!LoadPlacement(placement) && RoomyScreen()) setWindowState(windowState() | Qt::WindowMaximized);
-  LoadLayout(context_.registryStore->GetString(kFrameSettingsSection, kLayoutKey, ""));
+  RestoreLayout();
 
   trayMenu_ = std::make_unique<QMenu>();
   QObject::connect(ui::AddCommand(trayMenu_.get(), command::kTrayOpen, "打开Quentara(&O)"), &QAction::triggered, this,
@@ -176,6 +182,25 @@ CMainFrame::CMainFrame(FrameContext context)
 }
 
 CMainFrame::~CMainFrame() { FinishShutdown(); }
+
+// The place saved last shows the frame on its screen, where that screen's
+// own place and layout come back: the user's arrangement there as it was,
+// else the last one the user made, fitted (FitRestoredLayout).
+void CMainFrame::RestoreLayout() {
+  const std::string lastPlacement = screenLayouts_.LastPlacement();
+  // The first time the frame fills the screen, as its default layout does;
+  // so it does where the toolkit refuses a place saved on a screen of
+  // another width.
+  if (!LoadPlacement(lastPlacement) && RoomyScreen()) setWindowState(windowState() | Qt::WindowMaximized);
+  const ui::FrameLayout stored = screenLayouts_.For(ScreenSizeOf(*this));
+  if (stored.placement != lastPlacement) LoadPlacement(stored.placement);
+  storedLayoutUnusable_ = !stored.layout.empty() &&
+                          !LoadLayout(stored.layout, stored.layoutOwn ? SavedOn::kThisScreen : SavedOn::kAnotherScreen);
+  if (storedLayoutUnusable_) {
+    platform::NoteFileFault(std::string(ui::kRegistryFileTitle) + " " + context_.registryStore->FilePath() +
+                            " 中保存的窗口布局无法读取，本次使用默认布局，退出时保存新的布局。");
+  }
+}
 
 void CMainFrame::AddBarCommand(QMenu* menu, int commandId, int barId, std::string_view text, const char* key) {
   QAction* action = ui::AddCommand(menu, commandId, text);
@@ -591,6 +616,20 @@ void CMainFrame::ShowGuide(const std::string& path) {
 
 void CMainFrame::HideToTray(bool locked) {
   tray_->Add("Pellora:" + context_.customerName + " -已登录");
+  if (locked) {
+    // Nothing but the lock takes input; a press on a window shown by force
+    // (which the desktop keeps over the lock) brings the lock's window
+    // forward. The boxes posted meanwhile wait for the unlock, as the
+    // questions do (WaitWhileLocked).
+    lockGate_ = std::make_unique<ui::InputGate>([this] {
+      if (QWidget* lock = LockWindowShown()) {
+        lock->raise();
+        lock->activateWindow();
+      }
+    });
+    lockGate_->LetThrough(trayMenu_.get());
+    boxes_.Hold(true);
+  }
   if (ui::TrayIcon::Available()) {
     HideWithBars();
   } else if (locked) {
@@ -599,6 +638,7 @@ void CMainFrame::HideToTray(bool locked) {
     if (lockWindow_ == nullptr) {
       lockWindow_ = std::make_unique<LockWindow>(ui::ToGbk(windowTitle()), [this] { RestoreFromTray(); });
     }
+    lockGate_->LetThrough(lockWindow_.get());
     lockWindow_->show();
     lockWindow_->raise();
   } else {
@@ -610,10 +650,27 @@ QWidget* CMainFrame::LockWindowShown() const {
   return lockWindow_ != nullptr && lockWindow_->isVisible() ? lockWindow_.get() : nullptr;
 }
 
+bool CMainFrame::WaitWhileLocked() {
+  if (hideState_.State() == WindowState::kHiddenLocked && !shutDown_) {
+    QEventLoop loop;
+    lockWaits_.push_back(&loop);
+    loop.exec();
+    std::erase(lockWaits_, &loop);
+  }
+  return !shutDown_;
+}
+
+void CMainFrame::EndLock() {
+  lockGate_.reset();
+  for (QEventLoop* wait : lockWaits_) wait->quit();
+}
+
 // The one way back, for the tray and the hot key alike: the icon goes, the
-// window comes back in front as it was.
+// window comes back in front as it was, with the boxes that waited.
 void CMainFrame::ShowFromTray() {
   tray_->Remove();
+  EndLock();
+  boxes_.Hold(false);
   if (lockWindow_ != nullptr) lockWindow_->hide();
   if (isHidden()) {
     ShowWithBars();
@@ -659,7 +716,9 @@ void CMainFrame::QuitWithoutAsking() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // While the shut-down runs, the window stays; it closes once it is done.
-  if (shutdownRunning_ || (!shutDown_ && !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle))) {
+  // Locked, it is closed only by the tray's close or the desktop's end.
+  const bool locked = hideState_.State() == WindowState::kHiddenLocked;
+  if (shutdownRunning_ || (!shutDown_ && (locked || !ui::AskYesNo(this, "确定退出程序吗？", kProgramTitle)))) {
     event->ignore();
     return;
   }
@@ -671,6 +730,7 @@ void CMainFrame::FinishShutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   shutdownRunning_ = true;
+  EndLock();
   if (context_.watchArrivals) context_.watchArrivals({});
   pumpTimer_.stop();
   wakeTimer_.stop();
@@ -680,8 +740,9 @@ void CMainFrame::FinishShutdown() {
   status_->SetPaneText(0, kQuittingText);
   context_.shutdown();
   clockTimer_.stop();
-  context_.registryStore->SetString(kFrameSettingsSection, kLayoutKey, SaveLayout());
-  context_.registryStore->SetString(kFrameSettingsSection, kPlacementKey, SavePlacement());
+  // What the user arranged is kept for this screen; a layout the program
+  // only fitted replaces nobody's.
+  screenLayouts_.Keep(ScreenSizeOf(*this), {SaveLayout(), SavePlacement()}, ArrangedByUser() || storedLayoutUnusable_);
   tray_->Remove();
   hotKey_.Unregister();
   shutdownRunning_ = false;

@@ -231,37 +231,33 @@ CTQProxyServerSet::CTQProxyServerSet(QWidget* parent, client::ConfigRegistry& re
   outer->addWidget(box);
   outer->addStretch(1);
   type_->setCurrentIndex(0);
+  ApplyType();
   OpenArea("ProxyServerSet");
-  ApplyType(false);
-  connect(type_, &QComboBox::activated, this, [this] { ApplyType(true); });
-  connect(verify_, &QCheckBox::clicked, this, [this] { EnableUser(); });
+  connect(type_, &QComboBox::activated, this, [this] { ApplyType(); });
+  connect(verify_, &QCheckBox::clicked, this, [this](bool checked) {
+    verifyWanted_ = checked;
+    ApplyType();
+  });
 }
 
-void CTQProxyServerSet::ApplyType(bool chosen) {
-  // Another kind of proxy is mostly the same server: its address, port and
-  // user stay, and come back with the kind that uses them; the password is
-  // typed again for the kind chosen.
-  if (chosen) password_->clear();
-  const ProxyEnabling enabling = ProxyEnablingOf(type_->currentIndex());
+void CTQProxyServerSet::ApplyType() {
+  const ProxyEnabling enabling = ProxyEnablingOf(type_->currentIndex(), verifyWanted_);
   address_->setEnabled(enabling.address);
   port_->setEnabled(enabling.port);
   verify_->setEnabled(enabling.verifyBox);
-  if (enabling.uncheckBox) verify_->setChecked(false);
-  EnableUser();
-}
-
-void CTQProxyServerSet::EnableUser() {
-  user_->setEnabled(verify_->isChecked());
-  password_->setEnabled(verify_->isChecked());
+  verify_->setChecked(enabling.verifyChecked);
+  user_->setEnabled(enabling.user);
+  password_->setEnabled(enabling.user);
 }
 
 void CTQProxyServerSet::ShowRecord(const ProxySettings& record) {
   if (const std::optional<int> item = ProxyItemOfType(record.server.proxyType)) type_->setCurrentIndex(*item);
   address_->setText(ui::FromGbk(FieldText(record.server.proxyIp)));
   port_->setText(QString::number(record.server.proxyPort));
-  verify_->setChecked(record.verifyUser);
+  verifyWanted_ = record.verifyUser;
   user_->setText(ui::FromGbk(FieldText(record.server.user)));
   password_->setText(ui::FromGbk(FieldText(record.server.userPassword)));
+  ApplyType();
 }
 
 bool CTQProxyServerSet::ConfirmPage() {

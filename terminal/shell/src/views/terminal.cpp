@@ -158,9 +158,15 @@ CQuentaraApp::CQuentaraApp()
       lifecycle_(*this) {
   client::InstallShellServices(this);
   // Damaged and refused files of the user, told in the output pane (kept
-  // until the frame shows it). Not logged from here: the log itself tells
-  // of its own files while it holds its lock.
-  platform::SetFileNoteListener([this](std::string_view text) { AppendOutputLine(text, client::kFailureLine); });
+  // until the frame shows it) and in the log. The log's line is written from
+  // the event loop: the log tells of its own files while it holds its lock.
+  platform::SetFileNoteListener([this](std::string_view text) {
+    AppendOutputLine(text, client::kFailureLine);
+    if (qApp == nullptr) return;
+    QMetaObject::invokeMethod(
+        qApp, [line = std::string(text)] { backend::WriteLogLine(backend::kLogNote, line.c_str()); },
+        Qt::QueuedConnection);
+  });
   gridctl::RegisterViews(factories_);
   marketviews::RegisterViews(factories_);
   tradeviews::RegisterViews(factories_);
@@ -196,6 +202,7 @@ void CQuentaraApp::OnQuitSignal() {
 bool CQuentaraApp::InitialiseToolkit() {
   if (QApplication::instance() == nullptr) return false;
   questions_ = std::make_shared<ui::QuestionBridge>([this](const ui::Question& question) {
+    if (frame_ != nullptr && !frame_->WaitWhileLocked()) return ui::DecliningAnswer(question.buttons);
     return ui::RunMessageBox(frame_, question.text, question.caption, question.buttons, question.icon);
   });
   platform::SetMessageHandler([this](std::string_view text, std::string_view caption) {

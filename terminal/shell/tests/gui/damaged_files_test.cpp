@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,13 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "logfile/testing/log_files.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/testing/file_size_limit.h"
 #include "quotes/groups_file.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/output_pane.h"
+#include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
+#include "ui/registry_store.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -91,11 +96,15 @@ class DamagedFiles : public shell::testing::TerminalSession {
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   }
 
-  bool Told(const std::string& part) const {
-    for (const std::string& line : output_) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
+  // The output pane's lines, or the day's log's, that hold the text.
+  int Told(const std::string& part) const {
+    return static_cast<int>(std::count_if(
+        output_.begin(), output_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+  }
+  bool Logged(const std::string& part) const {
+    const std::vector<std::string> lines = logfile_testing::TextsReadBack((folder_ / "Log" / TodaysLogName()).string());
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
   }
 
   std::vector<std::string> output_;
@@ -117,8 +126,10 @@ TEST_P(DamagedFileTable, TheTerminalStartsTradesEndsAndKeepsTheFile) {
   const std::string told = c.damage(folder_);
   RunSession(std::string("damaged_") + c.name);
   if (HasFatalFailure()) return;
+  // Named once in the output pane, and in the log.
   if (!told.empty()) {
-    EXPECT_TRUE(Told(told)) << "no output line with " << told;
+    EXPECT_EQ(Told(told), 1) << told;
+    EXPECT_TRUE(Logged(told)) << told;
   }
   c.check(folder_);
 }
@@ -216,6 +227,35 @@ INSTANTIATE_TEST_SUITE_P(
               return std::string("EntrustParam.ini");
             },
             [](const fs::path& folder) { EXPECT_TRUE(fs::is_directory(folder / "Config" / "EntrustParam.ini")); }},
+        DamageCase{"layout_that_does_not_read",
+                   [](const fs::path& folder) {
+                     Put(RegistryFile(folder), "[Settings]\nApplicationLook=32848\nMainFrameLayout=qt1:!!!\n");
+                     return std::string("中保存的窗口布局无法读取，本次使用默认布局，退出时保存新的布局。");
+                   },
+                   [](const fs::path&) {
+                     const std::string layout =
+                         ui::RegistryStore(shell::kRegistryKey).GetString("Settings", shell::kLayoutKey, "");
+                     EXPECT_EQ(layout.rfind("qt1:", 0), 0u);
+                     EXPECT_NE(layout, "qt1:!!!");
+                   }},
+        DamageCase{"contract_cache_random_bytes",
+                   [](const fs::path& folder) {
+                     Put(Common(folder) / "ContractTable.dat", kRandom);
+                     return "合约缓存文件 " + (Common(folder) / "ContractTable.dat").string() + " 已损坏";
+                   },
+                   [](const fs::path& folder) {
+                     ExpectSetAside(Common(folder) / "ContractTable.dat", kRandom);
+                     EXPECT_GT(fs::file_size(Common(folder) / "ContractTable.dat"), 200u) << "written afresh";
+                   }},
+        DamageCase{"contract_cache_a_fifo",
+                   [](const fs::path& folder) {
+                     fs::create_directories(Common(folder));
+                     ::mkfifo((Common(folder) / "ContractTable.dat").c_str(), 0600);
+                     return "合约缓存文件 " + (Common(folder) / "ContractTable.dat").string() + " 不是普通文件";
+                   },
+                   [](const fs::path& folder) {
+                     EXPECT_EQ(fs::status(Common(folder) / "ContractTable.dat").type(), fs::file_type::fifo);
+                   }},
         DamageCase{"gateway_name_broken_gbk",
                    [](const fs::path& folder) {
                      platform::WriteIniString((folder / "Config" / "Configs.ini").string(), "TraderServerSet",
@@ -287,29 +327,54 @@ void CloseLoginDialogWhenFree() {
   });
 }
 
-// Random bytes where the gateways are kept: the login names the file, says
-// that it was set aside and where, and asks for no gateway without a word.
-TEST_F(DamagedFiles, AGatewayFileOfRandomBytesIsNamedAtTheLogin) {
+// Random bytes, or a FIFO, where the gateways are kept: the login dialog
+// names the file as it opens, with its list empty, and says what was done
+// (set aside, and where; or left as it is, never waited on).
+TEST_F(DamagedFiles, AGatewayFileThatCannotBeUsedIsNamedAsTheLoginOpens) {
   const fs::path gateways = folder_ / "Config" / "Configs.ini";
-  Put(gateways, kRandom);
-  std::string told;
-  ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) {
-    told = text;
-    ui::testing::SaveScreenshot(
-        std::vector<QWidget*>{ui::testing::FindShownWindow("CTQLoginDialog"), ui::testing::ShownMessageBox()},
-        "damaged_gateway_file_login");
-    CloseLoginDialogWhenFree();
-  });
-  shell::CQuentaraApp terminal;
-  EXPECT_FALSE(shell::testing::StartLoggedIn(terminal));
-  EXPECT_NE(told.find("设置文件 " + gateways.string() + " 已损坏"), std::string::npos) << told;
-  EXPECT_NE(told.find("已改名为 " + gateways.string() + ".damaged-"), std::string::npos) << told;
-  ExpectSetAside(gateways, kRandom);
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> told;
+    std::function<void()> check;
+  } cases[] = {
+      {"random_bytes",
+       [&] { Put(gateways, kRandom); },
+       {"设置文件 " + gateways.string() + " 已损坏", "已改名为 " + gateways.string() + ".damaged-"},
+       [&] { ExpectSetAside(gateways, kRandom); }},
+      {"a_fifo",
+       [&] {
+         fs::remove(gateways);
+         ASSERT_EQ(::mkfifo(gateways.c_str(), 0600), 0);
+       },
+       {"文件 " + gateways.string() + " 不是普通文件（是文件夹或特殊文件），未使用。"},
+       [&] { EXPECT_EQ(fs::status(gateways).type(), fs::file_type::fifo); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    std::string told;
+    int listed = -1;
+    ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) {
+      told = text;
+      QWidget* login = ui::testing::FindShownWindow("CTQLoginDialog");
+      if (login != nullptr) listed = ui::FindControl<QComboBox>(login, 1168)->count();
+      ui::testing::SaveScreenshot(std::vector<QWidget*>{login, ui::testing::ShownMessageBox()},
+                                  std::string("damaged_gateway_file_") + c.name);
+      CloseLoginDialogWhenFree();
+    });
+    shell::CQuentaraApp terminal;
+    EXPECT_FALSE(terminal.InitInstance());
+    for (const std::string& part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
+    EXPECT_EQ(listed, 0);
+    c.check();
+  }
 }
 
 // A contract cache whose head is right but a row was changed on the disk
-// (another tick): the contracts are downloaded afresh and the cache
-// rewritten as the back end's answer gives it.
+// (another tick): the file is named and set aside, the contracts are
+// downloaded afresh and the cache written again as the back end's answer
+// gives it.
 TEST_F(DamagedFiles, AContractCacheWithAChangedRowIsDownloadedAfreshAndRewritten) {
   RunSession("contract_cache_written");
   if (HasFatalFailure()) return;
@@ -323,6 +388,8 @@ TEST_F(DamagedFiles, AContractCacheWithAChangedRowIsDownloadedAfreshAndRewritten
   if (HasFatalFailure()) return;
   // The answer of another session (its sequence numbers differ), in the
   // same head.
+  EXPECT_EQ(Told("合约缓存文件 " + cache.string() + " 已损坏"), 1);
+  ExpectSetAside(cache, damaged);
   const std::string rewritten = Bytes(cache);
   EXPECT_TRUE(rewritten != damaged);
   EXPECT_EQ(rewritten.substr(0, 88), written.substr(0, 88));

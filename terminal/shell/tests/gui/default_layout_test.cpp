@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -26,6 +28,7 @@
 #include "ui/gbk_text.h"
 #include "ui/grid_reading.h"
 #include "ui/registry_store.h"
+#include "ui/screen_layouts.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -262,13 +265,21 @@ TEST_P(RestoredLayout, KeepsTheOrderPanelWholeTheBoardsPricesAndTheCentresRoomAn
     ASSERT_FALSE(frame->IsBarOpen(shell::bar::kFund));
     frame->CloseFromTray();
   }
+  // Saved on a screen of another size: this one has none of its own, and
+  // the layout is the last one the user arranged.
+  ui::RegistryStore registry(shell::kRegistryKey);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const std::string own =
+      ui::ScreenLayouts(registry, shell::kFrameSettingsSection, shell::kLayoutKey, shell::kPlacementKey)
+          .ScreenSection({screen.width(), screen.height()});
+  registry.SetString(own, shell::kLayoutKey, "");
+  registry.SetString(own, shell::kPlacementKey, "");
   if (sizes.maximized) {
     // As the placement comes back on the present screen: the frame
     // maximized, its size to go back to no larger than the screen.
     ui::DockingFrame filling("", sizes.present);
     filling.setWindowState(Qt::WindowMaximized);
-    ui::RegistryStore("Tolvane\\Brennark\\Quentara")
-        .SetString(shell::kFrameSettingsSection, shell::kPlacementKey, filling.SavePlacement());
+    registry.SetString(shell::kFrameSettingsSection, shell::kPlacementKey, filling.SavePlacement());
   }
   shell::CQuentaraApp terminal;
   ASSERT_TRUE(shell::testing::StartLoggedIn(

@@ -4,6 +4,7 @@
 // opens it; neither does nothing.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTextBrowser>
 #include <cstdlib>
 #include <filesystem>
@@ -124,7 +125,9 @@ TEST_F(HelpSession, F1OpensTheShippedGuideAndBothCommandsSayWhenTheyCannot) {
     EXPECT_TRUE(viewer->toPlainText().contains(ui::FromGbk("登录")));
     EXPECT_TRUE(viewer->toPlainText().contains(ui::FromGbk("快捷键")));
     ui::testing::SaveScreenshot(viewer, withOpener ? "help_guide_no_viewer" : "help_guide_no_opener");
-    viewer->close();
+    // Escape closes it as it closes a dialog.
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer->isVisible());
     EXPECT_EQ(Run(shell::command::kLogFolder), logFolderFailure);
   }
 

@@ -7,9 +7,11 @@
 // tray, and the shut-down in order.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,11 +20,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "backend/request_queue.h"
 #include "client/shell_services.h"
 #include "order_module/order_module.h"
 #include "platform/ini_file.h"
+#include "platform/message.h"
 #include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "ui/context_menus.h"
@@ -240,6 +244,9 @@ TEST_F(QuitWhileStalled, QuittingWhileTheBackEndDoesNotAnswerEndsWithinTheBoundA
   ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
   CMainFrame* frame = terminal.Frame();
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }));
+  // The user's layout: the fund bar brought forward, then closed.
+  frame->ToggleBar(shell::bar::kFund);
+  frame->ToggleBar(shell::bar::kFund);
   server_->Pause();
 
   // What the status bar says whenever a timer fires while the program ends.
@@ -316,6 +323,88 @@ TEST_F(MainFrameSession, TheHotKeyHidesAndRestoresAsTheTrayDoesAndTheLockAsksFor
   frame->RunCommand(shell::command::kTrayClose);
   EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
   EXPECT_FALSE(order_module::TheOrderModule().IsRunning());
+}
+
+// Locked, with the main window shown by force as a desktop tool may map
+// it: a click on its menu opens nothing, its keys reach no shortcut and no
+// field (each brings the lock's window forward), and it does not close. A box the back end posts and a question
+// asked meanwhile wait for the unlock, so that the lock's own window still
+// takes the password; then they show, and the window takes input again.
+TEST_F(MainFrameSession, WhileLockedNothingButTheLockTakesInputEvenWithTheWindowShownByForce) {
+  shell::CQuentaraApp terminal;
+  ASSERT_TRUE(shell::testing::StartLoggedIn(terminal));
+  CMainFrame* frame = terminal.Frame();
+  ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame->MarketWindow() != nullptr; }));
+  auto* field = frame->BarContent(shell::bar::kOrderDock)->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  field->clear();
+  QMenuBar* menu = frame->menuBar();
+  const QPoint systemMenu = menu->actionGeometry(menu->actions().front()).center();
+  const auto actOnTheFrame = [&] {
+    // As the desktop gives the window shown the keys.
+    QApplication::setActiveWindow(frame);
+    QTest::keyClick(frame, Qt::Key_F4);
+    const bool closed = !frame->IsBarOpen(shell::bar::kOrderDock);
+    if (closed) frame->RunCommand(shell::command::kOrderDock);
+    QTest::keyClicks(field, "cu");
+    const std::string typed = field->text().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, systemMenu);
+    const bool menuOpened = QApplication::activePopupWidget() != nullptr;
+    if (menuOpened) QApplication::activePopupWidget()->close();
+    return std::tuple(menuOpened, closed, typed);
+  };
+
+  frame->RunCommand(shell::command::kLock);
+  ASSERT_EQ(frame->HideStateNow(), shell::WindowState::kHiddenLocked);
+  QWidget* lock = frame->LockWindowShown();
+  ASSERT_NE(lock, nullptr);
+  frame->show();
+  ui::testing::Settle();
+  EXPECT_EQ(actOnTheFrame(), std::tuple(false, false, std::string()));
+  // What was refused brought the lock forward, to take the password.
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return lock->isActiveWindow(); }));
+  frame->close();
+  ui::testing::Settle();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(ui::testing::ShownMessageBox(), nullptr) << "no question to quit either";
+  ui::testing::SaveScreenshot(std::vector<QWidget*>{frame, lock}, "locked_with_the_window_shown_by_force");
+
+  // The back end's box, and a message asked for on the way: neither shows
+  // while locked, and the lock's window takes the password meanwhile.
+  frame->PostMessageBox("风控提示：请注意持仓风险");
+  bool answered = false;
+  bool shownWhileLocked = true;
+  std::vector<std::string> seen;
+  ui::testing::WhenMessageBoxes(ui::Answer::kOk, [&](const std::string& text) { seen.push_back(text); });
+  ui::testing::WhenShown("CIconRButtonResume", [&](QWidget* prompt) {
+    QTest::keyClicks(ui::FindControl<QLineEdit>(prompt, 1238), "111111");
+    QTest::mouseClick(ui::FindControl<QPushButton>(prompt, 1239), Qt::LeftButton);
+  });
+  QMetaObject::invokeMethod(
+      frame,
+      [&] {
+        platform::ShowMessage("条件单已触发。");
+        answered = true;
+      },
+      Qt::QueuedConnection);
+  // Runs while the message waits.
+  QMetaObject::invokeMethod(
+      frame,
+      [&] {
+        shownWhileLocked = ui::testing::ShownMessageBox() != nullptr;
+        QTest::mouseClick(lock->findChild<QPushButton*>("unlock"), Qt::LeftButton);
+      },
+      Qt::QueuedConnection);
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return answered && seen.size() == 2; }));
+  ui::testing::CancelWatches();
+  EXPECT_FALSE(shownWhileLocked);
+  EXPECT_EQ(frame->HideStateNow(), shell::WindowState::kShown);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"风控提示：请注意持仓风险", "条件单已触发。"}));
+
+  EXPECT_EQ(actOnTheFrame(), std::tuple(true, true, std::string("cu")));
+  frame->CloseFromTray();
+  EXPECT_TRUE(ui::testing::WaitUntil([&] { return terminal.Frame() == nullptr; }));
 }
 
 }  // namespace

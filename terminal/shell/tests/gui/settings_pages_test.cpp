@@ -305,54 +305,81 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
   EXPECT_EQ(Config("SysParam.ini", "MediaVoice", "Media_0"), chosen);
 }
 
-// A price level that would move a price of a contract in view past its
-// day's limits is refused as the edit is left, and the level taken before
-// comes back; a level inside the day is taken.
-// Another proxy type keeps the address, port and user (the password is
-// typed again); a type without its address is refused on OK with the
-// words the login would have used, the page brought to the front with the
-// focus on the address, and nothing written until it has one.
-TEST_F(SettingsPages, AnotherProxyTypeKeepsTheAddressAndOneWithoutAnAddressIsRefusedOnOk) {
+// Another proxy type keeps everything typed: the fields the type does not
+// use are disabled with their texts, and "验证用户" with the user and the
+// password come back with a type that has users. A type without its
+// address or port is refused on OK with the words the login would have
+// used (an empty port named as such), the page brought to the front with
+// the focus on the field, and nothing written until it has one.
+TEST_F(SettingsPages, AnotherProxyTypeKeepsWhatWasTypedAndOneWithoutAnAddressOrPortIsRefusedOnOk) {
   Records().proxy.server.proxyType = 5;
   shell::SetField(Records().proxy.server.proxyIp, "10.3.3.3");
   Records().proxy.server.proxyPort = 3128;
   Records().proxy.verifyUser = true;
   shell::SetField(Records().proxy.server.user, "trader");
   shell::SetField(Records().proxy.server.userPassword, "secret");
-  std::string refusal;
+  std::vector<std::string> refusals;
   RunSheet(
       [&](shell::SettingsSheet& sheet) {
         QWidget* proxy = ShowPage(sheet, "设置代理服务器", "CTQProxyServerSet");
         ASSERT_NE(proxy, nullptr);
         QComboBox* type = Find<QComboBox>(proxy, 1058);
         QLineEdit* address = Find<QLineEdit>(proxy, 1059);
-        Choose(type, "SOCK4代理");
-        EXPECT_EQ(address->text(), "10.3.3.3");
-        EXPECT_EQ(Find<QLineEdit>(proxy, 1060)->text(), "3128");
-        EXPECT_EQ(Find<QLineEdit>(proxy, 1061)->text(), "trader");
-        EXPECT_EQ(Find<QLineEdit>(proxy, 1062)->text(), "");
-        ui::testing::SaveScreenshot(&sheet, "settings_proxy_type_changed");
+        QLineEdit* port = Find<QLineEdit>(proxy, 1060);
+        QCheckBox* verify = Find<QCheckBox>(proxy, 1057);
+        QLineEdit* user = Find<QLineEdit>(proxy, 1061);
+        QLineEdit* password = Find<QLineEdit>(proxy, 1062);
+        const auto typed = [&] {
+          return Strings{ui::ToGbk(address->text()), ui::ToGbk(port->text()), ui::ToGbk(user->text()),
+                         ui::ToGbk(password->text())};
+        };
+        const Strings stored{"10.3.3.3", "3128", "trader", "secret"};
+        for (const char* without : {"SOCK4代理", "不用代理"}) {
+          SCOPED_TRACE(without);
+          Choose(type, without);
+          EXPECT_EQ(typed(), stored);
+          EXPECT_FALSE(verify->isEnabled() || verify->isChecked());
+          EXPECT_FALSE(user->isEnabled() || password->isEnabled());
+          EXPECT_EQ(address->isEnabled(), std::string(without) == "SOCK4代理");
+        }
+        ui::testing::SaveScreenshot(&sheet, "settings_proxy_type_without_users");
+        Choose(type, "SOCK5代理");
+        EXPECT_EQ(typed(), stored);
+        EXPECT_TRUE(verify->isEnabled() && verify->isChecked());
+        EXPECT_TRUE(user->isEnabled() && password->isEnabled());
+        ui::testing::SaveScreenshot(&sheet, "settings_proxy_type_changed_back");
 
+        const auto refusedOnOk = [&](QLineEdit* field) {
+          ShowPage(sheet, "常规", "CTQEntrustParamSetCommon");
+          const auto files = shell::testing::ConfigFiles(folder_ / "Config");
+          ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusals.push_back(text); });
+          QTest::mouseClick(sheet.findChild<QPushButton*>("ok"), Qt::LeftButton);
+          EXPECT_TRUE(sheet.isVisible());
+          EXPECT_EQ(ui::ToGbk(sheet.Tree()->currentItem()->text(0)), "设置代理服务器");
+          EXPECT_EQ(sheet.focusWidget(), field);
+          EXPECT_EQ(shell::testing::ConfigFiles(folder_ / "Config"), files);
+        };
+        Retype(port, "");
+        refusedOnOk(port);
+        Retype(port, "1080");
         Retype(address, "");
-        ShowPage(sheet, "常规", "CTQEntrustParamSetCommon");
-        const auto files = shell::testing::ConfigFiles(folder_ / "Config");
-        ui::testing::WhenMessageBox(ui::Answer::kOk, [&](const std::string& text) { refusal = text; });
-        QTest::mouseClick(sheet.findChild<QPushButton*>("ok"), Qt::LeftButton);
-        EXPECT_EQ(refusal, "SOCKS4代理服务器地址为空！");
-        EXPECT_TRUE(sheet.isVisible());
-        EXPECT_EQ(ui::ToGbk(sheet.Tree()->currentItem()->text(0)), "设置代理服务器");
-        EXPECT_EQ(sheet.focusWidget(), address);
-        EXPECT_EQ(shell::testing::ConfigFiles(folder_ / "Config"), files);
+        refusedOnOk(address);
         ui::testing::SaveScreenshot(&sheet, "settings_proxy_without_address");
         Retype(address, "10.4.4.4");
       },
       "ok");
-  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyType"), "1");
+  EXPECT_EQ(refusals, (Strings{"SOCKS5代理服务器端口为空！", "SOCKS5代理服务器地址为空！"}));
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyType"), "3");
   EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyIP"), "10.4.4.4");
-  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyPort"), "3128");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "ProxyPort"), "1080");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "VerifyUser"), "1");
   EXPECT_EQ(Config("Configs.ini", "ProxyServer", "User"), "trader");
+  EXPECT_EQ(Config("Configs.ini", "ProxyServer", "UserPwd"), "secret");
 }
 
+// A price level that would move a price of a contract in view past its
+// day's limits is refused as the edit is left, and the level taken before
+// comes back; a level inside the day is taken.
 TEST_F(SettingsPages, APriceLevelThatLeavesTheDayIsRefused) {
   ASSERT_TRUE(ui::testing::WaitUntil(
       [&] { return !shell::QuotedDayBands(quotes::TheQuoteObject(), terminal_->Engine()).empty(); }));
@@ -766,6 +793,12 @@ TEST_F(SettingsPages, TabReachesEveryControlOfEveryPageAndTheFocusIsAlwaysSeen) 
           return focused != widget->grab().toImage();
         };
         const auto focused = [] { return QApplication::focusWidget(); };
+        // A click on a category shows its first page.
+        for (const auto& [category, first] :
+             {std::pair{"通讯设置", "CTQTraderServerSet"}, std::pair{"委托设置", "CTQVarietyParamSet"},
+              std::pair{"系统参数", "CTQSysSetSysParam"}}) {
+          EXPECT_NE(ShowPage(sheet, category, first), nullptr) << category;
+        }
         for (QTreeWidgetItem* page : pages) {
           SCOPED_TRACE(ui::ToGbk(page->text(0)));
           tree->setCurrentItem(page);

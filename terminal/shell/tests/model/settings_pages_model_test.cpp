@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/testing/temporary_folder.h"
@@ -83,16 +84,29 @@ TEST(ProxyTypes, StoredTypesShowTheirItemAndItemsStoreByTheVerifyBox) {
   EXPECT_EQ(shell::ProxyTypeOfItem(2, true), 3);
   EXPECT_EQ(shell::ProxyTypeOfItem(3, false), 4);
   EXPECT_EQ(shell::ProxyTypeOfItem(3, true), 5);
+}
 
-  const shell::ProxyEnabling none = shell::ProxyEnablingOf(0);
-  EXPECT_FALSE(none.address || none.port || none.verifyBox);
-  EXPECT_TRUE(none.uncheckBox);
-  const shell::ProxyEnabling sock4 = shell::ProxyEnablingOf(1);
-  EXPECT_TRUE(sock4.address && sock4.port && sock4.uncheckBox);
-  EXPECT_FALSE(sock4.verifyBox);
-  const shell::ProxyEnabling http = shell::ProxyEnablingOf(3);
-  EXPECT_TRUE(http.address && http.port && http.verifyBox);
-  EXPECT_FALSE(http.uncheckBox);
+// What each type shows, with "验证用户" checked by the user or not: a type
+// without users shows the box unchecked, and the user's check comes back
+// with a type that has them.
+TEST(ProxyTypes, EachTypeEnablesItsFieldsAndShowsTheUsersCheckWhereItHasUsers) {
+  const struct {
+    int item;
+    bool verifyWanted;
+    shell::ProxyEnabling shown;
+  } cases[] = {
+      {0, true, {}},
+      {1, true, {.address = true, .port = true}},
+      {2, false, {.address = true, .port = true, .verifyBox = true}},
+      {2, true, {.address = true, .port = true, .verifyBox = true, .verifyChecked = true, .user = true}},
+      {3, true, {.address = true, .port = true, .verifyBox = true, .verifyChecked = true, .user = true}},
+  };
+  for (const auto& c : cases) {
+    const shell::ProxyEnabling shown = shell::ProxyEnablingOf(c.item, c.verifyWanted);
+    EXPECT_EQ(std::tie(shown.address, shown.port, shown.verifyBox, shown.verifyChecked, shown.user),
+              std::tie(c.shown.address, c.shown.port, c.shown.verifyBox, c.shown.verifyChecked, c.shown.user))
+        << c.item << " " << c.verifyWanted;
+  }
 }
 
 TEST(ProxyTypes, AProxyWithoutItsAddressOrPortIsRefusedInTheLoginsWords) {
@@ -105,7 +119,8 @@ TEST(ProxyTypes, AProxyWithoutItsAddressOrPortIsRefusedInTheLoginsWords) {
       {0, "", "", ""},
       {1, "", "1080", "SOCKS4代理服务器地址为空！"},
       {2, "  ", "1080", "SOCKS5代理服务器地址为空！"},
-      {3, "10.1.1.1", "", "HTTP代理服务器端口为0！"},
+      {3, "10.1.1.1", "", "HTTP代理服务器端口为空！"},
+      {2, "10.1.1.1", " ", "SOCKS5代理服务器端口为空！"},
       {3, "10.1.1.1", "0", "HTTP代理服务器端口为0！"},
       {3, "10.1.1.1", "8080", ""},
   };

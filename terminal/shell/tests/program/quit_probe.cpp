@@ -1,8 +1,9 @@
 // The terminal as the program runs it, for the program test of its end on a
 // signal: logged in through its login dialog to the gateway of the program
-// folder's settings, then, in its main loop, with a modal dialog open
-// ("dialog") or the window locked ("locked"). Prints "ready" then, and
-// "ended" once its main loop has returned and the terminal is gone.
+// folder's settings, its layout arranged (a bar closed), then, in its main
+// loop, with a modal dialog open ("dialog") or the window locked
+// ("locked"). Prints "ready" then, and "ended" once its main loop has
+// returned and the terminal is gone.
 // Usage: quentara_quit_probe PROGRAM_FOLDER dialog|locked
 #include <QApplication>
 #include <QTimer>
@@ -11,10 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
 #include "shell/testing/terminal_session.h"
-#include "ui/focus_frames.h"
-#include "ui/qt_translations.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -35,12 +33,12 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("NO_AT_BRIDGE", "1", 0);
   QApplication application(argc, argv);
-  ui::LoadQtTranslations();
-  ui::UseClearFocusFrames();
-  platform::SetProgramFolder(argv[1]);
-  auto terminal = std::make_unique<shell::CQuentaraApp>();
-  if (!shell::testing::StartLoggedIn(*terminal)) return 1;
+  std::unique_ptr<shell::CQuentaraApp> terminal = shell::testing::StartProgramLoggedIn(argv[1]);
+  if (terminal == nullptr) return 1;
   shell::CMainFrame* frame = terminal->Frame();
+  // The user's layout to keep: the fund bar brought forward, then closed.
+  frame->ToggleBar(shell::bar::kFund);
+  frame->ToggleBar(shell::bar::kFund);
   if (mode == "locked") {
     QTimer::singleShot(0, frame, [frame] {
       frame->RunCommand(shell::command::kLock);

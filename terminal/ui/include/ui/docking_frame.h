@@ -81,6 +81,11 @@ class DockingFrame : public QMainWindow {
   // size.
   bool FollowingSize() const { return !userWatch_.isNull(); }
   bool DefaultLayoutPending() const { return sizingPosted_; }
+  // Whether the bars are as the user arranged them: a layout saved on this
+  // screen, or the user acted on the frame and left the bars otherwise than
+  // the program had made them by then (the default layout, or a restored
+  // layout fitted to this frame).
+  bool ArrangedByUser() const { return !FollowingSize() && SaveLayout() != madeLayout_; }
 
   bool HasBar(int id) const { return bars_.count(id) != 0; }
   QDockWidget* Bar(int id) const;
@@ -148,10 +153,12 @@ class DockingFrame : public QMainWindow {
 
   // The arrangement of the bars, and the window's size and place, as text;
   // the loads answer false when the text is not one of these. A layout
-  // loaded is fitted to each size the frame takes until the user first
-  // acts on it (FitRestoredLayout).
+  // saved on a screen of another size is fitted to each size the frame
+  // takes until the user first acts on it (FitRestoredLayout); one saved on
+  // a screen of this size comes back as it was, the user's.
+  enum class SavedOn { kAnotherScreen, kThisScreen };
   std::string SaveLayout() const;
-  bool LoadLayout(const std::string& layout);
+  bool LoadLayout(const std::string& layout, SavedOn savedOn = SavedOn::kAnotherScreen);
   std::string SavePlacement() const;
   bool LoadPlacement(const std::string& placement);
 
@@ -198,6 +205,9 @@ class DockingFrame : public QMainWindow {
   int BottomTabsWidth() const;
   void MoveRightBars(RightBarsPlace place);
   void BringToFront(QDockWidget& dock);
+  // The bars as HideWithBars left them, once the frame shown again has the
+  // size it had then.
+  void PutBarsBackAtTheirSize();
   // Splits each side between its first bar's group and the groups of their
   // own by the bars' sizes.
   void SizeOwnGroups();
@@ -249,9 +259,16 @@ class DockingFrame : public QMainWindow {
   bool sizingPosted_ = false;
   // The layout followed is a restored one.
   bool restoredLayout_ = false;
+  // The layout as it stood when the user first acted on the frame.
+  std::string madeLayout_;
   RightBarsPlace rightBars_ = RightBarsPlace::kRightSide;
-  // How the frame was shown when HideWithBars hid it.
-  Qt::WindowStates stateBeforeHiding_;
+  // How the frame was shown when HideWithBars hid it; the bars as they were
+  // then, until it has that size again (PutBarsBackAtTheirSize).
+  QByteArray geometryBeforeHiding_;
+  struct BarsAtSize {
+    QByteArray state;
+    QSize size;
+  } barsBeforeHiding_;
   std::vector<QPointer<QWidget>> windowsBeforeHiding_;
 };
 

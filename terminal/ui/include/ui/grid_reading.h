@@ -25,9 +25,11 @@ void ShowCutCellTips(QAbstractItemView& view);
 
 // Until the user sizes a column or a saved layout is applied (Settle), every
 // shown column is widened to its header and to the values of the rows that
-// come in (at most kRowsMeasuredPerTurn of them per turn of the event loop),
-// never narrowed and never past kMaxFittedColumnWidth. The header's size
-// hint decides what the header needs.
+// come in, never narrowed and never past kMaxFittedColumnWidth. The rows
+// are measured kRowsMeasuredPerTurn at a time per turn of the event loop,
+// those of a large reload over the turns that follow, so that a wide value
+// far down is seen whole too. The header's size hint decides what the
+// header needs.
 class DefaultColumnWidths final : public QObject {
  public:
   explicit DefaultColumnWidths(QTableView& view);
@@ -40,15 +42,20 @@ class DefaultColumnWidths final : public QObject {
 
  private:
   void Widen(int column, int width);
+  // The rows from `first` on are to be measured.
+  void MeasureFrom(int first);
+  // As many of them as this turn's share allows; the next turn goes on.
+  void MeasureSome();
   void FitRows(int first, int last);
 
   QTableView& view_;
   bool settled_ = false;
   // Set while the widths change by this object, not by the user.
   bool fitting_ = false;
-  // Rows measured since the event loop last turned: a reload of many rows
-  // is judged by its first ones.
+  // Rows measured since the event loop last turned.
   int measuredThisTurn_ = 0;
+  // The first row not measured yet; -1 when all are.
+  int unmeasured_ = -1;
 };
 
 // While the view shows its last row, rows added below it are scrolled into

@@ -52,6 +52,9 @@ class MessageBoxQueue {
   MessageBoxQueue& operator=(const MessageBoxQueue&) = delete;
 
   void Post(std::string text, std::string caption, BoxIcon icon = BoxIcon::kNone);
+  // While held, the texts posted wait (a box already shown stays); they
+  // show in turn once released.
+  void Hold(bool held);
   // The texts not shown yet, the one shown not counted.
   std::size_t Waiting() const { return waiting_.size(); }
 
@@ -66,6 +69,7 @@ class MessageBoxQueue {
   QWidget* parent_;
   std::deque<Message> waiting_;
   QPointer<QMessageBox> shown_;
+  bool held_ = false;
   // Ends the boxes' calls back with the queue.
   QObject context_;
 };

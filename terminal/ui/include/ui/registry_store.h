@@ -18,6 +18,8 @@ namespace ui {
 
 // Far beyond what the program writes there.
 inline constexpr std::size_t kRegistryFileMaxBytes = 1u << 20;
+// What the user is told the file is.
+inline constexpr std::string_view kRegistryFileTitle = "窗口布局文件";
 
 class RegistryStore {
  public:

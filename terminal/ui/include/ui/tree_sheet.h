@@ -1,7 +1,7 @@
 // A property sheet in tree look: a navigation tree of categories on the left
-// and the page of the selected node on the right, with OK and Cancel. Pages
-// are created when first shown, so only visited pages exist when the sheet
-// is confirmed.
+// and the page of the selected node on the right, with OK and Cancel; a
+// category shows its first page. Pages are created when first shown, so
+// only visited pages exist when the sheet is confirmed.
 //
 // The keyboard goes as in a desktop dialog: Tab runs from the tree through
 // the shown page's controls to OK and Cancel and back, leaving a grid
@@ -27,12 +27,12 @@ class TreeSheet : public CTQDialog {
 
   TreeSheet(QWidget* parent, const std::string& caption, int navigationWidth = 150);
 
-  // A top-level node; its own page is empty.
+  // A top-level node, which shows the first page added below it.
   void AddCategory(const std::string& caption);
   // A page below the last category.
   void AddPage(const std::string& caption, PageFactory factory);
 
-  // Expands every node and selects the first; call before exec().
+  // Expands every node and selects the first page; call before exec().
   void ExpandAll();
 
   QTreeWidget* Tree() const { return tree_; }
@@ -48,6 +48,7 @@ class TreeSheet : public CTQDialog {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // A page, or a category (no factory, no holder of its own).
   struct Node {
     PageFactory factory;
     QWidget* holder = nullptr;
@@ -55,6 +56,9 @@ class TreeSheet : public CTQDialog {
     bool created = false;
   };
 
+  // The page the node shows: itself, or a category's first page; null for
+  // a category without pages.
+  Node* PageOf(const QTreeWidgetItem* item);
   void Select(QTreeWidgetItem* item);
   void CreatePage(Node& node);
   // Every page made so far takes its controls as they stand

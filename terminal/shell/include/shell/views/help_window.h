@@ -1,6 +1,6 @@
 // The user guide in the program's own window, for a desktop that has no
 // viewer for it: a read-only browser of the guide's page, whose links to
-// its own sections work.
+// its own sections work. Escape closes it, as it closes a dialog.
 #pragma once
 
 #include <QTextBrowser>
@@ -14,6 +14,9 @@ class HelpWindow final : public QTextBrowser {
 
   // Shows the guide at the path; false when it holds nothing to show.
   bool Load(const std::string& path);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/settings_registry.h"
 #include "engine/table_change_record.h"
@@ -25,8 +27,10 @@
 #include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
+#include "ui/input_gate.h"
 #include "ui/message_box.h"
 #include "ui/registry_store.h"
+#include "ui/screen_layouts.h"
 #include "ui/sound_service.h"
 #include "ui/status_panes.h"
 #include "ui/tray_icon.h"
@@ -197,6 +201,11 @@ class CMainFrame : public ui::DockingFrame {
   // The window the locked terminal shows where there is no notification
   // area; null before the first such lock.
   QWidget* LockWindowShown() const;
+  // Returns once the terminal is not locked; false when it shut down
+  // meanwhile. A box asked for while locked waits for the unlock: nothing
+  // but the lock takes input then, and nobody who finds the screen answers
+  // the question.
+  bool WaitWhileLocked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -209,6 +218,9 @@ class CMainFrame : public ui::DockingFrame {
   void OnDocumentBarMenu(QPoint global, int barId) override;
 
  private:
+  // The layout and place for the screen the frame shows on; a stored
+  // layout that cannot be used is named.
+  void RestoreLayout();
   void BuildMenu();
   void BuildBars();
   void BuildDocumentTabMenu();
@@ -232,6 +244,9 @@ class CMainFrame : public ui::DockingFrame {
   // only minimises, since the hot key itself brings the window back.
   void HideToTray(bool locked);
   void ShowFromTray();
+  // The lock's gate goes, and the questions that waited for the unlock go
+  // on.
+  void EndLock();
   void FinishShutdown();
   // One alert per line type of the batch: a burst sounds once, not once a
   // line.
@@ -262,9 +277,17 @@ class CMainFrame : public ui::DockingFrame {
   int lookId_;
   HideState hideState_;
   ui::GlobalHotKey hotKey_;
+  ui::ScreenLayouts screenLayouts_;
+  // The layout stored could not be used: the session's is saved.
+  bool storedLayoutUnusable_ = false;
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<ui::TrayIcon> tray_;
   std::unique_ptr<QWidget> lockWindow_;
+  // Stands while locked: input reaches only the lock (its window, the tray
+  // menu, the password prompt).
+  std::unique_ptr<ui::InputGate> lockGate_;
+  // The loops of WaitWhileLocked, ended by the unlock or the shut-down.
+  std::vector<QEventLoop*> lockWaits_;
   QPointer<HelpWindow> helpWindow_;
   ui::MessageBoxQueue boxes_{this};
 };

@@ -147,10 +147,9 @@ class CTQProxyServerSet : public SettingsPageBase, public RecordPage<ProxySettin
   bool ConfirmPage() override;
 
  private:
-  // Enables the fields for the type shown; a type the user chose keeps the
-  // address, port and user but not the password.
-  void ApplyType(bool chosen);
-  void EnableUser();
+  // Enables the fields of the type shown (ProxyEnablingOf); what was typed
+  // stays for the type that uses it.
+  void ApplyType();
 
   QComboBox* type_;
   QLineEdit* address_;
@@ -158,6 +157,8 @@ class CTQProxyServerSet : public SettingsPageBase, public RecordPage<ProxySettin
   QCheckBox* verify_;
   QLineEdit* user_;
   QLineEdit* password_;
+  // "验证用户" as the user left it, shown where the type has users.
+  bool verifyWanted_ = false;
 };
 
 // The hot-key field: takes one key with its modifiers, shows it as "Ctrl+

@@ -43,6 +43,11 @@ void AnswerLoginDialogs(std::string_view customer = kDemoCustomer, std::string_v
 bool StartLoggedIn(CQuentaraApp& terminal, const DemoLogin& login = {});
 // Ends every answer still armed.
 void DisarmAnswers();
+// The terminal as the program runs it, in a test's program of its own: the
+// toolkit (made by the caller) set up as the program's is, the program
+// folder given, the demo customer logged in; null when its main window
+// does not show.
+std::unique_ptr<CQuentaraApp> StartProgramLoggedIn(const std::string& programFolder);
 
 // The output pane's lines that hold the text.
 int CountOutputLines(const CMainFrame& frame, std::string_view part);

@@ -32,7 +32,8 @@ void Settle();
 
 // The visible top-level window of that object name, or null.
 QWidget* FindShownWindow(const QString& objectName);
-// The message box being shown, or null.
+// The message box being shown (of several, the one that takes input), or
+// null.
 QMessageBox* ShownMessageBox();
 // Its text as GBK.
 std::string BoxText(const QMessageBox* box);
