@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/operation_engine_base.h"
+#include "fund_book.h"
 #include "summary_profit.h"
 #include "typed_rows.h"
 
@@ -111,7 +112,12 @@ void COperationEngineBase::UpdateContractProfit(const PriceContractRow& price, E
         MarkSummaryUnpriced(*row);
       }
     }
-    typed_rows::StoreRow(summary, index, *row);
+    // The stored summary keeps the values of the positions beside it.
+    if (&summary == &TableAt(Table::kPositionSummary)) {
+      fundBook_->Rewrite(summary, index, *row);
+    } else {
+      typed_rows::StoreRow(summary, index, *row);
+    }
   }
 }
 

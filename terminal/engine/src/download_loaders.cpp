@@ -11,6 +11,7 @@
 #include "backend/field_text.h"
 #include "download_rows.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "line_checks.h"
 
 namespace engine {
@@ -143,7 +144,7 @@ bool AnyLine(const LineFields&) { return true; }
 // A loader that appends a row of every data line the filter lets through to
 // `table`.
 template <typename Build>
-DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& table, LineFilter loadable, Build build,
+DownloadRowLoader AppendingLoader(EngineLock& lock, EngineTable& table, LineFilter loadable, Build build,
                                   std::function<void()> end = nullptr) {
   return {[&lock, &table](std::size_t rows) {
             std::lock_guard guard(lock);
@@ -161,8 +162,8 @@ DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& 
 // An appending loader that keeps a copy of the loaded table in `downloaded`
 // once the last row is in.
 template <typename Build>
-DownloadRowLoader CopyKeepingLoader(platform::CriticalSection& lock, EngineTable& table, EngineTable& downloaded,
-                                    LineFilter loadable, Build build) {
+DownloadRowLoader CopyKeepingLoader(EngineLock& lock, EngineTable& table, EngineTable& downloaded, LineFilter loadable,
+                                    Build build) {
   return AppendingLoader(lock, table, std::move(loadable), build, [&lock, &table, &downloaded] {
     std::lock_guard guard(lock);
     // A copy that cannot be made stays empty.
@@ -264,8 +265,7 @@ void COperationEngineBase::LoadFunds(const CxDataSetView& answer, std::string_vi
   if (!Loadable(Downloaded::kFunds, line)) return;
   const FundRow row = FundRowFromLine(account, line);
   if (!AppendRow(TableAt(Table::kFunds), row)) return;
-  RaiseChange(TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(row)),
-              notifyNow);
+  RaiseChange(fund_balances::Change(row), notifyNow);
 }
 
 void COperationEngineBase::LoadOrders(std::string_view account, const CxDataSetView& answer) {

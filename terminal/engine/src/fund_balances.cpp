@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/table_catalogue.h"
+#include "order_flags.h"
 #include "platform/format.h"
 #include "typed_rows.h"
 
@@ -15,6 +17,44 @@ double AvailableFloating(double floating, bool floatingProfitCounts) {
 
 }  // namespace
 
+void ShiftFrozen(FundRow& fund, const FrozenSums& frozen, int sign) {
+  const double total = frozen.Total();
+  AddMoney(fund.szBFreeze, sign * frozen.buy);
+  AddMoney(fund.szSFreeze, sign * frozen.sell);
+  AddMoney(fund.szFreezeCommissionCharge, sign * frozen.fee);
+  AddMoney(fund.szFrozenRoyalty, sign * frozen.premium);
+  AddMoney(fund.szTotalFreeze, sign * total);
+  AddMoney(fund.szUsableMoney, -sign * total);
+}
+
+void HoldMargin(FundRow& fund, const MarginSums& margin, int sign) {
+  const double total = margin.buy + margin.sell;
+  AddMoney(fund.szBCautionMoney, sign * margin.buy);
+  AddMoney(fund.szSCautionMoney, sign * margin.sell);
+  AddMoney(fund.szTotalCautionMoney, sign * total);
+  AddMoney(fund.szUsableMoney, -sign * total);
+}
+
+void TradePremium(FundRow& fund, std::string_view buySell, double premium) {
+  const bool paid = buySell == order_flags::kBuy;
+  AddMoney(paid ? fund.szRoyaltyOut : fund.szRoyaltyIn, premium);
+  const double change = paid ? -premium : premium;
+  AddMoney(fund.szUsableMoney, change);
+  AddMoney(fund.szDynamicRights, change);
+}
+
+void ChargeFee(FundRow& fund, double fee) {
+  AddMoney(fund.szCommissionCharge, fee);
+  AddMoney(fund.szUsableMoney, -fee);
+  AddMoney(fund.szDynamicRights, -fee);
+}
+
+void BookClosingProfit(FundRow& fund, double profit) {
+  AddMoney(fund.szOffsetProfitAndLoss, profit);
+  AddMoney(fund.szUsableMoney, profit);
+  AddMoney(fund.szDynamicRights, profit);
+}
+
 Balances ComputeBalances(const FundRow& fund, const DayFigures& day, const OptionValueSums& positions,
                          bool floatingProfitCounts) {
   const double balance = ReadMoney(fund.szIOMoneyToday) + ReadMoney(fund.szDepositYesterday) + day.closingProfit -
@@ -25,6 +65,14 @@ Balances ComputeBalances(const FundRow& fund, const DayFigures& day, const Optio
                     AvailableFloating(floating, floatingProfitCounts);
   balances.equity = balance + floating + positions.marketValue;
   return balances;
+}
+
+void WriteBalances(FundRow& fund, const Balances& balances, const OptionValueSums& positions) {
+  SetMoney(fund.szProfitAndLoss, positions.floatingProfit);
+  SetMoney(fund.szDynamicRights, balances.equity);
+  SetMoney(fund.szUsableMoney, balances.usable);
+  SetMoney(fund.szOptionMarketValue, positions.marketValue);
+  SetMoney(fund.szFLOATINGMARGIN, positions.inTheMoney);
 }
 
 void Revalue(FundRow& fund, const OptionValueSums& now, bool floatingProfitCounts) {
@@ -47,6 +95,10 @@ void Store(EngineTable& funds, std::uint32_t index, FundRow& fund) {
   SetText(fund.szDynamicRiskLevel, text);
   SetText(fund.szDynamicRiskLevel2, text);
   typed_rows::StoreRow(funds, index, fund);
+}
+
+TableChangeRecord Change(const FundRow& fund) {
+  return TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(fund));
 }
 
 }  // namespace engine::fund_balances

@@ -7,6 +7,7 @@
 #include "backend/field_text.h"
 #include "booked_lots.h"
 #include "fee_rate_readings.h"
+#include "fund_book.h"
 #include "keyed_rows.h"
 #include "order_flags.h"
 #include "order_index.h"
@@ -66,7 +67,8 @@ COperationEngineBase::COperationEngineBase()
       contractRows_(std::make_unique<KeyedRows>(sizeof(ContractRow), ContractKeyFields())),
       feeRateRows_(std::make_unique<KeyedRows>(sizeof(FeeRateRow), FeeRateKeyFields())),
       feeRateReadings_(std::make_unique<FeeRateReadings>()),
-      summaryRows_(std::make_unique<KeyedRows>(sizeof(PositionSummaryRow), SummaryKeyFields())) {}
+      summaryRows_(std::make_unique<KeyedRows>(sizeof(PositionSummaryRow), SummaryKeyFields())),
+      fundBook_(std::make_unique<FundBook>()) {}
 COperationEngineBase::~COperationEngineBase() = default;
 
 std::optional<std::uint32_t> COperationEngineBase::FindOrderRow(const OrderSelectors& order, std::string_view account) {
@@ -106,6 +108,7 @@ void COperationEngineBase::ForgetRowIndexes() {
   contractRows_->Forget();
   feeRateRows_->Forget();
   summaryRows_->Forget();
+  fundBook_->Forget();
 }
 
 void COperationEngineBase::BuildRowIndexes() {

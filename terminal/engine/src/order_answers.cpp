@@ -8,7 +8,6 @@
 #include "download_rows.h"
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
-#include "fund_balances.h"
 #include "order_updates.h"
 
 namespace engine {
@@ -109,15 +108,8 @@ void COperationEngineBase::ApplyFundAnswer(std::string_view customer, const CxDa
     WriteLog("资金应答格式错误，资金未更新。", 1);
     return;
   }
-  std::lock_guard guard(lock_);
-  EngineTable& funds = TableAt(Table::kFunds);
-  const std::optional<std::uint32_t> index = order_updates::FindIndex<FundRow>(
-      funds, [&](const FundRow& fund) { return Text(fund.szTradeAccount) == customer; });
-  if (!index) return;
-  FundRow fund = *typed_rows::RowAt<FundRow>(funds, *index);
-  ApplyFundFields(fund, line);
-  fund_balances::Store(funds, *index, fund);
-  RaiseChange(order_updates::FundChange(RowBytes(fund)), deliverAtOnce);
+  ChangeFund(
+      customer, [&](FundRow& fund) { ApplyFundFields(fund, line); }, deliverAtOnce);
 }
 
 void COperationEngineBase::ApplyOrderAnswer(std::string_view customer, const CxDataSetView& answer,

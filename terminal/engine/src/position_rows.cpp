@@ -11,6 +11,17 @@ bool IsOption(const ContractRow& contract) {
   return !kind.empty() && kind != "0";
 }
 
+ClosingTrade ClosingTradeOf(const TradeRow& trade) {
+  return {.account = Text(trade.szTradeAccount),
+          .exchangeCode = Text(trade.szExchangeCode),
+          .seatCode = Text(trade.szSeatCode),
+          .tradeCode = Text(trade.szMapCode),
+          .contractCode = Text(trade.szContractCode),
+          .buySell = Text(trade.szNameBS),
+          .hedge = Text(trade.szNameSH),
+          .lots = ReadInt(trade.szDealHands)};
+}
+
 PositionKey KeyOf(const PositionDetailRow& detail) {
   return {.account = std::string(Text(detail.szTradeAccount)),
           .exchangeCode = std::string(Text(detail.szExchangeCode)),

@@ -31,6 +31,9 @@ PositionKey KeyOf(const PositionSummaryRow& row);
 // KeyOf(row) == key, without building the row's key.
 bool HasKey(const PositionSummaryRow& row, const PositionKey& key);
 
+// The lots a closing trade takes out of the details.
+ClosingTrade ClosingTradeOf(const TradeRow& trade);
+
 // What an opening trade puts into its new position detail.
 struct OpenedLots {
   std::string_view account{};

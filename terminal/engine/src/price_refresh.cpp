@@ -2,6 +2,7 @@
 // batches, each position's floating profit and option values follow, then
 // every fund row; the GUI hears of it at the next batch close.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -150,26 +152,23 @@ void COperationEngineBase::RefreshPrices() {
     AppendToChangeQueue(
         TableChangeRecord::RowChange(table_id::kPositionSummary, TableChangeRecord::kUpdate, rowCount, -1, {}, 1));
   }
-  EngineTable& funds = TableAt(Table::kFunds);
-  for (std::uint32_t index = 0; index < funds.GetCount(); ++index) {
-    std::optional<FundRow> fund = typed_rows::RowAt<FundRow>(funds, index);
-    if (!fund) continue;
-    const OptionValueSums positions = SumOptionValues(Text(fund->szTradeAccount));
-    const fund_balances::Balances balances =
-        fund_balances::ComputeBalances(*fund,
-                                       {.closingProfit = ReadMoney(fund->szOffsetProfitAndLoss),
-                                        .fees = ReadMoney(fund->szCommissionCharge),
-                                        .totalFrozen = ReadMoney(fund->szTotalFreeze),
-                                        .totalMargin = ReadMoney(fund->szTotalCautionMoney)},
-                                       positions, FloatingProfitCounts());
-    SetMoney(fund->szProfitAndLoss, positions.floatingProfit);
-    SetMoney(fund->szDynamicRights, balances.equity);
-    SetMoney(fund->szUsableMoney, balances.usable);
-    SetMoney(fund->szOptionMarketValue, positions.marketValue);
-    SetMoney(fund->szFLOATINGMARGIN, positions.inTheMoney);
-    fund_balances::Store(funds, index, *fund);
-    AppendToChangeQueue(
-        TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(*fund)));
+  // The refresh walks every row anyway: the values of the positions are
+  // summed afresh, and the sums the fills kept must have come to the same.
+  [[maybe_unused]] const bool inStep = fundBook_->Resum(summary);
+  assert(inStep && "a write of the position summary did not keep the values of the positions");
+  for (std::uint32_t index = 0; index < TableAt(Table::kFunds).GetCount(); ++index) {
+    ChangeFundAt(
+        index,
+        [&](FundRow& fund) {
+          const OptionValueSums positions = SumOptionValues(Text(fund.szTradeAccount));
+          const fund_balances::DayFigures day{.closingProfit = ReadMoney(fund.szOffsetProfitAndLoss),
+                                              .fees = ReadMoney(fund.szCommissionCharge),
+                                              .totalFrozen = ReadMoney(fund.szTotalFreeze),
+                                              .totalMargin = ReadMoney(fund.szTotalCautionMoney)};
+          fund_balances::WriteBalances(
+              fund, fund_balances::ComputeBalances(fund, day, positions, FloatingProfitCounts()), positions);
+        },
+        /*deliverAtOnce=*/false);
   }
 }
 

@@ -40,14 +40,7 @@ double COperationEngineBase::CalcTradeFee(TradeRow& trade) {
   if (Text(trade.szNameEO) != kOpen) {
     LegList legs;
     CloseByStrategy(CloseStrategyOf(Text(trade.szExchangeCode), Text(trade.szNameEO)), legs,
-                    {.account = Text(trade.szTradeAccount),
-                     .exchangeCode = Text(trade.szExchangeCode),
-                     .seatCode = Text(trade.szSeatCode),
-                     .tradeCode = Text(trade.szMapCode),
-                     .contractCode = Text(trade.szContractCode),
-                     .buySell = Text(trade.szNameBS),
-                     .hedge = Text(trade.szNameSH),
-                     .lots = lots});
+                    position_rows::ClosingTradeOf(trade));
     return fee;
   }
 

@@ -75,8 +75,7 @@ TEST_F(PositionFills, OpeningFillsAddAPositionAndBookItsMarginAndFee) {
                                   .feeFrozen = "10.00",
                                   .totalFrozen = "6010.00"}));
   OpeningFill first = Opening("0", 2, "3000");
-  first.releasedFrozenMargin = 6000.0;
-  first.releasedFrozenFee = 10.0;
+  first.released = {.buy = 6000.0, .fee = 10.0};
   first.margin = 6000.0;
   first.fee = 10.0;
   engine.AddTradePosition(first);
@@ -159,13 +158,11 @@ TEST_F(PositionFills, AnOptionFillPaysOrTakesItsPremiumOnce) {
   // bought lot's order froze its premium; the sold lot's froze a margin of
   // 2000.00.
   OpeningFill bought = Opening("0", 1, "50", "m2609C3000");
-  bought.releasedFrozenFee = 2.05;
+  bought.released = {.fee = 2.05, .premium = 500.0};
   bought.fee = 2.05;
-  bought.releasedFrozenPremium = 500.0;
   bought.premium = 500.0;
   OpeningFill sold = Opening("1", 1, "50", "m2609C3000");
-  sold.releasedFrozenMargin = 2000.0;
-  sold.releasedFrozenFee = 2.05;
+  sold.released = {.sell = 2000.0, .fee = 2.05};
   sold.margin = 2000.0;
   sold.fee = 2.05;
   sold.premium = 500.0;
@@ -253,8 +250,9 @@ TEST_F(PositionFills, AFuturesCloseBooksItsProfitAndReleasesItsMargin) {
 
     fresh.Close(engine_testing::Closing("1", 1));
     ClosingFill fill = Closing("1", "3100");
-    fill.releasedFrozenFee = 5.10;
+    fill.released = {.fee = 5.10};
     fill.fee = 5.10;
+    fill.lastPrice = 3100.0;
     fresh.UpdatePositionSummary(fill);
 
     const PositionSummaryRow left = fresh.Rows<PositionSummaryRow>(Table::kPositionSummary).at(0);
@@ -406,9 +404,8 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
 
   engine.Close(engine_testing::Closing("0", 1, "m2609C3000"));
   ClosingFill fill = Closing("0", "60", "m2609C3000");
-  fill.releasedFrozenFee = 2.05;
+  fill.released = {.fee = 2.05, .premium = 600.0};
   fill.fee = 2.05;
-  fill.releasedFrozenPremium = 600.0;
   engine.UpdatePositionSummary(fill);
 
   const FundRow fund = FundNow();

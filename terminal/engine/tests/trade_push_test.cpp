@@ -595,7 +595,9 @@ TEST_F(TradePush, ASpecialOrdersLegsFreeTheirFrozenAmountsByLegAndHoldTheirKinds
   for (const CombinationFill& fill : fills) {
     SCOPED_TRACE(fill.name);
     Push(LegFill(fill.firstDeal, 1, fill.filled, fill.open));
-    EXPECT_EQ(Told(), (std::vector<std::string>{"3u", "1u", fill.filled == 1 ? "5i" : "5u", "1u", "4i"}));
+    // The order frees its legs' amounts in the same write of the fund row
+    // that books the fill.
+    EXPECT_EQ(Told(), (std::vector<std::string>{"3u", fill.filled == 1 ? "5i" : "5u", "1u", "4i"}));
     Push(LegFill(fill.secondDeal, 2, fill.filled, fill.open));
     EXPECT_EQ(Told(), (std::vector<std::string>{fill.filled == 1 ? "5i" : "5u", "1u", "4i"}));
 
@@ -686,7 +688,7 @@ TEST_F(TradePush, AFillOfASpecialOrderTheEngineLacksAddsItWithItsLegsFrozenFirst
   Push(LegFill("201", 1, 1, 1));
 
   EXPECT_EQ(engine.askedOrders, (std::vector<std::string>{"30,F1,OS1,8001"}));
-  EXPECT_EQ(Told(), (std::vector<std::string>{"3i", "1u", "3u", "1u", "5i", "1u", "4i"}));
+  EXPECT_EQ(Told(), (std::vector<std::string>{"3i", "1u", "3u", "5i", "1u", "4i"}));
   EXPECT_EQ(Text(engine.Rows<SpecialOrderRow>(Table::kSpecialOrders).at(0).szDealHands), "1");
   EXPECT_EQ(FundNow(),
             (FundFigures{"92485.00", "99995.00", "3000.00", "1500.00", "10.00", "4510.00", "3000.00", "0.00", "5.00"}));

@@ -7,15 +7,15 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/engine_lock.h"
 #include "engine/operation_engine.h"
 #include "engine/table_catalogue.h"
 #include "engine/testing/rows.h"
-#include "platform/sync.h"
 
 namespace engine_testing {
 
 // Whether another thread can take the lock now.
-bool LockIsFree(platform::CriticalSection& lock);
+bool LockIsFree(engine::EngineLock& lock);
 
 class OpenEngine : public engine::COperationEngine {
  public:
