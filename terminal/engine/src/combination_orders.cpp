@@ -91,7 +91,8 @@ std::optional<std::uint32_t> COperationEngineBase::AddSpecialOrder(const Special
               deliverAtOnce);
   if (const FrozenSums frozen = LegsFrozen(*this, row); !frozen.IsZero()) {
     ChangeFund(
-        Text(row.szTradeAccount), [&](FundRow& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); }, deliverAtOnce);
+        Text(row.szTradeAccount), [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); },
+        deliverAtOnce);
   }
   return index;
 }
@@ -101,7 +102,8 @@ void COperationEngineBase::ReleaseSpecialOrderFrozen(SpecialOrderRow& order) {
   const FrozenSums frozen = LegsFrozen(*this, order);
   if (frozen.IsZero() ||
       !ChangeFund(
-          Text(order.szTradeAccount), [&](FundRow& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, kAtOnce)) {
+          Text(order.szTradeAccount),
+          [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, kAtOnce)) {
     return;
   }
   for (std::size_t leg = 0; leg < kFrozenMoney.size(); ++leg) {

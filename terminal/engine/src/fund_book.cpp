@@ -20,7 +20,7 @@ std::string_view AccountOf(std::span<const std::uint8_t> row) {
 // A money field of a summary row in cents: "-" and an empty field count 0.
 template <std::size_t Width>
 std::int64_t FieldCents(std::span<const std::uint8_t> row, const char (PositionSummaryRow::*member)[Width]) {
-  return MoneyCents(row_field_detail::ReadMoney(FieldIn(row, member)));
+  return row_field_detail::ReadMoneyCents(FieldIn(row, member));
 }
 
 OptionValueSums AmountsOf(std::int64_t floatingProfit, std::int64_t marketValue, std::int64_t inTheMoney) {
@@ -56,9 +56,17 @@ void FundBook::Rewrite(EngineTable& summary, std::uint32_t index, const Position
   Follow(summary);
   const std::span<const std::uint8_t> held = summary.GetValue(index);
   if (held.size() < sizeof(PositionSummaryRow)) return;
-  Count(values_, held, -1);
+  const std::span<const std::uint8_t> written = RowBytes(row);
+  if (AccountOf(held) == AccountOf(written)) {
+    // The row's own change, with one lookup of its account.
+    Cents change = CentsOf(written);
+    change.Add(CentsOf(held), -1);
+    AccountSum(values_, AccountOf(written)).Add(change, 1);
+  } else {
+    Count(values_, held, -1);
+    Count(values_, written, 1);
+  }
   std::memcpy(summary.GetDataPtr(index), &row, sizeof row);
-  Count(values_, RowBytes(row), 1);
 }
 
 bool FundBook::Append(EngineTable& summary, const PositionSummaryRow& row) {
@@ -79,7 +87,7 @@ void FundBook::Remove(EngineTable& summary, std::uint32_t index) {
 
 bool FundBook::Resum(const EngineTable& summary) {
   Follow(summary);
-  AccountCents fresh = SumOf(summary);
+  AccountCents fresh = SumAfresh(summary);
   const auto within = [](const AccountCents& some, const AccountCents& other) {
     return std::ranges::all_of(some, [&](const auto& account) {
       const auto found = other.find(account.first);
@@ -103,15 +111,18 @@ FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {
           .inTheMoney = FieldCents(row, &PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
-void FundBook::Count(AccountCents& sums, std::span<const std::uint8_t> row, int sign) {
-  if (row.size() < sizeof(PositionSummaryRow)) return;
-  const std::string_view account = AccountOf(row);
+FundBook::Cents& FundBook::AccountSum(AccountCents& sums, std::string_view account) {
   auto found = sums.find(account);
   if (found == sums.end()) found = sums.emplace(account, Cents{}).first;
-  found->second.Add(CentsOf(row), sign);
+  return found->second;
 }
 
-FundBook::AccountCents FundBook::SumOf(const EngineTable& summary) {
+void FundBook::Count(AccountCents& sums, std::span<const std::uint8_t> row, int sign) {
+  if (row.size() < sizeof(PositionSummaryRow)) return;
+  AccountSum(sums, AccountOf(row)).Add(CentsOf(row), sign);
+}
+
+FundBook::AccountCents FundBook::SumAfresh(const EngineTable& summary) {
   AccountCents sums;
   summary.ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) { Count(sums, row, 1); });
   return sums;
@@ -122,7 +133,8 @@ void FundBook::Follow(const EngineTable& summary) {
     values_.clear();
     seen_.Forget();
   }
-  for (std::uint32_t index = seen_.Count(); index < summary.GetCount(); ++index) Count(values_, summary.GetValue(index), 1);
+  for (std::uint32_t index = seen_.Count(); index < summary.GetCount(); ++index)
+    Count(values_, summary.GetValue(index), 1);
   seen_.ReadAll(summary);
 }
 

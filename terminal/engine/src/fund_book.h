@@ -69,9 +69,11 @@ class FundBook {
   using AccountCents = std::unordered_map<std::string, Cents, KeyHash, std::equal_to<>>;
 
   static Cents CentsOf(std::span<const std::uint8_t> row);
+  // The account's sum, 0 until something is added.
+  static Cents& AccountSum(AccountCents& sums, std::string_view account);
   // Adds (sign 1) or takes out (-1) the contribution of one row.
   static void Count(AccountCents& sums, std::span<const std::uint8_t> row, int sign);
-  static AccountCents SumOf(const EngineTable& summary);
+  static AccountCents SumAfresh(const EngineTable& summary);
   // Brings the sums up to the summary.
   void Follow(const EngineTable& summary);
 

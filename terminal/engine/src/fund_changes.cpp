@@ -23,8 +23,9 @@ void COperationEngineBase::ChangeFundAt(std::uint32_t index, const FundEdit& cha
   EngineTable& funds = TableAt(Table::kFunds);
   std::optional<FundRow> fund = typed_rows::RowAt<FundRow>(funds, index);
   if (!fund) return;
-  change(*fund);
-  fund_balances::Store(funds, index, *fund);
+  fund_balances::FundMoney money(*fund);
+  change(money);
+  fund_balances::Store(funds, index, money);
   RaiseChange(fund_balances::Change(*fund), deliverAtOnce);
 }
 
@@ -35,8 +36,8 @@ std::optional<FundRow> COperationEngineBase::FundOf(std::string_view account) co
   return index ? typed_rows::RowAt<FundRow>(funds, *index) : std::nullopt;
 }
 
-void COperationEngineBase::RevalueFund(FundRow& fund) const {
-  fund_balances::Revalue(fund, SumOptionValues(Text(fund.szTradeAccount)), FloatingProfitCounts());
+void COperationEngineBase::RevalueFund(fund_balances::FundMoney& fund) const {
+  fund_balances::Revalue(fund, SumOptionValues(Text(fund.Row().szTradeAccount)), FloatingProfitCounts());
 }
 
 OptionValueSums COperationEngineBase::SumOptionValues(std::string_view account) const {

@@ -8,6 +8,7 @@
 #include "download_rows.h"
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "order_updates.h"
 
 namespace engine {
@@ -71,22 +72,19 @@ OrderRow OrderRowFromAnswer(std::string_view account, const LineFields& line, co
 // An amount as the fund answer compares it.
 double FourDecimals(double amount) { return Round(amount, kFundAnswerRounding); }
 
-template <std::size_t Width>
-double StoredAmount(const char (&field)[Width]) {
-  return FourDecimals(ReadNumber(field));
-}
-
-// Takes the day's deposits and credit of the answer into the fund row, and
-// with them the usable money and the equity they change, and the risk
-// level as the back end reports it.
-void ApplyFundFields(FundRow& fund, const LineFields& line) {
+// Takes the day's deposits and credit of the answer into the fund row, as
+// the answer writes them, and with them the usable money and the equity they
+// change, and the risk level as the back end reports it.
+void ApplyFundFields(fund_balances::FundMoney& money, const LineFields& line) {
+  using fund_balances::Money;
+  FundRow& fund = money.Row();
   const std::string_view deposits = line.Field(kIOMoneyTodayField);
   const std::string_view credit = line.Field(kCreditMoneyField);
   const double depositsChange = FourDecimals(order_updates::NumberOf(deposits) - ReadNumber(fund.szIOMoneyToday));
   const double creditChange = FourDecimals(order_updates::NumberOf(credit) - ReadNumber(fund.szCreditMoney));
   if (depositsChange != 0.0 || creditChange != 0.0) {
-    SetMoney(fund.szUsableMoney, StoredAmount(fund.szUsableMoney) + depositsChange + creditChange);
-    SetMoney(fund.szDynamicRights, StoredAmount(fund.szDynamicRights) + depositsChange);
+    money.Add(Money::kUsable, depositsChange + creditChange);
+    money.Add(Money::kEquity, depositsChange);
     SetText(fund.szIOMoneyToday, deposits);
     SetText(fund.szCreditMoney, credit);
   }
@@ -109,7 +107,7 @@ void COperationEngineBase::ApplyFundAnswer(std::string_view customer, const CxDa
     return;
   }
   ChangeFund(
-      customer, [&](FundRow& fund) { ApplyFundFields(fund, line); }, deliverAtOnce);
+      customer, [&](fund_balances::FundMoney& fund) { ApplyFundFields(fund, line); }, deliverAtOnce);
 }
 
 void COperationEngineBase::ApplyOrderAnswer(std::string_view customer, const CxDataSetView& answer,

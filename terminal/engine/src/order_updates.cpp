@@ -105,16 +105,18 @@ std::optional<std::uint32_t> COperationEngineBase::AddOrder(const OrderRow& row,
               deliverAtOnce);
   const FrozenSums frozen = FrozenOf(row);
   ChangeFund(
-      Text(row.szTradeAccount), [&](FundRow& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); }, deliverAtOnce);
+      Text(row.szTradeAccount), [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); },
+      deliverAtOnce);
   return index;
 }
 
 void COperationEngineBase::ReleaseOrderFrozen(OrderRow& order, bool deliverAtOnce) {
   std::lock_guard guard(lock_);
   const FrozenSums frozen = FrozenOf(order);
-  if (frozen.IsZero() || !ChangeFund(
-                             Text(order.szTradeAccount),
-                             [&](FundRow& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, deliverAtOnce)) {
+  if (frozen.IsZero() ||
+      !ChangeFund(
+          Text(order.szTradeAccount),
+          [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, deliverAtOnce)) {
     return;
   }
   for (auto* amount : {&order.szFrozenCautionMoney, &order.szFrozenCharge, &order.szFrozenPremium}) {

@@ -85,7 +85,7 @@ MarginSums OnSide(std::string_view buySell, double margin) {
 // order's frozen amounts given back. The frozen premium was taken from the
 // available funds when the order was placed, so it goes back before the
 // premium itself is paid: the premium is charged once.
-void BookOpening(FundRow& fund, const OpeningFill& fill) {
+void BookOpening(fund_balances::FundMoney& fund, const OpeningFill& fill) {
   fund_balances::ShiftFrozen(fund, fill.released, -1);
   fund_balances::HoldMargin(fund, OnSide(fill.buySell, fill.margin), 1);
   fund_balances::TradePremium(fund, fill.buySell, fill.premium);
@@ -94,7 +94,7 @@ void BookOpening(FundRow& fund, const OpeningFill& fill) {
 
 // The premium, margin, fee and closing profit of a closing fill; the value
 // of the lots it leaves is booked by Revalue.
-void BookClosing(FundRow& fund, const ClosingFill& fill, const ClosedPosition& closed) {
+void BookClosing(fund_balances::FundMoney& fund, const ClosingFill& fill, const ClosedPosition& closed) {
   fund_balances::HoldMargin(fund, OnSide(position_rows::Opposite(fill.buySell), closed.releasedMargin), -1);
   fund_balances::TradePremium(fund, fill.buySell, closed.premium);
   fund_balances::ChargeFee(fund, fill.fee);
@@ -168,7 +168,7 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
 
   ChangeFund(
       fill.account,
-      [&](FundRow& row) {
+      [&](fund_balances::FundMoney& row) {
         BookOpening(row, fill);
         RevalueFund(row);
       },
@@ -206,7 +206,7 @@ void COperationEngineBase::BookClose(const ClosingFill& fill, const LegList& leg
   // go back even when its position is not found.
   ChangeFund(
       fill.account,
-      [&](FundRow& row) {
+      [&](fund_balances::FundMoney& row) {
         fund_balances::ShiftFrozen(row, fill.released, -1);
         if (closed) BookClosing(row, fill, *closed);
         fund_balances::HoldMargin(row, legsFreed, -1);
@@ -273,7 +273,7 @@ void COperationEngineBase::RecomputeSummaryMargin(const PositionKey& position) {
   const std::optional<MarginSums> freed = RebuildSummaryMargin(position);
   if (!freed) return;
   ChangeFund(
-      position.account, [&](FundRow& row) { fund_balances::HoldMargin(row, *freed, -1); }, kAtOnce);
+      position.account, [&](fund_balances::FundMoney& row) { fund_balances::HoldMargin(row, *freed, -1); }, kAtOnce);
 }
 
 std::optional<MarginSums> COperationEngineBase::RebuildSummaryMargin(const PositionKey& position) {

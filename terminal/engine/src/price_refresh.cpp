@@ -159,12 +159,13 @@ void COperationEngineBase::RefreshPrices() {
   for (std::uint32_t index = 0; index < TableAt(Table::kFunds).GetCount(); ++index) {
     ChangeFundAt(
         index,
-        [&](FundRow& fund) {
-          const OptionValueSums positions = SumOptionValues(Text(fund.szTradeAccount));
-          const fund_balances::DayFigures day{.closingProfit = ReadMoney(fund.szOffsetProfitAndLoss),
-                                              .fees = ReadMoney(fund.szCommissionCharge),
-                                              .totalFrozen = ReadMoney(fund.szTotalFreeze),
-                                              .totalMargin = ReadMoney(fund.szTotalCautionMoney)};
+        [&](fund_balances::FundMoney& fund) {
+          using fund_balances::Money;
+          const OptionValueSums positions = SumOptionValues(Text(fund.Row().szTradeAccount));
+          const fund_balances::DayFigures day{.closingProfit = fund[Money::kClosingProfit],
+                                              .fees = fund[Money::kFees],
+                                              .totalFrozen = fund[Money::kTotalFrozen],
+                                              .totalMargin = fund[Money::kTotalMargin]};
           fund_balances::WriteBalances(
               fund, fund_balances::ComputeBalances(fund, day, positions, FloatingProfitCounts()), positions);
         },

@@ -67,6 +67,31 @@ double ReadMoney(std::string_view text) {
   return RoundMoney(ReadNumber(text));
 }
 
+std::int64_t ReadMoneyCents(std::string_view text) {
+  // Fifteen digits in all are exact in a double, so these cents are those of
+  // ReadMoney's value too.
+  constexpr std::size_t kCentDigits = 2;
+  constexpr std::size_t kMostWholeDigits = 15 - kCentDigits;
+  if (text.empty()) return 0;
+  std::string_view digits = text;
+  const bool negative = digits.starts_with('-');
+  if (negative) digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  const auto allDigits = [](std::string_view part) {
+    return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (point == std::string_view::npos || whole.empty() || whole.size() > kMostWholeDigits ||
+      fraction.size() != kCentDigits || !allDigits(whole) || !allDigits(fraction)) {
+    return MoneyCents(ReadMoney(text));
+  }
+  std::int64_t cents = 0;
+  for (const char c : whole) cents = cents * 10 + (c - '0');
+  for (const char c : fraction) cents = cents * 10 + (c - '0');
+  return negative ? -cents : cents;
+}
+
 int ReadInt(std::string_view text) {
   text = NumberStart(text);
   int value = 0;

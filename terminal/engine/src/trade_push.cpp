@@ -219,7 +219,8 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
   if (booked) {
     if (!released.IsZero()) {
       ChangeFund(
-          Text(trade.szTradeAccount), [&](FundRow& fund) { fund_balances::ShiftFrozen(fund, released, -1); }, kAtOnce);
+          Text(trade.szTradeAccount),
+          [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, released, -1); }, kAtOnce);
     }
     return;
   }

@@ -57,6 +57,9 @@ class PositionBook;
 class RowIndex;
 class KeyedRows;
 class FundBook;
+namespace fund_balances {
+class FundMoney;
+}
 class FeeRateReadings;
 struct FeeRates;
 
@@ -750,9 +753,10 @@ class COperationEngineBase {
   void BuildRowIndexes();
 
   // --- The fund rows once loaded: each change finds the account's first
-  // fund row through the fund book, takes its risk degrees from its own
-  // figures, stores it and raises its one 'u' record. Each takes the lock.
-  using FundEdit = std::function<void(FundRow& fund)>;
+  // fund row through the fund book, changes its money in cents, takes its
+  // risk degrees from its own figures, stores it and raises its one 'u'
+  // record. Each takes the lock.
+  using FundEdit = std::function<void(fund_balances::FundMoney& fund)>;
   // False, with nothing changed, when the account has no fund row.
   bool ChangeFund(std::string_view account, const FundEdit& change, bool deliverAtOnce);
   void ChangeFundAt(std::uint32_t index, const FundEdit& change, bool deliverAtOnce);
@@ -760,7 +764,7 @@ class COperationEngineBase {
   std::optional<FundRow> FundOf(std::string_view account) const;
   // Books into `fund` the value of its account's positions as the summary
   // holds them now (fund_balances::Revalue).
-  void RevalueFund(FundRow& fund) const;
+  void RevalueFund(fund_balances::FundMoney& fund) const;
 
   // Guards every table, the change queue and the texts.
   mutable EngineLock lock_;
