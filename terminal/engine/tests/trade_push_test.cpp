@@ -11,6 +11,7 @@
 #include "engine/testing/answers.h"
 #include "engine/testing/calculation_engine.h"
 #include "engine/testing/fill_push.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -488,6 +489,36 @@ TEST_F(TradePush, AClosingFillTakesLotsByItsStrategyAndCloseTodayTakesTheNewest)
     EXPECT_EQ(Text(trade.szCommission), test.after.fees);
     EXPECT_EQ(Text(trade.szMargin), "");
   }
+}
+
+TEST_F(TradePush, AClosingFillAsksForTheLastPriceItLacksWhileOtherThreadsTakeTheTables) {
+  // 2 lots bought at 3000 and no price held: the lot the close leaves is
+  // valued at the price the back end is asked, and it answers only once
+  // the test lets it.
+  engine.Add(Table::kPositionDetails, Detail({.lots = "2", .price = "3000", .margin = "6000.00"}));
+  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("0")));
+  engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("1", "1", "1", "0", "0.00", "0.00"));
+  platform::Event asked(platform::ResetMode::kManual);
+  platform::Event answer(platform::ResetMode::kManual);
+  engine.lastPrices = [&](std::string_view) -> std::optional<std::string> {
+    asked.Set();
+    answer.Wait();
+    return "3100;";
+  };
+
+  std::thread fill([&] { Push(FillPush("101", "1", "1", 1, "3050").Order("c", 0, "2")); });
+  asked.Wait();
+  const bool othersGetTheTables = engine.LockFreeForOtherThreads();
+  answer.Set();
+  fill.join();
+
+  EXPECT_TRUE(othersGetTheTables);
+  const PositionSummaryRow left = engine.Rows<PositionSummaryRow>(Table::kPositionSummary).at(0);
+  EXPECT_EQ(Text(left.szPositionVolume), "1");
+  EXPECT_EQ(Text(left.szNewPrice), "3100.00");
+  EXPECT_EQ(Text(left.szProfitAndLoss_CC), "1000.00");
+  EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szOffsetProfitAndLoss), "500.00");
 }
 
 TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
