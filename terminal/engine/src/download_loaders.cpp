@@ -51,7 +51,7 @@ ContractRow ContractRowFromLine(const LineFields& line) {
   ContractRow row{};
   FillInOrder(line, 4, row.szExchangeCode, row.szExchangeName, row.szContractCode, row.szContractName,
               row.szVolumePerHand);
-  FillInOrder(line, 11, row.szAccountDay, row.szAnswerField12, row.szAnswerField13, row.szVarietyCode,
+  FillInOrder(line, 11, row.szAccountDay, row.szAnswerField12, row.szUnderlyingCode, row.szVarietyCode,
               row.szVarietyName, row.szMinPriceStep);
   FillInOrder(line, 22, row.szTradeClass, row.szOptionType, row.szStrikePrice);
   if (line.Field(22).empty()) SetText(row.szTradeClass, kFuturesTradeClass);
@@ -97,7 +97,7 @@ TradeRow TradeRowFromLine(std::string_view account, const LineFields& line) {
   FillInOrder(line, 4, row.szExchangeCode, row.szAnswerField5, row.szOrderNo, row.szContractCode, row.szAnswerField8,
               row.szNameBS, row.szAnswerField10, row.szNameEO, row.szAnswerField12, row.szNameSH, row.szAnswerField14,
               row.szDealHands, row.szDealPrice, row.szAnswerField17, row.szMapCode, row.szSysNo, row.szDealNo,
-              row.szAccountDay, row.szDealTime, row.szSeatCode, row.szAnswerField24);
+              row.szAccountDay, row.szDealTime, row.szSeatCode, row.szAnswerField24, row.szMargin);
   return row;
 }
 

@@ -75,18 +75,25 @@ void COperationEngineBase::ForgetMovedOptionParams() {
     std::lock_guard guard(lock_);
     held = optionParams_;
   }
-  if (held.empty()) return;
-  // Each underlying is asked once; item k of the answer prices underlying k.
+  // The underlying each option is priced on, when the exchanges list it:
+  // each asked once, item k of the answer pricing underlying k.
   std::vector<std::string> underlyings;
-  std::vector<std::size_t> underlyingOf;
+  std::vector<std::optional<std::size_t>> underlyingOf;
   for (const OptionParamsRow& params : held) {
+    std::optional<std::size_t> item;
     ContractRow option{};
-    FindContract(Text(params.szExchangeCode), Text(params.szContractCode), option);
-    const std::string item = std::string(Text(params.szExchangeCode)) + "," + UnderlyingContractOf(option) + kItemEnd;
-    const auto listed = std::ranges::find(underlyings, item);
-    underlyingOf.push_back(static_cast<std::size_t>(listed - underlyings.begin()));
-    if (listed == underlyings.end()) underlyings.push_back(item);
+    ContractRow underlying{};
+    const std::string_view exchangeCode = Text(params.szExchangeCode);
+    if (FindContract(exchangeCode, Text(params.szContractCode), option) &&
+        FindContract(exchangeCode, UnderlyingContractOf(option), underlying)) {
+      const std::string listed =
+          std::string(exchangeCode) + "," + std::string(Text(underlying.szContractCode)) + kItemEnd;
+      item = static_cast<std::size_t>(std::ranges::find(underlyings, listed) - underlyings.begin());
+      if (*item == underlyings.size()) underlyings.push_back(listed);
+    }
+    underlyingOf.push_back(item);
   }
+  if (underlyings.empty()) return;
   std::string list;
   for (const std::string& item : underlyings) list.append(item);
   std::string answer;
@@ -94,7 +101,8 @@ void COperationEngineBase::ForgetMovedOptionParams() {
 
   std::vector<OptionParamsRow> moved;
   for (std::size_t index = 0; index < held.size(); ++index) {
-    const int item = static_cast<int>(underlyingOf[index]) + 1;
+    if (!underlyingOf[index]) continue;
+    const int item = static_cast<int>(*underlyingOf[index]) + 1;
     const double last =
         Round(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)), kLastPriceRounding);
     if (!IsNoPrice(last) && last != Round(ReadNumber(held[index].szUnderlyingPrice), kLastPriceRounding)) {

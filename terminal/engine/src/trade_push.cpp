@@ -89,10 +89,14 @@ struct FillAmounts {
   double premium = 0.0;
 };
 
-// 0 where no rate is known.
+// 0 where no rate is known. A sold option's margin takes its underlying's
+// price of now, asked of the back end, which margined the fill at the price
+// of the fill.
 FillAmounts FillCosts(COperationEngineBase& engine, const TradeRow& trade, const ContractRow& contract) {
+  LotCostQuery lot = LotOfTrade(trade);
+  lot.underlying = UnderlyingPrice::kAskedNow;
   LotCosts perLot;
-  engine.CalcLotCosts(LotOfTrade(trade), contract, perLot);
+  engine.CalcLotCosts(lot, contract, perLot);
   const int lots = ReadInt(trade.szDealHands);
   return {RoundMoney(perLot.margin * lots), RoundMoney(perLot.fee * lots), RoundMoney(perLot.premium * lots)};
 }

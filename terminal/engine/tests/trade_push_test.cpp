@@ -544,6 +544,26 @@ TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
   EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szRoyaltyIn), "500.00");
 }
 
+TEST_F(TradePush, ASoldOptionIsMarginedAtItsUnderlyingsPriceAskedOfTheBackEndAtTheFill) {
+  // One call of strike 3000 sold at 50, premium 500.00: with m2609 at 3100,
+  // as the back end answers now, the margin is max(0.1 * 31000 + 500,
+  // 500 + 0.5 * 3100) = 3600.00; at the 3000 the engine last priced it, it
+  // would be 3500.00.
+  engine.Add(Table::kContracts, Option("m2609C3000", "10"));
+  engine.Add(Table::kContracts, Contract({.code = "m2609", .multiplier = "10"}));
+  engine.backEndFeeRates.push_back(FeeRates("m2609C3000"));
+  engine.Add(Table::kPriceContracts, PriceRow("m2609", "3000"));
+  engine.backEndLastPrices["F1,m2609;"] = "3100;";
+  engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("1", "0", "1", "0", "0.00", "0.00", "m2609C3000"));
+
+  Push(FillPush("101", "1", "0", 1, "50", "m2609C3000").Order("c", 0, "2"));
+
+  EXPECT_EQ(Text(engine.Rows<TradeRow>(Table::kTrades).at(0).szMargin), "3600.00");
+  EXPECT_EQ(FundNow().sellMargin, "3600.00");
+  EXPECT_EQ(engine.backEndQueriesUnderLock, 0);
+}
+
 // A two-leg kind of the table: leg 1 buys cu2609 and holds its whole
 // margin, leg 2 sells cu2612 and holds half of it; one lot of each a
 // combination.
@@ -802,6 +822,7 @@ TEST(OptionFills, EquityAndAvailableFundsAreRightAtEveryFillAndRefresh) {
       engine.Add(Table::kContracts, Option(contract, "10"));
       engine.backEndFeeRates.push_back(LotFees(contract));
     }
+    engine.Add(Table::kContracts, Contract({.code = "m2609", .multiplier = "10"}));
     engine.backEndLastPrices["F1,m2609;"] = "3000;";
     engine.Add(Table::kFunds, Fund({.previousBalance = "200000.00",
                                     .usable = "200000.00",

@@ -186,9 +186,16 @@ class COperationEngineBase {
   // as FindFeeRate does.
   bool FindOptionParams(std::string_view exchangeCode, std::string_view contractCode, std::string_view customer,
                         OptionParamsRow& row);
+  // The same asked of the back end now, the cached ones replaced.
+  bool AskOptionParams(std::string_view exchangeCode, std::string_view contractCode, std::string_view customer,
+                       OptionParamsRow& row);
   // The contract's price from the contracts to price, else asked from the
   // back end; rounded by the last-price rule, 0 when neither has one.
   double GetLastPrice(std::string_view exchangeCode, std::string_view contractCode);
+  // Each half of it: the price the contracts to price hold, and the price
+  // asked of the back end.
+  double HeldLastPrice(std::string_view exchangeCode, std::string_view contractCode) const;
+  double AskLastPrice(std::string_view exchangeCode, std::string_view contractCode);
   // The abbreviation ("sfe", "dce", "czce", "cffex") and the name of the
   // first exchange-seat row of an exchange code; false when there is none.
   bool FindExchangeAbbreviation(std::string_view exchangeCode, std::string& abbreviation) const;
@@ -379,6 +386,10 @@ class COperationEngineBase {
   // The margin of one lot of an option sold to open.
   std::optional<double> SoldOptionMargin(const LotCostQuery& query, const ContractRow& option, const FeeRates& rates,
                                          double premium);
+  // The price of an option's underlying futures contract as the query takes
+  // it, else the quote's; 0 when none is known. A contract the exchanges do
+  // not list is never asked of the back end.
+  double UnderlyingPriceOf(const LotCostQuery& query, const ContractRow& option);
   // The option parameters asked so far. The engine lock guards them.
   std::vector<OptionParamsRow> optionParams_;
   // Forgets the parameters of every option whose underlying's last price is
