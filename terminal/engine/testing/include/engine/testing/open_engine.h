@@ -150,6 +150,7 @@ class OpenEngine : public engine::COperationEngine {
   // The calculations: costs, positions, prices and sums.
   using COperationEngine::AddTradePosition;
   using COperationEngine::ApplyTradeToPositions;
+  using COperationEngine::BookClose;
   using COperationEngine::BuildCombinationTable;
   using COperationEngine::BuildPositionSummary;
   using COperationEngine::CalcTradeFee;
