@@ -472,8 +472,17 @@ TEST_F(TradePush, AClosingFillTakesLotsByItsStrategyAndCloseTodayTakesTheNewest)
     fresh.Add(Table::kFunds, fund);
     fresh.Add(Table::kOrders, KeyedOrder("1", test.openClose, "2", "0", "10.00", test.frozenFee));
 
+    fresh.notified.clear();
     fresh.OnTradePush(FillPush("101", "1", test.openClose, 1, "3100").Order("p", 1, "3").Line());
 
+    // The order, its position and the funds are each told once: the margin
+    // the order freed is booked with the close, so no view sees the one
+    // without the other.
+    std::vector<std::string> told;
+    for (const auto& notified : fresh.notified) {
+      told.push_back(std::to_string(notified.record.TableId()) + notified.record.Operation());
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"2u", "5u", "1u", "4i"}));
     std::vector<std::string> detailLots;
     for (const PositionDetailRow& detail : fresh.Rows<PositionDetailRow>(Table::kPositionDetails)) {
       detailLots.emplace_back(Text(detail.szPositionVolume));
