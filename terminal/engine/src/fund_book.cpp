@@ -17,16 +17,26 @@ std::string_view AccountOf(std::span<const std::uint8_t> row) {
   return FieldIn(row, &PositionSummaryRow::szTradeAccount);
 }
 
+// Whether two rows count in the same account's values and for the same
+// contract.
+bool SameHolder(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return AccountOf(a) == AccountOf(b) &&
+         FieldIn(a, &PositionSummaryRow::szExchangeCode) == FieldIn(b, &PositionSummaryRow::szExchangeCode) &&
+         FieldIn(a, &PositionSummaryRow::szContractCode) == FieldIn(b, &PositionSummaryRow::szContractCode);
+}
+
 // A money field of a summary row in cents: "-" and an empty field count 0.
 template <std::size_t Width>
 std::int64_t FieldCents(std::span<const std::uint8_t> row, const char (PositionSummaryRow::*member)[Width]) {
   return row_field_detail::ReadMoneyCents(FieldIn(row, member));
 }
 
-OptionValueSums AmountsOf(std::int64_t floatingProfit, std::int64_t marketValue, std::int64_t inTheMoney) {
-  return {.floatingProfit = CentsAmount(floatingProfit),
-          .marketValue = CentsAmount(marketValue),
-          .inTheMoney = CentsAmount(inTheMoney)};
+// The entry of `key`, made with a value of 0 when there is none.
+template <typename Map>
+typename Map::mapped_type& EntryOf(Map& map, std::string_view key) {
+  auto found = map.find(key);
+  if (found == map.end()) found = map.emplace(key, typename Map::mapped_type{}).first;
+  return found->second;
 }
 
 }  // namespace
@@ -46,10 +56,18 @@ std::optional<std::uint32_t> FundBook::FindFund(const EngineTable& funds, std::s
 
 OptionValueSums FundBook::ValuesOf(const EngineTable& summary, std::string_view account) {
   Follow(summary);
-  const auto found = values_.find(account);
-  if (found == values_.end()) return {};
+  const auto found = totals_.values.find(account);
+  if (found == totals_.values.end()) return {};
   const Cents& sums = found->second;
-  return AmountsOf(sums.floatingProfit, sums.marketValue, sums.inTheMoney);
+  return {.floatingProfit = CentsAmount(sums.floatingProfit),
+          .marketValue = CentsAmount(sums.marketValue),
+          .inTheMoney = CentsAmount(sums.inTheMoney)};
+}
+
+bool FundBook::Holds(const EngineTable& summary, std::string_view exchangeCode, std::string_view contractCode) {
+  Follow(summary);
+  const auto found = totals_.contractRows.find(ContractKeyOf(exchangeCode, contractCode));
+  return found != totals_.contractRows.end() && found->second > 0;
 }
 
 void FundBook::Rewrite(EngineTable& summary, std::uint32_t index, const PositionSummaryRow& row) {
@@ -57,14 +75,15 @@ void FundBook::Rewrite(EngineTable& summary, std::uint32_t index, const Position
   const std::span<const std::uint8_t> held = summary.GetValue(index);
   if (held.size() < sizeof(PositionSummaryRow)) return;
   const std::span<const std::uint8_t> written = RowBytes(row);
-  if (AccountOf(held) == AccountOf(written)) {
-    // The row's own change, with one lookup of its account.
+  if (SameHolder(held, written)) {
+    // The row's own change: one lookup of its account, and its contract
+    // still held.
     Cents change = CentsOf(written);
     change.Add(CentsOf(held), -1);
-    AccountSum(values_, AccountOf(written)).Add(change, 1);
+    EntryOf(totals_.values, AccountOf(written)).Add(change, 1);
   } else {
-    Count(values_, held, -1);
-    Count(values_, written, 1);
+    Count(totals_, held, -1);
+    Count(totals_, written, 1);
   }
   std::memcpy(summary.GetDataPtr(index), &row, sizeof row);
 }
@@ -80,29 +99,29 @@ void FundBook::Remove(EngineTable& summary, std::uint32_t index) {
   Follow(summary);
   const std::span<const std::uint8_t> held = summary.GetValue(index);
   if (held.data() == nullptr) return;
-  Count(values_, held, -1);
+  Count(totals_, held, -1);
   summary.RemoveEntry(index);
   seen_.ReadAll(summary);
 }
 
 bool FundBook::Resum(const EngineTable& summary) {
   Follow(summary);
-  AccountCents fresh = SumAfresh(summary);
-  const auto within = [](const AccountCents& some, const AccountCents& other) {
+  Totals fresh = SumAfresh(summary);
+  const auto within = [](const ByKey<Cents>& some, const ByKey<Cents>& other) {
     return std::ranges::all_of(some, [&](const auto& account) {
       const auto found = other.find(account.first);
       return (found == other.end() ? Cents{} : found->second) == account.second;
     });
   };
-  const bool same = within(values_, fresh) && within(fresh, values_);
-  values_ = std::move(fresh);
+  const bool same = within(totals_.values, fresh.values) && within(fresh.values, totals_.values);
+  totals_ = std::move(fresh);
   return same;
 }
 
 void FundBook::Forget() {
   fundRows_.Forget();
   seen_.Forget();
-  values_.clear();
+  totals_ = {};
 }
 
 FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {
@@ -111,30 +130,38 @@ FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {
           .inTheMoney = FieldCents(row, &PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
-FundBook::Cents& FundBook::AccountSum(AccountCents& sums, std::string_view account) {
-  auto found = sums.find(account);
-  if (found == sums.end()) found = sums.emplace(account, Cents{}).first;
-  return found->second;
+const std::string& FundBook::ContractKeyOf(std::string_view exchangeCode, std::string_view contractCode) {
+  // A zero byte, which no field text holds, keeps the two texts apart.
+  contractKey_.assign(exchangeCode).push_back('\0');
+  contractKey_.append(contractCode);
+  return contractKey_;
 }
 
-void FundBook::Count(AccountCents& sums, std::span<const std::uint8_t> row, int sign) {
+const std::string& FundBook::ContractKeyOf(std::span<const std::uint8_t> row) {
+  return ContractKeyOf(FieldIn(row, &PositionSummaryRow::szExchangeCode),
+                       FieldIn(row, &PositionSummaryRow::szContractCode));
+}
+
+void FundBook::Count(Totals& totals, std::span<const std::uint8_t> row, int sign) {
   if (row.size() < sizeof(PositionSummaryRow)) return;
-  AccountSum(sums, AccountOf(row)).Add(CentsOf(row), sign);
+  EntryOf(totals.values, AccountOf(row)).Add(CentsOf(row), sign);
+  EntryOf(totals.contractRows, ContractKeyOf(row)) += sign;
 }
 
-FundBook::AccountCents FundBook::SumAfresh(const EngineTable& summary) {
-  AccountCents sums;
-  summary.ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) { Count(sums, row, 1); });
-  return sums;
+FundBook::Totals FundBook::SumAfresh(const EngineTable& summary) {
+  Totals totals;
+  summary.ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) { Count(totals, row, 1); });
+  return totals;
 }
 
 void FundBook::Follow(const EngineTable& summary) {
   if (!seen_.InPlace(summary)) {
-    values_.clear();
+    totals_ = {};
     seen_.Forget();
   }
-  for (std::uint32_t index = seen_.Count(); index < summary.GetCount(); ++index)
-    Count(values_, summary.GetValue(index), 1);
+  for (std::uint32_t index = seen_.Count(); index < summary.GetCount(); ++index) {
+    Count(totals_, summary.GetValue(index), 1);
+  }
   seen_.ReadAll(summary);
 }
 

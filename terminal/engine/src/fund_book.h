@@ -1,8 +1,9 @@
 // What the engine keeps beside its fund and position-summary tables so that
 // a fill changes an account's funds without a walk over its positions: where
-// each account's fund row is, and the value of each account's positions that
-// its funds take (the floating profit, the option market value and the
-// option floating margin, summed over its summary rows) in whole cents.
+// each account's fund row is; the value of each account's positions that its
+// funds take (the floating profit, the option market value and the option
+// floating margin, summed over its summary rows) in whole cents; and how many
+// summary rows hold each contract, which keeps its price followed.
 //
 // The summary table stays the truth. The sums take in the rows appended
 // since they last looked, and sum the table afresh when rows were removed or
@@ -37,6 +38,8 @@ class FundBook {
 
   // The value of the account's positions as the summary holds them now.
   OptionValueSums ValuesOf(const EngineTable& summary, std::string_view account);
+  // Whether a summary row holds the exchange's contract.
+  bool Holds(const EngineTable& summary, std::string_view exchangeCode, std::string_view contractCode);
 
   // The engine's writes of the summary: `row` over row `index`, `row`
   // appended (false when the table cannot grow), row `index` removed.
@@ -66,20 +69,29 @@ class FundBook {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
-  using AccountCents = std::unordered_map<std::string, Cents, KeyHash, std::equal_to<>>;
+  template <typename Value>
+  using ByKey = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+  // What the summary's rows add up to: the values by account, the rows by
+  // exchange and contract.
+  struct Totals {
+    ByKey<Cents> values;
+    ByKey<std::int64_t> contractRows;
+  };
 
   static Cents CentsOf(std::span<const std::uint8_t> row);
-  // The account's sum, 0 until something is added.
-  static Cents& AccountSum(AccountCents& sums, std::string_view account);
-  // Adds (sign 1) or takes out (-1) the contribution of one row.
-  static void Count(AccountCents& sums, std::span<const std::uint8_t> row, int sign);
-  static AccountCents SumAfresh(const EngineTable& summary);
-  // Brings the sums up to the summary.
+  // The exchange and contract of a row, in `contractKey_`.
+  const std::string& ContractKeyOf(std::string_view exchangeCode, std::string_view contractCode);
+  const std::string& ContractKeyOf(std::span<const std::uint8_t> row);
+  // Adds (sign 1) or takes out (-1) what one row adds to the totals.
+  void Count(Totals& totals, std::span<const std::uint8_t> row, int sign);
+  Totals SumAfresh(const EngineTable& summary);
+  // Brings the totals up to the summary.
   void Follow(const EngineTable& summary);
 
   KeyedRows fundRows_;
   SeenRows seen_;
-  AccountCents values_;
+  Totals totals_;
+  std::string contractKey_;
 };
 
 }  // namespace engine

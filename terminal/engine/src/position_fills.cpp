@@ -174,14 +174,13 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
       },
       kAtOnce);
 
-  EngineTable& prices = TableAt(Table::kPriceContracts);
-  if (!typed_rows::FindContractRow<PriceContractRow>(prices, fill.exchangeCode, fill.contractCode)) {
+  if (!FindPriceRow(fill.exchangeCode, fill.contractCode)) {
     PriceContractRow row{};
     SetText(row.szExchangeCode, fill.exchangeCode);
     SetText(row.szContractCode, fill.contractCode);
     // A price asked of the back end serves the next lookup too.
     if (!IsNoPrice(fill.lastPrice)) SetPrice(row.szNewPrice, fill.lastPrice, decimals);
-    typed_rows::AppendRow(prices, row);
+    typed_rows::AppendRow(TableAt(Table::kPriceContracts), row);
   }
 }
 
@@ -258,12 +257,8 @@ std::optional<ClosedPosition> COperationEngineBase::ShrinkSummary(const ClosingF
               kAtOnce);
   fundBook_->Remove(summary, *index);
   // The contract's last price is followed while any position holds it.
-  if (!typed_rows::FindContractRow<PositionSummaryRow>(summary, fill.exchangeCode, fill.contractCode)) {
-    EngineTable& prices = TableAt(Table::kPriceContracts);
-    while (const std::optional<std::uint32_t> priced =
-               typed_rows::FindContractRow<PriceContractRow>(prices, fill.exchangeCode, fill.contractCode)) {
-      prices.RemoveEntry(*priced);
-    }
+  if (!fundBook_->Holds(summary, fill.exchangeCode, fill.contractCode)) {
+    RemovePriceRow(fill.exchangeCode, fill.contractCode);
   }
   return closed;
 }

@@ -48,21 +48,6 @@ std::string PriceOf(const std::string& answer, int item, int decimals) {
   return PriceText(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)), decimals);
 }
 
-// Writes the batch's prices into the table's rows of the same contracts.
-void StorePrices(EngineTable& table, std::span<const PriceContractRow> batch) {
-  for (std::uint32_t index = 0; index < table.GetCount(); ++index) {
-    std::optional<PriceContractRow> row = typed_rows::RowAt<PriceContractRow>(table, index);
-    if (!row) continue;
-    const auto priced = std::ranges::find_if(batch, [&](const PriceContractRow& price) {
-      return Text(price.szExchangeCode) == Text(row->szExchangeCode) &&
-             Text(price.szContractCode) == Text(row->szContractCode);
-    });
-    if (priced == batch.end()) continue;
-    SetText(row->szNewPrice, Text(priced->szNewPrice));
-    typed_rows::StoreRow(table, index, *row);
-  }
-}
-
 bool SameContract(const OptionParamsRow& a, const OptionParamsRow& b) {
   return Text(a.szExchangeCode) == Text(b.szExchangeCode) && Text(a.szContractCode) == Text(b.szContractCode);
 }
@@ -139,8 +124,17 @@ void COperationEngineBase::RefreshPrices() {
         SetText(batch[item].szNewPrice, PriceOf(answer, static_cast<int>(item) + 1, PriceDecimalsOf(contract)));
       }
       {
+        // Into the rows of the same contracts that the table holds now.
         std::lock_guard guard(lock_);
-        StorePrices(TableAt(Table::kPriceContracts), batch);
+        EngineTable& prices = TableAt(Table::kPriceContracts);
+        for (const PriceContractRow& priced : batch) {
+          const std::optional<std::uint32_t> index =
+              FindPriceRow(Text(priced.szExchangeCode), Text(priced.szContractCode));
+          if (!index) continue;
+          PriceContractRow row = *typed_rows::RowAt<PriceContractRow>(prices, *index);
+          SetText(row.szNewPrice, Text(priced.szNewPrice));
+          typed_rows::StoreRow(prices, *index, row);
+        }
       }
       for (const PriceContractRow& row : batch) UpdateContractProfit(row, TableAt(Table::kPositionSummary));
     }

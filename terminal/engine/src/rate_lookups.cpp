@@ -119,12 +119,10 @@ double COperationEngineBase::GetLastPrice(std::string_view exchangeCode, std::st
 
 double COperationEngineBase::HeldLastPrice(std::string_view exchangeCode, std::string_view contractCode) const {
   std::lock_guard guard(lock_);
-  const EngineTable& prices = TableAt(Table::kPriceContracts);
-  const std::optional<std::uint32_t> listed =
-      typed_rows::FindContractRow<PriceContractRow>(prices, exchangeCode, contractCode);
-  return listed
-             ? Round(ReadNumber(typed_rows::RowAt<PriceContractRow>(prices, *listed)->szNewPrice), kLastPriceRounding)
-             : 0.0;
+  const std::optional<std::uint32_t> listed = FindPriceRow(exchangeCode, contractCode);
+  if (!listed) return 0.0;
+  return Round(ReadNumber(typed_rows::RowAt<PriceContractRow>(TableAt(Table::kPriceContracts), *listed)->szNewPrice),
+               kLastPriceRounding);
 }
 
 double COperationEngineBase::AskLastPrice(std::string_view exchangeCode, std::string_view contractCode) {

@@ -387,6 +387,29 @@ TEST_F(PositionFills, AContractStaysPricedWhileTheOtherSideHoldsIt) {
   EXPECT_EQ(Text(prices[0].szContractCode), "cu2609");
 }
 
+TEST_F(PositionFills, AContractClosedOutAndOpenedAgainIsPricedAgainAtItsNewPrice) {
+  engine.Add(Table::kFunds, Fund({.usable = "50000.00", .equity = "50000.00"}));
+  engine.Add(Table::kPriceContracts, PriceRow("cu2612", "3100"));
+  OpeningFill first = Opening("0", 1, "3000");
+  first.lastPrice = 3000;
+  engine.AddTradePosition(first);
+  engine.Close(engine_testing::Closing("1", 1));
+  ClosingFill close = Closing("1", "3010");
+  engine.UpdatePositionSummary(close);
+  EXPECT_EQ(engine.GetLastPrice(kExchange, "cu2612"), 3100);
+
+  OpeningFill again = Opening("0", 1, "3020");
+  again.lastPrice = 3020;
+  engine.AddTradePosition(again);
+
+  const std::vector<engine::PriceContractRow> prices = engine.Rows<engine::PriceContractRow>(Table::kPriceContracts);
+  ASSERT_EQ(prices.size(), 2u);
+  EXPECT_EQ(Text(prices[1].szContractCode), "cu2609");
+  EXPECT_EQ(Text(prices[1].szNewPrice), "3020.00");
+  EXPECT_EQ(engine.GetLastPrice(kExchange, "cu2609"), 3020);
+  EXPECT_TRUE(engine.lastPriceQueries.empty());
+}
+
 TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   // One sold call (margin 2000.00) bought back at 60: a premium of 600.00,
   // frozen by the order with a fee of 2.05.

@@ -56,6 +56,7 @@ class OrderIndex;
 class PositionBook;
 class RowIndex;
 class KeyedRows;
+class KeyedIds;
 class FundBook;
 namespace fund_balances {
 class FundMoney;
@@ -744,6 +745,11 @@ class COperationEngineBase {
 
   // The order table's row of an order, found through the order index.
   std::optional<std::uint32_t> FindOrderRow(const OrderSelectors& order, std::string_view account);
+  // The row of the contracts to price of an exchange's contract, found
+  // through their index; and its removal, told to the index (under the
+  // lock).
+  std::optional<std::uint32_t> FindPriceRow(std::string_view exchangeCode, std::string_view contractCode) const;
+  void RemovePriceRow(std::string_view exchangeCode, std::string_view contractCode);
   // The position book brought up to the current position details (under
   // the lock): whoever then changes or removes a detail tells it.
   PositionBook& FollowedPositions();
@@ -811,6 +817,10 @@ class COperationEngineBase {
   // The summary rows by position key: each fill updates its own (under the
   // lock).
   std::unique_ptr<KeyedRows> summaryRows_;
+  // The contracts to price by exchange and contract: each fill looks its
+  // own up (under the lock).
+  mutable std::unique_ptr<KeyedIds> priceRows_;
+  mutable std::string priceKey_;  // the key being looked up
   // The fund rows by account, and the value of each account's positions
   // kept as the summary's rows are written (under the lock).
   mutable std::unique_ptr<FundBook> fundBook_;
