@@ -6,6 +6,7 @@
 #include "engine/money.h"
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
+#include "position_rows.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -131,9 +132,8 @@ FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {
 }
 
 const std::string& FundBook::ContractKeyOf(std::string_view exchangeCode, std::string_view contractCode) {
-  // A zero byte, which no field text holds, keeps the two texts apart.
-  contractKey_.assign(exchangeCode).push_back('\0');
-  contractKey_.append(contractCode);
+  contractKey_.clear();
+  position_rows::AppendContractKey(contractKey_, exchangeCode, contractCode);
   return contractKey_;
 }
 

@@ -15,6 +15,7 @@
 #include "order_updates.h"
 #include "platform/gbk.h"
 #include "position_book.h"
+#include "position_rows.h"
 #include "row_index.h"
 #include "typed_rows.h"
 
@@ -44,8 +45,8 @@ bool FillNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
 // by a zero byte; read in place.
 bool PriceKeyOf(std::span<const std::uint8_t> entry, std::string& key) {
   if (entry.size() < sizeof(PriceContractRow)) return false;
-  key.append(typed_rows::FieldIn(entry, &PriceContractRow::szExchangeCode)).push_back('\0');
-  key.append(typed_rows::FieldIn(entry, &PriceContractRow::szContractCode)).push_back('\0');
+  position_rows::AppendContractKey(key, typed_rows::FieldIn(entry, &PriceContractRow::szExchangeCode),
+                                   typed_rows::FieldIn(entry, &PriceContractRow::szContractCode));
   return true;
 }
 
@@ -89,8 +90,7 @@ std::optional<std::uint32_t> COperationEngineBase::FindOrderRow(const OrderSelec
 std::optional<std::uint32_t> COperationEngineBase::FindPriceRow(std::string_view exchangeCode,
                                                                 std::string_view contractCode) const {
   priceKey_.clear();
-  priceKey_.append(exchangeCode).push_back('\0');
-  priceKey_.append(contractCode).push_back('\0');
+  position_rows::AppendContractKey(priceKey_, exchangeCode, contractCode);
   return priceRows_->Find(TableAt(Table::kPriceContracts), priceKey_);
 }
 

@@ -8,12 +8,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "fund_book.h"
+#include "position_rows.h"
+#include "summary_profit.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -109,7 +112,9 @@ void COperationEngineBase::RefreshPrices() {
   }
   if (contracts.empty()) return;
 
-  // The back end and the quote fallback are asked without the lock.
+  // The back end and the quote fallback are asked without the lock; the
+  // contracts answered are valued at their prices, each summary row once.
+  std::unordered_map<std::string, RefreshPrice> answered;
   for (std::size_t first = 0; first < contracts.size();) {
     const std::size_t end = BatchEnd(contracts, first);
     std::string list;
@@ -136,10 +141,22 @@ void COperationEngineBase::RefreshPrices() {
           typed_rows::StoreRow(prices, *index, row);
         }
       }
-      for (const PriceContractRow& row : batch) UpdateContractProfit(row, TableAt(Table::kPositionSummary));
+      for (const PriceContractRow& row : batch) {
+        if (std::optional<RefreshPrice> at = RefreshPriceOf(row, TableAt(Table::kPositionSummary))) {
+          answered.insert_or_assign(position_rows::ContractKey(Text(row.szExchangeCode), Text(row.szContractCode)),
+                                    std::move(*at));
+        }
+      }
     }
     first = end;
   }
+  std::string key;
+  ValueSummaryRows(TableAt(Table::kPositionSummary), [&](const PositionSummaryRow& row) -> const RefreshPrice* {
+    key.clear();
+    position_rows::AppendContractKey(key, Text(row.szExchangeCode), Text(row.szContractCode));
+    const auto found = answered.find(key);
+    return found == answered.end() ? nullptr : &found->second;
+  });
 
   std::lock_guard guard(lock_);
   // The prices were asked without the lock: a reset or a download may have

@@ -57,6 +57,7 @@ class PositionBook;
 class RowIndex;
 class KeyedRows;
 class KeyedIds;
+struct RefreshPrice;
 class FundBook;
 namespace fund_balances {
 class FundMoney;
@@ -369,6 +370,15 @@ class COperationEngineBase {
   // price row's contract. Without a listed price (empty or 0) the quote
   // fallback gives the price, asked once per call.
   void UpdateContractProfit(const PriceContractRow& price, EngineTable& summary);
+  // The price at which a refresh values the rows of the price row's
+  // contract in `summary`: the quote is asked, without the lock, when
+  // nothing is listed; nothing when nothing is listed and no row holds the
+  // contract.
+  std::optional<RefreshPrice> RefreshPriceOf(const PriceContractRow& price, const EngineTable& summary);
+  // Values each row of `summary` at the price `priceOf` gives it, leaving the
+  // rows it gives none (null); one walk, under the lock.
+  void ValueSummaryRows(EngineTable& summary,
+                        const std::function<const RefreshPrice*(const PositionSummaryRow& row)>& priceOf);
   // Sums over the account's rows of the order, special-order and position
   // summary tables. The frozen sums count every leg of a special order of a
   // known kind; each call starts from 0.
