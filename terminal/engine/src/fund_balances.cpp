@@ -47,11 +47,13 @@ void SetRiskDegree(char (&field)[16], double risk) {
 }  // namespace
 
 std::int64_t FundMoney::Cents(std::size_t slot) const {
-  if (!read_.test(slot)) {
+  if (!known_.test(slot)) {
     const FieldPlace place = kPlaces[slot];
-    cents_[slot] = row_field_detail::ReadMoneyCents(
+    held_[slot] = row_field_detail::ReadMoneyCents(
         row_field_detail::Text(reinterpret_cast<const char*>(&fund_) + place.offset, place.width));
+    cents_[slot] = held_[slot];
     read_.set(slot);
+    known_.set(slot);
   }
   return cents_[slot];
 }
@@ -59,24 +61,23 @@ std::int64_t FundMoney::Cents(std::size_t slot) const {
 void FundMoney::Add(Money field, double amount) {
   const std::size_t slot = Slot(field);
   cents_[slot] = Cents(slot) + MoneyCents(amount);
-  changed_.set(slot);
 }
 
 void FundMoney::Set(Money field, double amount) {
   const std::size_t slot = Slot(field);
   cents_[slot] = MoneyCents(amount);
-  read_.set(slot);
-  changed_.set(slot);
+  known_.set(slot);
 }
 
 void FundMoney::Write() {
   char* const row = reinterpret_cast<char*>(&fund_);
   for (std::size_t slot = 0; slot < kMoneyFieldCount; ++slot) {
-    if (!changed_.test(slot)) continue;
+    if (!known_.test(slot) || (read_.test(slot) && cents_[slot] == held_[slot])) continue;
     const FieldPlace place = kPlaces[slot];
     row_field_detail::SetAsciiText(row + place.offset, place.width, CentsChars(cents_[slot]).View());
+    held_[slot] = cents_[slot];
+    read_.set(slot);
   }
-  changed_.reset();
 }
 
 void ShiftFrozen(FundMoney& fund, const FrozenSums& frozen, int sign) {

@@ -44,7 +44,7 @@ inline constexpr std::size_t kMoneyFieldCount = 20;
 
 // The money of one fund row in whole cents: each money field an event uses
 // read from the row once, changed by the event's amounts, and written back
-// once if the event changed it, so that an event of many steps reads and
+// once if its amount changed, so that an event of many steps reads and
 // writes each text of the row at most once. An amount is money-rounded as it
 // comes in, as SetMoney rounds it.
 class FundMoney {
@@ -57,7 +57,8 @@ class FundMoney {
   // The row, for the texts that are no money; its money fields are written
   // by Write.
   FundRow& Row() { return fund_; }
-  // Writes every money field changed since the row was read, as "%.2f".
+  // Writes every money field whose amount changed, as "%.2f"; a field set
+  // without being read first is written whatever it held.
   void Write();
 
  private:
@@ -67,8 +68,10 @@ class FundMoney {
 
   FundRow& fund_;
   mutable std::array<std::int64_t, kMoneyFieldCount> cents_{};
-  mutable std::bitset<kMoneyFieldCount> read_;
-  std::bitset<kMoneyFieldCount> changed_;
+  // What the row held, for the fields read from it.
+  mutable std::array<std::int64_t, kMoneyFieldCount> held_{};
+  mutable std::bitset<kMoneyFieldCount> read_;   // from the row: held_ is known
+  mutable std::bitset<kMoneyFieldCount> known_;  // cents_ is known, read or set
 };
 
 // Moves frozen amounts into (`sign` 1: an order freezes them) or out of

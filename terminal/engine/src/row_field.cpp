@@ -70,25 +70,26 @@ double ReadMoney(std::string_view text) {
 std::int64_t ReadMoneyCents(std::string_view text) {
   // Fifteen digits in all are exact in a double, so these cents are those of
   // ReadMoney's value too.
+  constexpr std::size_t kMostDigits = 15;
   constexpr std::size_t kCentDigits = 2;
-  constexpr std::size_t kMostWholeDigits = 15 - kCentDigits;
-  if (text.empty()) return 0;
-  std::string_view digits = text;
-  const bool negative = digits.starts_with('-');
-  if (negative) digits.remove_prefix(1);
-  const std::size_t point = digits.find('.');
-  const std::string_view whole = digits.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-  const auto allDigits = [](std::string_view part) {
-    return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (point == std::string_view::npos || whole.empty() || whole.size() > kMostWholeDigits ||
-      fraction.size() != kCentDigits || !allDigits(whole) || !allDigits(fraction)) {
-    return MoneyCents(ReadMoney(text));
-  }
+  // No value ("-" in a summary row's unpriced fields) is none.
+  if (text.empty() || text == "-") return 0;
+  const bool negative = text.front() == '-';
+  std::size_t at = negative ? 1 : 0;
   std::int64_t cents = 0;
-  for (const char c : whole) cents = cents * 10 + (c - '0');
-  for (const char c : fraction) cents = cents * 10 + (c - '0');
+  std::size_t digits = 0;
+  std::size_t point = text.size();
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && point == text.size() && digits > 0) {
+      point = at;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > kMostDigits) return MoneyCents(ReadMoney(text));
+    cents = cents * 10 + (c - '0');
+  }
+  // The stored form only: "[-]digits.dd".
+  if (text.size() - point != kCentDigits + 1) return MoneyCents(ReadMoney(text));
   return negative ? -cents : cents;
 }
 

@@ -169,7 +169,8 @@ TEST_F(PositionFills, AnOptionFillPaysOrTakesItsPremiumOnce) {
   const OptionOpeningCase cases[] = {
       {"bought: 10000 less the premium and the fee",
        "0",
-       Fund({.usable = "9497.95",
+       Fund({.buyMargin = "0.00",
+             .usable = "9497.95",
              .equity = "10000.00",
              .feeFrozen = "2.05",
              .totalFrozen = "502.05",
@@ -419,6 +420,7 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   engine.Add(Table::kFunds, Fund({.sellMargin = "2000.00",
                                   .usable = "7000.00",
                                   .equity = "10000.00",
+                                  .closingProfit = "0.00",
                                   .feeFrozen = "2.05",
                                   .totalFrozen = "602.05",
                                   .totalMargin = "2000.00",
