@@ -59,8 +59,11 @@ std::int64_t FundMoney::Cents(std::size_t slot) const {
 }
 
 void FundMoney::Add(Money field, double amount) {
+  const std::int64_t cents = MoneyCents(amount);
+  // Nothing to add leaves the field unread.
+  if (cents == 0) return;
   const std::size_t slot = Slot(field);
-  cents_[slot] = Cents(slot) + MoneyCents(amount);
+  cents_[slot] = Cents(slot) + cents;
 }
 
 void FundMoney::Set(Money field, double amount) {

@@ -77,11 +77,9 @@ void FundBook::Rewrite(EngineTable& summary, std::uint32_t index, const Position
   if (held.size() < sizeof(PositionSummaryRow)) return;
   const std::span<const std::uint8_t> written = RowBytes(row);
   if (SameHolder(held, written)) {
-    // The row's own change: one lookup of its account, and its contract
-    // still held.
-    Cents change = CentsOf(written);
-    change.Add(CentsOf(held), -1);
-    EntryOf(totals_.values, AccountOf(written)).Add(change, 1);
+    // The row's own change: one lookup of its account, its contract still
+    // held, and only the fields whose texts changed read.
+    EntryOf(totals_.values, AccountOf(written)).Add(ChangeOf(held, written), 1);
   } else {
     Count(totals_, held, -1);
     Count(totals_, written, 1);
@@ -123,6 +121,16 @@ void FundBook::Forget() {
   fundRows_.Forget();
   seen_.Forget();
   totals_ = {};
+}
+
+FundBook::Cents FundBook::ChangeOf(std::span<const std::uint8_t> held, std::span<const std::uint8_t> written) {
+  const auto change = [&](const auto member) -> std::int64_t {
+    if (FieldIn(held, member) == FieldIn(written, member)) return 0;
+    return FieldCents(written, member) - FieldCents(held, member);
+  };
+  return {.floatingProfit = change(&PositionSummaryRow::szProfitAndLoss_CC),
+          .marketValue = change(&PositionSummaryRow::szOptionMarketValue),
+          .inTheMoney = change(&PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
 FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {

@@ -79,6 +79,8 @@ class FundBook {
   };
 
   static Cents CentsOf(std::span<const std::uint8_t> row);
+  // What a row written over another of the same holder changes.
+  static Cents ChangeOf(std::span<const std::uint8_t> held, std::span<const std::uint8_t> written);
   // The exchange and contract of a row, in `contractKey_`.
   const std::string& ContractKeyOf(std::string_view exchangeCode, std::string_view contractCode);
   const std::string& ContractKeyOf(std::span<const std::uint8_t> row);
