@@ -2,12 +2,16 @@
 // the result queue, the GUI thread's pump, the engine: the order's state, the
 // trade, the positions, the margins, fees and funds, the change records),
 // for accounts of growing size: the time per fill should not grow with them,
-// and no single fill should pause the GUI thread.
+// and no single fill should pause the GUI thread. The accounts grow by
+// position details with orders, by working orders, by option positions each
+// in a summary row of its own, and by positions one per contract and side,
+// each filled once by an order of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,11 @@ constexpr double kTargetMicroseconds = 3.0;
 // Nor does a single fill hold up the GUI thread longer than this, the first
 // close of a position of many details included.
 constexpr double kPauseTargetMilliseconds = 1.0;
+// A fill beside 10,000 option positions, each a summary row of its own, may
+// cost at most this much more than one beside 10.
+constexpr int kFewOptionPositions = 10;
+constexpr int kManyOptionPositions = 10000;
+constexpr double kTargetGrowth = 1.3;
 
 // Every run books the same number of fills, so that the trades they add
 // weigh alike at every size; fewer for the largest account, whose fills are
@@ -43,15 +52,43 @@ struct FillTimes {
   std::size_t fills = 0;
 };
 
+// The next fill of the load's stream: the paired positions' orders one
+// after another where the account has them, else the two working orders'
+// fills in turn.
+std::vector<std::string> NextFillOf(const push_bench::AccountLoad& load, push_bench::PushLines& lines) {
+  if (load.pairedPositions > 0) return {lines.NextPairedFill()};
+  return lines.NextFill(false);
+}
+
+// What the path had told before the fills: the engine's load may ask the
+// back end (for the exercisable lots of the options held), the fills may not.
+struct Told {
+  std::size_t tableChanges;
+  std::size_t failedSends;
+};
+
+Told TellingSoFar(const Pipeline& pipeline) { return {pipeline.Counter().TableChanges(), pipeline.FailedSends()}; }
+
+// Each fill changes at least its trade, its order and the funds, and tells
+// the output pane.
+bool AllArrived(const Pipeline& pipeline, std::size_t fills, const Told& before) {
+  return pipeline.Counter().OutputLines() == fills &&
+         pipeline.Counter().TableChanges() - before.tableChanges >= 3 * fills &&
+         pipeline.FailedSends() == before.failedSends;
+}
+
+constexpr const char* kAstray =
+    "a fill did not reach the output pane and the views, or made the engine ask the back end";
+
 // Books the run's fills into an account of `load`; false, with the run
 // marked failed, when one went astray.
 template <typename FillClock>
 bool BookFills(benchmark::State& state, const push_bench::AccountLoad& load, FillTimes<FillClock>& times) {
   Pipeline pipeline(load);
-  push_bench::PushLines lines;
-  const std::size_t changesBefore = pipeline.Counter().TableChanges();
+  push_bench::PushLines lines(push_bench::kDefaultWatchedContracts, load);
+  const Told before = TellingSoFar(pipeline);
   for (auto _ : state) {
-    const std::vector<std::string> fill = lines.NextFill(false);
+    const std::vector<std::string> fill = NextFillOf(load, lines);
     const typename FillClock::time_point start = FillClock::now();
     Pipeline::Receive(fill);
     pipeline.PumpTick();
@@ -60,13 +97,32 @@ bool BookFills(benchmark::State& state, const push_bench::AccountLoad& load, Fil
     times.longest = std::max(times.longest, took);
     ++times.fills;
   }
-  // Each fill changes at least its trade, its order and the funds.
-  if (pipeline.Counter().OutputLines() != times.fills ||
-      pipeline.Counter().TableChanges() - changesBefore < 3 * times.fills || pipeline.FailedSends() != 0) {
-    state.SkipWithError("a fill did not reach the output pane and the views, or made the engine ask the back end");
+  if (!AllArrived(pipeline, times.fills, before)) {
+    state.SkipWithError(kAstray);
     return false;
   }
   return true;
+}
+
+// The median time of `fills` fills into an account of `load`, in
+// microseconds; nothing when one went astray.
+std::optional<double> MedianFill(const push_bench::AccountLoad& load, int fills) {
+  Pipeline pipeline(load);
+  push_bench::PushLines lines(push_bench::kDefaultWatchedContracts, load);
+  const Told before = TellingSoFar(pipeline);
+  std::vector<double> took;
+  took.reserve(static_cast<std::size_t>(fills));
+  while (took.size() < static_cast<std::size_t>(fills)) {
+    const std::vector<std::string> fill = NextFillOf(load, lines);
+    const Clock::time_point start = Clock::now();
+    Pipeline::Receive(fill);
+    pipeline.PumpTick();
+    took.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  if (!AllArrived(pipeline, took.size(), before)) return std::nullopt;
+  const auto middle = took.begin() + static_cast<std::ptrdiff_t>(took.size() / 2);
+  std::ranges::nth_element(took, middle);
+  return *middle;
 }
 
 bool Targeted(int size) { return std::ranges::find(kTargetSizes, size) != std::end(kTargetSizes); }
@@ -99,6 +155,34 @@ push_bench::AccountLoad WithRestingOrders(int size) {
   return {.positionDetails = 100, .finishedOrders = 100, .restingOrders = size};
 }
 
+// Option positions, each a summary row of its own, beside a small account;
+// the fills buy and sell back one of the options.
+push_bench::AccountLoad WithOptionPositions(int size) {
+  return {.positionDetails = 100, .finishedOrders = 100, .optionPositions = size, .fillsAnOption = true};
+}
+
+// The shape of the stream a public trading platform's core is measured on:
+// positions one per contract and side, each filled once by an order of its
+// own.
+push_bench::AccountLoad InPeerShape(int size) { return {.pairedPositions = size}; }
+
+// The median fill beside many option positions against the one beside a
+// few, measured one after the other in the same run.
+void OptionPositionsGrowth(benchmark::State& state) {
+  const int fills = static_cast<int>(FillsFor(kManyOptionPositions));
+  double growth = 0;
+  for (auto _ : state) {
+    const std::optional<double> few = MedianFill(WithOptionPositions(kFewOptionPositions), fills);
+    const std::optional<double> many = MedianFill(WithOptionPositions(kManyOptionPositions), fills);
+    if (!few || !many) {
+      state.SkipWithError(kAstray);
+      return;
+    }
+    growth = *many / *few;
+  }
+  bench::ReportFigure(state, growth, "times", kTargetGrowth, bench::Better::kLower);
+}
+
 using Figure = void (*)(benchmark::State&, const push_bench::AccountLoad&, int);
 
 // One benchmark per size, so that each books its own number of fills.
@@ -117,11 +201,19 @@ void RegisterSizes(const std::string& name, Figure figure, push_bench::AccountLo
   if (bench::Quick()) {
     RegisterSizes("FillWithPositionsAndOrders", TimePerFill, WithPositionsAndOrders, {100});
     RegisterSizes("FillWithRestingOrders", TimePerFill, WithRestingOrders, {100});
+    RegisterSizes("FillWithOptionPositions", TimePerFill, WithOptionPositions, {10});
+    RegisterSizes("FillInPeerShape", TimePerFill, InPeerShape, {100});
     RegisterSizes("LongestFill", LongestFill, WithPositionsAndOrders, {100});
   } else {
     RegisterSizes("FillWithPositionsAndOrders", TimePerFill, WithPositionsAndOrders, {100, 1000, 10000, 100000});
     RegisterSizes("FillWithRestingOrders", TimePerFill, WithRestingOrders, {100, 1000, 10000});
+    RegisterSizes("FillWithOptionPositions", TimePerFill, WithOptionPositions, {10, 100, 1000, 10000});
+    RegisterSizes("FillInPeerShape", TimePerFill, InPeerShape, {10000});
     RegisterSizes("LongestFill", LongestFill, WithPositionsAndOrders, {10000, 100000});
+    benchmark::RegisterBenchmark("FillGrowthWithOptionPositions/10000vs10", OptionPositionsGrowth)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -36,13 +36,36 @@ using engine_testing::SetText;
 constexpr std::string_view kOrderSeat = "OS1";
 constexpr std::string_view kFillContract = "cu2609";
 constexpr std::string_view kFillPrice = "50000";
+constexpr std::string_view kOptionPrice = "120";
+constexpr std::string_view kMultiplier = "10";
 constexpr int kWorkingLots = 1000000;
 // The two working orders the fills take turns on: a buy that opens, a sell
 // that closes today's lots.
 constexpr std::string_view kOpeningOrder = "900001";
 constexpr std::string_view kClosingOrder = "900002";
 constexpr std::string_view kCloseToday = "2";
+// The paired positions' working orders are numbered from here.
+constexpr int kFirstPairedOrder = 700000;
 // The quote table holds at most 40 contracts; a quote window shows fewer.
+
+// Option `k` of the options on the fills' futures contract: a call of a
+// strike of its own.
+std::string OptionContract(int k) { return std::string(kFillContract) + "C" + std::to_string(40000 + 10 * k); }
+
+// The futures contract of paired positions `2k` and `2k + 1`.
+std::string PairedContract(int k) {
+  char code[16];
+  std::snprintf(code, sizeof code, "pr%05d", k);
+  return code;
+}
+
+std::string FillContractOf(const AccountLoad& load) {
+  return load.fillsAnOption ? OptionContract(0) : std::string(kFillContract);
+}
+
+std::string_view FillPriceOf(const AccountLoad& load) { return load.fillsAnOption ? kOptionPrice : kFillPrice; }
+
+std::string_view SideOf(int k) { return k % 2 == 0 ? "0" : "1"; }
 
 // Every contract the account trades: five varieties, twelve months each.
 const std::vector<std::string>& Contracts() {
@@ -68,20 +91,61 @@ void Add(engine::EngineTable& table, const Row& row) {
   }
 }
 
+struct Frozen {
+  std::string_view margin = "0.00";
+  std::string_view premium = "0.00";
+};
+
 engine::OrderRow WorkingOrder(std::string_view orderNo, std::string_view buySell, std::string_view openClose,
-                              std::string_view contract, int lots, std::string_view frozenMargin) {
+                              std::string_view contract, int lots, std::string_view price, Frozen frozen) {
   return engine_testing::Order({.orderNo = orderNo,
                                 .contract = contract,
                                 .buySell = buySell,
                                 .openClose = openClose,
                                 .lots = std::to_string(lots),
-                                .price = kFillPrice,
+                                .price = price,
                                 .seat = kSeat,
                                 .sequence = "1",
                                 .orderSeat = kOrderSeat,
-                                .frozenMargin = frozenMargin,
+                                .frozenMargin = frozen.margin,
                                 .frozenFee = "0.00",
-                                .frozenPremium = "0.00"});
+                                .frozenPremium = frozen.premium});
+}
+
+// The pushed fill of `lots` of an order that leaves `lotsOpen` of it open.
+struct Fill {
+  std::string_view orderNo;
+  std::string_view contract;
+  std::string_view buySell;
+  std::string_view openClose;
+  int lots;
+  int lotsOpen;
+  std::string_view price;
+  std::string dealNo;
+  std::string sequence;
+};
+
+std::string FillLine(const Fill& fill) {
+  return client_testing::PushLine(15005, {{8, std::string(kAccount)},
+                                          {9, std::string(kExchange)},
+                                          {10, std::string(kToday)},
+                                          {11, std::string(fill.orderNo)},
+                                          {12, fill.lotsOpen == 0 ? "c" : "p"},
+                                          {14, std::string(fill.contract)},
+                                          {16, std::string(fill.buySell)},
+                                          {18, std::string(fill.openClose)},
+                                          {20, "0"},
+                                          {22, std::to_string(fill.lots)},
+                                          {23, std::to_string(fill.lotsOpen)},
+                                          {24, std::string(fill.price)},
+                                          {27, std::string(kTradeCode)},
+                                          {28, "S" + std::string(fill.orderNo)},
+                                          {29, fill.dealNo},
+                                          {30, std::string(fill.contract).substr(2)},
+                                          {31, "09:30:05"},
+                                          {32, std::string(kSeat)},
+                                          {35, fill.sequence},
+                                          {37, std::string(kOrderSeat)}});
 }
 
 // The engine of the running terminal, its download replaced by the rows it
@@ -96,8 +160,8 @@ class LoadedEngine : public engine::COperationEngine {
   void Load(const AccountLoad& load) {
     {
       std::lock_guard guard(lock_);
-      LoadReferenceRows();
-      LoadPositions(load.positionDetails);
+      LoadReferenceRows(load);
+      LoadPositions(load);
       LoadOrders(load);
     }
     Recalculate();
@@ -129,27 +193,52 @@ class LoadedEngine : public engine::COperationEngine {
   }
 
  private:
-  void LoadReferenceRows() {
-    for (const std::string& contract : Contracts()) {
-      Add(TableAt(Table::kContracts), engine_testing::Contract({.code = contract,
-                                                                .multiplier = "10",
-                                                                .period = std::string_view(contract).substr(2),
-                                                                .variety = std::string_view(contract).substr(0, 2)}));
-      Add(TableAt(Table::kFeeRates), engine_testing::FeeRates(contract));
-    }
+  void AddFutures(const std::string& contract) {
+    Add(TableAt(Table::kContracts), engine_testing::Contract({.code = contract,
+                                                              .multiplier = kMultiplier,
+                                                              .period = std::string_view(contract).substr(2),
+                                                              .variety = std::string_view(contract).substr(0, 2)}));
+    Add(TableAt(Table::kFeeRates), engine_testing::FeeRates(contract));
+  }
+
+  void AddOption(const std::string& contract) {
+    Add(TableAt(Table::kContracts), engine_testing::Option(contract, kMultiplier));
+    Add(TableAt(Table::kFeeRates), engine_testing::FeeRates(contract));
+  }
+
+  void LoadReferenceRows(const AccountLoad& load) {
+    for (const std::string& contract : Contracts()) AddFutures(contract);
+    for (int k = 0; k < std::max(load.optionPositions, load.fillsAnOption ? 1 : 0); ++k) AddOption(OptionContract(k));
+    for (int k = 0; k < (load.pairedPositions + 1) / 2; ++k) AddFutures(PairedContract(k));
     Add(TableAt(Table::kFunds), engine_testing::Fund({.usable = "900000000.00", .equity = "900000000.00"}));
   }
 
-  void LoadPositions(int count) {
+  void LoadPositions(const AccountLoad& load) {
     engine::EngineTable& details = TableAt(Table::kPositionDetails);
     const std::vector<std::string>& contracts = Contracts();
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < load.positionDetails; ++index) {
       Add(details, engine_testing::Detail({.dealNo = "P" + std::to_string(index),
-                                           .buySell = index % 2 == 0 ? "0" : "1",
+                                           .buySell = SideOf(index),
                                            .lots = "10",
                                            .price = kFillPrice,
                                            .margin = "500000.00",
                                            .contract = contracts[static_cast<std::size_t>(index) % contracts.size()]}));
+    }
+    for (int k = 0; k < load.optionPositions; ++k) {
+      Add(details, engine_testing::Detail({.dealNo = "O" + std::to_string(k),
+                                           .buySell = SideOf(k),
+                                           .lots = "1",
+                                           .price = kOptionPrice,
+                                           .margin = k % 2 == 0 ? "0.00" : "5000.00",
+                                           .contract = OptionContract(k)}));
+    }
+    for (int k = 0; k < load.pairedPositions; ++k) {
+      Add(details, engine_testing::Detail({.dealNo = "Q" + std::to_string(k),
+                                           .buySell = SideOf(k),
+                                           .lots = "1",
+                                           .price = kFillPrice,
+                                           .margin = "50000.00",
+                                           .contract = PairedContract(k / 2)}));
     }
     TableAt(Table::kDownloadedPositionDetails) = details.Copy();
   }
@@ -160,8 +249,8 @@ class LoadedEngine : public engine::COperationEngine {
     for (int index = 0; index < load.finishedOrders + load.restingOrders; ++index) {
       const bool finished = index < load.finishedOrders;
       const std::string& contract = contracts[static_cast<std::size_t>(index) % contracts.size()];
-      engine::OrderRow order = WorkingOrder((finished ? "F" : "R") + std::to_string(index), index % 2 == 0 ? "0" : "1",
-                                            "0", contract, 10, "50000.00");
+      engine::OrderRow order = WorkingOrder((finished ? "F" : "R") + std::to_string(index), SideOf(index), "0",
+                                            contract, 10, kFillPrice, {.margin = "50000.00"});
       if (finished) {
         SetText(order.szFlagOrderState, "c");
         SetText(order.szDealHands, "10");
@@ -169,8 +258,15 @@ class LoadedEngine : public engine::COperationEngine {
       }
       Add(orders, order);
     }
-    Add(orders, WorkingOrder(kOpeningOrder, "0", "0", kFillContract, kWorkingLots, "9000000.00"));
-    Add(orders, WorkingOrder(kClosingOrder, "1", kCloseToday, kFillContract, kWorkingLots, "0.00"));
+    for (int k = 0; k < load.pairedPositions; ++k) {
+      Add(orders, WorkingOrder(std::to_string(kFirstPairedOrder + k), SideOf(k), "0", PairedContract(k / 2), 1,
+                               kFillPrice, {.margin = "5000.00"}));
+    }
+    // A bought option freezes its premium, a futures order its margin.
+    const Frozen opening = load.fillsAnOption ? Frozen{.premium = "9000000.00"} : Frozen{.margin = "9000000.00"};
+    const std::string fillContract = FillContractOf(load);
+    Add(orders, WorkingOrder(kOpeningOrder, "0", "0", fillContract, kWorkingLots, FillPriceOf(load), opening));
+    Add(orders, WorkingOrder(kClosingOrder, "1", kCloseToday, fillContract, kWorkingLots, FillPriceOf(load), {}));
   }
 };
 
@@ -241,6 +337,9 @@ std::string PushLines::NextQuote() {
                                           {40, "0"}});
 }
 
+PushLines::PushLines(std::size_t watchedContracts, const AccountLoad& load)
+    : watched_(watchedContracts), fillContract_(FillContractOf(load)), fillPrice_(FillPriceOf(load)) {}
+
 std::vector<std::string> PushLines::NextFill(bool withState) {
   const std::size_t step = fills_++;
   const bool opening = step % 2 == 0;
@@ -254,40 +353,42 @@ std::vector<std::string> PushLines::NextFill(bool withState) {
     lines.push_back(client_testing::PushLine(15002, {{8, std::string(kAccount)},
                                                      {9, std::string(orderNo)},
                                                      {10, std::string(kExchange)},
-                                                     {12, std::string(kFillContract)},
+                                                     {12, fillContract_},
                                                      {14, "p"},
                                                      {16, std::string(buySell)},
                                                      {18, std::string(openClose)},
                                                      {20, "0"},
                                                      {22, std::to_string(kWorkingLots)},
-                                                     {23, std::string(kFillPrice)},
+                                                     {23, fillPrice_},
                                                      {24, std::to_string(filled)},
                                                      {36, std::string(kSeat)},
                                                      {39, sequence},
                                                      {41, "0"},
                                                      {42, std::string(kOrderSeat)}}));
   }
-  lines.push_back(client_testing::PushLine(15005, {{8, std::string(kAccount)},
-                                                   {9, std::string(kExchange)},
-                                                   {10, std::string(kToday)},
-                                                   {11, std::string(orderNo)},
-                                                   {12, "p"},
-                                                   {14, std::string(kFillContract)},
-                                                   {16, std::string(buySell)},
-                                                   {18, std::string(openClose)},
-                                                   {20, "0"},
-                                                   {22, "1"},
-                                                   {23, std::to_string(kWorkingLots - filled)},
-                                                   {24, std::string(kFillPrice)},
-                                                   {27, std::string(kTradeCode)},
-                                                   {28, "S" + std::string(orderNo)},
-                                                   {29, "D" + std::to_string(step)},
-                                                   {30, std::string(kFillContract).substr(2)},
-                                                   {31, "09:30:05"},
-                                                   {32, std::string(kSeat)},
-                                                   {35, sequence},
-                                                   {37, std::string(kOrderSeat)}}));
+  lines.push_back(FillLine({.orderNo = orderNo,
+                            .contract = fillContract_,
+                            .buySell = buySell,
+                            .openClose = openClose,
+                            .lots = 1,
+                            .lotsOpen = kWorkingLots - filled,
+                            .price = fillPrice_,
+                            .dealNo = "D" + std::to_string(step),
+                            .sequence = sequence}));
   return lines;
+}
+
+std::string PushLines::NextPairedFill() {
+  const int k = static_cast<int>(pairedFills_++);
+  return FillLine({.orderNo = std::to_string(kFirstPairedOrder + k),
+                   .contract = PairedContract(k / 2),
+                   .buySell = SideOf(k),
+                   .openClose = "0",
+                   .lots = 1,
+                   .lotsOpen = 0,
+                   .price = kFillPrice,
+                   .dealNo = "E" + std::to_string(k),
+                   .sequence = "2"});
 }
 
 // --- Pipeline

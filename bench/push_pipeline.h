@@ -32,6 +32,16 @@ struct AccountLoad {
   int positionDetails = 0;  // yesterday's, over every contract
   int finishedOrders = 0;   // the day's filled orders
   int restingOrders = 0;    // working orders, nothing filled yet
+  // Yesterday's options on the fills' futures contract, each of a strike of
+  // its own and so a summary row of its own, bought and sold in turn.
+  int optionPositions = 0;
+  // The fills of NextFill trade the first of those options (a bought one)
+  // rather than the futures contract.
+  bool fillsAnOption = false;
+  // Yesterday's positions one detail each on both sides of as many contracts
+  // of their own (half as many contracts), each with a working order that
+  // opens one more lot of it: the fills of NextPairedFill.
+  int pairedPositions = 0;
 };
 
 // The shell's output pane and a quote window in one: counts the lines that
@@ -75,18 +85,26 @@ std::vector<quotes::ContractKey> WatchedContracts(std::size_t count);
 // in turn so that the positions stay as loaded.
 class PushLines {
  public:
-  // Quotes of the first `watchedContracts` contracts in turn.
-  explicit PushLines(std::size_t watchedContracts = kDefaultWatchedContracts) : watched_(watchedContracts) {}
+  // Quotes of the first `watchedContracts` contracts in turn; fills of the
+  // contract that `load` fills.
+  explicit PushLines(std::size_t watchedContracts = kDefaultWatchedContracts, const AccountLoad& load = {});
   // The next quote, of the next watched contract, its prices moving.
   std::string NextQuote();
   // The next fill, with the order-state push (15002) the back end sends
   // before it when `withState`; one line or two.
   std::vector<std::string> NextFill(bool withState);
+  // The whole of the next of the paired positions' working orders (at most
+  // AccountLoad::pairedPositions of them): one lot that opens more of its
+  // position.
+  std::string NextPairedFill();
 
  private:
   std::size_t watched_;
+  std::string fillContract_;
+  std::string fillPrice_;
   std::size_t quotes_ = 0;
   std::size_t fills_ = 0;
+  std::size_t pairedFills_ = 0;
 };
 
 // The path and the engine behind it, on the calling thread as the GUI thread.

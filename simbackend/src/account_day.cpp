@@ -145,15 +145,12 @@ AccountDay OpeningDay(const BackendData& data, const std::string& customer) {
   return day;
 }
 
-bool ReplayTrade(const BackendData& data, const DayBusiness& business, const DayTrade& trade,
-                 const std::string& tradingDay, const PriceSource& underlying, AccountDay& day, std::string& problem) {
+PerLot TradeLot(const BackendData& data, const DayBusiness& business, const DayTrade& trade,
+                const PriceSource& underlying) {
   const BookOrder& book = business.orders[trade.order];
-  const DayOrder& order = book.order;
   const OrderLeg leg = LegOf(book, trade.leg);
   const std::size_t contract = leg.contract;
-  const double lots = static_cast<double>(trade.lots);
-  const double price = PriceValue(data, contract, trade.price);
-  const Side side{leg.buySell, order.openClose, order.hedge};
+  const Side side{leg.buySell, book.order.openClose, book.order.hedge};
   // The margin of an option sold to open is taken at its underlying's price
   // when it filled, and stays so as the underlying moves.
   double underlyingPrice = 0;
@@ -162,7 +159,22 @@ bool ReplayTrade(const BackendData& data, const DayBusiness& business, const Day
     underlyingPrice =
         RoundPrice4(trade.underlyingPrice > 0 ? PriceValue(data, future, trade.underlyingPrice) : underlying(future));
   }
-  const PerLot perLot = PerLotAmounts(data, contract, side, LotPrice(data, contract, trade.price), underlyingPrice);
+  return PerLotAmounts(data, contract, side, LotPrice(data, contract, trade.price), underlyingPrice);
+}
+
+double LegMargin(const OrderLeg& leg, const PerLot& lot, std::int64_t lots) {
+  return Fixed2(MarginFactor(leg.number) * lot.margin * static_cast<double>(lots));
+}
+
+bool ReplayTrade(const BackendData& data, const DayBusiness& business, const DayTrade& trade,
+                 const std::string& tradingDay, const PriceSource& underlying, AccountDay& day, std::string& problem) {
+  const BookOrder& book = business.orders[trade.order];
+  const DayOrder& order = book.order;
+  const OrderLeg leg = LegOf(book, trade.leg);
+  const std::size_t contract = leg.contract;
+  const double lots = static_cast<double>(trade.lots);
+  const double price = PriceValue(data, contract, trade.price);
+  const PerLot perLot = TradeLot(data, business, trade, underlying);
   // Each fill is charged its fee to the cent, as its trade row shows it:
   // the day's fees are the sum of the fills' own.
   day.fees += RoundMoney(perLot.fee * lots);
@@ -178,7 +190,7 @@ bool ReplayTrade(const BackendData& data, const DayBusiness& business, const Day
                           trade.lots,
                           trade.price,
                           trade.price,
-                          Fixed2(MarginFactor(leg.number) * perLot.margin * lots),
+                          LegMargin(leg, perLot, trade.lots),
                           true};
   if (order.openClose == "0") {
     day.details.push_back(traded);

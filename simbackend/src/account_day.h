@@ -74,6 +74,15 @@ struct AccountDay {
 // The customer's day before its first trade: the pre-open positions.
 AccountDay OpeningDay(const BackendData& data, const std::string& customer);
 
+// What one lot of the trade's leg costs as ReplayTrade books it: the
+// margin of an option sold to open takes the underlying's price that the
+// trade recorded, else the one at `underlying`.
+PerLot TradeLot(const BackendData& data, const DayBusiness& business, const DayTrade& trade,
+                const PriceSource& underlying);
+// The margin that `lots` of the leg hold at `lot`'s margin a lot: the leg's
+// share of it, as the position the trade opens holds it.
+double LegMargin(const OrderLeg& leg, const PerLot& lot, std::int64_t lots);
+
 // Replays one trade of `business` over `day`, which holds every earlier
 // trade of its customer (by deal number); a position it opens opens on
 // `tradingDay`. The opening margin of a sold option takes the underlying's

@@ -263,22 +263,27 @@ Answer Functions::Trades(const Request& request, Session&) {
   // The trades of the data folder are those of the current trading day.
   const std::string today = floor_.TradingDay();
   AnswerRows answer(request);
+  const PriceSource opening = floor_.OpeningPrices();
   if ((first.empty() || first <= today) && (last.empty() || today <= last))
     floor_.ReadBusiness([&](const DayBusiness& business) {
       for (const DayTrade& trade : business.trades)
-        if (trade.customer == account->customer) answer.Add(TradeRow(business, trade, today));
+        if (trade.customer == account->customer) answer.Add(TradeRow(business, trade, today, opening));
     });
   return answer.Take();
 }
 
 std::vector<std::string> Functions::TradeRow(const DayBusiness& business, const DayTrade& trade,
-                                             const std::string& today) const {
+                                             const std::string& today, const PriceSource& opening) const {
   const DayOrder& order = business.orders[trade.order].order;
   const OrderLeg leg = LegOf(business.orders[trade.order], trade.leg);
   const Contract& contract = data_.contracts[leg.contract];
   const double turnover = data_.Price(contract, trade.price) * static_cast<double>(trade.lots) *
                           static_cast<double>(data_.VarietyOf(contract).multiplier);
-  return FieldValues(4, 24)
+  // The margin as the book holds it: a sold option's taken at its
+  // underlying's price when it filled, which the terminal cannot know.
+  const std::string margin =
+      order.openClose == "0" ? MoneyText(LegMargin(leg, TradeLot(data_, business, trade, opening), trade.lots)) : "";
+  return FieldValues(4, 25)
       .Set(4, data_.ExchangeOf(contract).id)
       .Set(5, today)
       .Set(6, std::to_string(order.number))
@@ -299,6 +304,7 @@ std::vector<std::string> Functions::TradeRow(const DayBusiness& business, const 
       .Set(21, contract.period)
       .Set(22, trade.time)
       .Set(23, order.seat)
+      .Set(25, margin)
       .Take();
 }
 

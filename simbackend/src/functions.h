@@ -313,8 +313,10 @@
 //        7 contract, 8 contract name, 9 buy/sell, 10 its text, 11 open/close,
 //        12 its text, 13 hedge, 14 its text, 15 lots, 16 price, 17 turnover,
 //        18 trade code, 19 system number, 20 deal number, 21 delivery
-//        period, 22 time, 23 seat; a special order's fill of each leg with
-//        the leg's contract and side.
+//        period, 22 time, 23 seat, 25 the margin the lots hold as the
+//        position the trade opened (a close's empty); a special order's
+//        fill of each leg with the leg's contract and side, and the leg's
+//        share of the margin.
 //
 // Single lines the engine asks for one row at a time (rate_functions.cpp,
 // quote_functions.cpp):
@@ -478,7 +480,8 @@ class Functions {
   Answer Trades(const Request& request, Session& session);
   // The row of an order and of a trade, as those answers give them.
   std::vector<std::string> OrderRow(const BookOrder& book, const OrderProgress& progress) const;
-  std::vector<std::string> TradeRow(const DayBusiness& business, const DayTrade& trade, const std::string& today) const;
+  std::vector<std::string> TradeRow(const DayBusiness& business, const DayTrade& trade, const std::string& today,
+                                    const PriceSource& opening) const;
   // password_functions.cpp
   Answer ChangeKindPassword(const Request& request, Session& session);
   Answer ChangePassword(const Request& request, Session& session);

@@ -85,16 +85,26 @@ class EngineFills : public backend_testing::TransportFixture {
                                             engine_testing::TransportCallbacks(), backend::LocalMachineAddress()));
   }
 
-  // The best bid and offer of a contract, as the back end quotes it.
-  std::pair<std::string, std::string> BestPrices(std::string_view exchange, std::string_view contract) {
+  // The quote of a contract as the back end answers it (5007): field 13 the
+  // last price, 17 and 18 the best bid and offer.
+  std::string QuoteLine(std::string_view exchange, std::string_view contract) {
     backend::CxDataSet parameters = backend_testing::BusinessFrame(kCustomer, kPassword);
     parameters.AddText(exchange);
     parameters.AddText(contract);
     backend::RequestPtr record = backend_testing::BuildRequest("查询行情", 5007, 2, 0, true, parameters);
     std::string error;
     EXPECT_TRUE(backend::ExecuteRequest(*record, error)) << error;
-    const std::string_view line = backend::AnswerLine(*record->At(0), 0);
+    return std::string(backend::AnswerLine(*record->At(0), 0));
+  }
+
+  // The best bid and offer of a contract, as the back end quotes it.
+  std::pair<std::string, std::string> BestPrices(std::string_view exchange, std::string_view contract) {
+    const std::string line = QuoteLine(exchange, contract);
     return {backend::GetSeparatedFieldText(17, line), backend::GetSeparatedFieldText(18, line)};
+  }
+
+  std::string LastPrice(std::string_view exchange, std::string_view contract) {
+    return backend::GetSeparatedFieldText(13, QuoteLine(exchange, contract));
   }
 
   // A day order sent through the engine, which applies its answer; its
@@ -300,6 +310,37 @@ TEST_F(EngineFills, AnOrderFilledInPiecesLeavesTheEngineAgreeingWithTheBook) {
   const std::string number = PlaceOrder({"D", "m2705", "0", "0", "0", "7", ask, "", "", "0", "0"});
   ASSERT_NE(EngineOrder<engine::OrderRow>(Table::kOrders, number), std::nullopt);
   FillStepByStep<engine::OrderRow>(Table::kOrders, number);
+}
+
+TEST_F(EngineFills, AnOptionSoldTodayHoldsTheBooksMarginThroughADownloadAfterItsUnderlyingMoved) {
+  // A call on m2703 sold at its bid: the book margins it at the underlying's
+  // price of the fill, and so does the engine, asking for that price as it
+  // books the fill.
+  const std::vector<engine::ContractRow> contracts = engine_.Rows<engine::ContractRow>(Table::kContracts);
+  const auto call = std::ranges::find_if(contracts, [this](const engine::ContractRow& contract) {
+    return Text(contract.szExchangeCode) == "D" && Text(contract.szTradeClass) == "1" &&
+           Text(contract.szOptionType) == "C" && Text(contract.szUnderlyingCode) == "m2703" &&
+           !BestPrices("D", Text(contract.szContractCode)).first.empty();
+  });
+  ASSERT_NE(call, contracts.end()) << "no call on m2703 is bid";
+  const std::string option(Text(call->szContractCode));
+  const std::string bid = BestPrices("D", option).first;
+  const std::string number = PlaceOrder({"D", option, "1", "0", "0", "1", bid, "", "", "0", "0"});
+  FillStepByStep<engine::OrderRow>(Table::kOrders, number);
+
+  // The underlying moves; the engine downloads the day again, as a new
+  // log-in does, and holds the book's margin rather than one of the
+  // underlying's price of now.
+  const std::string atTheFill = LastPrice("D", "m2703");
+  for (int step = 0; step < 200 && LastPrice("D", "m2703") == atTheFill; ++step) server_->AdvanceQuotes();
+  ASSERT_NE(LastPrice("D", "m2703"), atTheFill) << "the underlying did not move";
+  const simbackend::AccountView moved = Book();
+  ASSERT_TRUE(ApplyPushesUntil([&] { return EngineFollows(moved); }));
+  engine_.RefreshPrices();
+  engine_.RequestFullDownload();
+  ASSERT_EQ(engine_.GetEngineState(), engine::EngineState::kInitialDownload);
+  ASSERT_TRUE(ApplyPushesUntil([this] { return engine_.GetEngineState() == engine::EngineState::kReady; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectAccountAgrees());
 }
 
 TEST_F(EngineFills, ASpecialOrderFilledInPiecesLeavesTheEngineAgreeingWithTheBook) {

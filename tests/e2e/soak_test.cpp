@@ -336,9 +336,9 @@ class Soak : public ::testing::Test {
   }
 
   // The margin of an option sold to open today is taken at its underlying's
-  // price: by the book when it fills, by the engine whenever it applies the
-  // fill, a download's included, and the market moves in between. The soak
-  // sells no option (see Open); the options that the demo account holds
+  // price: by the book when it fills, by the engine when it applies the fill
+  // (a download takes the book's), and the market may move in between. The
+  // soak sells no option (see Open); the options that the demo account holds
   // sold are bought back first (a close takes the oldest lots first).
   void BuyBackSoldOptions() {
     const auto sold = [this] {
@@ -507,7 +507,7 @@ class Soak : public ::testing::Test {
     const std::string contract = OneOf(draw, market.contracts);
     // Options are bought only: a sold option's margin is taken at the
     // underlying's price, which the book takes when it fills and the engine
-    // whenever it applies the fill, a download's included.
+    // when it applies the fill, after moves of the market the soak makes.
     const std::string buySell = IsOption(contract) ? "0" : std::to_string(Pick(draw, 0, 1));
     const std::optional<std::string> price = PriceFor(draw, market.exchange, contract, buySell);
     if (!price) return;

@@ -1,5 +1,5 @@
-// The account's frozen amounts, position margins and option values, and the
-// lots its pending close orders will close.
+// The account's frozen amounts and position margins, and the lots its
+// pending close orders will close.
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -82,20 +82,6 @@ MarginSums COperationEngineBase::SumSummaryMargins(std::string_view account) con
     if (Text(row.szTradeAccount) != account) continue;
     AddBySide(Text(row.szFlagBS), Round(ReadNumber(row.szEngrossCautionMoney), kPerLotRounding), sums.buy, sums.sell);
   }
-  return sums;
-}
-
-OptionValueSums COperationEngineBase::SumOptionValues(std::string_view account) const {
-  std::lock_guard guard(lock_);
-  OptionValueSums sums;
-  // Read in place: every fill sums the account's positions again.
-  TableAt(Table::kPositionSummary).ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) {
-    if (row.size() < sizeof(PositionSummaryRow) || FieldIn(row, &PositionSummaryRow::szTradeAccount) != account) return;
-    const auto money = [&](const auto member) { return row_field_detail::ReadMoney(FieldIn(row, member)); };
-    sums.floatingProfit += money(&PositionSummaryRow::szProfitAndLoss_CC);
-    sums.marketValue += money(&PositionSummaryRow::szOptionMarketValue);
-    sums.inTheMoney += money(&PositionSummaryRow::szFLOATINGMARGIN);
-  });
   return sums;
 }
 

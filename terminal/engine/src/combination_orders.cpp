@@ -69,29 +69,14 @@ OrderSelectors SelectorsOf(const SpecialOrderRow& row) {
   return {Text(row.szOrderNo), Text(row.szExchangeCode), Text(row.szOrderSeat)};
 }
 
-// Moves the legs' frozen amounts into (`sign` 1) or out of (-1) the first
-// fund row of the order's account and stores the row; nothing when the
-// order's kind is unknown, its legs freeze nothing or the account has no
-// fund row.
-std::optional<FundRow> ShiftLegFrozen(const COperationEngineBase& engine, EngineTable& funds,
-                                      const SpecialOrderRow& order, double sign) {
-  OrderKindRow kind{};
-  if (!combination_order_legs::FindKindOf(engine, order, kind)) return std::nullopt;
+// What the legs of the order freeze, by the sides its kind gives them;
+// nothing when its kind is unknown.
+FrozenSums LegsFrozen(const COperationEngineBase& engine, const SpecialOrderRow& order) {
   FrozenSums legs;
-  combination_order_legs::AddLegFrozen(order, kind, legs);
-  if (legs.buy == 0.0 && legs.sell == 0.0 && legs.fee == 0.0) return std::nullopt;
-  const std::optional<std::uint32_t> index = typed_rows::FindIndex<FundRow>(
-      funds, [&](const FundRow& fund) { return Text(fund.szTradeAccount) == Text(order.szTradeAccount); });
-  if (!index) return std::nullopt;
-  FundRow fund = *typed_rows::RowAt<FundRow>(funds, *index);
-  const double total = legs.buy + legs.sell + legs.fee;
-  SetMoney(fund.szTotalFreeze, ReadMoney(fund.szTotalFreeze) + sign * total);
-  SetMoney(fund.szUsableMoney, ReadMoney(fund.szUsableMoney) - sign * total);
-  SetMoney(fund.szBFreeze, ReadMoney(fund.szBFreeze) + sign * legs.buy);
-  SetMoney(fund.szSFreeze, ReadMoney(fund.szSFreeze) + sign * legs.sell);
-  SetMoney(fund.szFreezeCommissionCharge, ReadMoney(fund.szFreezeCommissionCharge) + sign * legs.fee);
-  fund_balances::Store(funds, *index, fund);
-  return fund;
+  if (OrderKindRow kind{}; combination_order_legs::FindKindOf(engine, order, kind)) {
+    combination_order_legs::AddLegFrozen(order, kind, legs);
+  }
+  return legs;
 }
 
 }  // namespace
@@ -104,25 +89,32 @@ std::optional<std::uint32_t> COperationEngineBase::AddSpecialOrder(const Special
   RaiseChange(TableChangeRecord::RowChange(table_id::kSpecialOrders, TableChangeRecord::kInsert,
                                            static_cast<int>(orders.GetCount()), static_cast<int>(index), RowBytes(row)),
               deliverAtOnce);
-  if (const std::optional<FundRow> fund = ShiftLegFrozen(*this, TableAt(Table::kFunds), row, 1.0)) {
-    RaiseChange(order_updates::FundChange(RowBytes(*fund)), deliverAtOnce);
+  if (const FrozenSums frozen = LegsFrozen(*this, row); !frozen.IsZero()) {
+    ChangeFund(
+        Text(row.szTradeAccount), [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); },
+        deliverAtOnce);
   }
   return index;
 }
 
 void COperationEngineBase::ReleaseSpecialOrderFrozen(SpecialOrderRow& order) {
   std::lock_guard guard(lock_);
-  const std::optional<FundRow> fund = ShiftLegFrozen(*this, TableAt(Table::kFunds), order, -1.0);
-  if (!fund) return;
-  NotifyTableChange(order_updates::FundChange(RowBytes(*fund)));
+  const FrozenSums frozen = LegsFrozen(*this, order);
+  if (frozen.IsZero() ||
+      !ChangeFund(
+          Text(order.szTradeAccount),
+          [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, kAtOnce)) {
+    return;
+  }
   for (std::size_t leg = 0; leg < kFrozenMoney.size(); ++leg) {
     SetMoney(order.*kFrozenMoney[leg], 0.0);
     SetMoney(order.*kFrozenCharge[leg], 0.0);
   }
 }
 
-std::optional<std::uint32_t> COperationEngineBase::FindOrFetchSpecialOrder(
-    const OrderSelectors& order, std::string_view account, std::unique_lock<platform::CriticalSection>& guard) {
+std::optional<std::uint32_t> COperationEngineBase::FindOrFetchSpecialOrder(const OrderSelectors& order,
+                                                                           std::string_view account,
+                                                                           std::unique_lock<EngineLock>& guard) {
   const auto matches = [&](const SpecialOrderRow& row) { return SameSpecialOrder(row, order, account); };
   const auto fetch = [&]() -> std::optional<SpecialOrderRow> {
     TableChangeRecord record;

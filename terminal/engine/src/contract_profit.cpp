@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/operation_engine_base.h"
+#include "fund_book.h"
 #include "summary_profit.h"
 #include "typed_rows.h"
 
@@ -71,48 +72,70 @@ void MarkSummaryUnpriced(PositionSummaryRow& row) {
   SetText(row.szFLOATINGMARGIN, kNoValue);
 }
 
-void COperationEngineBase::UpdateContractProfit(const PriceContractRow& price, EngineTable& summary) {
+void ValueAt(PositionSummaryRow& row, const RefreshPrice& price, int multiplier, int priceDecimals) {
+  if (!price.listed.empty()) {
+    SetText(row.szNewPrice, price.listed);
+    RefreshSummaryProfit(row, multiplier, row_field_detail::ReadNumber(price.listed), RefreshRounding(priceDecimals));
+    return;
+  }
+  SetText(row.szNewPrice, kNoValue);
+  if (!price.quoted) {
+    MarkSummaryUnpriced(row);
+    return;
+  }
+  // A bought futures position takes a quoted price to the contract's own
+  // decimals only.
+  const bool boughtFutures = IsBought(row) && !IsOption(row);
+  RefreshSummaryProfit(row, multiplier, *price.quoted,
+                       boughtFutures ? PriceRounding(priceDecimals) : RefreshRounding(priceDecimals));
+}
+
+std::optional<RefreshPrice> COperationEngineBase::RefreshPriceOf(const PriceContractRow& price,
+                                                                 const EngineTable& summary) {
   const std::string_view exchangeCode = Text(price.szExchangeCode);
   const std::string_view contractCode = Text(price.szContractCode);
-  const double listed = ReadNumber(price.szNewPrice);  // an empty text reads 0
-  const bool hasListedPrice = listed != 0.0;
-  std::optional<double> quoted;
-  if (!hasListedPrice) {
-    bool held = false;
-    {
-      std::lock_guard guard(lock_);
-      held = HasRowOf(summary, exchangeCode, contractCode);
-    }
-    if (!held) return;
-    // Asked without the lock: the quote may come from the back end.
-    if (double quote = 0.0; QuoteLastPrice(exchangeCode, contractCode, quote)) quoted = quote;
+  if (ReadNumber(price.szNewPrice) != 0.0)
+    return RefreshPrice{.listed = std::string(Text(price.szNewPrice)), .quoted = std::nullopt};
+  {
+    std::lock_guard guard(lock_);
+    const bool held = &summary == &TableAt(Table::kPositionSummary)
+                          ? fundBook_->Holds(summary, exchangeCode, contractCode)
+                          : HasRowOf(summary, exchangeCode, contractCode);
+    if (!held) return std::nullopt;
   }
-  ContractRow contract{};
-  FindContract(exchangeCode, contractCode, contract);
-  const int multiplier = ReadInt(contract.szVolumePerHand);
-  const int decimals = PriceDecimalsOf(contract);
+  // Asked without the lock: the quote may come from the back end.
+  RefreshPrice refresh;
+  if (double quote = 0.0; QuoteLastPrice(exchangeCode, contractCode, quote)) refresh.quoted = quote;
+  return refresh;
+}
 
+void COperationEngineBase::ValueSummaryRows(
+    EngineTable& summary, const std::function<const RefreshPrice*(const PositionSummaryRow& row)>& priceOf) {
   std::lock_guard guard(lock_);
+  const bool stored = &summary == &TableAt(Table::kPositionSummary);
   for (std::uint32_t index = 0; index < summary.GetCount(); ++index) {
     std::optional<PositionSummaryRow> row = RowAt<PositionSummaryRow>(summary, index);
-    if (!row || !HoldsContract(*row, exchangeCode, contractCode)) continue;
-    if (hasListedPrice) {
-      SetText(row->szNewPrice, Text(price.szNewPrice));
-      RefreshSummaryProfit(*row, multiplier, listed, RefreshRounding(decimals));
+    if (!row) continue;
+    const RefreshPrice* price = priceOf(*row);
+    if (price == nullptr) continue;
+    ContractRow contract{};
+    FindContract(Text(row->szExchangeCode), Text(row->szContractCode), contract);
+    ValueAt(*row, *price, ReadInt(contract.szVolumePerHand), PriceDecimalsOf(contract));
+    // The stored summary keeps the values of the positions beside it.
+    if (stored) {
+      fundBook_->Rewrite(summary, index, *row);
     } else {
-      SetText(row->szNewPrice, kNoValue);
-      if (quoted) {
-        // A bought futures position takes a quoted price to the contract's
-        // own decimals only.
-        const bool boughtFutures = IsBought(*row) && !IsOption(*row);
-        RefreshSummaryProfit(*row, multiplier, *quoted,
-                             boughtFutures ? PriceRounding(decimals) : RefreshRounding(decimals));
-      } else {
-        MarkSummaryUnpriced(*row);
-      }
+      typed_rows::StoreRow(summary, index, *row);
     }
-    typed_rows::StoreRow(summary, index, *row);
   }
+}
+
+void COperationEngineBase::UpdateContractProfit(const PriceContractRow& price, EngineTable& summary) {
+  const std::optional<RefreshPrice> at = RefreshPriceOf(price, summary);
+  if (!at) return;
+  ValueSummaryRows(summary, [&](const PositionSummaryRow& row) {
+    return HoldsContract(row, Text(price.szExchangeCode), Text(price.szContractCode)) ? &*at : nullptr;
+  });
 }
 
 }  // namespace engine

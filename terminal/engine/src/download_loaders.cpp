@@ -11,6 +11,7 @@
 #include "backend/field_text.h"
 #include "download_rows.h"
 #include "engine/operation_engine_base.h"
+#include "fund_balances.h"
 #include "line_checks.h"
 
 namespace engine {
@@ -50,7 +51,7 @@ ContractRow ContractRowFromLine(const LineFields& line) {
   ContractRow row{};
   FillInOrder(line, 4, row.szExchangeCode, row.szExchangeName, row.szContractCode, row.szContractName,
               row.szVolumePerHand);
-  FillInOrder(line, 11, row.szAccountDay, row.szAnswerField12, row.szAnswerField13, row.szVarietyCode,
+  FillInOrder(line, 11, row.szAccountDay, row.szAnswerField12, row.szUnderlyingCode, row.szVarietyCode,
               row.szVarietyName, row.szMinPriceStep);
   FillInOrder(line, 22, row.szTradeClass, row.szOptionType, row.szStrikePrice);
   if (line.Field(22).empty()) SetText(row.szTradeClass, kFuturesTradeClass);
@@ -96,7 +97,7 @@ TradeRow TradeRowFromLine(std::string_view account, const LineFields& line) {
   FillInOrder(line, 4, row.szExchangeCode, row.szAnswerField5, row.szOrderNo, row.szContractCode, row.szAnswerField8,
               row.szNameBS, row.szAnswerField10, row.szNameEO, row.szAnswerField12, row.szNameSH, row.szAnswerField14,
               row.szDealHands, row.szDealPrice, row.szAnswerField17, row.szMapCode, row.szSysNo, row.szDealNo,
-              row.szAccountDay, row.szDealTime, row.szSeatCode, row.szAnswerField24);
+              row.szAccountDay, row.szDealTime, row.szSeatCode, row.szAnswerField24, row.szMargin);
   return row;
 }
 
@@ -143,7 +144,7 @@ bool AnyLine(const LineFields&) { return true; }
 // A loader that appends a row of every data line the filter lets through to
 // `table`.
 template <typename Build>
-DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& table, LineFilter loadable, Build build,
+DownloadRowLoader AppendingLoader(EngineLock& lock, EngineTable& table, LineFilter loadable, Build build,
                                   std::function<void()> end = nullptr) {
   return {[&lock, &table](std::size_t rows) {
             std::lock_guard guard(lock);
@@ -161,8 +162,8 @@ DownloadRowLoader AppendingLoader(platform::CriticalSection& lock, EngineTable& 
 // An appending loader that keeps a copy of the loaded table in `downloaded`
 // once the last row is in.
 template <typename Build>
-DownloadRowLoader CopyKeepingLoader(platform::CriticalSection& lock, EngineTable& table, EngineTable& downloaded,
-                                    LineFilter loadable, Build build) {
+DownloadRowLoader CopyKeepingLoader(EngineLock& lock, EngineTable& table, EngineTable& downloaded, LineFilter loadable,
+                                    Build build) {
   return AppendingLoader(lock, table, std::move(loadable), build, [&lock, &table, &downloaded] {
     std::lock_guard guard(lock);
     // A copy that cannot be made stays empty.
@@ -264,8 +265,7 @@ void COperationEngineBase::LoadFunds(const CxDataSetView& answer, std::string_vi
   if (!Loadable(Downloaded::kFunds, line)) return;
   const FundRow row = FundRowFromLine(account, line);
   if (!AppendRow(TableAt(Table::kFunds), row)) return;
-  RaiseChange(TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(row)),
-              notifyNow);
+  RaiseChange(fund_balances::Change(row), notifyNow);
 }
 
 void COperationEngineBase::LoadOrders(std::string_view account, const CxDataSetView& answer) {

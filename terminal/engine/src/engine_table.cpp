@@ -1,6 +1,7 @@
 #include "engine/engine_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,12 +11,18 @@
 
 namespace engine {
 
+std::uint64_t EngineTable::NewNumbering() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 EngineTable::EngineTable(EngineTable&& other) noexcept
     : slabs_(std::move(other.slabs_)),
       segments_(std::move(other.segments_)),
       starts_(std::move(other.starts_)),
       count_(std::exchange(other.count_, 0)),
-      nextId_(std::exchange(other.nextId_, 0)) {
+      nextId_(std::exchange(other.nextId_, 0)),
+      numbering_(std::exchange(other.numbering_, NewNumbering())) {
   other.segments_.clear();
   other.starts_.clear();
 }
@@ -28,6 +35,7 @@ EngineTable& EngineTable::operator=(EngineTable&& other) noexcept {
     starts_ = std::move(other.starts_);
     count_ = std::exchange(other.count_, 0);
     nextId_ = std::exchange(other.nextId_, 0);
+    numbering_ = std::exchange(other.numbering_, NewNumbering());
     other.segments_.clear();
     other.starts_.clear();
   }
@@ -179,6 +187,7 @@ void EngineTable::Clear() noexcept {
   starts_.clear();
   count_ = 0;
   nextId_ = 0;
+  numbering_ = NewNumbering();
 }
 
 EngineTable EngineTable::Copy() const {

@@ -136,9 +136,10 @@ void COperationEngineBase::FollowExerciseState(std::string_view previousState, c
               kAtOnce);
 }
 
-std::optional<std::uint32_t> COperationEngineBase::FindOrFetchExerciseOrder(
-    const OrderSelectors& application, std::string_view account, std::optional<std::string_view> kindFlag,
-    std::unique_lock<platform::CriticalSection>& guard) {
+std::optional<std::uint32_t> COperationEngineBase::FindOrFetchExerciseOrder(const OrderSelectors& application,
+                                                                            std::string_view account,
+                                                                            std::optional<std::string_view> kindFlag,
+                                                                            std::unique_lock<EngineLock>& guard) {
   const auto matches = [&](const ExerciseOrderRow& row) {
     return SameApplication(row, application, account, kindFlag);
   };

@@ -1,6 +1,5 @@
 // The fee-rate query (5016) answered from the engine's fee-rate cache, in
 // the text a back-end answer line has.
-#include <mutex>
 #include <string>
 
 #include "backend/field_text.h"
@@ -41,7 +40,8 @@ std::string AnswerLine(const FeeRateRow& rates) {
 void COperationEngineBase::LocalFeeRateAnswer(std::string_view exchangeCode, std::string_view seatCode,
                                               std::string_view contractCode, std::string_view customer,
                                               backend::CxDataSet& answer) {
-  std::lock_guard guard(lock_);
+  // FindFeeRate takes the lock for the cache, and lets it go while the back
+  // end answers a miss.
   FeeRateRow rates{};
   const std::string line =
       FindFeeRate(exchangeCode, seatCode, contractCode, customer, rates) ? AnswerLine(rates) : std::string(kNotFound);

@@ -64,6 +64,7 @@ constexpr Rule kDownloadedTradeRules[] = {
     {6, Holds::kKey, "委托单号", true},
     {15, Holds::kLots, "成交手数", true},
     {16, Holds::kPrice, "成交价格", true},
+    {25, Holds::kMoney, "保证金"},
 };
 constexpr Rule kDownloadedOrderRules[] = {
     {5, Holds::kKey, "委托单号", true},

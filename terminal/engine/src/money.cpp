@@ -89,6 +89,8 @@ DecimalChars::DecimalChars(double value, int decimals) {
   length_ = error == std::errc() ? static_cast<std::size_t>(last - text_) : WriteUnits(0, decimals, text_, end);
 }
 
+CentsChars::CentsChars(std::int64_t cents) : length_(WriteUnits(cents, 2, text_, text_ + sizeof text_)) {}
+
 std::string PriceText(double price, int decimals) { return std::string(DecimalChars(price, decimals).View()); }
 
 std::string MoneyText(double amount) { return std::string(MoneyChars(amount).View()); }

@@ -7,12 +7,15 @@
 #include "backend/field_text.h"
 #include "booked_lots.h"
 #include "fee_rate_readings.h"
+#include "fund_book.h"
+#include "keyed_ids.h"
 #include "keyed_rows.h"
 #include "order_flags.h"
 #include "order_index.h"
 #include "order_updates.h"
 #include "platform/gbk.h"
 #include "position_book.h"
+#include "position_rows.h"
 #include "row_index.h"
 #include "typed_rows.h"
 
@@ -38,6 +41,15 @@ bool FillNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
 
 // The key fields of the rows the engine finds through KeyedRows, in the
 // order their lookups give the texts.
+// The exchange and contract of a row of the contracts to price, each closed
+// by a zero byte; read in place.
+bool PriceKeyOf(std::span<const std::uint8_t> entry, std::string& key) {
+  if (entry.size() < sizeof(PriceContractRow)) return false;
+  position_rows::AppendContractKey(key, typed_rows::FieldIn(entry, &PriceContractRow::szExchangeCode),
+                                   typed_rows::FieldIn(entry, &PriceContractRow::szContractCode));
+  return true;
+}
+
 std::vector<KeyField> FeeRateKeyFields() {
   return {KeyFieldOf(&FeeRateRow::szExchangeCode), KeyFieldOf(&FeeRateRow::szSeatCode),
           KeyFieldOf(&FeeRateRow::szContractCode), KeyFieldOf(&FeeRateRow::szTradeAccount)};
@@ -66,11 +78,27 @@ COperationEngineBase::COperationEngineBase()
       contractRows_(std::make_unique<KeyedRows>(sizeof(ContractRow), ContractKeyFields())),
       feeRateRows_(std::make_unique<KeyedRows>(sizeof(FeeRateRow), FeeRateKeyFields())),
       feeRateReadings_(std::make_unique<FeeRateReadings>()),
-      summaryRows_(std::make_unique<KeyedRows>(sizeof(PositionSummaryRow), SummaryKeyFields())) {}
+      summaryRows_(std::make_unique<KeyedRows>(sizeof(PositionSummaryRow), SummaryKeyFields())),
+      priceRows_(std::make_unique<KeyedIds>(PriceKeyOf)),
+      fundBook_(std::make_unique<FundBook>()) {}
 COperationEngineBase::~COperationEngineBase() = default;
 
 std::optional<std::uint32_t> COperationEngineBase::FindOrderRow(const OrderSelectors& order, std::string_view account) {
   return orderIndex_->Find(TableAt(Table::kOrders), order, account);
+}
+
+std::optional<std::uint32_t> COperationEngineBase::FindPriceRow(std::string_view exchangeCode,
+                                                                std::string_view contractCode) const {
+  priceKey_.clear();
+  position_rows::AppendContractKey(priceKey_, exchangeCode, contractCode);
+  return priceRows_->Find(TableAt(Table::kPriceContracts), priceKey_);
+}
+
+void COperationEngineBase::RemovePriceRow(std::string_view exchangeCode, std::string_view contractCode) {
+  const std::optional<std::uint32_t> index = FindPriceRow(exchangeCode, contractCode);
+  if (!index) return;
+  TableAt(Table::kPriceContracts).RemoveEntry(*index);
+  priceRows_->Removed(priceKey_);
 }
 
 std::optional<OrderRow> COperationEngineBase::FindOrderByTexts(const OrderSelectors& order) {
@@ -106,6 +134,7 @@ void COperationEngineBase::ForgetRowIndexes() {
   contractRows_->Forget();
   feeRateRows_->Forget();
   summaryRows_->Forget();
+  fundBook_->Forget();
 }
 
 void COperationEngineBase::BuildRowIndexes() {

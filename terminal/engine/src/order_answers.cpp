@@ -72,22 +72,19 @@ OrderRow OrderRowFromAnswer(std::string_view account, const LineFields& line, co
 // An amount as the fund answer compares it.
 double FourDecimals(double amount) { return Round(amount, kFundAnswerRounding); }
 
-template <std::size_t Width>
-double StoredAmount(const char (&field)[Width]) {
-  return FourDecimals(ReadNumber(field));
-}
-
-// Takes the day's deposits and credit of the answer into the fund row, and
-// with them the usable money and the equity they change, and the risk
-// level as the back end reports it.
-void ApplyFundFields(FundRow& fund, const LineFields& line) {
+// Takes the day's deposits and credit of the answer into the fund row, as
+// the answer writes them, and with them the usable money and the equity they
+// change, and the risk level as the back end reports it.
+void ApplyFundFields(fund_balances::FundMoney& money, const LineFields& line) {
+  using fund_balances::Money;
+  FundRow& fund = money.Row();
   const std::string_view deposits = line.Field(kIOMoneyTodayField);
   const std::string_view credit = line.Field(kCreditMoneyField);
   const double depositsChange = FourDecimals(order_updates::NumberOf(deposits) - ReadNumber(fund.szIOMoneyToday));
   const double creditChange = FourDecimals(order_updates::NumberOf(credit) - ReadNumber(fund.szCreditMoney));
   if (depositsChange != 0.0 || creditChange != 0.0) {
-    SetMoney(fund.szUsableMoney, StoredAmount(fund.szUsableMoney) + depositsChange + creditChange);
-    SetMoney(fund.szDynamicRights, StoredAmount(fund.szDynamicRights) + depositsChange);
+    money.Add(Money::kUsable, depositsChange + creditChange);
+    money.Add(Money::kEquity, depositsChange);
     SetText(fund.szIOMoneyToday, deposits);
     SetText(fund.szCreditMoney, credit);
   }
@@ -109,15 +106,8 @@ void COperationEngineBase::ApplyFundAnswer(std::string_view customer, const CxDa
     WriteLog("资金应答格式错误，资金未更新。", 1);
     return;
   }
-  std::lock_guard guard(lock_);
-  EngineTable& funds = TableAt(Table::kFunds);
-  const std::optional<std::uint32_t> index = order_updates::FindIndex<FundRow>(
-      funds, [&](const FundRow& fund) { return Text(fund.szTradeAccount) == customer; });
-  if (!index) return;
-  FundRow fund = *typed_rows::RowAt<FundRow>(funds, *index);
-  ApplyFundFields(fund, line);
-  fund_balances::Store(funds, *index, fund);
-  RaiseChange(order_updates::FundChange(RowBytes(fund)), deliverAtOnce);
+  ChangeFund(
+      customer, [&](fund_balances::FundMoney& fund) { ApplyFundFields(fund, line); }, deliverAtOnce);
 }
 
 void COperationEngineBase::ApplyOrderAnswer(std::string_view customer, const CxDataSetView& answer,

@@ -98,11 +98,7 @@ void FillVolumes(QuantityRecord& record, const HeldLots& held, const PendingClos
   record.closableTodaySell = std::min(ClampLots(held.todayBuy - pendingSell.todayLots), record.closableSell);
 }
 
-double UsableMoney(const EngineTable& funds, std::string_view account) {
-  const std::optional<FundRow> fund =
-      typed_rows::FindRow<FundRow>(funds, [&](const FundRow& row) { return Text(row.szTradeAccount) == account; });
-  return fund ? ReadMoney(fund->szUsableMoney) : 0.0;
-}
+double UsableMoney(const std::optional<FundRow>& fund) { return fund ? ReadMoney(fund->szUsableMoney) : 0.0; }
 
 // What one lot of an order takes from the funds: its margin (by the margin
 // factor of a combination leg) and fee, and, once, the premium a buyer pays.
@@ -174,7 +170,7 @@ bool COperationEngineBase::GetPositionQuantities(QuantityRecord& record, bool vo
     FillVolumes(record, SumHeld(TableAt(Table::kPositionSummary), TableAt(Table::kExercisableQuantities), filter),
                 SumDirectionVolume(PendingKey(filter, kBuy)), SumDirectionVolume(PendingKey(filter, kSell)));
     if (volumesOnly) return true;
-    funds = UsableMoney(TableAt(Table::kFunds), filter.account);
+    funds = UsableMoney(FundOf(filter.account));
   }
   record.usableMoney = funds;
   ContractRow contract{};
@@ -214,7 +210,7 @@ bool COperationEngineBase::GetCombinationQuantities(const CombinationQuantityQue
   std::array<LegClosableLots, 2> closable{};
   {
     std::lock_guard guard(lock_);
-    quantities.usableMoney = UsableMoney(TableAt(Table::kFunds), query.account);
+    quantities.usableMoney = UsableMoney(FundOf(query.account));
     for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
       const std::span<const OrderKindLeg> legs = DefinedLegs(kinds[kind]);
       for (std::size_t leg = 0; leg < legs.size(); ++leg) {

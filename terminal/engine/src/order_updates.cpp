@@ -83,39 +83,14 @@ double NumberOf(std::string_view text) {
 
 namespace {
 
-using order_updates::FundChange;
-
-using order_flags::kBuy;
-
-struct FrozenAmounts {
-  double margin;
-  double fee;
-  double premium;
-  double Total() const { return margin + fee + premium; }
-  bool None() const { return margin == 0.0 && fee == 0.0 && premium == 0.0; }
-};
-
-FrozenAmounts FrozenOf(const OrderRow& order) {
-  return {ReadMoney(order.szFrozenCautionMoney), ReadMoney(order.szFrozenCharge), ReadMoney(order.szFrozenPremium)};
-}
-
-// Moves the order's frozen amounts into (`sign` 1) or out of (-1) the first
-// fund row of its account and stores the row; nothing when the account has
-// none. The other direction's frozen margin keeps its text.
-std::optional<FundRow> ShiftFrozen(EngineTable& funds, const OrderRow& order, double sign) {
-  const std::optional<std::uint32_t> index = order_updates::FindIndex<FundRow>(
-      funds, [&](const FundRow& fund) { return Text(fund.szTradeAccount) == Text(order.szTradeAccount); });
-  if (!index) return std::nullopt;
-  FundRow fund = *typed_rows::RowAt<FundRow>(funds, *index);
-  const FrozenAmounts frozen = FrozenOf(order);
-  auto& sideFrozen = Text(order.szNameBS) == kBuy ? fund.szBFreeze : fund.szSFreeze;
-  SetMoney(sideFrozen, ReadMoney(sideFrozen) + sign * frozen.margin);
-  SetMoney(fund.szTotalFreeze, ReadMoney(fund.szTotalFreeze) + sign * frozen.Total());
-  SetMoney(fund.szFreezeCommissionCharge, ReadMoney(fund.szFreezeCommissionCharge) + sign * frozen.fee);
-  SetMoney(fund.szUsableMoney, ReadMoney(fund.szUsableMoney) - sign * frozen.Total());
-  SetMoney(fund.szFrozenRoyalty, ReadMoney(fund.szFrozenRoyalty) + sign * frozen.premium);
-  fund_balances::Store(funds, *index, fund);
-  return fund;
+// What an order freezes: its margin on its side, its fee and premium.
+FrozenSums FrozenOf(const OrderRow& order) {
+  const double margin = ReadMoney(order.szFrozenCautionMoney);
+  const bool buy = Text(order.szNameBS) == order_flags::kBuy;
+  return {.buy = buy ? margin : 0.0,
+          .sell = buy ? 0.0 : margin,
+          .fee = ReadMoney(order.szFrozenCharge),
+          .premium = ReadMoney(order.szFrozenPremium)};
 }
 
 }  // namespace
@@ -128,25 +103,30 @@ std::optional<std::uint32_t> COperationEngineBase::AddOrder(const OrderRow& row,
   RaiseChange(TableChangeRecord::RowChange(table_id::kOrders, TableChangeRecord::kInsert,
                                            static_cast<int>(orders.GetCount()), static_cast<int>(index), RowBytes(row)),
               deliverAtOnce);
-  if (const std::optional<FundRow> fund = ShiftFrozen(TableAt(Table::kFunds), row, 1.0)) {
-    RaiseChange(FundChange(RowBytes(*fund)), deliverAtOnce);
-  }
+  const FrozenSums frozen = FrozenOf(row);
+  ChangeFund(
+      Text(row.szTradeAccount), [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); },
+      deliverAtOnce);
   return index;
 }
 
 void COperationEngineBase::ReleaseOrderFrozen(OrderRow& order, bool deliverAtOnce) {
   std::lock_guard guard(lock_);
-  if (FrozenOf(order).None()) return;
-  const std::optional<FundRow> fund = ShiftFrozen(TableAt(Table::kFunds), order, -1.0);
-  if (!fund) return;
-  RaiseChange(FundChange(RowBytes(*fund)), deliverAtOnce);
+  const FrozenSums frozen = FrozenOf(order);
+  if (frozen.IsZero() ||
+      !ChangeFund(
+          Text(order.szTradeAccount),
+          [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, deliverAtOnce)) {
+    return;
+  }
   for (auto* amount : {&order.szFrozenCautionMoney, &order.szFrozenCharge, &order.szFrozenPremium}) {
     SetMoney(*amount, 0.0);
   }
 }
 
-std::optional<std::uint32_t> COperationEngineBase::FindOrFetchOrder(
-    const OrderSelectors& order, std::string_view account, std::unique_lock<platform::CriticalSection>& guard) {
+std::optional<std::uint32_t> COperationEngineBase::FindOrFetchOrder(const OrderSelectors& order,
+                                                                    std::string_view account,
+                                                                    std::unique_lock<EngineLock>& guard) {
   const auto matches = [&](const OrderRow& row) { return order_updates::SameOrder(row, order, account); };
   const auto fetch = [&]() -> std::optional<OrderRow> {
     TableChangeRecord record;

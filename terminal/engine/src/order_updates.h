@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include "backend/field_text.h"
+#include "engine/engine_lock.h"
 #include "engine/engine_table.h"
 #include "engine/request_builders.h"
 #include "engine/row_field.h"
 #include "engine/table_catalogue.h"
 #include "engine/table_change_record.h"
 #include "engine/trading_rows.h"
-#include "platform/sync.h"
 #include "typed_rows.h"
 
 namespace engine::order_updates {
@@ -79,8 +79,8 @@ using typed_rows::FindIndex;
 // Without an order number nothing is asked: empty selectors would ask for
 // every order of the account.
 template <EngineRow Row, typename Find, typename Fetch, typename Add>
-std::optional<std::uint32_t> FindOrFetchWith(std::unique_lock<platform::CriticalSection>& guard,
-                                             std::string_view orderNo, Find find, Fetch fetch, Add add) {
+std::optional<std::uint32_t> FindOrFetchWith(std::unique_lock<EngineLock>& guard, std::string_view orderNo, Find find,
+                                             Fetch fetch, Add add) {
   if (const std::optional<std::uint32_t> index = find()) return index;
   if (!NamesAnOrder(orderNo)) return std::nullopt;
   guard.unlock();
@@ -93,7 +93,7 @@ std::optional<std::uint32_t> FindOrFetchWith(std::unique_lock<platform::Critical
 
 // FindOrFetchWith, finding the first row of `table` that `matches`.
 template <EngineRow Row, typename Predicate, typename Fetch, typename Add>
-std::optional<std::uint32_t> FindOrFetch(std::unique_lock<platform::CriticalSection>& guard, const EngineTable& table,
+std::optional<std::uint32_t> FindOrFetch(std::unique_lock<EngineLock>& guard, const EngineTable& table,
                                          std::string_view orderNo, Predicate matches, Fetch fetch, Add add) {
   return FindOrFetchWith<Row>(
       guard, orderNo, [&] { return FindIndex<Row>(table, matches); }, fetch, add);
@@ -107,12 +107,6 @@ std::optional<Row> FetchedRow(const TableChangeRecord& record, int tableId, Pred
   const std::optional<Row> row = RowFromBytes<Row>(record.Row());
   if (!row || !matches(*row)) return std::nullopt;
   return row;
-}
-
-// The 'u' record of a fund row: the fund table's records always name row 0
-// of 1.
-inline TableChangeRecord FundChange(std::span<const std::uint8_t> fundRow) {
-  return TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, fundRow);
 }
 
 // The 'u' record of row `index` of a table.

@@ -134,18 +134,31 @@ std::optional<double> COperationEngineBase::SoldOptionMargin(const LotCostQuery&
                         .sellMargin = rates.sellSpeculationMargin};
   std::string abbreviation;
   if (FindExchangeAbbreviation(query.exchangeCode, abbreviation) && abbreviation == kCffex) {
+    // The parameters carry the underlying's price the back end takes.
     OptionParamsRow params{};
-    if (!FindOptionParams(query.exchangeCode, query.contractCode, query.customer, params)) return std::nullopt;
+    const bool asked = query.underlying == UnderlyingPrice::kAskedNow &&
+                       AskOptionParams(query.exchangeCode, query.contractCode, query.customer, params);
+    if (!asked && !FindOptionParams(query.exchangeCode, query.contractCode, query.customer, params)) {
+      return std::nullopt;
+    }
     if (ReadInt(params.szGuaranteeDenominator) == 0) return std::nullopt;
     const double guarantee = ReadNumber(params.szGuaranteeNumerator) / ReadNumber(params.szGuaranteeDenominator);
     return CffexMargin(sold, ReadNumber(params.szUnderlyingPrice), guarantee);
   }
-  const std::string underlyingCode = UnderlyingContractOf(option);
-  double underlying = GetLastPrice(query.exchangeCode, underlyingCode);
-  if (double quoted = 0.0; IsNoPrice(underlying) && QuoteLastPrice(query.exchangeCode, underlyingCode, quoted)) {
-    underlying = quoted;
+  return GeneralMargin(sold, UnderlyingPriceOf(query, option));
+}
+
+double COperationEngineBase::UnderlyingPriceOf(const LotCostQuery& query, const ContractRow& option) {
+  const std::string code = UnderlyingContractOf(option);
+  ContractRow underlying{};
+  const bool listed = FindContract(query.exchangeCode, code, underlying);
+  const bool askNow = listed && query.underlying == UnderlyingPrice::kAskedNow;
+  double price = askNow ? AskLastPrice(query.exchangeCode, code) : 0.0;
+  if (IsNoPrice(price)) {
+    price = listed && !askNow ? GetLastPrice(query.exchangeCode, code) : HeldLastPrice(query.exchangeCode, code);
   }
-  return GeneralMargin(sold, underlying);
+  if (double quoted = 0.0; IsNoPrice(price) && QuoteLastPrice(query.exchangeCode, code, quoted)) price = quoted;
+  return price;
 }
 
 }  // namespace engine

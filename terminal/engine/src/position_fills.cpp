@@ -1,6 +1,7 @@
 // The fills of pushed trades: an opening fill adds a position, a closing
-// fill shrinks one, and a broken-up combination moves margin; each is booked
-// into the account's fund row and told to the GUI at once.
+// fill shrinks one and rebuilds the positions of the combination legs it
+// broke up; each books into the account's fund row once and tells the GUI at
+// once.
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
 #include "keyed_rows.h"
 #include "lots.h"
 #include "position_book.h"
@@ -20,7 +22,6 @@
 namespace engine {
 namespace {
 
-using fund_balances::AddMoney;
 using position_rows::kBuy;
 using typed_rows::RowAt;
 
@@ -30,26 +31,6 @@ std::optional<std::uint32_t> FindSummaryRow(KeyedRows& rows, const EngineTable& 
   const std::string_view texts[] = {key.contractCode, key.buySell,   key.account, key.exchangeCode,
                                     key.seatCode,     key.tradeCode, key.hedge};
   return rows.Find(summary, texts);
-}
-
-std::optional<std::uint32_t> FindFundRow(const EngineTable& funds, std::string_view account) {
-  return typed_rows::FindIndex<FundRow>(funds, [&](const FundRow& row) { return Text(row.szTradeAccount) == account; });
-}
-
-// The account's fund row changed by `change` and stored; nothing without a
-// fund row.
-template <typename Change>
-std::optional<FundRow> ChangeFund(EngineTable& funds, std::string_view account, Change change) {
-  const std::optional<std::uint32_t> index = FindFundRow(funds, account);
-  if (!index) return std::nullopt;
-  FundRow fund = *RowAt<FundRow>(funds, *index);
-  change(fund);
-  fund_balances::Store(funds, *index, fund);
-  return fund;
-}
-
-TableChangeRecord FundChange(const FundRow& fund) {
-  return TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(fund));
 }
 
 TableChangeRecord SummaryChange(char operation, int rowCount, std::uint32_t index, const PositionSummaryRow& row) {
@@ -95,68 +76,29 @@ PositionSummaryRow NewSummaryRow(const OpeningFill& fill, const ContractRow& con
   return row;
 }
 
-// An opening fill's margin, fee and premium booked, and what it used of its
-// order's frozen amounts released. The frozen premium was taken from the
-// available funds when the order was placed, so it goes back before the
-// premium itself is paid: the premium is charged once.
-void BookOpening(FundRow& fund, const OpeningFill& fill) {
-  double available = ReadMoney(fund.szUsableMoney);
-  double equity = ReadMoney(fund.szDynamicRights);
-  if (fill.buySell == kBuy) {
-    AddMoney(fund.szBFreeze, -fill.releasedFrozenMargin);
-    AddMoney(fund.szBCautionMoney, fill.margin);
-    AddMoney(fund.szRoyaltyOut, fill.premium);
-    available -= fill.premium;
-    equity -= fill.premium;
-  } else {
-    AddMoney(fund.szSFreeze, -fill.releasedFrozenMargin);
-    AddMoney(fund.szSCautionMoney, fill.margin);
-    AddMoney(fund.szRoyaltyIn, fill.premium);
-    available += fill.premium;
-    equity += fill.premium;
-  }
-  const double released = fill.releasedFrozenMargin + fill.releasedFrozenFee + fill.releasedFrozenPremium;
-  SetMoney(fund.szUsableMoney, available + released - fill.margin - fill.fee);
-  SetMoney(fund.szDynamicRights, equity - fill.fee);
-  AddMoney(fund.szCommissionCharge, fill.fee);
-  AddMoney(fund.szFreezeCommissionCharge, -fill.releasedFrozenFee);
-  AddMoney(fund.szFrozenRoyalty, -fill.releasedFrozenPremium);
-  AddMoney(fund.szTotalFreeze, -released);
-  AddMoney(fund.szTotalCautionMoney, fill.margin);
+// The margin of one side.
+MarginSums OnSide(std::string_view buySell, double margin) {
+  return buySell == kBuy ? MarginSums{.buy = margin} : MarginSums{.sell = margin};
 }
 
-// What a closing fill did to the position it closed.
-struct ClosedPosition {
-  double releasedMargin = 0.0;
-  double closingProfit = 0.0;
-  double premium = 0.0;  // of an option's closed lots
-};
+// An opening fill's margin, fee and premium booked, and what it used of its
+// order's frozen amounts given back. The frozen premium was taken from the
+// available funds when the order was placed, so it goes back before the
+// premium itself is paid: the premium is charged once.
+void BookOpening(fund_balances::FundMoney& fund, const OpeningFill& fill) {
+  fund_balances::ShiftFrozen(fund, fill.released, -1);
+  fund_balances::HoldMargin(fund, OnSide(fill.buySell, fill.margin), 1);
+  fund_balances::TradePremium(fund, fill.buySell, fill.premium);
+  fund_balances::ChargeFee(fund, fill.fee);
+}
 
 // The premium, margin, fee and closing profit of a closing fill; the value
 // of the lots it leaves is booked by Revalue.
-void BookClosing(FundRow& fund, const ClosingFill& fill, const ClosedPosition& closed) {
-  double available = ReadMoney(fund.szUsableMoney);
-  double equity = ReadMoney(fund.szDynamicRights);
-  if (fill.buySell == kBuy) {  // a buy closes sell positions
-    AddMoney(fund.szSCautionMoney, -closed.releasedMargin);
-    AddMoney(fund.szRoyaltyOut, closed.premium);
-    available -= closed.premium;
-    equity -= closed.premium;
-  } else {
-    AddMoney(fund.szBCautionMoney, -closed.releasedMargin);
-    AddMoney(fund.szRoyaltyIn, closed.premium);
-    available += closed.premium;
-    equity += closed.premium;
-  }
-  AddMoney(fund.szTotalCautionMoney, -closed.releasedMargin);
-  AddMoney(fund.szCommissionCharge, fill.fee);
-  AddMoney(fund.szFreezeCommissionCharge, -fill.releasedFrozenFee);
-  AddMoney(fund.szFrozenRoyalty, -fill.releasedFrozenPremium);
-  AddMoney(fund.szTotalFreeze, -(fill.releasedFrozenFee + fill.releasedFrozenPremium));
-  SetMoney(fund.szDynamicRights, equity + closed.closingProfit - fill.fee);
-  AddMoney(fund.szOffsetProfitAndLoss, closed.closingProfit);
-  SetMoney(fund.szUsableMoney, available + fill.releasedFrozenFee + fill.releasedFrozenPremium + closed.closingProfit +
-                                   closed.releasedMargin - fill.fee);
+void BookClosing(fund_balances::FundMoney& fund, const ClosingFill& fill, const ClosedPosition& closed) {
+  fund_balances::HoldMargin(fund, OnSide(position_rows::Opposite(fill.buySell), closed.releasedMargin), -1);
+  fund_balances::TradePremium(fund, fill.buySell, closed.premium);
+  fund_balances::ChargeFee(fund, fill.fee);
+  fund_balances::BookClosingProfit(fund, closed.closingProfit);
 }
 
 // The lots of a position at the contract's last price; without one they
@@ -212,37 +154,67 @@ void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
     PositionSummaryRow row = *RowAt<PositionSummaryRow>(summary, *index);
     WriteSummarySums(row, FollowedPositions().SumsOf(key), decimals);
     PriceLots(row, fill.multiplier, valuedAt, decimals);
-    typed_rows::StoreRow(summary, *index, row);
-    RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, row), true);
+    fundBook_->Rewrite(summary, *index, row);
+    RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, row), kAtOnce);
   } else {
     PositionSummaryRow row = NewSummaryRow(fill, contract, price);
     PriceLots(row, fill.multiplier, valuedAt, decimals);
-    if (typed_rows::AppendRow(summary, row)) {
+    if (fundBook_->Append(summary, row)) {
       const int count = static_cast<int>(summary.GetCount());
-      RaiseChange(SummaryChange(TableChangeRecord::kInsert, count, static_cast<std::uint32_t>(count - 1), row), true);
+      RaiseChange(SummaryChange(TableChangeRecord::kInsert, count, static_cast<std::uint32_t>(count - 1), row),
+                  kAtOnce);
     }
   }
 
-  const OptionValueSums values = SumOptionValues(fill.account);
-  if (const std::optional<FundRow> fund = ChangeFund(TableAt(Table::kFunds), fill.account, [&](FundRow& row) {
+  ChangeFund(
+      fill.account,
+      [&](fund_balances::FundMoney& row) {
         BookOpening(row, fill);
-        fund_balances::Revalue(row, values, FloatingProfitCounts());
-      })) {
-    RaiseChange(FundChange(*fund), true);
-  }
+        RevalueFund(row);
+      },
+      kAtOnce);
 
-  EngineTable& prices = TableAt(Table::kPriceContracts);
-  if (!typed_rows::FindContractRow<PriceContractRow>(prices, fill.exchangeCode, fill.contractCode)) {
+  if (!FindPriceRow(fill.exchangeCode, fill.contractCode)) {
     PriceContractRow row{};
     SetText(row.szExchangeCode, fill.exchangeCode);
     SetText(row.szContractCode, fill.contractCode);
     // A price asked of the back end serves the next lookup too.
     if (!IsNoPrice(fill.lastPrice)) SetPrice(row.szNewPrice, fill.lastPrice, decimals);
-    typed_rows::AppendRow(prices, row);
+    typed_rows::AppendRow(TableAt(Table::kPriceContracts), row);
   }
 }
 
-void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
+void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) { BookClose(fill, {}); }
+
+void COperationEngineBase::BookClose(const ClosingFill& fill, const LegList& legs) {
+  std::lock_guard guard(lock_);
+  const std::optional<ClosedPosition> closed = ShrinkSummary(fill);
+  // Each summary row the broken-up legs changed is rebuilt once.
+  MarginSums legsFreed;
+  std::vector<PositionKey> rebuilt;
+  for (const ReleasedLeg& leg : legs) {
+    if (leg.position == PositionKey{} || std::ranges::find(rebuilt, leg.position) != rebuilt.end()) continue;
+    rebuilt.push_back(leg.position);
+    if (const std::optional<MarginSums> freed = RebuildSummaryMargin(leg.position)) {
+      legsFreed.buy += freed->buy;
+      legsFreed.sell += freed->sell;
+    }
+  }
+  // The lots closed take their value out of the funds with them, and the
+  // lots left are valued at the last price. Frozen amounts the fill used up
+  // go back even when its position is not found.
+  ChangeFund(
+      fill.account,
+      [&](fund_balances::FundMoney& row) {
+        fund_balances::ShiftFrozen(row, fill.released, -1);
+        if (closed) BookClosing(row, fill, *closed);
+        fund_balances::HoldMargin(row, legsFreed, -1);
+        RevalueFund(row);
+      },
+      kAtOnce);
+}
+
+std::optional<ClosedPosition> COperationEngineBase::ShrinkSummary(const ClosingFill& fill) {
   const PositionKey key = KeyOfFill(fill, position_rows::Opposite(fill.buySell));
   ContractRow contract{};
   FindContract(fill.exchangeCode, fill.contractCode, contract);
@@ -250,7 +222,7 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   std::lock_guard guard(lock_);
   EngineTable& summary = TableAt(Table::kPositionSummary);
   const std::optional<std::uint32_t> index = FindSummaryRow(*summaryRows_, summary, key);
-  if (!index) return;
+  if (!index) return std::nullopt;
   const PositionSummaryRow old = *RowAt<PositionSummaryRow>(summary, *index);
   // The row keeps its key and contract texts: only the sums and the profits
   // at the last price change.
@@ -274,44 +246,39 @@ void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) {
   }
 
   if (ReadInt(fresh.szPositionVolume) > 0) {
-    PriceLots(fresh, fill.multiplier, GetLastPrice(fill.exchangeCode, fill.contractCode), decimals);
-    typed_rows::StoreRow(summary, *index, fresh);
-    RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), true);
-  } else {
-    // The GUI drops its row while the engine still holds it.
-    RaiseChange(SummaryChange(TableChangeRecord::kDelete, static_cast<int>(summary.GetCount()) - 1, *index, old), true);
-    summary.RemoveEntry(*index);
+    PriceLots(fresh, fill.multiplier, fill.lastPrice, decimals);
+    fundBook_->Rewrite(summary, *index, fresh);
+    RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh),
+                kAtOnce);
+    return closed;
   }
-
-  // The lots closed take their value out of the funds with them, and the
-  // lots left are valued at the last price.
-  const OptionValueSums values = SumOptionValues(fill.account);
-  if (const std::optional<FundRow> fund = ChangeFund(TableAt(Table::kFunds), fill.account, [&](FundRow& row) {
-        BookClosing(row, fill, closed);
-        fund_balances::Revalue(row, values, FloatingProfitCounts());
-      })) {
-    RaiseChange(FundChange(*fund), true);
-  }
-
+  // The GUI drops its row while the engine still holds it.
+  RaiseChange(SummaryChange(TableChangeRecord::kDelete, static_cast<int>(summary.GetCount()) - 1, *index, old),
+              kAtOnce);
+  fundBook_->Remove(summary, *index);
   // The contract's last price is followed while any position holds it.
-  if (ReadInt(fresh.szPositionVolume) == 0 &&
-      !typed_rows::FindContractRow<PositionSummaryRow>(summary, fill.exchangeCode, fill.contractCode)) {
-    EngineTable& prices = TableAt(Table::kPriceContracts);
-    while (const std::optional<std::uint32_t> priced =
-               typed_rows::FindContractRow<PriceContractRow>(prices, fill.exchangeCode, fill.contractCode)) {
-      prices.RemoveEntry(*priced);
-    }
+  if (!fundBook_->Holds(summary, fill.exchangeCode, fill.contractCode)) {
+    RemovePriceRow(fill.exchangeCode, fill.contractCode);
   }
+  return closed;
 }
 
 void COperationEngineBase::RecomputeSummaryMargin(const PositionKey& position) {
   std::lock_guard guard(lock_);
+  const std::optional<MarginSums> freed = RebuildSummaryMargin(position);
+  if (!freed) return;
+  ChangeFund(
+      position.account, [&](fund_balances::FundMoney& row) { fund_balances::HoldMargin(row, *freed, -1); }, kAtOnce);
+}
+
+std::optional<MarginSums> COperationEngineBase::RebuildSummaryMargin(const PositionKey& position) {
+  std::lock_guard guard(lock_);
   EngineTable& summary = TableAt(Table::kPositionSummary);
   const std::optional<std::uint32_t> index = FindSummaryRow(*summaryRows_, summary, position);
-  if (!index) return;
+  if (!index) return std::nullopt;
   const PositionSummaryRow old = *RowAt<PositionSummaryRow>(summary, *index);
   PositionSummaryRow fresh = ApplyTradeToPositions(position);
-  if (ReadInt(fresh.szPositionVolume) == 0) return;
+  if (ReadInt(fresh.szPositionVolume) == 0) return std::nullopt;
   // Only the margin changed: the row keeps its price and profits.
   SetText(fresh.szNewPrice, Text(old.szNewPrice));
   SetText(fresh.szProfitAndLoss_KC, Text(old.szProfitAndLoss_KC));
@@ -319,16 +286,9 @@ void COperationEngineBase::RecomputeSummaryMargin(const PositionKey& position) {
   SetText(fresh.szOptionMarketValue, Text(old.szOptionMarketValue));
   SetText(fresh.szFLOATINGMARGIN, Text(old.szFLOATINGMARGIN));
   const double freed = RoundMoney(ReadMoney(old.szEngrossCautionMoney) - ReadMoney(fresh.szEngrossCautionMoney));
-  typed_rows::StoreRow(summary, *index, fresh);
-  RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), true);
-
-  if (const std::optional<FundRow> fund = ChangeFund(TableAt(Table::kFunds), position.account, [&](FundRow& row) {
-        AddMoney(position.buySell == kBuy ? row.szBCautionMoney : row.szSCautionMoney, -freed);
-        AddMoney(row.szTotalCautionMoney, -freed);
-        AddMoney(row.szUsableMoney, freed);
-      })) {
-    RaiseChange(FundChange(*fund), true);
-  }
+  fundBook_->Rewrite(summary, *index, fresh);
+  RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), kAtOnce);
+  return OnSide(position.buySell, freed);
 }
 
 }  // namespace engine

@@ -11,6 +11,28 @@ bool IsOption(const ContractRow& contract) {
   return !kind.empty() && kind != "0";
 }
 
+void AppendContractKey(std::string& key, std::string_view exchangeCode, std::string_view contractCode) {
+  key.append(exchangeCode).push_back('\0');
+  key.append(contractCode).push_back('\0');
+}
+
+std::string ContractKey(std::string_view exchangeCode, std::string_view contractCode) {
+  std::string key;
+  AppendContractKey(key, exchangeCode, contractCode);
+  return key;
+}
+
+ClosingTrade ClosingTradeOf(const TradeRow& trade) {
+  return {.account = Text(trade.szTradeAccount),
+          .exchangeCode = Text(trade.szExchangeCode),
+          .seatCode = Text(trade.szSeatCode),
+          .tradeCode = Text(trade.szMapCode),
+          .contractCode = Text(trade.szContractCode),
+          .buySell = Text(trade.szNameBS),
+          .hedge = Text(trade.szNameSH),
+          .lots = ReadInt(trade.szDealHands)};
+}
+
 PositionKey KeyOf(const PositionDetailRow& detail) {
   return {.account = std::string(Text(detail.szTradeAccount)),
           .exchangeCode = std::string(Text(detail.szExchangeCode)),

@@ -2,6 +2,7 @@
 // Callers hold the engine lock while they read a table with these.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/position_changes.h"
@@ -30,6 +31,15 @@ bool HasKey(const PositionDetailRow& detail, const PositionKey& key);
 PositionKey KeyOf(const PositionSummaryRow& row);
 // KeyOf(row) == key, without building the row's key.
 bool HasKey(const PositionSummaryRow& row, const PositionKey& key);
+
+// An exchange's contract as one text, each code closed by a zero byte,
+// which no field text holds: the key of the indexes by contract. Appended to
+// `key`, for keys built in a reused buffer.
+void AppendContractKey(std::string& key, std::string_view exchangeCode, std::string_view contractCode);
+std::string ContractKey(std::string_view exchangeCode, std::string_view contractCode);
+
+// The lots a closing trade takes out of the details.
+ClosingTrade ClosingTradeOf(const TradeRow& trade);
 
 // What an opening trade puts into its new position detail.
 struct OpenedLots {

@@ -3,12 +3,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "position_book.h"
 #include "position_rows.h"
+#include "summary_profit.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -18,24 +20,16 @@ using typed_rows::RowAt;
 
 using position_rows::kOrdinaryKind;
 
-// Whether a detail belongs to a summary row; the detail's contract code is
-// already trimmed.
-bool SameSummaryKey(const PositionSummaryRow& row, const PositionDetailRow& detail) {
-  return Text(row.szTradeAccount) == Text(detail.szTradeAccount) &&
-         Text(row.szExchangeCode) == Text(detail.szExchangeCode) &&
-         Text(row.szContractCode) == Text(detail.szContractCode) && Text(row.szFlagSH) == Text(detail.szFlagSH) &&
-         Text(row.szFlagBS) == Text(detail.szFlagBS) && Text(row.szMapCode) == Text(detail.szMapCode) &&
-         Text(row.szSeatCode) == Text(detail.szSeatCode);
-}
-
-// The first row from `first` on that the detail belongs to.
-std::optional<std::uint32_t> FindSummaryRow(const EngineTable& summary, std::uint32_t first,
-                                            const PositionDetailRow& detail) {
-  for (std::uint32_t index = first; index < summary.GetCount(); ++index) {
-    const std::optional<PositionSummaryRow> row = RowAt<PositionSummaryRow>(summary, index);
-    if (row && SameSummaryKey(*row, detail)) return index;
+// The key of the summary row a detail counts in; its contract code already
+// trimmed. A zero byte, which no field text holds, closes each text.
+std::string SummaryKeyOf(const PositionDetailRow& detail) {
+  std::string key;
+  for (const std::string_view text :
+       {Text(detail.szTradeAccount), Text(detail.szExchangeCode), Text(detail.szContractCode), Text(detail.szFlagSH),
+        Text(detail.szFlagBS), Text(detail.szMapCode), Text(detail.szSeatCode)}) {
+    key.append(text).push_back('\0');
   }
-  return std::nullopt;
+  return key;
 }
 
 // A row's sums as the position book keeps them; its lots of today stay
@@ -78,9 +72,11 @@ void COperationEngineBase::BuildPositionSummary(EngineTable& output, PositionKin
     std::lock_guard guard(lock_);
     const std::string tradingDate = GetLoginTexts().tradingDate;
     EngineTable& details = TableAt(Table::kPositionDetails);
-    // The rows this build appends, from `first` on, and their sums kept as
-    // the position book keeps them, so that both agree to the last decimal.
+    // The rows this build appends, from `first` on, by key, and their sums
+    // kept as the position book keeps them, so that both agree to the last
+    // decimal.
     const std::uint32_t first = output.GetCount();
+    std::unordered_map<std::string, std::uint32_t> rowOf;
     std::vector<PositionBook::Sums> sums;
     for (std::uint32_t index = 0; index < details.GetCount(); ++index) {
       std::optional<PositionDetailRow> detail = RowAt<PositionDetailRow>(details, index);
@@ -93,21 +89,33 @@ void COperationEngineBase::BuildPositionSummary(EngineTable& output, PositionKin
       const PositionBook::Sums adds = PositionBook::SumsOfDetail(*detail, tradingDate);
       ContractRow contract{};
       FindContract(Text(detail->szExchangeCode), Text(detail->szContractCode), contract);
-      if (const std::optional<std::uint32_t> match = FindSummaryRow(output, first, *detail)) {
-        PositionBook::Sums& total = sums[*match - first];
+      std::string key = SummaryKeyOf(*detail);
+      if (const auto match = rowOf.find(key); match != rowOf.end()) {
+        PositionBook::Sums& total = sums[match->second - first];
         total.Add(adds);
-        PositionSummaryRow row = *RowAt<PositionSummaryRow>(output, *match);
+        PositionSummaryRow row = *RowAt<PositionSummaryRow>(output, match->second);
         WriteSums(row, total, PriceDecimalsOf(contract));
-        typed_rows::StoreRow(output, *match, row);
+        typed_rows::StoreRow(output, match->second, row);
       } else if (typed_rows::AppendRow(output, NewSummaryRow(*detail, adds, contract))) {
+        rowOf.emplace(std::move(key), output.GetCount() - 1);
         sums.push_back(adds);
       }  // a row the list cannot take is left out
     }
     prices = typed_rows::AllRows<PriceContractRow>(TableAt(Table::kPriceContracts));
   }
-  // Priced row by row, each taking the lock for itself, so that no quote is
-  // waited for under it.
-  for (const PriceContractRow& price : prices) UpdateContractProfit(price, output);
+  // Each contract's price found first, no quote waited for under the lock,
+  // then every row valued at its contract's in one walk.
+  std::unordered_map<std::string, RefreshPrice> priceOf;
+  for (const PriceContractRow& price : prices) {
+    if (std::optional<RefreshPrice> at = RefreshPriceOf(price, output)) {
+      priceOf.insert_or_assign(position_rows::ContractKey(Text(price.szExchangeCode), Text(price.szContractCode)),
+                               std::move(*at));
+    }
+  }
+  ValueSummaryRows(output, [&](const PositionSummaryRow& row) -> const RefreshPrice* {
+    const auto found = priceOf.find(position_rows::ContractKey(Text(row.szExchangeCode), Text(row.szContractCode)));
+    return found == priceOf.end() ? nullptr : &found->second;
+  });
 }
 
 }  // namespace engine

@@ -2,16 +2,21 @@
 // batches, each position's floating profit and option values follow, then
 // every fund row; the GUI hears of it at the next batch close.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
+#include "position_rows.h"
+#include "summary_profit.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -46,21 +51,6 @@ std::string PriceOf(const std::string& answer, int item, int decimals) {
   return PriceText(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)), decimals);
 }
 
-// Writes the batch's prices into the table's rows of the same contracts.
-void StorePrices(EngineTable& table, std::span<const PriceContractRow> batch) {
-  for (std::uint32_t index = 0; index < table.GetCount(); ++index) {
-    std::optional<PriceContractRow> row = typed_rows::RowAt<PriceContractRow>(table, index);
-    if (!row) continue;
-    const auto priced = std::ranges::find_if(batch, [&](const PriceContractRow& price) {
-      return Text(price.szExchangeCode) == Text(row->szExchangeCode) &&
-             Text(price.szContractCode) == Text(row->szContractCode);
-    });
-    if (priced == batch.end()) continue;
-    SetText(row->szNewPrice, Text(priced->szNewPrice));
-    typed_rows::StoreRow(table, index, *row);
-  }
-}
-
 bool SameContract(const OptionParamsRow& a, const OptionParamsRow& b) {
   return Text(a.szExchangeCode) == Text(b.szExchangeCode) && Text(a.szContractCode) == Text(b.szContractCode);
 }
@@ -73,18 +63,25 @@ void COperationEngineBase::ForgetMovedOptionParams() {
     std::lock_guard guard(lock_);
     held = optionParams_;
   }
-  if (held.empty()) return;
-  // Each underlying is asked once; item k of the answer prices underlying k.
+  // The underlying each option is priced on, when the exchanges list it:
+  // each asked once, item k of the answer pricing underlying k.
   std::vector<std::string> underlyings;
-  std::vector<std::size_t> underlyingOf;
+  std::vector<std::optional<std::size_t>> underlyingOf;
   for (const OptionParamsRow& params : held) {
+    std::optional<std::size_t> item;
     ContractRow option{};
-    FindContract(Text(params.szExchangeCode), Text(params.szContractCode), option);
-    const std::string item = std::string(Text(params.szExchangeCode)) + "," + UnderlyingContractOf(option) + kItemEnd;
-    const auto listed = std::ranges::find(underlyings, item);
-    underlyingOf.push_back(static_cast<std::size_t>(listed - underlyings.begin()));
-    if (listed == underlyings.end()) underlyings.push_back(item);
+    ContractRow underlying{};
+    const std::string_view exchangeCode = Text(params.szExchangeCode);
+    if (FindContract(exchangeCode, Text(params.szContractCode), option) &&
+        FindContract(exchangeCode, UnderlyingContractOf(option), underlying)) {
+      const std::string listed =
+          std::string(exchangeCode) + "," + std::string(Text(underlying.szContractCode)) + kItemEnd;
+      item = static_cast<std::size_t>(std::ranges::find(underlyings, listed) - underlyings.begin());
+      if (*item == underlyings.size()) underlyings.push_back(listed);
+    }
+    underlyingOf.push_back(item);
   }
+  if (underlyings.empty()) return;
   std::string list;
   for (const std::string& item : underlyings) list.append(item);
   std::string answer;
@@ -92,7 +89,8 @@ void COperationEngineBase::ForgetMovedOptionParams() {
 
   std::vector<OptionParamsRow> moved;
   for (std::size_t index = 0; index < held.size(); ++index) {
-    const int item = static_cast<int>(underlyingOf[index]) + 1;
+    if (!underlyingOf[index]) continue;
+    const int item = static_cast<int>(*underlyingOf[index]) + 1;
     const double last =
         Round(row_field_detail::ReadNumber(backend::GetSeparatedFieldText(item, answer, kItemEnd)), kLastPriceRounding);
     if (!IsNoPrice(last) && last != Round(ReadNumber(held[index].szUnderlyingPrice), kLastPriceRounding)) {
@@ -114,7 +112,9 @@ void COperationEngineBase::RefreshPrices() {
   }
   if (contracts.empty()) return;
 
-  // The back end and the quote fallback are asked without the lock.
+  // The back end and the quote fallback are asked without the lock; the
+  // contracts answered are valued at their prices, each summary row once.
+  std::unordered_map<std::string, RefreshPrice> answered;
   for (std::size_t first = 0; first < contracts.size();) {
     const std::size_t end = BatchEnd(contracts, first);
     std::string list;
@@ -129,13 +129,34 @@ void COperationEngineBase::RefreshPrices() {
         SetText(batch[item].szNewPrice, PriceOf(answer, static_cast<int>(item) + 1, PriceDecimalsOf(contract)));
       }
       {
+        // Into the rows of the same contracts that the table holds now.
         std::lock_guard guard(lock_);
-        StorePrices(TableAt(Table::kPriceContracts), batch);
+        EngineTable& prices = TableAt(Table::kPriceContracts);
+        for (const PriceContractRow& priced : batch) {
+          const std::optional<std::uint32_t> index =
+              FindPriceRow(Text(priced.szExchangeCode), Text(priced.szContractCode));
+          if (!index) continue;
+          PriceContractRow row = *typed_rows::RowAt<PriceContractRow>(prices, *index);
+          SetText(row.szNewPrice, Text(priced.szNewPrice));
+          typed_rows::StoreRow(prices, *index, row);
+        }
       }
-      for (const PriceContractRow& row : batch) UpdateContractProfit(row, TableAt(Table::kPositionSummary));
+      for (const PriceContractRow& row : batch) {
+        if (std::optional<RefreshPrice> at = RefreshPriceOf(row, TableAt(Table::kPositionSummary))) {
+          answered.insert_or_assign(position_rows::ContractKey(Text(row.szExchangeCode), Text(row.szContractCode)),
+                                    std::move(*at));
+        }
+      }
     }
     first = end;
   }
+  std::string key;
+  ValueSummaryRows(TableAt(Table::kPositionSummary), [&](const PositionSummaryRow& row) -> const RefreshPrice* {
+    key.clear();
+    position_rows::AppendContractKey(key, Text(row.szExchangeCode), Text(row.szContractCode));
+    const auto found = answered.find(key);
+    return found == answered.end() ? nullptr : &found->second;
+  });
 
   std::lock_guard guard(lock_);
   // The prices were asked without the lock: a reset or a download may have
@@ -150,26 +171,24 @@ void COperationEngineBase::RefreshPrices() {
     AppendToChangeQueue(
         TableChangeRecord::RowChange(table_id::kPositionSummary, TableChangeRecord::kUpdate, rowCount, -1, {}, 1));
   }
-  EngineTable& funds = TableAt(Table::kFunds);
-  for (std::uint32_t index = 0; index < funds.GetCount(); ++index) {
-    std::optional<FundRow> fund = typed_rows::RowAt<FundRow>(funds, index);
-    if (!fund) continue;
-    const OptionValueSums positions = SumOptionValues(Text(fund->szTradeAccount));
-    const fund_balances::Balances balances =
-        fund_balances::ComputeBalances(*fund,
-                                       {.closingProfit = ReadMoney(fund->szOffsetProfitAndLoss),
-                                        .fees = ReadMoney(fund->szCommissionCharge),
-                                        .totalFrozen = ReadMoney(fund->szTotalFreeze),
-                                        .totalMargin = ReadMoney(fund->szTotalCautionMoney)},
-                                       positions, FloatingProfitCounts());
-    SetMoney(fund->szProfitAndLoss, positions.floatingProfit);
-    SetMoney(fund->szDynamicRights, balances.equity);
-    SetMoney(fund->szUsableMoney, balances.usable);
-    SetMoney(fund->szOptionMarketValue, positions.marketValue);
-    SetMoney(fund->szFLOATINGMARGIN, positions.inTheMoney);
-    fund_balances::Store(funds, index, *fund);
-    AppendToChangeQueue(
-        TableChangeRecord::RowChange(table_id::kFunds, TableChangeRecord::kUpdate, 1, 0, RowBytes(*fund)));
+  // The refresh walks every row anyway: the values of the positions are
+  // summed afresh, and the sums the fills kept must have come to the same.
+  [[maybe_unused]] const bool inStep = fundBook_->Resum(summary);
+  assert(inStep && "a write of the position summary did not keep the values of the positions");
+  for (std::uint32_t index = 0; index < TableAt(Table::kFunds).GetCount(); ++index) {
+    ChangeFundAt(
+        index,
+        [&](fund_balances::FundMoney& fund) {
+          using fund_balances::Money;
+          const OptionValueSums positions = SumOptionValues(Text(fund.Row().szTradeAccount));
+          const fund_balances::DayFigures day{.closingProfit = fund[Money::kClosingProfit],
+                                              .fees = fund[Money::kFees],
+                                              .totalFrozen = fund[Money::kTotalFrozen],
+                                              .totalMargin = fund[Money::kTotalMargin]};
+          fund_balances::WriteBalances(
+              fund, fund_balances::ComputeBalances(fund, day, positions, FloatingProfitCounts()), positions);
+        },
+        /*deliverAtOnce=*/false);
   }
 }
 

@@ -28,6 +28,10 @@ bool CopySeatText(const EngineTable& seats, std::string_view exchangeCode, char 
   return true;
 }
 
+bool SameOption(const OptionParamsRow& params, std::string_view exchangeCode, std::string_view contractCode) {
+  return Text(params.szExchangeCode) == exchangeCode && Text(params.szContractCode) == contractCode;
+}
+
 // The first price of a last-price answer ("price;price;..."); 0 without a
 // ";" after it.
 double FirstAnswerPrice(std::string_view answer) {
@@ -81,38 +85,47 @@ bool COperationEngineBase::FindFeeRates(std::string_view exchangeCode, std::stri
 
 bool COperationEngineBase::FindOptionParams(std::string_view exchangeCode, std::string_view contractCode,
                                             std::string_view customer, OptionParamsRow& row) {
-  const auto sameOption = [&](const OptionParamsRow& params) {
-    return Text(params.szExchangeCode) == exchangeCode && Text(params.szContractCode) == contractCode;
-  };
   {
     std::lock_guard guard(lock_);
-    if (const auto cached = std::ranges::find_if(optionParams_, sameOption); cached != optionParams_.end()) {
+    const auto cached = std::ranges::find_if(
+        optionParams_, [&](const OptionParamsRow& params) { return SameOption(params, exchangeCode, contractCode); });
+    if (cached != optionParams_.end()) {
       row = *cached;
       return true;
     }
   }
+  return AskOptionParams(exchangeCode, contractCode, customer, row);
+}
+
+bool COperationEngineBase::AskOptionParams(std::string_view exchangeCode, std::string_view contractCode,
+                                           std::string_view customer, OptionParamsRow& row) {
   // The back end's answer is awaited without the lock.
   OptionParamsRow asked{};
   SetText(asked.szExchangeCode, exchangeCode);
   SetText(asked.szContractCode, contractCode);
   if (!QueryOptionParams(exchangeCode, "", contractCode, customer, asked)) return false;
   std::lock_guard guard(lock_);
-  if (std::ranges::none_of(optionParams_, sameOption)) optionParams_.push_back(asked);
+  std::erase_if(optionParams_,
+                [&](const OptionParamsRow& params) { return SameOption(params, exchangeCode, contractCode); });
+  optionParams_.push_back(asked);
   row = asked;
   return true;
 }
 
 double COperationEngineBase::GetLastPrice(std::string_view exchangeCode, std::string_view contractCode) {
-  {
-    std::lock_guard guard(lock_);
-    const EngineTable& prices = TableAt(Table::kPriceContracts);
-    const std::optional<std::uint32_t> listed =
-        typed_rows::FindContractRow<PriceContractRow>(prices, exchangeCode, contractCode);
-    const double price =
-        listed ? Round(ReadNumber(typed_rows::RowAt<PriceContractRow>(prices, *listed)->szNewPrice), kLastPriceRounding)
-               : 0.0;
-    if (price != 0.0) return price;
-  }
+  const double held = HeldLastPrice(exchangeCode, contractCode);
+  return held != 0.0 ? held : AskLastPrice(exchangeCode, contractCode);
+}
+
+double COperationEngineBase::HeldLastPrice(std::string_view exchangeCode, std::string_view contractCode) const {
+  std::lock_guard guard(lock_);
+  const std::optional<std::uint32_t> listed = FindPriceRow(exchangeCode, contractCode);
+  if (!listed) return 0.0;
+  return Round(ReadNumber(typed_rows::RowAt<PriceContractRow>(TableAt(Table::kPriceContracts), *listed)->szNewPrice),
+               kLastPriceRounding);
+}
+
+double COperationEngineBase::AskLastPrice(std::string_view exchangeCode, std::string_view contractCode) {
   // The back end's answer is awaited without the lock.
   std::string contracts(exchangeCode);
   contracts.append(",").append(contractCode).append(";");

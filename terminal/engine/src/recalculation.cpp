@@ -16,6 +16,7 @@
 #include "engine/combination_contract_row.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
 #include "position_rows.h"
 #include "typed_rows.h"
 
@@ -106,6 +107,9 @@ void COperationEngineBase::Recalculate() {
   {
     std::lock_guard guard(lock_);
     TableAt(Table::kPositionSummary) = std::move(built);
+    // A table built afresh numbers its rows anew: the values of the
+    // positions are summed afresh too.
+    fundBook_->Forget();
     summary = AllRows<PositionSummaryRow>(TableAt(Table::kPositionSummary));
   }
   for (std::size_t index = 0; index < summary.size(); ++index)
@@ -173,6 +177,7 @@ std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
 }
 
 void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& totals) {
+  using fund_balances::Money;
   std::lock_guard guard(lock_);
   EngineTable& funds = TableAt(Table::kFunds);
   for (std::uint32_t index = 0; index < funds.GetCount(); ++index) {
@@ -184,32 +189,29 @@ void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& t
     const FrozenSums frozen = SumAccountFrozen(account);
     const MarginSums margins = SumSummaryMargins(account);
     const OptionValueSums positions = SumOptionValues(account);
-    const double totalFrozen = frozen.sell + frozen.buy + frozen.fee + frozen.premium;
+    const double totalFrozen = frozen.Total();
     const double totalMargin = margins.sell + margins.buy;
+    fund_balances::FundMoney money(*fund);
     // The premiums of the trades replayed: the back end's figures may date
     // from before a fill that the trades downloaded after them hold.
-    SetMoney(fund->szRoyaltyOut, day.premiumPaid);
-    SetMoney(fund->szRoyaltyIn, day.premiumReceived);
+    money.Set(Money::kPremiumPaid, day.premiumPaid);
+    money.Set(Money::kPremiumReceived, day.premiumReceived);
     const fund_balances::Balances balances = fund_balances::ComputeBalances(
-        *fund,
+        money,
         {.closingProfit = day.closingProfit, .fees = day.fees, .totalFrozen = totalFrozen, .totalMargin = totalMargin},
         positions, FloatingProfitCounts());
-    SetMoney(fund->szBFreeze, frozen.buy);
-    SetMoney(fund->szSFreeze, frozen.sell);
-    SetMoney(fund->szBCautionMoney, margins.buy);
-    SetMoney(fund->szSCautionMoney, margins.sell);
-    SetMoney(fund->szUsableMoney, balances.usable);
-    SetMoney(fund->szDynamicRights, balances.equity);
-    SetMoney(fund->szCommissionCharge, day.fees);
-    SetMoney(fund->szProfitAndLoss, positions.floatingProfit);
-    SetMoney(fund->szOffsetProfitAndLoss, day.closingProfit);
-    SetMoney(fund->szFreezeCommissionCharge, frozen.fee);
-    SetMoney(fund->szTotalFreeze, totalFrozen);
-    SetMoney(fund->szTotalCautionMoney, totalMargin);
-    SetMoney(fund->szFrozenRoyalty, frozen.premium);
-    SetMoney(fund->szOptionMarketValue, positions.marketValue);
-    SetMoney(fund->szFLOATINGMARGIN, positions.inTheMoney);
-    fund_balances::Store(funds, index, *fund);
+    money.Set(Money::kBuyFrozen, frozen.buy);
+    money.Set(Money::kSellFrozen, frozen.sell);
+    money.Set(Money::kBuyMargin, margins.buy);
+    money.Set(Money::kSellMargin, margins.sell);
+    money.Set(Money::kFees, day.fees);
+    money.Set(Money::kClosingProfit, day.closingProfit);
+    money.Set(Money::kFrozenFee, frozen.fee);
+    money.Set(Money::kTotalFrozen, totalFrozen);
+    money.Set(Money::kTotalMargin, totalMargin);
+    money.Set(Money::kFrozenPremium, frozen.premium);
+    fund_balances::WriteBalances(money, balances, positions);
+    fund_balances::Store(funds, index, money);
   }
 }
 

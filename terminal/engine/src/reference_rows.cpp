@@ -17,6 +17,7 @@ namespace engine {
 int PriceDecimalsOf(const ContractRow& contract) { return PriceDecimals(ReadNumber(contract.szMinPriceStep)); }
 
 std::string UnderlyingContractOf(const ContractRow& option) {
+  if (const std::string_view named = Text(option.szUnderlyingCode); !named.empty()) return std::string(named);
   return std::string(Text(option.szVarietyCode)).append(Text(option.szAccountDay));
 }
 

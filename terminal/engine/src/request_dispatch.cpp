@@ -2,6 +2,7 @@
 // and the routing of answers to the updates of the engine's tables.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <map>
 #include <mutex>
 #include <string>
@@ -235,6 +236,9 @@ bool COperationEngine::Send(const Callback& send, Record& record, std::string& e
 }
 
 bool COperationEngine::SendSync(backend::RequestRecord& record, std::string& error) {
+  // Every thread that needs the tables would wait with this one for the
+  // back end, however long it takes to answer.
+  assert(!lock_.HeldByThisThread() && "a request to the back end waits with the engine's lock held");
   return Send(sendSync_, record, error);
 }
 

@@ -67,6 +67,32 @@ double ReadMoney(std::string_view text) {
   return RoundMoney(ReadNumber(text));
 }
 
+std::int64_t ReadMoneyCents(std::string_view text) {
+  // Fifteen digits in all are exact in a double, so these cents are those of
+  // ReadMoney's value too.
+  constexpr std::size_t kMostDigits = 15;
+  constexpr std::size_t kCentDigits = 2;
+  // No value ("-" in a summary row's unpriced fields) is none.
+  if (text.empty() || text == "-") return 0;
+  const bool negative = text.front() == '-';
+  std::size_t at = negative ? 1 : 0;
+  std::int64_t cents = 0;
+  std::size_t digits = 0;
+  std::size_t point = text.size();
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && point == text.size() && digits > 0) {
+      point = at;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > kMostDigits) return MoneyCents(ReadMoney(text));
+    cents = cents * 10 + (c - '0');
+  }
+  // The stored form only: "[-]digits.dd".
+  if (text.size() - point != kCentDigits + 1) return MoneyCents(ReadMoney(text));
+  return negative ? -cents : cents;
+}
+
 int ReadInt(std::string_view text) {
   text = NumberStart(text);
   int value = 0;

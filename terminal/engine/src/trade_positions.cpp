@@ -40,14 +40,7 @@ double COperationEngineBase::CalcTradeFee(TradeRow& trade) {
   if (Text(trade.szNameEO) != kOpen) {
     LegList legs;
     CloseByStrategy(CloseStrategyOf(Text(trade.szExchangeCode), Text(trade.szNameEO)), legs,
-                    {.account = Text(trade.szTradeAccount),
-                     .exchangeCode = Text(trade.szExchangeCode),
-                     .seatCode = Text(trade.szSeatCode),
-                     .tradeCode = Text(trade.szMapCode),
-                     .contractCode = Text(trade.szContractCode),
-                     .buySell = Text(trade.szNameBS),
-                     .hedge = Text(trade.szNameSH),
-                     .lots = lots});
+                    position_rows::ClosingTradeOf(trade));
     return fee;
   }
 
@@ -63,7 +56,11 @@ double COperationEngineBase::CalcTradeFee(TradeRow& trade) {
     leg = combination_fills::LegOf(*order, kind, Text(trade.szContractCode));
   }
   const std::string_view combinationKind = leg ? combination_fills::kLegKind : position_rows::kOrdinaryKind;
-  const double margin = perLot.margin * lots * (leg ? leg->marginFactor : 1.0);
+  // The margin the back end lists with an opening trade is what its book
+  // holds; it took a sold option's at the underlying's price of the fill,
+  // which only it knows. A trade without one holds the engine's own.
+  const double margin =
+      Text(trade.szMargin).empty() ? perLot.margin * lots * (leg ? leg->marginFactor : 1.0) : ReadMoney(trade.szMargin);
   SetMoney(trade.szMargin, margin);
 
   // A row the table cannot take is lost, as any failed append.

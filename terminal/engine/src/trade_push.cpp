@@ -89,10 +89,14 @@ struct FillAmounts {
   double premium = 0.0;
 };
 
-// 0 where no rate is known.
+// 0 where no rate is known. A sold option's margin takes its underlying's
+// price of now, asked of the back end, which margined the fill at the price
+// of the fill.
 FillAmounts FillCosts(COperationEngineBase& engine, const TradeRow& trade, const ContractRow& contract) {
+  LotCostQuery lot = LotOfTrade(trade);
+  lot.underlying = UnderlyingPrice::kAskedNow;
   LotCosts perLot;
-  engine.CalcLotCosts(LotOfTrade(trade), contract, perLot);
+  engine.CalcLotCosts(lot, contract, perLot);
   const int lots = ReadInt(trade.szDealHands);
   return {RoundMoney(perLot.margin * lots), RoundMoney(perLot.fee * lots), RoundMoney(perLot.premium * lots)};
 }
@@ -179,11 +183,13 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
   // The push does not say whether the contract is an option: the trade row
   // takes the contract's class, as a downloaded trade does.
   SetText(trade.szTradeClass, Text(contract.szTradeClass));
-  // Taken without the lock: a sold option's margin may ask the quote table,
-  // and a position's first fill asks the back end for its last price.
+  // Taken without the lock: a sold option's margin asks the back end for
+  // its underlying's price, and the contract's last price, which values the
+  // lots the fill leaves, is asked of the back end when the engine holds
+  // none.
   const FillAmounts costs = FillCosts(*this, trade, contract);
   const bool opening = Text(trade.szNameEO) == position_rows::kOpen;
-  const double lastPrice = opening ? GetLastPrice(Text(trade.szExchangeCode), Text(trade.szContractCode)) : 0.0;
+  const double lastPrice = GetLastPrice(Text(trade.szExchangeCode), Text(trade.szContractCode));
 
   std::unique_lock guard(lock_);
   const std::optional<FillOrder> order = FindOrFetchFillOrder(
@@ -201,7 +207,7 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
     return;
   }
 
-  FrozenSums released;  // of an ordinary order; a special order frees its legs itself
+  FrozenSums released;
   std::optional<combination_fills::CombinationLeg> leg;
   if (order && order->table == Table::kOrders) {
     released = AdvanceOrder(order->index, line);
@@ -210,12 +216,16 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
     // booked as a single-contract one, as the replay of a download books it.
     const SpecialOrderRow special = *RowAt<SpecialOrderRow>(TableAt(Table::kSpecialOrders), order->index);
     if (OrderKindRow kind{}; combination_order_legs::FindKindOf(*this, special, kind)) {
-      AdvanceSpecialOrder(order->index, line, kind);
+      released = AdvanceSpecialOrder(order->index, line, kind);
       leg = combination_fills::LegOf(special, kind, Text(trade.szContractCode));
     }
   }
   if (booked) {
-    ReleaseToFund(Text(trade.szTradeAccount), released);
+    if (!released.IsZero()) {
+      ChangeFund(
+          Text(trade.szTradeAccount),
+          [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, released, -1); }, kAtOnce);
+    }
     return;
   }
 
@@ -244,16 +254,14 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
                       .dealNo = Text(trade.szDealNo),
                       .combinationKind = leg ? combination_fills::kLegKind : position_rows::kOrdinaryKind,
                       .multiplier = multiplier,
-                      .releasedFrozenMargin = released.buy + released.sell,
-                      .releasedFrozenFee = released.fee,
+                      .released = released,
                       .margin = margin,
                       .fee = costs.fee,
-                      .releasedFrozenPremium = released.premium,
                       .premium = costs.premium,
                       .contract = &contract,
                       .lastPrice = lastPrice});
   } else {
-    BookClosingFill(trade, multiplier, costs.fee, released, guard);
+    BookClosingFill(trade, multiplier, costs.fee, released, lastPrice, guard);
   }
   AppendPushedTrade(trade);
 }
@@ -276,7 +284,7 @@ std::optional<std::string> COperationEngineBase::MisfitOf(const std::optional<Fi
 }
 
 std::optional<COperationEngineBase::FillOrder> COperationEngineBase::FindOrFetchFillOrder(
-    const OrderSelectors& order, std::string_view account, std::unique_lock<platform::CriticalSection>& guard) {
+    const OrderSelectors& order, std::string_view account, std::unique_lock<EngineLock>& guard) {
   const auto sameSpecialOrder = [&](const SpecialOrderRow& row) {
     return Text(row.szTradeAccount) == account && Text(row.szExchangeCode) == order.exchangeCode &&
            Text(row.szOrderSeat) == order.orderSeat && order_updates::SameOrderNo(Text(row.szOrderNo), order.orderNo);
@@ -335,14 +343,15 @@ FrozenSums COperationEngineBase::AdvanceOrder(std::uint32_t index, const LineFie
   return released;
 }
 
-void COperationEngineBase::AdvanceSpecialOrder(std::uint32_t index, const LineFields& line, const OrderKindRow& kind) {
+FrozenSums COperationEngineBase::AdvanceSpecialOrder(std::uint32_t index, const LineFields& line,
+                                                     const OrderKindRow& kind) {
   EngineTable& specialOrders = TableAt(Table::kSpecialOrders);
   SpecialOrderRow order = *RowAt<SpecialOrderRow>(specialOrders, index);
   const int before = LotsOpenBefore(order);
   const int after = LotsOpenAfter(line, field::kCombinationsOpen);
   // Every leg's fill tells the combinations filled: the first one advances
   // the order.
-  if (after >= before) return;
+  if (after >= before) return {};
 
   FrozenSums released;
   const std::span<const OrderKindLeg> legs = DefinedLegs(kind);
@@ -362,64 +371,32 @@ void COperationEngineBase::AdvanceSpecialOrder(std::uint32_t index, const LineFi
   SetText(order.szSysNo, line.Field(field::kSystemNo));
   typed_rows::StoreRow(specialOrders, index, order);
   RaiseChange(order_updates::RowUpdate(table_id::kSpecialOrders, specialOrders, index, RowBytes(order)), kAtOnce);
-  ReleaseToFund(Text(order.szTradeAccount), released);
-}
-
-void COperationEngineBase::ReleaseToFund(std::string_view account, const FrozenSums& released) {
-  if (released.buy == 0.0 && released.sell == 0.0 && released.fee == 0.0 && released.premium == 0.0) return;
-  const double total = released.buy + released.sell + released.fee + released.premium;
-  EngineTable& funds = TableAt(Table::kFunds);
-  const std::optional<std::uint32_t> index =
-      typed_rows::FindIndex<FundRow>(funds, [&](const FundRow& fund) { return Text(fund.szTradeAccount) == account; });
-  if (!index) return;
-  FundRow fund = *RowAt<FundRow>(funds, *index);
-  SetMoney(fund.szBFreeze, ReadMoney(fund.szBFreeze) - released.buy);
-  SetMoney(fund.szSFreeze, ReadMoney(fund.szSFreeze) - released.sell);
-  SetMoney(fund.szFreezeCommissionCharge, ReadMoney(fund.szFreezeCommissionCharge) - released.fee);
-  SetMoney(fund.szFrozenRoyalty, ReadMoney(fund.szFrozenRoyalty) - released.premium);
-  SetMoney(fund.szTotalFreeze, ReadMoney(fund.szTotalFreeze) - total);
-  SetMoney(fund.szUsableMoney, ReadMoney(fund.szUsableMoney) + total);
-  fund_balances::Store(funds, *index, fund);
-  RaiseChange(order_updates::FundChange(RowBytes(fund)), kAtOnce);
+  return released;
 }
 
 void COperationEngineBase::BookClosingFill(const TradeRow& trade, int multiplier, double fee,
-                                           const FrozenSums& released,
-                                           std::unique_lock<platform::CriticalSection>& guard) {
-  // A closing order freezes no margin the fill could book; should it hold
-  // some, it goes back to the funds all the same.
-  ReleaseToFund(Text(trade.szTradeAccount), {.buy = released.buy, .sell = released.sell});
+                                           const FrozenSums& released, double lastPrice,
+                                           std::unique_lock<EngineLock>& guard) {
   LegList legs;
   guard.unlock();
   CloseByStrategy(CloseStrategyOf(Text(trade.szExchangeCode), Text(trade.szNameEO)), legs,
-                  {.account = Text(trade.szTradeAccount),
-                   .exchangeCode = Text(trade.szExchangeCode),
-                   .seatCode = Text(trade.szSeatCode),
-                   .tradeCode = Text(trade.szMapCode),
-                   .contractCode = Text(trade.szContractCode),
-                   .buySell = Text(trade.szNameBS),
-                   .hedge = Text(trade.szNameSH),
-                   .lots = ReadInt(trade.szDealHands)});
+                  position_rows::ClosingTradeOf(trade));
   guard.lock();
-  UpdatePositionSummary({.price = Text(trade.szDealPrice),
-                         .account = Text(trade.szTradeAccount),
-                         .exchangeCode = Text(trade.szExchangeCode),
-                         .seatCode = Text(trade.szSeatCode),
-                         .tradeCode = Text(trade.szMapCode),
-                         .contractCode = Text(trade.szContractCode),
-                         .hedge = Text(trade.szNameSH),
-                         .buySell = Text(trade.szNameBS),
-                         .multiplier = multiplier,
-                         .releasedFrozenFee = released.fee,
-                         .fee = fee,
-                         .releasedFrozenPremium = released.premium});
-  // Each summary row the broken-up legs changed is rebuilt once.
-  std::vector<PositionKey> rebuilt;
-  for (const ReleasedLeg& leg : legs) {
-    if (leg.position == PositionKey{} || std::ranges::find(rebuilt, leg.position) != rebuilt.end()) continue;
-    RecomputeSummaryMargin(leg.position);
-    rebuilt.push_back(leg.position);
-  }
+  // A closing order freezes no margin the fill could book; should it hold
+  // some, it goes back to the funds all the same.
+  BookClose({.price = Text(trade.szDealPrice),
+             .account = Text(trade.szTradeAccount),
+             .exchangeCode = Text(trade.szExchangeCode),
+             .seatCode = Text(trade.szSeatCode),
+             .tradeCode = Text(trade.szMapCode),
+             .contractCode = Text(trade.szContractCode),
+             .hedge = Text(trade.szNameSH),
+             .buySell = Text(trade.szNameBS),
+             .multiplier = multiplier,
+             .released = released,
+             .fee = fee,
+             .lastPrice = lastPrice},
+            legs);
 }
 
 void COperationEngineBase::AppendPushedTrade(const TradeRow& trade) {

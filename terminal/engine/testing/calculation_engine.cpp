@@ -22,6 +22,13 @@ CalculationEngine::CalculationEngine() {
   SetLoginTexts({.tradingDate = std::string(kToday)});
 }
 
+void CalculationEngine::NoteQuery() {
+  // The back end may take long to answer, and every other thread would wait
+  // for the tables meanwhile.
+  EXPECT_FALSE(lock_.HeldByThisThread()) << "a query to the back end with the engine's lock held";
+  backEndQueriesUnderLock += !LockFreeForOtherThreads();
+}
+
 engine::LegList CalculationEngine::Close(const engine::ClosingTrade& trade, std::string_view openClose) {
   engine::LegList legs;
   CloseByStrategy(CloseStrategyOf(trade.exchangeCode, openClose), legs, trade);
@@ -35,7 +42,7 @@ void CalculationEngine::NotifyTableChange(const engine::TableChangeRecord& recor
 bool CalculationEngine::QueryFeeRate(std::string_view exchange, std::string_view seat, std::string_view contract,
                                      std::string_view customer, engine::FeeRateRow& row) {
   ++feeRateQueries;
-  backEndQueriesUnderLock += !LockFreeForOtherThreads();
+  NoteQuery();
   for (const engine::FeeRateRow& rates : backEndFeeRates) {
     if (Text(rates.szExchangeCode) == exchange && Text(rates.szSeatCode) == seat &&
         Text(rates.szContractCode) == contract && Text(rates.szTradeAccount) == customer) {
@@ -49,7 +56,7 @@ bool CalculationEngine::QueryFeeRate(std::string_view exchange, std::string_view
 bool CalculationEngine::QueryOptionParams(std::string_view exchange, std::string_view, std::string_view contract,
                                           std::string_view, engine::OptionParamsRow& row) {
   ++optionParamQueries;
-  backEndQueriesUnderLock += !LockFreeForOtherThreads();
+  NoteQuery();
   for (const engine::OptionParamsRow& params : backEndOptionParams) {
     if (Text(params.szExchangeCode) == exchange && Text(params.szContractCode) == contract) {
       row = params;
@@ -61,7 +68,7 @@ bool CalculationEngine::QueryOptionParams(std::string_view exchange, std::string
 
 bool CalculationEngine::QueryLastPrice(std::string_view contracts, std::string& answer) {
   lastPriceQueries.emplace_back(contracts);
-  backEndQueriesUnderLock += !LockFreeForOtherThreads();
+  NoteQuery();
   if (lastPrices) {
     const std::optional<std::string> prices = lastPrices(contracts);
     if (prices) answer = *prices;

@@ -4,7 +4,7 @@
 
 namespace engine_testing {
 
-bool LockIsFree(platform::CriticalSection& lock) {
+bool LockIsFree(engine::EngineLock& lock) {
   bool free = false;
   std::thread other([&] {
     free = lock.try_lock();

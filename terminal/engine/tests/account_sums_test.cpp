@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "engine/testing/calculation_engine.h"
 
 namespace {
@@ -249,3 +257,178 @@ TEST(OrderKinds, AnyOtherStrategyIsTheFirstTableRowOfAllFiveKeys) {
 }
 
 }  // namespace
+
+// --- The value of the account's positions that its funds take, kept as
+// the summary's rows are written, against a sum over the rows taken afresh
+// after every step of a day.
+
+// The three values summed afresh over the account's summary rows, in cents.
+struct Values {
+  std::int64_t floatingProfit, marketValue, inTheMoney;
+  bool operator==(const Values&) const = default;
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& out, const Values& values) {
+  return out << values.floatingProfit << "/" << values.marketValue << "/" << values.inTheMoney << " cents";
+}
+
+Values Cents(const engine::OptionValueSums& sums) {
+  return {engine::MoneyCents(sums.floatingProfit), engine::MoneyCents(sums.marketValue),
+          engine::MoneyCents(sums.inTheMoney)};
+}
+
+Values SummedAfresh(const CalculationEngine& engine) {
+  Values values{};
+  for (const PositionSummaryRow& row : engine.Rows<PositionSummaryRow>(Table::kPositionSummary)) {
+    if (Text(row.szTradeAccount) != kAccount) continue;
+    values.floatingProfit += engine::MoneyCents(engine::ReadMoney(row.szProfitAndLoss_CC));
+    values.marketValue += engine::MoneyCents(engine::ReadMoney(row.szOptionMarketValue));
+    values.inTheMoney += engine::MoneyCents(engine::ReadMoney(row.szFLOATINGMARGIN));
+  }
+  return values;
+}
+
+Values OfFund(const engine::FundRow& fund) {
+  return {engine::MoneyCents(engine::ReadMoney(fund.szProfitAndLoss)),
+          engine::MoneyCents(engine::ReadMoney(fund.szOptionMarketValue)),
+          engine::MoneyCents(engine::ReadMoney(fund.szFLOATINGMARGIN))};
+}
+
+// What a day does to the positions: fills that open and close, refreshes at
+// new prices, a download, an exercise application and a combination broken
+// up by a close of one of its legs.
+enum class Step {
+  kBuyFutures,    // 2 lots of cu2609 at 3000
+  kSellPuts,      // 3 puts m2609P3000 at 42.5
+  kBuyCalls,      // 2 calls m2609C3000 at 50
+  kMoveMarket,    // every price up and a refresh
+  kCloseFutures,  // 1 lot of cu2609
+  kCloseAllPuts,  // the 3 puts bought back: their row goes
+  kDownload,      // the summary rebuilt from the details
+  kExercise,      // an application to exercise a call
+  kBreakUpLegs,   // a close of the combination's bought leg frees its sold one
+};
+
+struct DayPath {
+  std::string_view name;
+  std::vector<Step> steps;
+};
+
+// An account of 500,000.00 and the engine that holds it; the back end
+// answers the last prices of the day.
+class Day {
+ public:
+  Day() {
+    for (std::string_view futures : {"cu2609", "cu2612", "m2609"}) {
+      engine.Add(Table::kContracts, Contract({.code = futures, .multiplier = "10"}));
+      engine.backEndFeeRates.push_back(FeeRates(futures));
+    }
+    for (std::string_view option : {"m2609C3000", "m2609P3000"}) {
+      engine.Add(Table::kContracts, Option(option, "10"));
+      engine.backEndFeeRates.push_back(FeeRates(option));
+    }
+    engine.Add(Table::kFunds, Fund({.previousBalance = "500000.00", .usable = "500000.00", .equity = "500000.00"}));
+    engine.lastPrices = [this](std::string_view list) -> std::optional<std::string> {
+      std::string answer;
+      for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = list.find(';', start);
+        const std::string contract(list.substr(list.find(',', start) + 1, end - list.find(',', start) - 1));
+        const auto price = prices_.find(contract);
+        answer.append(price == prices_.end() ? "" : PriceText(price->second)).append(";");
+        start = end + 1;
+      }
+      return answer;
+    };
+  }
+
+  void Run(Step step) {
+    switch (step) {
+      case Step::kBuyFutures: Open("cu2609", "0", 2, 3000, 6000); break;
+      case Step::kSellPuts: Open("m2609P3000", "1", 3, 42.5, 10275); break;
+      case Step::kBuyCalls: Open("m2609C3000", "0", 2, 50, 0); break;
+      case Step::kMoveMarket:
+        for (auto& [contract, price] : prices_) price *= 1.1;
+        engine.RefreshPrices();
+        break;
+      case Step::kCloseFutures: Close("cu2609", "1", 1); break;
+      case Step::kCloseAllPuts: Close("m2609P3000", "0", 3); break;
+      case Step::kDownload: engine.Recalculate(); break;
+      case Step::kExercise:
+        engine.AddExerciseOrder(
+            Application({.applicationNo = "E1", .contract = "m2609C3000", .state = "a", .lots = "1", .kind = "1"}),
+            true);
+        break;
+      case Step::kBreakUpLegs: {
+        AddCombinationPosition(engine);
+        engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("1", "cu2612")));
+        const engine::LegList legs = engine.Close(Closing("1", 1));
+        engine.BookClose(Fill<engine::ClosingFill>("cu2609", "1", 3000), legs);
+        break;
+      }
+    }
+  }
+
+  CalculationEngine engine;
+
+ private:
+  static std::string PriceText(double price) { return engine::PriceText(price, 2); }
+
+  template <typename FillKind>
+  FillKind Fill(std::string_view contract, std::string_view buySell, double price) {
+    priceTexts_.push_back(PriceText(price));
+    FillKind fill{.price = priceTexts_.back(),
+                  .account = kAccount,
+                  .exchangeCode = kExchange,
+                  .seatCode = kSeat,
+                  .tradeCode = kTradeCode,
+                  .contractCode = contract,
+                  .multiplier = 10};
+    fill.buySell = buySell;
+    fill.hedge = "0";
+    fill.lastPrice = prices_.at(std::string(contract));
+    return fill;
+  }
+
+  void Open(std::string_view contract, std::string_view buySell, int lots, double price, double margin) {
+    prices_.try_emplace(std::string(contract), price);
+    engine::OpeningFill fill = Fill<engine::OpeningFill>(contract, buySell, price);
+    fill.lots = lots;
+    fill.dealNo = dealNos_.emplace_back(std::to_string(dealNos_.size() + 100));
+    fill.combinationKind = "ordinary";
+    fill.margin = margin;
+    engine.AddTradePosition(fill);
+  }
+
+  void Close(std::string_view contract, std::string_view buySell, int lots) {
+    engine.Close(Closing(buySell, lots, contract));
+    engine.UpdatePositionSummary(Fill<engine::ClosingFill>(contract, buySell, prices_.at(std::string(contract))));
+  }
+
+  std::map<std::string, double> prices_{{"cu2609", 3000}, {"cu2612", 3100}, {"m2609", 3000}};
+  std::deque<std::string> priceTexts_;
+  std::deque<std::string> dealNos_;
+};
+
+TEST(PositionValues, KeptAsTheSummaryIsWrittenTheyAreWhatTheRowsSumToAfterEveryStepOfADay) {
+  using enum Step;
+  const DayPath paths[] = {
+      {"fills and refreshes",
+       {kBuyFutures, kSellPuts, kBuyCalls, kMoveMarket, kCloseFutures, kMoveMarket, kCloseAllPuts, kMoveMarket}},
+      {"a download between fills",
+       {kSellPuts, kBuyCalls, kMoveMarket, kDownload, kBuyFutures, kCloseAllPuts, kMoveMarket, kDownload,
+        kCloseFutures}},
+      {"an exercise and a combination broken up",
+       {kBuyCalls, kExercise, kBreakUpLegs, kMoveMarket, kSellPuts, kBreakUpLegs, kDownload, kCloseAllPuts}},
+  };
+  for (const DayPath& path : paths) {
+    SCOPED_TRACE(path.name);
+    Day day;
+    for (std::size_t index = 0; index < path.steps.size(); ++index) {
+      SCOPED_TRACE("step " + std::to_string(index + 1));
+      day.Run(path.steps[index]);
+      const Values afresh = SummedAfresh(day.engine);
+      EXPECT_EQ(Cents(day.engine.SumOptionValues(kAccount)), afresh);
+      EXPECT_EQ(OfFund(day.engine.Rows<engine::FundRow>(Table::kFunds).at(0)), afresh);
+    }
+  }
+}

@@ -380,7 +380,8 @@ const std::vector<Parser>& Parsers() {
        {kStatus, DataLine(38, {{5, "D"}, {7, "8001"}, {10, "2"}, {19, "1"}})},
        10, 12, {Table::kCombinationDetails, Table::kDownloadedCombinationDetails}, {O, O, G, O, O, O, O, O}},
       {"trades", Family::kDownload, 5003,
-       {kStatus, DataLine(24, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}})}, 20, 7,
+       {kStatus, DataLine(25, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}, {25, "7000.00"}})},
+       20, 7,
        {Table::kTrades}, {O, O, G, O, O, O, O, O}},
       // --- Single rows fetched
       {"one order", Family::kFetch, 5134,
@@ -612,7 +613,8 @@ TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
   // Both lots of order 123 filled by fill D1.
   const std::string wholeOrder = WithField(WithField(fill, 22, "2"), 23, "0");
   const std::string order = OrderPushLine("15002", "p");
-  const std::string trades = DataLine(24, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}});
+  const std::string trades =
+      DataLine(25, {{4, "S"}, {6, "123"}, {7, "cu2701"}, {15, "1"}, {16, "70000"}, {20, "12"}, {25, "7000.00"}});
   const std::string orders =
       DataLine(56, {{5, "00125"}, {6, "S"}, {8, "cu2701"}, {9, "a"}, {12, "0"}, {14, "2"}, {32, "S001"}});
   const std::string positions =
@@ -652,6 +654,8 @@ TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
       {"a cancel of lots that are no number", Family::kPush, 15004, WithField(order, 24, "1.5"), "“1.5”不是整数"},
       {"a downloaded fill of no lots", Family::kDownload, 5003, WithField(trades, 15, "0"), "成交手数（第15项）“0”"},
       {"a downloaded fill at a NaN price", Family::kDownload, 5003, WithField(trades, 16, "nan"), "“nan”"},
+      {"a downloaded fill holding a margin that is no amount", Family::kDownload, 5003, WithField(trades, 25, "1e300"),
+       "保证金（第25项）“1e300”"},
       {"a downloaded order of negative lots", Family::kDownload, 5134, WithField(orders, 14, "-2"), "“-2”"},
       {"a downloaded order filled beyond its lots", Family::kDownload, 5134, WithField(orders, 17, "3"),
        "超过委托手数"},

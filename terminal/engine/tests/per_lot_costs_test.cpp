@@ -116,43 +116,52 @@ TEST_F(PerLotCosts, ASoldCffexCallTakesTheExchangesRuleWithItsParameters) {
 struct IndexMove {
   std::string_view name;
   std::string_view indexNow;
-  bool downloaded;  // the account is downloaded again, with no refresh
+  enum class Then { kRefresh, kDownload, kFill } then;
   int parameterQueries;
   double margin;
 };
 
-TEST_F(PerLotCosts, ASoldCffexOptionIsMarginedAtTheUnderlyingPriceOfNow) {
-  // One IO call of strike 4000 sold at 120.4: premium 120.4 * 100 = 12040;
-  // rate 0.12, guarantee 1/2, in the money. With the index at 4050, A =
-  // 0.12 * 4050 * 100 = 48600 beats B = 24300: margin 48600 + 12040 =
-  // 60640; at 4200, 50400 + 12040 = 62440, 1800 more.
+TEST_F(PerLotCosts, ASoldIndexOptionIsMarginedAtTheIndexTheBackEndPricesItOnNow) {
+  // One IO2612 call of strike 3900 sold at 52: premium 52 * 100 = 5200;
+  // rate 0.12, guarantee 1/2, in the money. The back end prices the option
+  // on IF2612, the index future: at 3912.0, A = 0.12 * 3912 * 100 = 46944
+  // beats B = 23472, margin 52144.00; at 3910.6, 46927.20 + 5200 = 52127.20.
   const IndexMove cases[] = {
-      {"a refresh that finds the index where it was", "4050", false, 1, 60640},
-      {"a refresh that finds it moved", "4200", false, 2, 62440},
-      {"a download", "4200", true, 2, 62440},
+      {"a refresh that finds the index where it was", "3912.0", IndexMove::Then::kRefresh, 1, 52144},
+      {"a refresh that finds it moved", "3910.6", IndexMove::Then::kRefresh, 2, 52127.2},
+      {"a download", "3910.6", IndexMove::Then::kDownload, 2, 52127.2},
+      {"a fill, which asks for the parameters of now", "3910.6", IndexMove::Then::kFill, 2, 52127.2},
   };
   for (const IndexMove& test : cases) {
     SCOPED_TRACE(test.name);
     CalculationEngine fresh;
-    engine::FeeRateRow rates = FeeRates("IO2609-C-4000");
+    engine::FeeRateRow rates = FeeRates("IO2612-C-3900");
     SetPair(rates.sellSpeculationMargin, "0.12", "0");
-    ListCffexOption(fresh, "IO2609-C-4000", rates, "4050");
+    ListCffexOption(fresh, "IO2612-C-3900", rates, "3912.0");
+    engine::ContractRow option = fresh.Rows<engine::ContractRow>(Table::kContracts).back();
+    SetText(option.szUnderlyingCode, "IF2612");
+    fresh.Replace(Table::kContracts, option);
+    fresh.Add(Table::kContracts, Contract({.code = "IF2612", .multiplier = "300"}));
+    LotCostQuery sale = Lot("IO2612-C-3900", "1", "0", 52);
     LotCosts costs;
-    ASSERT_TRUE(fresh.CalcOptionMargin(Lot("IO2609-C-4000", "1", "0", 120.4), costs));
-    EXPECT_DOUBLE_EQ(costs.margin, 60640);
+    ASSERT_TRUE(fresh.CalcOptionMargin(sale, costs));
+    EXPECT_DOUBLE_EQ(costs.margin, 52144);
 
-    // The back end's parameters and the underlying's last price follow the
-    // index.
+    // The back end's parameters and the index future follow the index.
     SetText(fresh.backEndOptionParams[0].szUnderlyingPrice, test.indexNow);
-    fresh.backEndLastPrices["F1,IO2609;"] = std::string(test.indexNow) + ";";
-    if (test.downloaded) {
-      fresh.RunInitialDownload();  // it ends at its first step: nothing is connected
-    } else {
-      fresh.RefreshPrices();
+    fresh.backEndLastPrices["F1,IF2612;"] = std::string(test.indexNow) + ";";
+    switch (test.then) {
+      case IndexMove::Then::kRefresh: fresh.RefreshPrices(); break;
+      case IndexMove::Then::kDownload:
+        fresh.RunInitialDownload();  // it ends at its first step: nothing is connected
+        break;
+      case IndexMove::Then::kFill: sale.underlying = engine::UnderlyingPrice::kAskedNow; break;
     }
-    ASSERT_TRUE(fresh.CalcOptionMargin(Lot("IO2609-C-4000", "1", "0", 120.4), costs));
+    ASSERT_TRUE(fresh.CalcOptionMargin(sale, costs));
     EXPECT_DOUBLE_EQ(costs.margin, test.margin);
     EXPECT_EQ(fresh.optionParamQueries, test.parameterQueries);
+    // The option's own variety names no contract, and is never asked for.
+    for (const std::string& asked : fresh.lastPriceQueries) EXPECT_EQ(asked, "F1,IF2612;");
     EXPECT_EQ(fresh.backEndQueriesUnderLock, 0);
   }
 }
@@ -176,6 +185,7 @@ TEST_F(PerLotCosts, ASoldPutOfAnyOtherExchangeTakesTheGeneralRuleAtTheUnderlying
 // engine's lock: a stalled back end holds up no other thread of the engine.
 TEST_F(PerLotCosts, RatesAndPricesAreAskedForOutsideTheEngineLock) {
   engine.Add(Table::kContracts, Option("m2609-P-2000", "10"));
+  engine.Add(Table::kContracts, Contract({.code = "m2609", .multiplier = "10"}));
   engine.backEndFeeRates.push_back(FeeRates("m2609-P-2000"));
   engine.quotes["F1,m2609"] = 2100;
 

@@ -75,8 +75,7 @@ TEST_F(PositionFills, OpeningFillsAddAPositionAndBookItsMarginAndFee) {
                                   .feeFrozen = "10.00",
                                   .totalFrozen = "6010.00"}));
   OpeningFill first = Opening("0", 2, "3000");
-  first.releasedFrozenMargin = 6000.0;
-  first.releasedFrozenFee = 10.0;
+  first.released = {.buy = 6000.0, .fee = 10.0};
   first.margin = 6000.0;
   first.fee = 10.0;
   engine.AddTradePosition(first);
@@ -159,20 +158,19 @@ TEST_F(PositionFills, AnOptionFillPaysOrTakesItsPremiumOnce) {
   // bought lot's order froze its premium; the sold lot's froze a margin of
   // 2000.00.
   OpeningFill bought = Opening("0", 1, "50", "m2609C3000");
-  bought.releasedFrozenFee = 2.05;
+  bought.released = {.fee = 2.05, .premium = 500.0};
   bought.fee = 2.05;
-  bought.releasedFrozenPremium = 500.0;
   bought.premium = 500.0;
   OpeningFill sold = Opening("1", 1, "50", "m2609C3000");
-  sold.releasedFrozenMargin = 2000.0;
-  sold.releasedFrozenFee = 2.05;
+  sold.released = {.sell = 2000.0, .fee = 2.05};
   sold.margin = 2000.0;
   sold.fee = 2.05;
   sold.premium = 500.0;
   const OptionOpeningCase cases[] = {
       {"bought: 10000 less the premium and the fee",
        "0",
-       Fund({.usable = "9497.95",
+       Fund({.buyMargin = "0.00",
+             .usable = "9497.95",
              .equity = "10000.00",
              .feeFrozen = "2.05",
              .totalFrozen = "502.05",
@@ -253,8 +251,9 @@ TEST_F(PositionFills, AFuturesCloseBooksItsProfitAndReleasesItsMargin) {
 
     fresh.Close(engine_testing::Closing("1", 1));
     ClosingFill fill = Closing("1", "3100");
-    fill.releasedFrozenFee = 5.10;
+    fill.released = {.fee = 5.10};
     fill.fee = 5.10;
+    fill.lastPrice = 3100.0;
     fresh.UpdatePositionSummary(fill);
 
     const PositionSummaryRow left = fresh.Rows<PositionSummaryRow>(Table::kPositionSummary).at(0);
@@ -389,6 +388,29 @@ TEST_F(PositionFills, AContractStaysPricedWhileTheOtherSideHoldsIt) {
   EXPECT_EQ(Text(prices[0].szContractCode), "cu2609");
 }
 
+TEST_F(PositionFills, AContractClosedOutAndOpenedAgainIsPricedAgainAtItsNewPrice) {
+  engine.Add(Table::kFunds, Fund({.usable = "50000.00", .equity = "50000.00"}));
+  engine.Add(Table::kPriceContracts, PriceRow("cu2612", "3100"));
+  OpeningFill first = Opening("0", 1, "3000");
+  first.lastPrice = 3000;
+  engine.AddTradePosition(first);
+  engine.Close(engine_testing::Closing("1", 1));
+  ClosingFill close = Closing("1", "3010");
+  engine.UpdatePositionSummary(close);
+  EXPECT_EQ(engine.GetLastPrice(kExchange, "cu2612"), 3100);
+
+  OpeningFill again = Opening("0", 1, "3020");
+  again.lastPrice = 3020;
+  engine.AddTradePosition(again);
+
+  const std::vector<engine::PriceContractRow> prices = engine.Rows<engine::PriceContractRow>(Table::kPriceContracts);
+  ASSERT_EQ(prices.size(), 2u);
+  EXPECT_EQ(Text(prices[1].szContractCode), "cu2609");
+  EXPECT_EQ(Text(prices[1].szNewPrice), "3020.00");
+  EXPECT_EQ(engine.GetLastPrice(kExchange, "cu2609"), 3020);
+  EXPECT_TRUE(engine.lastPriceQueries.empty());
+}
+
 TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   // One sold call (margin 2000.00) bought back at 60: a premium of 600.00,
   // frozen by the order with a fee of 2.05.
@@ -398,6 +420,7 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   engine.Add(Table::kFunds, Fund({.sellMargin = "2000.00",
                                   .usable = "7000.00",
                                   .equity = "10000.00",
+                                  .closingProfit = "0.00",
                                   .feeFrozen = "2.05",
                                   .totalFrozen = "602.05",
                                   .totalMargin = "2000.00",
@@ -406,9 +429,8 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
 
   engine.Close(engine_testing::Closing("0", 1, "m2609C3000"));
   ClosingFill fill = Closing("0", "60", "m2609C3000");
-  fill.releasedFrozenFee = 2.05;
+  fill.released = {.fee = 2.05, .premium = 600.0};
   fill.fee = 2.05;
-  fill.releasedFrozenPremium = 600.0;
   engine.UpdatePositionSummary(fill);
 
   const FundRow fund = FundNow();

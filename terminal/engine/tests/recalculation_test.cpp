@@ -134,6 +134,29 @@ TEST_F(Recalculation, ReplaysTheDaysTradesOverThePositionsBeforeTheOpen) {
             engine.logLines.end());
 }
 
+TEST(RecalculatedFunds, HoldTheMarginTheBackEndListsWithAnOptionSoldToday) {
+  // The back end margined the call sold this morning at its underlying's
+  // price of then, 3456.78 for the lot; the engine's own reckoning at the
+  // price of now would differ.
+  CalculationEngine engine;
+  LoadDownload(engine);
+  engine.Add(Table::kContracts, Contract({.code = "m2609", .multiplier = "10"}));
+  engine.backEndFeeRates.push_back(FeeRates("m2609C3000"));
+  TradeRow sold = Trade({.contract = "m2609C3000", .buySell = "1", .lots = "1", .price = "50", .dealNo = "8"});
+  SetText(sold.szMargin, "3456.78");
+  engine.Add(Table::kTrades, sold);
+  engine.Recalculate();
+
+  EXPECT_EQ(Text(engine.Rows<TradeRow>(Table::kTrades).back().szMargin), "3456.78");
+  const std::vector<PositionSummaryRow> summary = engine.Rows<PositionSummaryRow>(Table::kPositionSummary);
+  const auto position = std::ranges::find_if(summary, [](const PositionSummaryRow& row) {
+    return Text(row.szContractCode) == "m2609C3000" && Text(row.szFlagBS) == "1";
+  });
+  ASSERT_NE(position, summary.end());
+  EXPECT_EQ(Text(position->szEngrossCautionMoney), "3456.78");
+  EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds)[0].szSCautionMoney), "3456.78");
+}
+
 struct FundCase {
   std::string_view name;
   bool floatingProfitCounts;

@@ -172,6 +172,16 @@ TEST(RowField, ReadsAmountsExactlyAsTheReadNumberRounded) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(ReadMoney(field)),
               std::bit_cast<std::uint64_t>(engine::RoundMoney(ReadNumber(field))))
         << text;
+    ASSERT_EQ(engine::row_field_detail::ReadMoneyCents(text), engine::MoneyCents(ReadMoney(field))) << text;
+  }
+}
+
+TEST(RowField, ReadsCentsOfAnyTextAsReadMoneyRoundsIt) {
+  for (const std::string_view text :
+       {"", "-", "-0.00", "1.", ".50", " 12.50", "12.50abc", "12.5", "12.505", "+3.00", "1e3", "abc", "-12.345"}) {
+    EXPECT_EQ(engine::row_field_detail::ReadMoneyCents(text),
+              engine::MoneyCents(engine::row_field_detail::ReadMoney(text)))
+        << text;
   }
 }
 

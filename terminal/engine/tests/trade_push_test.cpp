@@ -11,6 +11,7 @@
 #include "engine/testing/answers.h"
 #include "engine/testing/calculation_engine.h"
 #include "engine/testing/fill_push.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -471,8 +472,17 @@ TEST_F(TradePush, AClosingFillTakesLotsByItsStrategyAndCloseTodayTakesTheNewest)
     fresh.Add(Table::kFunds, fund);
     fresh.Add(Table::kOrders, KeyedOrder("1", test.openClose, "2", "0", "10.00", test.frozenFee));
 
+    fresh.notified.clear();
     fresh.OnTradePush(FillPush("101", "1", test.openClose, 1, "3100").Order("p", 1, "3").Line());
 
+    // The order, its position and the funds are each told once: the margin
+    // the order freed is booked with the close, so no view sees the one
+    // without the other.
+    std::vector<std::string> told;
+    for (const auto& notified : fresh.notified) {
+      told.push_back(std::to_string(notified.record.TableId()) + notified.record.Operation());
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"2u", "5u", "1u", "4i"}));
     std::vector<std::string> detailLots;
     for (const PositionDetailRow& detail : fresh.Rows<PositionDetailRow>(Table::kPositionDetails)) {
       detailLots.emplace_back(Text(detail.szPositionVolume));
@@ -488,6 +498,36 @@ TEST_F(TradePush, AClosingFillTakesLotsByItsStrategyAndCloseTodayTakesTheNewest)
     EXPECT_EQ(Text(trade.szCommission), test.after.fees);
     EXPECT_EQ(Text(trade.szMargin), "");
   }
+}
+
+TEST_F(TradePush, AClosingFillAsksForTheLastPriceItLacksWhileOtherThreadsTakeTheTables) {
+  // 2 lots bought at 3000 and no price held: the lot the close leaves is
+  // valued at the price the back end is asked, and it answers only once
+  // the test lets it.
+  engine.Add(Table::kPositionDetails, Detail({.lots = "2", .price = "3000", .margin = "6000.00"}));
+  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("0")));
+  engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("1", "1", "1", "0", "0.00", "0.00"));
+  platform::Event asked(platform::ResetMode::kManual);
+  platform::Event answer(platform::ResetMode::kManual);
+  engine.lastPrices = [&](std::string_view) -> std::optional<std::string> {
+    asked.Set();
+    answer.Wait();
+    return "3100;";
+  };
+
+  std::thread fill([&] { Push(FillPush("101", "1", "1", 1, "3050").Order("c", 0, "2")); });
+  asked.Wait();
+  const bool othersGetTheTables = engine.LockFreeForOtherThreads();
+  answer.Set();
+  fill.join();
+
+  EXPECT_TRUE(othersGetTheTables);
+  const PositionSummaryRow left = engine.Rows<PositionSummaryRow>(Table::kPositionSummary).at(0);
+  EXPECT_EQ(Text(left.szPositionVolume), "1");
+  EXPECT_EQ(Text(left.szNewPrice), "3100.00");
+  EXPECT_EQ(Text(left.szProfitAndLoss_CC), "1000.00");
+  EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szOffsetProfitAndLoss), "500.00");
 }
 
 TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
@@ -511,6 +551,26 @@ TEST_F(TradePush, ASoldOptionsMarginIsReckonedWithTheLockFreeForTheQuoteTable) {
   EXPECT_EQ(FundNow(),
             (FundFigures{"96897.95", "99997.95", "0.00", "0.00", "0.00", "0.00", "0.00", "3600.00", "2.05"}));
   EXPECT_EQ(Text(engine.Rows<FundRow>(Table::kFunds).at(0).szRoyaltyIn), "500.00");
+}
+
+TEST_F(TradePush, ASoldOptionIsMarginedAtItsUnderlyingsPriceAskedOfTheBackEndAtTheFill) {
+  // One call of strike 3000 sold at 50, premium 500.00: with m2609 at 3100,
+  // as the back end answers now, the margin is max(0.1 * 31000 + 500,
+  // 500 + 0.5 * 3100) = 3600.00; at the 3000 the engine last priced it, it
+  // would be 3500.00.
+  engine.Add(Table::kContracts, Option("m2609C3000", "10"));
+  engine.Add(Table::kContracts, Contract({.code = "m2609", .multiplier = "10"}));
+  engine.backEndFeeRates.push_back(FeeRates("m2609C3000"));
+  engine.Add(Table::kPriceContracts, PriceRow("m2609", "3000"));
+  engine.backEndLastPrices["F1,m2609;"] = "3100;";
+  engine.Add(Table::kFunds, FundOf(kFreshFund));
+  engine.Add(Table::kOrders, KeyedOrder("1", "0", "1", "0", "0.00", "0.00", "m2609C3000"));
+
+  Push(FillPush("101", "1", "0", 1, "50", "m2609C3000").Order("c", 0, "2"));
+
+  EXPECT_EQ(Text(engine.Rows<TradeRow>(Table::kTrades).at(0).szMargin), "3600.00");
+  EXPECT_EQ(FundNow().sellMargin, "3600.00");
+  EXPECT_EQ(engine.backEndQueriesUnderLock, 0);
 }
 
 // A two-leg kind of the table: leg 1 buys cu2609 and holds its whole
@@ -595,7 +655,9 @@ TEST_F(TradePush, ASpecialOrdersLegsFreeTheirFrozenAmountsByLegAndHoldTheirKinds
   for (const CombinationFill& fill : fills) {
     SCOPED_TRACE(fill.name);
     Push(LegFill(fill.firstDeal, 1, fill.filled, fill.open));
-    EXPECT_EQ(Told(), (std::vector<std::string>{"3u", "1u", fill.filled == 1 ? "5i" : "5u", "1u", "4i"}));
+    // The order frees its legs' amounts in the same write of the fund row
+    // that books the fill.
+    EXPECT_EQ(Told(), (std::vector<std::string>{"3u", fill.filled == 1 ? "5i" : "5u", "1u", "4i"}));
     Push(LegFill(fill.secondDeal, 2, fill.filled, fill.open));
     EXPECT_EQ(Told(), (std::vector<std::string>{fill.filled == 1 ? "5i" : "5u", "1u", "4i"}));
 
@@ -686,7 +748,7 @@ TEST_F(TradePush, AFillOfASpecialOrderTheEngineLacksAddsItWithItsLegsFrozenFirst
   Push(LegFill("201", 1, 1, 1));
 
   EXPECT_EQ(engine.askedOrders, (std::vector<std::string>{"30,F1,OS1,8001"}));
-  EXPECT_EQ(Told(), (std::vector<std::string>{"3i", "1u", "3u", "1u", "5i", "1u", "4i"}));
+  EXPECT_EQ(Told(), (std::vector<std::string>{"3i", "1u", "3u", "5i", "1u", "4i"}));
   EXPECT_EQ(Text(engine.Rows<SpecialOrderRow>(Table::kSpecialOrders).at(0).szDealHands), "1");
   EXPECT_EQ(FundNow(),
             (FundFigures{"92485.00", "99995.00", "3000.00", "1500.00", "10.00", "4510.00", "3000.00", "0.00", "5.00"}));
@@ -769,6 +831,7 @@ TEST(OptionFills, EquityAndAvailableFundsAreRightAtEveryFillAndRefresh) {
       engine.Add(Table::kContracts, Option(contract, "10"));
       engine.backEndFeeRates.push_back(LotFees(contract));
     }
+    engine.Add(Table::kContracts, Contract({.code = "m2609", .multiplier = "10"}));
     engine.backEndLastPrices["F1,m2609;"] = "3000;";
     engine.Add(Table::kFunds, Fund({.previousBalance = "200000.00",
                                     .usable = "200000.00",

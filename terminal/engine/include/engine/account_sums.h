@@ -13,6 +13,9 @@ struct FrozenSums {
   double sell = 0.0;
   double fee = 0.0;
   double premium = 0.0;
+
+  double Total() const { return buy + sell + fee + premium; }
+  bool IsZero() const { return buy == 0.0 && sell == 0.0 && fee == 0.0 && premium == 0.0; }
 };
 
 // Margin held by the account's positions, by side.

@@ -8,8 +8,9 @@
 //
 // Each appended entry takes the next id unless it is given one, so along a
 // table that only grows and loses entries the ids rise; a cleared table
-// numbers its entries anew. The views' copies and every answer stay
-// backend::CxDataSet, built from the table by ToDataSet.
+// numbers its entries anew, and tells so by a numbering no table had before.
+// The views' copies and every answer stay backend::CxDataSet, built from the
+// table by ToDataSet.
 //
 // Not thread-safe: the engine lock guards every table.
 #pragma once
@@ -46,6 +47,10 @@ class EngineTable {
   EngineTable& operator=(const EngineTable&) = delete;
 
   std::uint32_t GetCount() const { return count_; }
+  // Changes whenever the ids start anew (the table cleared, or another moved
+  // into it): while it stays, an id names the same entry as long as the
+  // entry is there.
+  std::uint64_t Numbering() const { return numbering_; }
   // The value of entry `index`; an empty span with a null data pointer when
   // there is no such entry.
   std::span<const std::uint8_t> GetValue(std::size_t index) const;
@@ -119,6 +124,9 @@ class EngineTable {
   std::vector<std::uint32_t> starts_;
   std::uint32_t count_ = 0;
   std::uint32_t nextId_ = 0;
+  std::uint64_t numbering_ = NewNumbering();
+
+  static std::uint64_t NewNumbering();
 };
 
 // Hands a walk's visitor one entry; false when the visitor, by returning

@@ -86,6 +86,18 @@ class MoneyChars : public DecimalChars {
  public:
   explicit MoneyChars(double amount) : DecimalChars(amount, 2) {}
 };
+
+// The same of an amount in whole cents, written from the cents themselves.
+class CentsChars {
+ public:
+  explicit CentsChars(std::int64_t cents);
+  std::string_view View() const { return {text_, length_}; }
+
+ private:
+  // Room for a sign, the digits of any int64 and the point.
+  char text_[24];
+  std::size_t length_ = 0;
+};
 std::string MoneyText(double amount);
 
 // The value rounded by PriceRounding(decimals) in whole units of

@@ -26,6 +26,7 @@
 #include "engine/account_sums.h"
 #include "engine/answer_fields.h"
 #include "engine/download_row_loader.h"
+#include "engine/engine_lock.h"
 #include "engine/engine_query.h"
 #include "engine/engine_table.h"
 #include "engine/order_quantities.h"
@@ -37,7 +38,6 @@
 #include "engine/table_change_record.h"
 #include "engine/trading_rows.h"
 #include "engine/user_prompt.h"
-#include "platform/sync.h"
 
 namespace engine {
 
@@ -56,6 +56,12 @@ class OrderIndex;
 class PositionBook;
 class RowIndex;
 class KeyedRows;
+class KeyedIds;
+struct RefreshPrice;
+class FundBook;
+namespace fund_balances {
+class FundMoney;
+}
 class FeeRateReadings;
 struct FeeRates;
 
@@ -182,9 +188,16 @@ class COperationEngineBase {
   // as FindFeeRate does.
   bool FindOptionParams(std::string_view exchangeCode, std::string_view contractCode, std::string_view customer,
                         OptionParamsRow& row);
+  // The same asked of the back end now, the cached ones replaced.
+  bool AskOptionParams(std::string_view exchangeCode, std::string_view contractCode, std::string_view customer,
+                       OptionParamsRow& row);
   // The contract's price from the contracts to price, else asked from the
   // back end; rounded by the last-price rule, 0 when neither has one.
   double GetLastPrice(std::string_view exchangeCode, std::string_view contractCode);
+  // Each half of it: the price the contracts to price hold, and the price
+  // asked of the back end.
+  double HeldLastPrice(std::string_view exchangeCode, std::string_view contractCode) const;
+  double AskLastPrice(std::string_view exchangeCode, std::string_view contractCode);
   // The abbreviation ("sfe", "dce", "czce", "cffex") and the name of the
   // first exchange-seat row of an exchange code; false when there is none.
   bool FindExchangeAbbreviation(std::string_view exchangeCode, std::string& abbreviation) const;
@@ -357,11 +370,21 @@ class COperationEngineBase {
   // price row's contract. Without a listed price (empty or 0) the quote
   // fallback gives the price, asked once per call.
   void UpdateContractProfit(const PriceContractRow& price, EngineTable& summary);
+  // The price at which a refresh values the rows of the price row's
+  // contract in `summary`: the quote is asked, without the lock, when
+  // nothing is listed; nothing when nothing is listed and no row holds the
+  // contract.
+  std::optional<RefreshPrice> RefreshPriceOf(const PriceContractRow& price, const EngineTable& summary);
+  // Values each row of `summary` at the price `priceOf` gives it, leaving the
+  // rows it gives none (null); one walk, under the lock.
+  void ValueSummaryRows(EngineTable& summary,
+                        const std::function<const RefreshPrice*(const PositionSummaryRow& row)>& priceOf);
   // Sums over the account's rows of the order, special-order and position
   // summary tables. The frozen sums count every leg of a special order of a
   // known kind; each call starts from 0.
   FrozenSums SumAccountFrozen(std::string_view account) const;
   MarginSums SumSummaryMargins(std::string_view account) const;
+  // Kept as the summary's rows are written (FundBook), not summed per call.
   OptionValueSums SumOptionValues(std::string_view account) const;
   PendingCloseLots SumDirectionVolume(const PendingCloseKey& key) const;
   // Appends to `output` one summary row per account, exchange, contract,
@@ -374,6 +397,10 @@ class COperationEngineBase {
   // The margin of one lot of an option sold to open.
   std::optional<double> SoldOptionMargin(const LotCostQuery& query, const ContractRow& option, const FeeRates& rates,
                                          double premium);
+  // The price of an option's underlying futures contract as the query takes
+  // it, else the quote's; 0 when none is known. A contract the exchanges do
+  // not list is never asked of the back end.
+  double UnderlyingPriceOf(const LotCostQuery& query, const ContractRow& option);
   // The option parameters asked so far. The engine lock guards them.
   std::vector<OptionParamsRow> optionParams_;
   // Forgets the parameters of every option whose underlying's last price is
@@ -543,14 +570,26 @@ class COperationEngineBase {
   // exchange's strategy, and returns its fee.
   double CalcTradeFee(TradeRow& trade);
   // The fills of a pushed trade. Each changes the details, the summary, the
-  // contracts to price and the account's fund row, and tells the GUI at once;
-  // none reaches the quote fallback, so the trade push may hold the lock.
+  // contracts to price and the account's fund row, which it writes once, and
+  // tells the GUI at once; none asks the back end or the quote fallback, so
+  // the trade push may hold the lock.
   void AddTradePosition(const OpeningFill& fill);
   // After the close strategy took the fill's lots out of the details.
   void UpdatePositionSummary(const ClosingFill& fill);
+  // The same, with the summary rows of the combination legs the close broke
+  // up (`legs`) rebuilt and their margins moved in the same write of the
+  // fund row.
+  void BookClose(const ClosingFill& fill, const LegList& legs);
+  // The closing fill's summary row shrunk, or removed once no lot is left,
+  // and what the close did to its position; nothing when the position has no
+  // row. The fund row is left to the caller.
+  std::optional<ClosedPosition> ShrinkSummary(const ClosingFill& fill);
   // Rebuilds a summary row whose details' margins changed and moves the
   // difference into the account's fund row.
   void RecomputeSummaryMargin(const PositionKey& position);
+  // The same but for the fund row: the margin the row freed (negative when
+  // it holds more), on its side; nothing when no row with lots was rebuilt.
+  std::optional<MarginSums> RebuildSummaryMargin(const PositionKey& position);
   // The current details of one summary row summed into a fresh row; all zero
   // when they hold no lots. Changes nothing.
   PositionSummaryRow ApplyTradeToPositions(const PositionKey& position);
@@ -597,10 +636,10 @@ class COperationEngineBase {
   // while the back end answers. Nothing when the back end does not know it
   // either.
   std::optional<std::uint32_t> FindOrFetchOrder(const OrderSelectors& order, std::string_view account,
-                                                std::unique_lock<platform::CriticalSection>& guard);
+                                                std::unique_lock<EngineLock>& guard);
   std::optional<std::uint32_t> FindOrFetchExerciseOrder(const OrderSelectors& application, std::string_view account,
                                                         std::optional<std::string_view> kindFlag,
-                                                        std::unique_lock<platform::CriticalSection>& guard);
+                                                        std::unique_lock<EngineLock>& guard);
   // Keeps the exercisable quantity in step with an application whose state
   // went from `previousState` to its current one: a change into "a" adds the
   // application's lots, one into "d" takes them off; its record goes at once.
@@ -634,7 +673,7 @@ class COperationEngineBase {
   // The index of the account's special order of these keys, found or
   // fetched from the back end and added as FindOrFetchOrder does for orders.
   std::optional<std::uint32_t> FindOrFetchSpecialOrder(const OrderSelectors& order, std::string_view account,
-                                                       std::unique_lock<platform::CriticalSection>& guard);
+                                                       std::unique_lock<EngineLock>& guard);
   // Applies a special-order push (15008, 15009) to its order when the push
   // is newer than the row: `change` writes the pushed fields, the legs'
   // frozen amounts are released when `release` says so, and the order's
@@ -690,7 +729,7 @@ class COperationEngineBase {
   // the engine lock and lets it go while the back end answers. Nothing when
   // the back end does not know it either.
   std::optional<FillOrder> FindOrFetchFillOrder(const OrderSelectors& order, std::string_view account,
-                                                std::unique_lock<platform::CriticalSection>& guard);
+                                                std::unique_lock<EngineLock>& guard);
   // Why the fill cannot be booked: no order of it is known, or it does not
   // fit its ordinary order (another contract, side or open/close code, more
   // lots than the order has by its own numbers or, unless `booked` already,
@@ -702,24 +741,25 @@ class COperationEngineBase {
   // still open, and returns what the fill frees of them (its margin on the
   // order's side).
   FrozenSums AdvanceOrder(std::uint32_t index, const LineFields& line);
-  // The same for the special order at `index` of the order kind `kind`; its
-  // legs' freed margin and fee go back to the account's funds at once, each
-  // leg's margin from the side of the leg.
-  void AdvanceSpecialOrder(std::uint32_t index, const LineFields& line, const OrderKindRow& kind);
-  // Gives freed frozen amounts back to the available funds of the account's
-  // first fund row; nothing without a fund row or without an amount.
-  void ReleaseToFund(std::string_view account, const FrozenSums& released);
+  // The same for the special order at `index` of the order kind `kind`: its
+  // legs' freed margin and fee, each leg's margin on the side of the leg.
+  FrozenSums AdvanceSpecialOrder(std::uint32_t index, const LineFields& line, const OrderKindRow& kind);
   // A closing fill of `fee`: the strategy takes its lots (without the lock,
   // which `guard` holds on entry and on return), then the summary, the
-  // funds and the summary rows of the combination legs the close broke up
-  // follow.
-  void BookClosingFill(const TradeRow& trade, int multiplier, double fee, const FrozenSums& released,
-                       std::unique_lock<platform::CriticalSection>& guard);
+  // summary rows of the combination legs the close broke up and the funds
+  // follow. The lots left are valued at `lastPrice`, asked before the lock.
+  void BookClosingFill(const TradeRow& trade, int multiplier, double fee, const FrozenSums& released, double lastPrice,
+                       std::unique_lock<EngineLock>& guard);
   // Appends a pushed trade row and tells the GUI at once.
   void AppendPushedTrade(const TradeRow& trade);
 
   // The order table's row of an order, found through the order index.
   std::optional<std::uint32_t> FindOrderRow(const OrderSelectors& order, std::string_view account);
+  // The row of the contracts to price of an exchange's contract, found
+  // through their index; and its removal, told to the index (under the
+  // lock).
+  std::optional<std::uint32_t> FindPriceRow(std::string_view exchangeCode, std::string_view contractCode) const;
+  void RemovePriceRow(std::string_view exchangeCode, std::string_view contractCode);
   // The position book brought up to the current position details (under
   // the lock): whoever then changes or removes a detail tells it.
   PositionBook& FollowedPositions();
@@ -739,8 +779,22 @@ class COperationEngineBase {
   // push after a download finds them made (takes the lock).
   void BuildRowIndexes();
 
+  // --- The fund rows once loaded: each change finds the account's first
+  // fund row through the fund book, changes its money in cents, takes its
+  // risk degrees from its own figures, stores it and raises its one 'u'
+  // record. Each takes the lock.
+  using FundEdit = std::function<void(fund_balances::FundMoney& fund)>;
+  // False, with nothing changed, when the account has no fund row.
+  bool ChangeFund(std::string_view account, const FundEdit& change, bool deliverAtOnce);
+  void ChangeFundAt(std::uint32_t index, const FundEdit& change, bool deliverAtOnce);
+  // A copy of the account's first fund row.
+  std::optional<FundRow> FundOf(std::string_view account) const;
+  // Books into `fund` the value of its account's positions as the summary
+  // holds them now (fund_balances::Revalue).
+  void RevalueFund(fund_balances::FundMoney& fund) const;
+
   // Guards every table, the change queue and the texts.
-  mutable platform::CriticalSection lock_;
+  mutable EngineLock lock_;
 
  private:
   std::array<EngineTable, kTableCount> tables_;
@@ -773,6 +827,13 @@ class COperationEngineBase {
   // The summary rows by position key: each fill updates its own (under the
   // lock).
   std::unique_ptr<KeyedRows> summaryRows_;
+  // The contracts to price by exchange and contract: each fill looks its
+  // own up (under the lock).
+  mutable std::unique_ptr<KeyedIds> priceRows_;
+  mutable std::string priceKey_;  // the key being looked up
+  // The fund rows by account, and the value of each account's positions
+  // kept as the summary's rows are written (under the lock).
+  mutable std::unique_ptr<FundBook> fundBook_;
 };
 
 }  // namespace engine

@@ -8,6 +8,16 @@
 
 namespace engine {
 
+// Where the margin of an option sold to open takes its underlying's price.
+enum class UnderlyingPrice {
+  // What the engine holds: the underlying's last price (asked of the back
+  // end only when it holds none), the option parameters asked before.
+  kHeld,
+  // Asked of the back end now: a fill is margined at the price the back end
+  // margined it at, but for what moved between the fill and the question.
+  kAskedNow,
+};
+
 // One lot of a contract at a price, in the codes of the engine's rows.
 struct LotCostQuery {
   std::string_view exchangeCode{};
@@ -18,6 +28,7 @@ struct LotCostQuery {
   std::string_view hedge{};      // "0" speculation, else hedge
   std::string_view customer{};
   double price = 0.0;  // taken to the contract's price decimals
+  UnderlyingPrice underlying = UnderlyingPrice::kHeld;
 };
 
 // One lot of a trade at its price, for its account.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/account_sums.h"
+
 namespace engine {
 
 struct ContractRow;
@@ -75,11 +77,11 @@ struct OpeningFill {
   std::string_view dealNo{};
   std::string_view combinationKind{};  // "ordinary" for a single-contract fill
   int multiplier = 0;
-  double releasedFrozenMargin = 0.0;
-  double releasedFrozenFee = 0.0;
+  // What the fill frees of its order's frozen amounts; they go back to the
+  // available funds.
+  FrozenSums released{};
   double margin = 0.0;
   double fee = 0.0;
-  double releasedFrozenPremium = 0.0;
   double premium = 0.0;
   // The fill's contract when the caller has found it; else it is looked up.
   const ContractRow* contract = nullptr;
@@ -101,11 +103,22 @@ struct ClosingFill {
   std::string_view hedge{};
   std::string_view buySell{};  // of the closing trade
   int multiplier = 0;
-  double releasedFrozenFee = 0.0;
+  // What the fill frees of its order's frozen amounts (a close freezes a fee,
+  // and a bought option's close its premium); they go back to the available
+  // funds.
+  FrozenSums released{};
   double fee = 0.0;
-  // What the fill frees of its order's frozen premium (a bought option's
-  // close); it goes back to the available funds.
-  double releasedFrozenPremium = 0.0;
+  // The contract's last price as the caller found it (GetLastPrice), at
+  // which the lots left are valued; 0 when none is known, and then they show
+  // no floating result.
+  double lastPrice = 0.0;
+};
+
+// What a closing fill did to the position it closed.
+struct ClosedPosition {
+  double releasedMargin = 0.0;
+  double closingProfit = 0.0;  // of futures
+  double premium = 0.0;        // of an option's closed lots
 };
 
 // The day's fees and closing profit of one account, summed while the day's

@@ -79,7 +79,7 @@ struct ContractRow {
   char szVolumePerHand[8];  // the multiplier: units per lot
   char szAccountDay[16];    // delivery period
   char szAnswerField12[8];
-  char szAnswerField13[8];
+  char szUnderlyingCode[8];  // an option's underlying futures contract, as the back end names it
   char szVarietyCode[8];
   char szVarietyName[32];
   char szMinPriceStep[8];
@@ -92,8 +92,9 @@ static_assert(offsetof(ContractRow, szContractCode) == 20);
 // The decimals the contract's prices keep, from its tick (PriceDecimals);
 // two for a row without a tick, as for an unknown contract.
 int PriceDecimalsOf(const ContractRow& contract);
-// The contract code of an option's underlying futures contract: the
-// option's variety code and delivery period.
+// The contract code of an option's underlying futures contract: the one the
+// back end names, which prices the option (an index option's variety is not
+// its underlying's); else the option's variety code and delivery period.
 std::string UnderlyingContractOf(const ContractRow& option);
 
 // GUI table 10. Answer 5454: fields 4 to 8, then the three items of field 9.

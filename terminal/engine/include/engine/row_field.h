@@ -37,6 +37,9 @@ std::string_view Text(const char* field, std::size_t width);
 std::optional<double> ParseNumber(std::string_view text);
 double ReadNumber(std::string_view text);
 double ReadMoney(std::string_view text);
+// ReadMoney in whole cents; the forms the engine stores ("%.2f", and "-"
+// for no value) are read without the conversion of a double.
+std::int64_t ReadMoneyCents(std::string_view text);
 int ReadInt(std::string_view text);
 void SetInt(char* field, std::size_t width, int value);
 }  // namespace row_field_detail

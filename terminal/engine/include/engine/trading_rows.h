@@ -140,7 +140,7 @@ struct TradeRow {
   char szDealTime[16];
   char szSeatCode[16];
   char szAnswerField24[8];
-  char szMargin[16];      // money, from the fee calculation
+  char szMargin[16];      // money: the back end's of an opening trade it lists, else the fee calculation's
   char szCommission[16];  // money, from the fee calculation
   char szRoyalty[16];     // money, from the fee calculation
   char szTradeClass[4];

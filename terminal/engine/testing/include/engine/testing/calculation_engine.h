@@ -58,6 +58,9 @@ class CalculationEngine : public OpenEngine {
   std::vector<std::string> exercisableUpdates;  // contracts whose quantities were asked
 
  protected:
+  // Counts a query to the back end, and fails the test when the engine's
+  // lock is held by the asking thread.
+  void NoteQuery();
   bool QueryFeeRate(std::string_view exchange, std::string_view seat, std::string_view contract,
                     std::string_view customer, engine::FeeRateRow& row) override;
   bool QueryOptionParams(std::string_view exchange, std::string_view optionKind, std::string_view contract,

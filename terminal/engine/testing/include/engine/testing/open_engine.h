@@ -7,15 +7,15 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/engine_lock.h"
 #include "engine/operation_engine.h"
 #include "engine/table_catalogue.h"
 #include "engine/testing/rows.h"
-#include "platform/sync.h"
 
 namespace engine_testing {
 
 // Whether another thread can take the lock now.
-bool LockIsFree(platform::CriticalSection& lock);
+bool LockIsFree(engine::EngineLock& lock);
 
 class OpenEngine : public engine::COperationEngine {
  public:
@@ -150,6 +150,7 @@ class OpenEngine : public engine::COperationEngine {
   // The calculations: costs, positions, prices and sums.
   using COperationEngine::AddTradePosition;
   using COperationEngine::ApplyTradeToPositions;
+  using COperationEngine::BookClose;
   using COperationEngine::BuildCombinationTable;
   using COperationEngine::BuildPositionSummary;
   using COperationEngine::CalcTradeFee;

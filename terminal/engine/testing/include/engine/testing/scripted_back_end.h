@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "backend/request_record.h"
+#include "engine/engine_lock.h"
 #include "engine/operation_engine.h"
-#include "platform/sync.h"
 
 namespace engine_testing {
 
@@ -67,7 +67,7 @@ class ScriptedBackEnd {
   void Reset();
 
   // Notes with every send whether another thread could take this lock.
-  void WatchLock(platform::CriticalSection& lock) { watched_ = &lock; }
+  void WatchLock(engine::EngineLock& lock) { watched_ = &lock; }
   bool LockFreeWhenSent() const { return lockFreeWhenSent_; }
 
   std::vector<SentRequest> Sent() const;
@@ -99,7 +99,7 @@ class ScriptedBackEnd {
   std::set<int> unanswered_;
   std::map<int, std::function<void()>> hooks_;
   std::vector<SentRequest> sent_;
-  platform::CriticalSection* watched_ = nullptr;
+  engine::EngineLock* watched_ = nullptr;
   std::atomic<bool> lockFreeWhenSent_ = true;
 };
 

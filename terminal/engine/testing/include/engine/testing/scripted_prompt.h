@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_lock.h"
 #include "engine/user_prompt.h"
-#include "platform/sync.h"
 
 namespace engine_testing {
 
 class ScriptedPrompt : public engine::UserPrompt {
  public:
-  explicit ScriptedPrompt(platform::CriticalSection& engineLock) : engineLock_(engineLock) {}
+  explicit ScriptedPrompt(engine::EngineLock& engineLock) : engineLock_(engineLock) {}
 
   engine::PromptAnswer Ask(const engine::UserQuestion& question) override;
 
@@ -27,7 +27,7 @@ class ScriptedPrompt : public engine::UserPrompt {
   bool lockFreeWhenAsked = true;
 
  private:
-  platform::CriticalSection& engineLock_;
+  engine::EngineLock& engineLock_;
 };
 
 }  // namespace engine_testing
