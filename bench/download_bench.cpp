@@ -15,11 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "backend/account_table.h"
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/transport.h"
 #include "engine/operation_engine.h"
 #include "engine/testing/over_transport.h"
 #include "engine/testing/started_engine.h"
@@ -28,6 +23,11 @@
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "transport/account_table.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -97,13 +97,13 @@ class Session {
     server_ = simbackend::Server::Start(
         {.dataFolder = folder_.PathOf("data"), .port = 0, .log = {}, .quoteInterval = std::chrono::milliseconds(0)},
         error);
-    if (!server_ || !backend::StartCommunication("1.0.0.1", error)) Fail(error);
-    if (!backend_testing::LogInTrader(accounts_, server_->Port(), kCustomer, kPassword, error)) Fail(error);
+    if (!server_ || !transport::StartCommunication("1.0.0.1", error)) Fail(error);
+    if (!transport_testing::LogInTrader(accounts_, server_->Port(), kCustomer, kPassword, error)) Fail(error);
   }
 
   ~Session() {
-    backend::StopCommunication();
-    while (backend::TheResultQueue().TakeNext()) {
+    transport::StopCommunication();
+    while (transport::TheResultQueue().TakeNext()) {
     }
     server_.reset();
     platform::SetProgramFolder("");
@@ -120,8 +120,8 @@ class Session {
     platform::SetProgramFolder(program.string());
     auto engine = std::make_unique<engine::COperationEngine>();
     const auto start = std::chrono::steady_clock::now();
-    if (!engine_testing::StartEngine(*engine, accounts_, backend::kTradingLogin, engine_testing::TransportCallbacks(),
-                                     backend::LocalMachineAddress()))
+    if (!engine_testing::StartEngine(*engine, accounts_, transport::kTradingLogin, engine_testing::TransportCallbacks(),
+                                     transport::LocalMachineAddress()))
       Fail("the engine did not start");
     PumpUntilReady(*engine, start + kDownloadBound);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -142,7 +142,7 @@ class Session {
 
   platform_testing::TemporaryFolder folder_{"download-bench"};
   std::unique_ptr<simbackend::Server> server_;
-  backend::AccountTable accounts_;
+  transport::AccountTable accounts_;
 };
 
 // What a run reports: the seconds of a download, or the microseconds per

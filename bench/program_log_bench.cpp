@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "backend/program_log.h"
 #include "figures.h"
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
+#include "transport/program_log.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class LogFolder {
   LogFolder(const LogFolder&) = delete;
   LogFolder& operator=(const LogFolder&) = delete;
 
-  backend::ProgramLog& Log() { return log_; }
+  transport::ProgramLog& Log() { return log_; }
 
  private:
   [[noreturn]] static void Fail(const std::string& message) {
@@ -47,7 +47,7 @@ class LogFolder {
   }
 
   platform_testing::ScopedProgramFolder folder_{"program-log-bench"};
-  backend::ProgramLog log_;
+  transport::ProgramLog log_;
 };
 
 void CommunicationLines(benchmark::State& state) {
@@ -55,7 +55,7 @@ void CommunicationLines(benchmark::State& state) {
   std::size_t next = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    folder.Log().WriteLine(backend::kLogCommunication, kLines[next]);
+    folder.Log().WriteLine(transport::kLogCommunication, kLines[next]);
     next = (next + 1) % std::size(kLines);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -8,9 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#include "backend/account_table.h"
-#include "backend/request_queue.h"
-#include "backend/transport.h"
 #include "client/engine_order_lookup.h"
 #include "client/push_dispatch.h"
 #include "client/subscription_list.h"
@@ -21,6 +18,9 @@
 #include "order_module/order_module.h"
 #include "quotes/contract_key.h"
 #include "quotes/quotation_ctrl.h"
+#include "transport/account_table.h"
+#include "transport/request_queue.h"
+#include "transport/transport.h"
 
 namespace push_bench {
 namespace {
@@ -282,7 +282,7 @@ int LineCounter::AppendOutputLine(std::string_view, int) {
   return 1;
 }
 
-bool LineCounter::OnQuote(int, const backend::QuoteRecord*) {
+bool LineCounter::OnQuote(int, const transport::QuoteRecord*) {
   ++quotes_;
   Arrived();
   return true;
@@ -397,7 +397,7 @@ class Pipeline::Parts {
  public:
   Parts(const AccountLoad& load, std::size_t watchedContracts, LineCounter& counter)
       : counter_(counter), installed_(counter), orders_(engine_) {
-    backend::AccountKey key;
+    transport::AccountKey key;
     std::strcpy(key.customerNo, std::string(kAccount).c_str());
     std::strcpy(key.password, "secret");
     accounts_.AddAccount(key);
@@ -412,7 +412,7 @@ class Pipeline::Parts {
   ~Parts() {
     orderModule_.Stop();
     engine_.Stop();
-    while (backend::TheResultQueue().TakeNext()) {
+    while (transport::TheResultQueue().TakeNext()) {
     }
   }
 
@@ -433,11 +433,11 @@ class Pipeline::Parts {
  private:
   void StartEngine() {
     engine::EngineCallbacks callbacks;
-    callbacks.sendSync = [](backend::RequestRecord&, std::string& error) {
+    callbacks.sendSync = [](transport::RequestRecord&, std::string& error) {
       error = kNoBackEnd;
       return false;
     };
-    callbacks.sendAsync = [](backend::RequestPtr&, std::string& error) {
+    callbacks.sendAsync = [](transport::RequestPtr&, std::string& error) {
       error = kNoBackEnd;
       return false;
     };
@@ -448,12 +448,12 @@ class Pipeline::Parts {
     callbacks.nextSequenceNo = [] { return 1; };
     callbacks.tableChanged = [this](const engine::TableChangeRecord& record) { counter_.OnTableChanged(record); };
     callbacks.quoteLastPrice = [this](std::string_view exchange, std::string_view contract, double& price) {
-      backend::QuoteRecord quote;
+      transport::QuoteRecord quote;
       if (!quoteTable_.FindQuote(exchange, contract, quote)) return false;
       price = quote.fNewPrice;
       return true;
     };
-    if (!engine_testing::StartEngine(engine_, accounts_, backend::kTradingLogin, std::move(callbacks))) {
+    if (!engine_testing::StartEngine(engine_, accounts_, transport::kTradingLogin, std::move(callbacks))) {
       std::fprintf(stderr, "push_pipeline: the engine did not start\n");
       std::exit(1);
     }
@@ -461,7 +461,7 @@ class Pipeline::Parts {
 
   LineCounter& counter_;
   client_testing::ScopedShell installed_;
-  backend::AccountTable accounts_;
+  transport::AccountTable accounts_;
   LoadedEngine engine_;
   client::EngineOrderLookup orders_;
   quotes::CtbOptionalContract quoteTable_;
@@ -486,7 +486,7 @@ void Pipeline::Receive(const std::vector<std::string>& lines) {
     block += line;
     block += '\0';
   }
-  backend::OnReceivePushData(0, block.data(), static_cast<int>(block.size()));
+  transport::OnReceivePushData(0, block.data(), static_cast<int>(block.size()));
 }
 
 void Pipeline::PumpTick() { parts_->Drain(); }

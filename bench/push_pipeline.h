@@ -49,7 +49,7 @@ struct AccountLoad {
 class LineCounter : public client_testing::RecordingShell, public quotes::CWatchCallback {
  public:
   int AppendOutputLine(std::string_view text, int lineType) override;
-  bool OnQuote(int event, const backend::QuoteRecord* quote) override;
+  bool OnQuote(int event, const transport::QuoteRecord* quote) override;
   // The engine's table changes, which the shell routes to the views.
   void OnTableChanged(const engine::TableChangeRecord& record) override;
 

@@ -19,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "backend/program_log.h"
-#include "backend/quote_record.h"
-#include "backend/request_queue.h"
 #include "client/push_dispatch.h"
 #include "client/quote_push.h"
 #include "figures.h"
 #include "platform/testing/temporary_folder.h"
 #include "push_pipeline.h"
+#include "transport/program_log.h"
+#include "transport/quote_record.h"
+#include "transport/request_queue.h"
 
 namespace {
 
@@ -70,11 +70,11 @@ std::vector<std::string> MixedLines(PushLines& lines, std::size_t count, std::si
 class OpenProgramLog {
  public:
   OpenProgramLog() {
-    if (backend::OpenProgramLog()) return;
+    if (transport::OpenProgramLog()) return;
     std::fprintf(stderr, "push_pipeline_bench: the program log did not open\n");
     std::exit(1);
   }
-  ~OpenProgramLog() { backend::CloseProgramLog(); }
+  ~OpenProgramLog() { transport::CloseProgramLog(); }
   OpenProgramLog(const OpenProgramLog&) = delete;
   OpenProgramLog& operator=(const OpenProgramLog&) = delete;
 
@@ -134,7 +134,7 @@ void QuoteLinesPerSecond(benchmark::State& state) { LinesPerSecond(state, kNoFil
 void QuoteLineParse(benchmark::State& state) {
   PushLines lines;
   const std::vector<std::string> quotes = MixedLines(lines, 1000, kNoFills);
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   std::size_t parsed = 0;
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
@@ -151,7 +151,7 @@ void QuoteLineParse(benchmark::State& state) {
 class ArrivalWake {
  public:
   ArrivalWake() {
-    backend::TheResultQueue().SetArrivalHook([this] {
+    transport::TheResultQueue().SetArrivalHook([this] {
       {
         const std::lock_guard lock(mutex_);
         woken_ = true;
@@ -159,7 +159,7 @@ class ArrivalWake {
       changed_.notify_one();
     });
   }
-  ~ArrivalWake() { backend::TheResultQueue().SetArrivalHook({}); }
+  ~ArrivalWake() { transport::TheResultQueue().SetArrivalHook({}); }
   ArrivalWake(const ArrivalWake&) = delete;
   ArrivalWake& operator=(const ArrivalWake&) = delete;
 

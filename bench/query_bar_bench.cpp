@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/account_table.h"
 #include "engine/query_facade.h"
 #include "engine/table_catalogue.h"
 #include "engine/testing/open_engine.h"
@@ -23,6 +22,7 @@
 #include "gui_thread.h"
 #include "tradeviews/model/bar_table.h"
 #include "tradeviews/model/query_bar_layout.h"
+#include "transport/account_table.h"
 #include "ui/filter_grid.h"
 #include "ui/grid_model.h"
 
@@ -60,12 +60,12 @@ class OrderEngine {
   explicit OrderEngine(int orders) {
     engine_testing::LogIn(accounts_, {});
     engine::EngineCallbacks callbacks;
-    callbacks.sendSync = [](backend::RequestRecord&, std::string&) { return false; };
-    callbacks.sendAsync = [](backend::RequestPtr&, std::string&) { return false; };
+    callbacks.sendSync = [](transport::RequestRecord&, std::string&) { return false; };
+    callbacks.sendAsync = [](transport::RequestPtr&, std::string&) { return false; };
     callbacks.log = [](int, const char*) {};
     callbacks.nextSequenceNo = [] { return 1; };
     callbacks.tableChanged = [](const TableChangeRecord&) {};
-    if (!engine_testing::StartEngine(engine, accounts_, backend::kTradingLogin, std::move(callbacks)) ||
+    if (!engine_testing::StartEngine(engine, accounts_, transport::kTradingLogin, std::move(callbacks)) ||
         !engine.MakeReady()) {
       std::fprintf(stderr, "query_bar_bench: the engine did not start\n");
       std::exit(1);
@@ -75,7 +75,7 @@ class OrderEngine {
   }
 
  private:
-  backend::AccountTable accounts_;
+  transport::AccountTable accounts_;
 
  public:
   engine_testing::OpenEngine engine;
@@ -156,7 +156,7 @@ void Reload(benchmark::State& state) {
   }
   const auto copyStart = Clock::now();
   {
-    backend::CxDataSet copy;
+    transport::CxDataSet copy;
     std::string error;
     engine::QueryEngineTable(loaded.engine, tradeviews::kOrderTable, copy, error);
   }

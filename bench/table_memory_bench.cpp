@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 
-#include "backend/data_set_block.h"
 #include "engine/engine_table.h"
 #include "engine/row_field.h"
 #include "engine/trading_rows.h"
 #include "figures.h"
 #include "platform/populated_pages.h"
 #include "thread_clock.h"
+#include "transport/data_set_block.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::optional<double> BytesPerRow(std::int64_t count, std::string& error) {
   for (std::int64_t number = 1; number <= count; ++number) {
     const Row row = NumberedRow<Row>(number);
     const auto bytes = engine::RowBytes(row);
-    if (!table.AddEntry(bytes.data(), bytes.size(), backend::data_set_block::kRawType)) {
+    if (!table.AddEntry(bytes.data(), bytes.size(), transport::data_set_block::kRawType)) {
       error = "the table could not grow";
       return std::nullopt;
     }
@@ -102,7 +102,7 @@ std::optional<double> LongestAppend(std::int64_t count) {
     const Row row = NumberedRow<Row>(number);
     const auto bytes = engine::RowBytes(row);
     const bench::ThreadClock::time_point start = bench::ThreadClock::now();
-    const bool appended = table.AddEntry(bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+    const bool appended = table.AddEntry(bytes.data(), bytes.size(), transport::data_set_block::kRawType);
     longest = std::max(longest, bench::ThreadClock::now() - start);
     if (!appended) return std::nullopt;
   }

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "backend/request_queue.h"
-#include "backend/request_record.h"
-#include "backend/sequence_number.h"
-#include "backend/transport.h"
 #include "figures.h"
 #include "simbackend/server.h"
+#include "transport/request_queue.h"
+#include "transport/request_record.h"
+#include "transport/sequence_number.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ constexpr const char* kPassword = "111111";
 // The plain trading login's 28 fields:
 // "R|addr|seq|5001||Pellora|customer|password|ip|1|1||date|version|||||||1|||||||".
 std::string LoginText() {
-  std::string text = "R|" + backend::LocalMachineAddress() + "|1|5001||Pellora|" + kCustomer + "|" + kPassword + "|" +
-                     backend::LocalIpAddress() + "|1|1||20091204|1.0.0.1|";
+  std::string text = "R|" + transport::LocalMachineAddress() + "|1|5001||Pellora|" + kCustomer + "|" + kPassword + "|" +
+                     transport::LocalIpAddress() + "|1|1||20091204|1.0.0.1|";
   for (int field = 15; field <= 28; ++field) text += field == 21 ? "1|" : "|";
   return text;
 }
@@ -46,15 +46,15 @@ class Session {
   Session() {
     std::string message;
     server_ = simbackend::Server::Start(simbackend::ServerOptions{}, message);
-    if (!server_ || !backend::StartCommunication("1.0.0.1", message)) Fail(message);
+    if (!server_ || !transport::StartCommunication("1.0.0.1", message)) Fail(message);
     OV_ConnectBlock block{};
     orvanet::SetI32(block.connection, 0);
     orvanet::SetText(block.serverAddress, "127.0.0.1");
     orvanet::SetI32(block.serverPort, server_->Port());
     std::string answer;
-    if (!backend::ConnectSlot(block, answer, message, LoginText())) Fail(message);
+    if (!transport::ConnectSlot(block, answer, message, LoginText())) Fail(message);
   }
-  ~Session() { backend::StopCommunication(); }
+  ~Session() { transport::StopCommunication(); }
 
   [[noreturn]] static void Fail(const std::string& message) {
     std::fprintf(stderr, "transport_bench: %s\n", message.c_str());
@@ -66,16 +66,16 @@ class Session {
 
 void SynchronousRoundTrip(benchmark::State& state) {
   Session::Get();
-  backend::CxDataSet parameters;
+  transport::CxDataSet parameters;
   for (const char* text : {"", "Pellora", kCustomer, kPassword}) parameters.AddText(text);
-  const std::string address = backend::LocalMachineAddress();
+  const std::string address = transport::LocalMachineAddress();
   std::string message;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     // A function the back end refuses at once: a full round trip, no work.
-    backend::RequestPtr request = backend::BuildRequestCommand(
-        "测试", 1, 0, 2, "", address, backend::GetNextSequenceNo(), 5999, true, parameters, message);
-    if (!request || !backend::ExecuteRequest(*request, message)) {
+    transport::RequestPtr request = transport::BuildRequestCommand(
+        "测试", 1, 0, 2, "", address, transport::GetNextSequenceNo(), 5999, true, parameters, message);
+    if (!request || !transport::ExecuteRequest(*request, message)) {
       state.SkipWithError(message.c_str());
       break;
     }
@@ -96,9 +96,9 @@ void PushedLinesIntoResultQueue(benchmark::State& state) {
     std::size_t taken = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (taken < linesPerPush) {
-      if (const backend::RequestPtr item = backend::TheResultQueue().TakeNext()) {
+      if (const transport::RequestPtr item = transport::TheResultQueue().TakeNext()) {
         // A received block's lines arrive as one item.
-        taken += backend::PushLineCount(*item);
+        taken += transport::PushLineCount(*item);
       } else if (std::chrono::steady_clock::now() > deadline) {
         state.SkipWithError("pushed lines did not arrive");
         return;

@@ -20,13 +20,6 @@
 #include <tuple>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/server_rotation.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/transport.h"
 #include "client/login.h"
 #include "client/operation_frame.h"
 #include "client/testing/recording_shell.h"
@@ -40,6 +33,13 @@
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "transport/account_table.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/server_rotation.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ using engine_e2e::Sorted;
 
 constexpr auto kDownloadBound = std::chrono::seconds(60);
 
-const client::LoginRequest kTrader{backend::kTradingLogin, "10001", "111111"};
-const client::LoginRequest kManager{backend::kManagementLogin, "90001", "999999"};
+const client::LoginRequest kTrader{transport::kTradingLogin, "10001", "111111"};
+const client::LoginRequest kManager{transport::kManagementLogin, "90001", "999999"};
 
 class EngineDownloadEndToEnd : public ::testing::Test {
  protected:
@@ -69,23 +69,23 @@ class EngineDownloadEndToEnd : public ::testing::Test {
     server = simbackend::Server::Start(
         {.dataFolder = dataFolder, .port = 0, .log = {}, .quoteInterval = std::chrono::milliseconds(0)}, error);
     ASSERT_NE(server, nullptr) << error;
-    ASSERT_TRUE(backend::StartCommunication("1.0.0.1", error)) << error;
+    ASSERT_TRUE(transport::StartCommunication("1.0.0.1", error)) << error;
     communicating_ = true;
     shell.SetVersionText("1.0.0.1");
     shell.SelectGateway("127.0.0.1", server->Port());
-    backend::SetConnectionStateHook(
+    transport::SetConnectionStateHook(
         [this](int connection, int flag, int state) { engine.OnConnectionState(state, flag, connection); });
   }
 
   void TearDown() override {
     engine.Stop();
-    backend::SetConnectionStateHook(nullptr);
-    if (communicating_) backend::StopCommunication();
-    while (backend::TheResultQueue().TakeNext()) {
+    transport::SetConnectionStateHook(nullptr);
+    if (communicating_) transport::StopCommunication();
+    while (transport::TheResultQueue().TakeNext()) {
     }
-    backend::TheAccountTable().Clear();
-    backend::SetLoginType(backend::kTradingLogin);
-    backend::TheServerRotation().SetGateways({}, 0);
+    transport::TheAccountTable().Clear();
+    transport::SetLoginType(transport::kTradingLogin);
+    transport::TheServerRotation().SetGateways({}, 0);
     server.reset();
   }
 
@@ -99,8 +99,8 @@ class EngineDownloadEndToEnd : public ::testing::Test {
       std::lock_guard guard(logMutex_);
       logLines_.emplace_back(text);
     };
-    ASSERT_TRUE(engine_testing::StartEngine(engine, backend::TheAccountTable(), backend::GetLoginType(),
-                                            std::move(callbacks), backend::LocalMachineAddress()));
+    ASSERT_TRUE(engine_testing::StartEngine(engine, transport::TheAccountTable(), transport::GetLoginType(),
+                                            std::move(callbacks), transport::LocalMachineAddress()));
   }
 
   // Drains the result queue as the GUI thread's timer does, the engine
@@ -215,16 +215,16 @@ TEST_F(EngineDownloadEndToEnd, AfterADropTheReconnectDownloadCatchesUpWithWhatTh
   ASSERT_TRUE(PumpUntilReady());
 
   // An order the engine never sees: sent past it, its pushes dropped.
-  backend::CxDataSet parameters = backend_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
+  transport::CxDataSet parameters = transport_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
   for (const char* parameter : {"D", "m2705", "0", "0", "0", "1", "", "", "", "1", "2"}) parameters.AddText(parameter);
-  backend::RequestPtr order = backend_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
+  transport::RequestPtr order = transport_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
   std::string message;
-  ASSERT_TRUE(backend::ExecuteRequest(*order, message)) << message;
-  ASSERT_EQ(backend::CheckReplyResult(0, message, order.get()), 0) << message;
+  ASSERT_TRUE(transport::ExecuteRequest(*order, message)) << message;
+  ASSERT_EQ(transport::CheckReplyResult(0, message, order.get()), 0) << message;
   const std::size_t ordersBefore = engine.Rows<engine::OrderRow>(Table::kOrders).size();
   ASSERT_EQ(server->Book(kTrader.customerNo)->orders.size(), ordersBefore + 1);
-  while (const backend::RequestPtr push = backend_testing::NextResult()) {
-    if (backend::AnswerLine(push->subRequests[0], 0).find("|15005|") != std::string::npos) break;
+  while (const transport::RequestPtr push = transport_testing::NextResult()) {
+    if (transport::AnswerLine(push->subRequests[0], 0).find("|15005|") != std::string::npos) break;
   }
 
   server->ClearRequests();
@@ -248,7 +248,7 @@ TEST_F(EngineDownloadEndToEnd, AfterADropTheReconnectDownloadCatchesUpWithWhatTh
 TEST_F(EngineDownloadEndToEnd, ADropInTheMiddleOfTheInitialDownloadMakesItRunAgainWhole) {
   server->HoldAnswers(5132);
   LogInAndStart(kTrader);
-  ASSERT_TRUE(server->WaitForHeld(1, backend_testing::kBound));
+  ASSERT_TRUE(server->WaitForHeld(1, transport_testing::kBound));
   server->ClearRule(5132);
   ASSERT_EQ(server->DropConnections(), 1u);
   ASSERT_TRUE(PumpUntilReady());
@@ -315,14 +315,14 @@ class TradingDayEndToEnd : public EngineDownloadEndToEnd {
   // pushes.
   void BuyAndWaitForTheFill() {
     const std::size_t trades = engine.Rows<engine::TradeRow>(Table::kTrades).size();
-    backend::CxDataSet parameters = backend_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
+    transport::CxDataSet parameters = transport_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
     for (const char* parameter : {"D", "m2705", "0", "0", "0", "1", "", "", "", "1", "2"}) {
       parameters.AddText(parameter);
     }
-    backend::RequestPtr order = backend_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
+    transport::RequestPtr order = transport_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
     std::string message;
-    ASSERT_TRUE(backend::ExecuteRequest(*order, message)) << message;
-    ASSERT_EQ(backend::CheckReplyResult(0, message, order.get()), 0) << message;
+    ASSERT_TRUE(transport::ExecuteRequest(*order, message)) << message;
+    ASSERT_EQ(transport::CheckReplyResult(0, message, order.get()), 0) << message;
     ASSERT_TRUE(PumpUntil([&] { return engine.Rows<engine::TradeRow>(Table::kTrades).size() == trades + 1; }));
   }
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <tuple>
 
-#include "backend/exercise_order_row.h"
 #include "engine/money.h"
+#include "transport/exercise_order_row.h"
 
 namespace engine_e2e {
 namespace {
@@ -84,7 +84,7 @@ std::vector<KeyedRows> KeyedBusiness(const VisibleEngine& engine, const simbacke
   }
 
   std::vector<Key> engineApplications;
-  for (const backend::ExerciseOrderRow& row : engine.Rows<backend::ExerciseOrderRow>(Table::kExerciseOrders)) {
+  for (const transport::ExerciseOrderRow& row : engine.Rows<transport::ExerciseOrderRow>(Table::kExerciseOrders)) {
     if (Text(row.szAccount) != customer) continue;
     engineApplications.push_back({Str(Text(row.szApplicationNo)), Str(Text(row.szExchangeCode)),
                                   Str(Text(row.szContractCode)), Str(Text(row.szStateCode)), Str(Text(row.szLots))});

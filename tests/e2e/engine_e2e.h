@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
 #include "engine/operation_engine.h"
 #include "engine/row_field.h"
 #include "engine/testing/open_engine.h"
 #include "simbackend/account_view.h"
+#include "transport/cx_data_set.h"
 
 namespace engine_e2e {
 

@@ -16,15 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/request_queue.h"
-#include "backend/request_record.h"
-#include "backend/sequence_number.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/testing/transport_fixture.h"
-#include "backend/transport.h"
 #include "engine/operation_engine.h"
 #include "engine/row_field.h"
 #include "engine/testing/over_transport.h"
@@ -33,6 +24,15 @@
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/server.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/request_queue.h"
+#include "transport/request_record.h"
+#include "transport/sequence_number.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/testing/transport_fixture.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ constexpr const char* kCustomer = "10001";
 constexpr const char* kPassword = "111111";
 constexpr auto kBound = std::chrono::seconds(20);
 
-class EngineFills : public backend_testing::TransportFixture {
+class EngineFills : public transport_testing::TransportFixture {
  protected:
   EngineFills() : TransportFixture("1.0.0.1") {}
 
@@ -69,54 +69,54 @@ class EngineFills : public backend_testing::TransportFixture {
   void TearDown() override {
     engine_.Stop();
     TransportFixture::TearDown();
-    while (backend::TheResultQueue().TakeNext()) {
+    while (transport::TheResultQueue().TakeNext()) {
     }
     server_.reset();
   }
 
   void LogIn() {
     std::string error;
-    ASSERT_TRUE(backend_testing::LogInTrader(accounts_, server_->Port(), kCustomer, kPassword, error)) << error;
+    ASSERT_TRUE(transport_testing::LogInTrader(accounts_, server_->Port(), kCustomer, kPassword, error)) << error;
   }
 
   // Started as start-up starts it: its download thread downloads the day.
   void StartEngine() {
-    ASSERT_TRUE(engine_testing::StartEngine(engine_, accounts_, backend::kTradingLogin,
-                                            engine_testing::TransportCallbacks(), backend::LocalMachineAddress()));
+    ASSERT_TRUE(engine_testing::StartEngine(engine_, accounts_, transport::kTradingLogin,
+                                            engine_testing::TransportCallbacks(), transport::LocalMachineAddress()));
   }
 
   // The quote of a contract as the back end answers it (5007): field 13 the
   // last price, 17 and 18 the best bid and offer.
   std::string QuoteLine(std::string_view exchange, std::string_view contract) {
-    backend::CxDataSet parameters = backend_testing::BusinessFrame(kCustomer, kPassword);
+    transport::CxDataSet parameters = transport_testing::BusinessFrame(kCustomer, kPassword);
     parameters.AddText(exchange);
     parameters.AddText(contract);
-    backend::RequestPtr record = backend_testing::BuildRequest("查询行情", 5007, 2, 0, true, parameters);
+    transport::RequestPtr record = transport_testing::BuildRequest("查询行情", 5007, 2, 0, true, parameters);
     std::string error;
-    EXPECT_TRUE(backend::ExecuteRequest(*record, error)) << error;
-    return std::string(backend::AnswerLine(*record->At(0), 0));
+    EXPECT_TRUE(transport::ExecuteRequest(*record, error)) << error;
+    return std::string(transport::AnswerLine(*record->At(0), 0));
   }
 
   // The best bid and offer of a contract, as the back end quotes it.
   std::pair<std::string, std::string> BestPrices(std::string_view exchange, std::string_view contract) {
     const std::string line = QuoteLine(exchange, contract);
-    return {backend::GetSeparatedFieldText(17, line), backend::GetSeparatedFieldText(18, line)};
+    return {transport::GetSeparatedFieldText(17, line), transport::GetSeparatedFieldText(18, line)};
   }
 
   std::string LastPrice(std::string_view exchange, std::string_view contract) {
-    return backend::GetSeparatedFieldText(13, QuoteLine(exchange, contract));
+    return transport::GetSeparatedFieldText(13, QuoteLine(exchange, contract));
   }
 
   // A day order sent through the engine, which applies its answer; its
   // number.
   std::string PlaceOrder(const std::vector<std::string>& order) {
-    backend::CxDataSet parameters = backend_testing::BusinessFrame(kCustomer, kPassword);
+    transport::CxDataSet parameters = transport_testing::BusinessFrame(kCustomer, kPassword);
     for (const std::string& parameter : order) parameters.AddText(parameter);
-    backend::RequestPtr record = backend_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
+    transport::RequestPtr record = transport_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
     std::string error;
     EXPECT_TRUE(engine_.SendRequest(*record, error)) << error;
     engine_.OnPushBatchDone();
-    return backend::GetSeparatedFieldText(5, backend::AnswerLine(*record->At(0), 0));
+    return transport::GetSeparatedFieldText(5, transport::AnswerLine(*record->At(0), 0));
   }
 
   // Drains the result queue as the GUI thread's timer does, the engine
@@ -299,7 +299,7 @@ class EngineFills : public backend_testing::TransportFixture {
   static double Money(const std::string& text) { return engine::RoundMoney(std::stod(text)); }
 
   std::unique_ptr<simbackend::Server> server_;
-  backend::AccountTable accounts_;
+  transport::AccountTable accounts_;
   engine_e2e::VisibleEngine engine_;
 };
 

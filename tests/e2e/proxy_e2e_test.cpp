@@ -22,15 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/program_log.h"
-#include "backend/request_queue.h"
-#include "backend/request_record.h"
-#include "backend/server_rotation.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/transport.h"
 #include "client/login.h"
 #include "client/testing/recording_shell.h"
 #include "logfile/testing/log_files.h"
@@ -39,6 +30,15 @@
 #include "portal/testing/proxy_server.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
+#include "transport/request_queue.h"
+#include "transport/request_record.h"
+#include "transport/server_rotation.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
  protected:
   void SetUp() override {
     if (!ProxyServer::Installed(GetParam().program)) GTEST_SKIP() << "the proxy server is not installed";
-    ASSERT_TRUE(backend::OpenProgramLog());
+    ASSERT_TRUE(transport::OpenProgramLog());
     std::string error;
     ASSERT_TRUE(simbackend::LoadBackendData(simbackend::DefaultDataFolder(), data_, error)) << error;
     // The market moves only when the test asks, so an order at the ask fills.
@@ -112,27 +112,27 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
     options.quoteInterval = 0ms;
     server_ = simbackend::Server::Start(std::move(options), error);
     ASSERT_NE(server_, nullptr) << error;
-    ASSERT_TRUE(backend::StartCommunication("1.0.0.1", error)) << error;
+    ASSERT_TRUE(transport::StartCommunication("1.0.0.1", error)) << error;
     communicating_ = true;
     shell_.SetVersionText("1.0.0.1");
     shell_.SelectGateway("127.0.0.1", server_->Port());
-    backend::SetConnectionStateHook([this](int connection, int flag, int state) {
+    transport::SetConnectionStateHook([this](int connection, int flag, int state) {
       std::lock_guard lock(statesMutex_);
       if (flag == OV_STATE_RECONNECTING && state == OV_STATE_RETRY_WAIT) ++failedTries_[connection];
     });
   }
 
   void TearDown() override {
-    backend::SetConnectionStateHook(nullptr);
-    if (communicating_) backend::StopCommunication();
-    while (backend::TheResultQueue().TakeNext()) {
+    transport::SetConnectionStateHook(nullptr);
+    if (communicating_) transport::StopCommunication();
+    while (transport::TheResultQueue().TakeNext()) {
     }
-    backend::TheAccountTable().Clear();
-    backend::ServerRotation& rotation = backend::TheServerRotation();
+    transport::TheAccountTable().Clear();
+    transport::ServerRotation& rotation = transport::TheServerRotation();
     rotation.SetGateways({}, 0);
     rotation.SetQuoteServers({}, 0);
     rotation.SetQuoteSlot(1);
-    backend::CloseProgramLog();
+    transport::CloseProgramLog();
     proxy_.reset();
     server_.reset();
   }
@@ -159,7 +159,7 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
     return std::string(GetParam().described) + "127.0.0.1:" + std::to_string(port);
   }
 
-  bool LogIn(std::string& message) { return client::Login(message, {backend::kTradingLogin, kCustomer, kPassword}); }
+  bool LogIn(std::string& message) { return client::Login(message, {transport::kTradingLogin, kCustomer, kPassword}); }
 
   bool LogInQuotes(std::string& message) {
     client::QuoteServerInfo info;
@@ -171,24 +171,24 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
 
   // Runs a request of the demo customer on `slot`; its answer's status line.
   std::string Execute(const char* title, int function, int slot, const std::vector<std::string>& parameters) {
-    backend::CxDataSet frame = backend_testing::BusinessFrame(kCustomer, kPassword);
+    transport::CxDataSet frame = transport_testing::BusinessFrame(kCustomer, kPassword);
     for (const std::string& parameter : parameters) frame.AddText(parameter);
-    backend::RequestPtr record = backend_testing::BuildRequest(title, function, 2, slot, true, frame);
+    transport::RequestPtr record = transport_testing::BuildRequest(title, function, 2, slot, true, frame);
     std::string message;
-    EXPECT_TRUE(backend::ExecuteRequest(*record, message)) << message;
-    return record->errorFlag == 0 ? std::string(backend::AnswerLine(*record->At(0), 0)) : std::string();
+    EXPECT_TRUE(transport::ExecuteRequest(*record, message)) << message;
+    return record->errorFlag == 0 ? std::string(transport::AnswerLine(*record->At(0), 0)) : std::string();
   }
 
   // An order at the ask, its price asked on the quote connection, filled at
   // the back end: its trade is in the book and its trade push arrived.
   void Trade() {
     const std::string quote = Execute("查询行情", 5007, kQuoteSlot, {"D", "m2705"});
-    const std::string ask = backend::GetSeparatedFieldText(18, quote);
+    const std::string ask = transport::GetSeparatedFieldText(18, quote);
     ASSERT_FALSE(ask.empty()) << quote;
     const std::string answer =
         Execute("下单", 5011, kTradingSlot, {"D", "m2705", "0", "0", "0", "1", ask, "", "", "0", "0"});
-    const std::string number = backend::GetSeparatedFieldText(5, answer);
-    ASSERT_EQ(backend::GetSeparatedFieldText(4, answer), "Y") << answer;
+    const std::string number = transport::GetSeparatedFieldText(5, answer);
+    ASSERT_EQ(transport::GetSeparatedFieldText(4, answer), "Y") << answer;
     EXPECT_TRUE(WaitUntil([&] {
       const std::optional<simbackend::AccountView> book = server_->Book(kCustomer);
       return book && std::ranges::any_of(book->trades, [&](const auto& trade) { return trade.orderNumber == number; });
@@ -200,10 +200,10 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
   bool TradePushArrived() {
     const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (std::chrono::steady_clock::now() < deadline) {
-      const backend::RequestPtr item = backend_testing::NextResult();
+      const transport::RequestPtr item = transport_testing::NextResult();
       if (!item || !item->IsPush()) continue;
-      for (std::uint32_t line = 0; line < backend::PushLineCount(*item); ++line)
-        if (backend::GetSeparatedFieldText(4, backend::PushLineAt(*item, line)) == "15005") return true;
+      for (std::uint32_t line = 0; line < transport::PushLineCount(*item); ++line)
+        if (transport::GetSeparatedFieldText(4, transport::PushLineAt(*item, line)) == "15005") return true;
     }
     return false;
   }
@@ -220,8 +220,8 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
 
   // The program log's texts so far, the log closed.
   static std::string ProgramLogText() {
-    const std::string file = backend::TheProgramLog().FileName();
-    backend::CloseProgramLog();
+    const std::string file = transport::TheProgramLog().FileName();
+    transport::CloseProgramLog();
     std::string log;
     for (const std::string& text : logfile_testing::TextsReadBack(file)) log += text + "\n";
     return log;
@@ -277,13 +277,13 @@ TEST_P(ProxyEndToEnd, AStoppedProxyOrAWrongProxyPasswordFailsTheLoginWithItsMess
     SetProxy(GetParam().type, port, "not-" + kProxyUser.password);
     EXPECT_FALSE(LogIn(message));
     EXPECT_EQ(message, ProxyName(port) + "拒绝了用户验证（用户名或密码错误）！");
-    EXPECT_EQ(backend::FindFreeSlot(), 0) << "no slot stays taken";
+    EXPECT_EQ(transport::FindFreeSlot(), 0) << "no slot stays taken";
   }
   proxy_->Kill();
   SetProxy(GetParam().type, port, kProxyUser.password);
   EXPECT_FALSE(LogIn(message));
   EXPECT_THAT(message, HasSubstr("连接" + ProxyName(port) + "失败："));
-  EXPECT_EQ(backend::FindFreeSlot(), 0);
+  EXPECT_EQ(transport::FindFreeSlot(), 0);
   EXPECT_TRUE(server_->Requests().empty()) << "no log-in reached the back end";
   EXPECT_EQ(ProgramLogText().find(kProxyUser.password), std::string::npos) << "the proxy's password is in the log";
 }

@@ -37,14 +37,6 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/global_string_list.h"
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/server_rotation.h"
-#include "backend/testing/request_texts.h"
-#include "backend/transport.h"
 #include "client/engine_order_lookup.h"
 #include "client/login.h"
 #include "client/operation_frame.h"
@@ -66,6 +58,14 @@
 #include "platform/question.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/server.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/global_string_list.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/server_rotation.h"
+#include "transport/testing/request_texts.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -150,8 +150,8 @@ std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback) {
   return std::strtoull(text, nullptr, 10);
 }
 
-backend::CGlobalStringList List(const Texts& items) {
-  backend::CGlobalStringList list;
+transport::CGlobalStringList List(const Texts& items) {
+  transport::CGlobalStringList list;
   for (const std::string& item : items) list.Append(item);
   return list;
 }
@@ -236,11 +236,11 @@ class Soak : public ::testing::Test {
     platform::SetMessageHandler([](std::string_view, std::string_view) {});
     ASSERT_NO_FATAL_FAILURE(StartBackEnd(0));
     std::string error;
-    ASSERT_TRUE(backend::StartCommunication("1.0.0.1", error)) << error;
+    ASSERT_TRUE(transport::StartCommunication("1.0.0.1", error)) << error;
     communicating_ = true;
     shell_.SetVersionText("1.0.0.1");
     shell_.SelectGateway("127.0.0.1", server_->Port());
-    backend::SetConnectionStateHook([this](int connection, int flag, int state) {
+    transport::SetConnectionStateHook([this](int connection, int flag, int state) {
       engine_.OnConnectionState(state, flag, connection);
       // Once the engine took it.
       if (connection == 0) tradingState_ = state;
@@ -251,12 +251,12 @@ class Soak : public ::testing::Test {
     module_.Stop();
     client::InstallOperationEngine(nullptr);
     engine_.Stop();
-    backend::SetConnectionStateHook(nullptr);
-    if (communicating_) backend::StopCommunication();
-    while (backend::TheResultQueue().TakeNext()) {
+    transport::SetConnectionStateHook(nullptr);
+    if (communicating_) transport::StopCommunication();
+    while (transport::TheResultQueue().TakeNext()) {
     }
-    backend::TheAccountTable().Clear();
-    backend::TheServerRotation().SetGateways({}, 0);
+    transport::TheAccountTable().Clear();
+    transport::TheServerRotation().SetGateways({}, 0);
     server_.reset();
     platform::SetQuestionHandler(nullptr);
     platform::SetMessageHandler(nullptr);
@@ -310,7 +310,7 @@ class Soak : public ::testing::Test {
   // the faults, and the order module, as start-up does.
   void Start(std::uint64_t seed) {
     std::string message;
-    ASSERT_TRUE(client::Login(message, {backend::kTradingLogin, kCustomer, kPassword})) << message;
+    ASSERT_TRUE(client::Login(message, {transport::kTradingLogin, kCustomer, kPassword})) << message;
     server_->SetFillBehaviour({simbackend::FillBehaviour::Mode::kPieces, seed});
     server_->SetFaults(FaultsOf(seed));
     // Whatever the schedule draws, the initial download loses its
@@ -318,8 +318,8 @@ class Soak : public ::testing::Test {
     server_->HoldAnswers(kOrdersDownload);
     engine::EngineCallbacks callbacks = engine_testing::TransportCallbacks();
     callbacks.log = [this](int, const char* text) { engineLog_.Add(text); };
-    ASSERT_TRUE(engine_testing::StartEngine(engine_, backend::TheAccountTable(), backend::GetLoginType(),
-                                            std::move(callbacks), backend::LocalMachineAddress()));
+    ASSERT_TRUE(engine_testing::StartEngine(engine_, transport::TheAccountTable(), transport::GetLoginType(),
+                                            std::move(callbacks), transport::LocalMachineAddress()));
     engine_.SetUserPrompt(user_);
     client::InstallOperationEngine(&engine_);
     ASSERT_TRUE(module_.Start());
@@ -458,16 +458,16 @@ class Soak : public ::testing::Test {
   // The best bid and offer of a contract as the back end quotes it; none
   // when the query fails (the connection dropped).
   std::optional<std::pair<std::string, std::string>> BestPrices(std::string_view exchange, std::string_view contract) {
-    backend::CxDataSet parameters = backend_testing::BusinessFrame(kCustomer, kPassword);
+    transport::CxDataSet parameters = transport_testing::BusinessFrame(kCustomer, kPassword);
     parameters.AddText(exchange);
     parameters.AddText(contract);
-    backend::RequestPtr record = backend_testing::BuildRequest("查询行情", 5007, 2, 0, true, parameters);
+    transport::RequestPtr record = transport_testing::BuildRequest("查询行情", 5007, 2, 0, true, parameters);
     std::string error;
-    if (!backend::ExecuteRequest(*record, error)) return std::nullopt;
-    const std::string_view line = backend::AnswerLine(*record->At(0), 0);
-    if (backend::GetSeparatedFieldText(4, line) != "Y") return std::nullopt;
-    return std::pair{std::string(backend::GetSeparatedFieldText(17, line)),
-                     std::string(backend::GetSeparatedFieldText(18, line))};
+    if (!transport::ExecuteRequest(*record, error)) return std::nullopt;
+    const std::string_view line = transport::AnswerLine(*record->At(0), 0);
+    if (transport::GetSeparatedFieldText(4, line) != "Y") return std::nullopt;
+    return std::pair{std::string(transport::GetSeparatedFieldText(17, line)),
+                     std::string(transport::GetSeparatedFieldText(18, line))};
   }
 
   // A price for the side: one that crosses the market, or one that waits.
@@ -583,7 +583,7 @@ class Soak : public ::testing::Test {
   void Cancel(std::mt19937_64& draw) {
     const std::optional<simbackend::OrderView> order = WorkingOrder(draw);
     if (!order) return;
-    backend::CxDataSet result;
+    transport::CxDataSet result;
     std::string message;
     int code = 0;
     // Refused when the order filled meanwhile or the engine reconnects.
@@ -644,7 +644,7 @@ class Soak : public ::testing::Test {
     if (held.empty()) return;
     const simbackend::PositionView& option = OneOf(draw, held);
     const std::string lots = std::to_string(Pick(draw, 1, static_cast<int>(std::min<std::int64_t>(option.lots, 2))));
-    backend::ExerciseOrderRow row{};
+    transport::ExerciseOrderRow row{};
     std::string message;
     client::SendOptionsExerciseOrder(
         {option.exchange, option.contract, "0", "0", lots, option.tradeCode, option.seat, "1"}, kCustomer, row,

@@ -15,35 +15,35 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/field_text.h"
-#include "backend/program_log.h"
-#include "backend/request_queue.h"
-#include "backend/request_record.h"
-#include "backend/sequence_number.h"
-#include "backend/server_rotation.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/testing/transport_fixture.h"
-#include "backend/transport.h"
 #include "logfile/testing/log_files.h"
 #include "platform/files.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
+#include "transport/request_queue.h"
+#include "transport/request_record.h"
+#include "transport/sequence_number.h"
+#include "transport/server_rotation.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/testing/transport_fixture.h"
+#include "transport/transport.h"
 
 namespace {
 
-using backend::RequestPtr;
-using backend::RequestRecord;
-using backend_testing::Await;
-using backend_testing::ExecuteOnAnotherThread;
-using backend_testing::ExpectWaitingAndQueuedRequestLost;
-using backend_testing::kBound;
-using backend_testing::kManagementRole;
-using backend_testing::kSubAccountRole;
-using backend_testing::kTradingRole;
-using backend_testing::Outcome;
-using backend_testing::StateLog;
-using backend_testing::TakeResults;
+using transport::RequestPtr;
+using transport::RequestRecord;
+using transport_testing::Await;
+using transport_testing::ExecuteOnAnotherThread;
+using transport_testing::ExpectWaitingAndQueuedRequestLost;
+using transport_testing::kBound;
+using transport_testing::kManagementRole;
+using transport_testing::kSubAccountRole;
+using transport_testing::kTradingRole;
+using transport_testing::Outcome;
+using transport_testing::StateLog;
+using transport_testing::TakeResults;
 
 constexpr int kLoginFunction = 5001;
 constexpr int kQuoteServersQuery = 5451;
@@ -61,15 +61,15 @@ const Account kLoneManager{"90002", "888888"};  // manages no account
 
 // The log-in text of this terminal's version, numbered as its next request.
 std::string LoginText(const Account& account, const char* role, const std::string& manager = {}) {
-  return backend_testing::LoginText({.sequence = backend::GetNextSequenceNo(),
-                                     .customer = account.customer,
-                                     .password = account.password,
-                                     .version = "1.0.0.1",
-                                     .role = role,
-                                     .manager = manager});
+  return transport_testing::LoginText({.sequence = transport::GetNextSequenceNo(),
+                                       .customer = account.customer,
+                                       .password = account.password,
+                                       .version = "1.0.0.1",
+                                       .role = role,
+                                       .manager = manager});
 }
 
-std::string Field(int n, std::string_view line) { return backend::GetSeparatedFieldText(n, line); }
+std::string Field(int n, std::string_view line) { return transport::GetSeparatedFieldText(n, line); }
 
 // The function numbers of the requests a back end received, oldest first.
 std::vector<int> Functions(const simbackend::Server& server) {
@@ -78,7 +78,7 @@ std::vector<int> Functions(const simbackend::Server& server) {
   return functions;
 }
 
-class TransportEndToEnd : public backend_testing::TransportFixture {
+class TransportEndToEnd : public transport_testing::TransportFixture {
  protected:
   TransportEndToEnd() : TransportFixture("1.0.0.1") {}
 
@@ -101,10 +101,10 @@ class TransportEndToEnd : public backend_testing::TransportFixture {
 
   // Connects the slot with the login text; true when the back end accepted it.
   static bool Connect(int slot, const simbackend::Server& server, const std::string& loginText) {
-    OV_ConnectBlock block = backend_testing::LoopbackConnectBlock(slot, server.Port());
+    OV_ConnectBlock block = transport_testing::LoopbackConnectBlock(slot, server.Port());
     std::string answer;
     std::string message;
-    if (!backend::ConnectSlot(block, answer, message, loginText)) {
+    if (!transport::ConnectSlot(block, answer, message, loginText)) {
       ADD_FAILURE() << "slot " << slot << ": " << message;
       return false;
     }
@@ -115,18 +115,18 @@ class TransportEndToEnd : public backend_testing::TransportFixture {
   // A request of one sub-request in the business frame, signed by `signer`.
   static RequestPtr Request(const char* title, int function, int priority, const Account& signer, int slot = 0,
                             bool singlePacket = false) {
-    return backend_testing::BuildRequest(title, function, priority, slot, singlePacket,
-                                         backend_testing::BusinessFrame(signer.customer, signer.password));
+    return transport_testing::BuildRequest(title, function, priority, slot, singlePacket,
+                                           transport_testing::BusinessFrame(signer.customer, signer.password));
   }
 
   static void Execute(RequestRecord& record) {
     std::string message;
-    EXPECT_TRUE(backend::ExecuteRequest(record, message)) << message;
+    EXPECT_TRUE(transport::ExecuteRequest(record, message)) << message;
   }
 
   static void Post(RequestPtr record) {
     std::string message;
-    EXPECT_TRUE(backend::PostRequest(record, message)) << message;
+    EXPECT_TRUE(transport::PostRequest(record, message)) << message;
   }
 
   std::vector<std::unique_ptr<simbackend::Server>> servers_;
@@ -145,17 +145,17 @@ TEST_F(TransportEndToEnd, PriorityTwoCancelsARunningPriorityZeroRequest) {
   std::string message;
   // Answered by the back end (which refuses the bare order): sent, not
   // cancelled.
-  const int result = backend::CheckReplyResult(0, message, order.get());
+  const int result = transport::CheckReplyResult(0, message, order.get());
   EXPECT_NE(result, 0) << message;
-  EXPECT_NE(result, backend::kReplyFailureCode) << message;
+  EXPECT_NE(result, transport::kReplyFailureCode) << message;
 
   const Outcome outcome = Await(pending);
   EXPECT_FALSE(outcome.ok);
   const std::string cancelled =
-      "优先级等于零的通讯操作被取消：" + backend::MaskPasswordFields(slow->subRequests[0].requestText) + "。";
+      "优先级等于零的通讯操作被取消：" + transport::MaskPasswordFields(slow->subRequests[0].requestText) + "。";
   EXPECT_EQ(outcome.message, cancelled);
   EXPECT_EQ(cancelled.find(kTrader.password), std::string::npos);
-  EXPECT_EQ(backend::CheckReplyResult(0, message, slow.get()), backend::kReplyFailureCode);
+  EXPECT_EQ(transport::CheckReplyResult(0, message, slow.get()), transport::kReplyFailureCode);
   EXPECT_EQ(Functions(server), (std::vector<int>{kLoginFunction, kQuoteServersQuery, 5011}));
 }
 
@@ -177,7 +177,7 @@ TEST_F(TransportEndToEnd, PriorityTwoRequeuesARunningPriorityOneRequest) {
   const Outcome outcome = Await(pending);
   EXPECT_TRUE(outcome.ok) << outcome.message;
   std::string message;
-  EXPECT_EQ(backend::CheckReplyResult(0, message, query.get()), 0) << message;
+  EXPECT_EQ(transport::CheckReplyResult(0, message, query.get()), 0) << message;
   EXPECT_EQ(query->subRequests[0].answer.GetCount(), 4u);
   EXPECT_EQ(Functions(server), (std::vector<int>{kLoginFunction, kQuoteServersQuery, 5011, kQuoteServersQuery,
                                                  kFollowUp, kFollowUp, kFollowUp}));
@@ -216,22 +216,22 @@ TEST_F(TransportEndToEnd, AMultiPacketAnswerHoldsItsStatusLineAndOneLinePerRow) 
   // Three quote servers: the status line and three rows, one follow-up each.
   RequestPtr servers = Request("查询行情服务器信息", kQuoteServersQuery, 2, kTrader);
   Execute(*servers);
-  const backend::SubRequest& rows = servers->subRequests[0];
+  const transport::SubRequest& rows = servers->subRequests[0];
   ASSERT_EQ(rows.answer.GetCount(), 4u);
-  EXPECT_EQ(Field(5, backend::AnswerLine(rows, 0)), "3");
+  EXPECT_EQ(Field(5, transport::AnswerLine(rows, 0)), "3");
   for (std::size_t row = 1; row <= 3; ++row)
-    EXPECT_EQ(Field(3, backend::AnswerLine(rows, row)), "127.0.0." + std::to_string(row));
-  EXPECT_EQ(Field(4, backend::AnswerLine(rows, 1)), std::to_string(server.Port()));
+    EXPECT_EQ(Field(3, transport::AnswerLine(rows, row)), "127.0.0." + std::to_string(row));
+  EXPECT_EQ(Field(4, transport::AnswerLine(rows, 1)), std::to_string(server.Port()));
   EXPECT_EQ(server.Requests().back().text,
-            "R|" + backend::LocalMachineAddress() + "|" + std::to_string(rows.sequenceNo) + "|0|");
+            "R|" + transport::LocalMachineAddress() + "|" + std::to_string(rows.sequenceNo) + "|0|");
 
   // A management account without trading accounts: the status line alone.
   RequestPtr accounts = Request("查询管理的交易账号", kManagedAccountsQuery, 2, kLoneManager, 1);
   Execute(*accounts);
   std::string message;
-  EXPECT_EQ(backend::CheckReplyResult(0, message, accounts.get()), 0) << message;
+  EXPECT_EQ(transport::CheckReplyResult(0, message, accounts.get()), 0) << message;
   ASSERT_EQ(accounts->subRequests[0].answer.GetCount(), 1u);
-  EXPECT_EQ(Field(5, backend::AnswerLine(accounts->subRequests[0], 0)), "0");
+  EXPECT_EQ(Field(5, transport::AnswerLine(accounts->subRequests[0], 0)), "0");
 
   EXPECT_EQ(Functions(server), (std::vector<int>{kLoginFunction, kLoginFunction, kQuoteServersQuery, kFollowUp,
                                                  kFollowUp, kFollowUp, kManagedAccountsQuery}));
@@ -247,11 +247,11 @@ TEST_F(TransportEndToEnd, ClosingASlotEndsTheWaitingCallerAndTheQueuedRequests) 
   Post(Request("查询公告", 5017, 0, kTrader));
 
   std::string message;
-  EXPECT_TRUE(backend::CloseSlot(0, message)) << message;
+  EXPECT_TRUE(transport::CloseSlot(0, message)) << message;
   ASSERT_NO_FATAL_FAILURE(ExpectWaitingAndQueuedRequestLost(pending));
 
   EXPECT_TRUE(server.WaitForConnectionCount(0, kBound));
-  EXPECT_EQ(backend::FindFreeSlot(), 0);
+  EXPECT_EQ(transport::FindFreeSlot(), 0);
   EXPECT_EQ(Functions(server), (std::vector<int>{kLoginFunction, kQuoteServersQuery}));
 }
 
@@ -269,17 +269,17 @@ TEST_F(TransportEndToEnd, APushBlockWithAnEmptyLineQueuesItsOtherLinesInOrder) {
     ASSERT_EQ(results.size(), 1u) << "lines so far: " << lines.size();
     EXPECT_TRUE(results[0]->IsPush());
     EXPECT_EQ(results[0]->connection, 0);
-    for (std::uint32_t line = 0; line < backend::PushLineCount(*results[0]); ++line) {
-      lines.emplace_back(backend::PushLineAt(*results[0], line));
+    for (std::uint32_t line = 0; line < transport::PushLineCount(*results[0]); ++line) {
+      lines.emplace_back(transport::PushLineAt(*results[0], line));
     }
   }
   EXPECT_EQ(lines, (std::vector<std::string>{trade, notice}));
-  EXPECT_EQ(backend::TheResultQueue().Count(), 0u);
+  EXPECT_EQ(transport::TheResultQueue().Count(), 0u);
 }
 
 TEST_F(TransportEndToEnd, AfterADropThePortalLogsInAgainAndRequestsGoOn) {
   simbackend::Server& server = StartServer();
-  backend::TheServerRotation().SetGateways({{"127.0.0.1", server.Port()}}, 0);
+  transport::TheServerRotation().SetGateways({{"127.0.0.1", server.Port()}}, 0);
   ASSERT_TRUE(Connect(0, server, LoginText(kTrader, kTradingRole)));
 
   ASSERT_EQ(server.DropConnections(), 1u);
@@ -294,7 +294,7 @@ TEST_F(TransportEndToEnd, AfterADropThePortalLogsInAgainAndRequestsGoOn) {
   RequestPtr query = Request("查询行情服务器信息", kQuoteServersQuery, 2, kTrader);
   Execute(*query);
   std::string message;
-  EXPECT_EQ(backend::CheckReplyResult(0, message, query.get()), 0) << message;
+  EXPECT_EQ(transport::CheckReplyResult(0, message, query.get()), 0) << message;
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 6u);
   // The login again, then the query, on the new connection.
@@ -308,9 +308,9 @@ TEST_F(TransportEndToEnd, AfterADropThePortalLogsInAgainAndRequestsGoOn) {
 
 TEST_F(TransportEndToEnd, DroppedConnectionsMoveRoundTheGatewayList) {
   simbackend::Server* servers[] = {&StartServer(), &StartServer(), &StartServer()};
-  std::vector<backend::ServerRow> gateways;
+  std::vector<transport::ServerRow> gateways;
   for (const simbackend::Server* server : servers) gateways.push_back({"127.0.0.1", server->Port()});
-  backend::TheServerRotation().SetGateways(gateways, 0);
+  transport::TheServerRotation().SetGateways(gateways, 0);
   ASSERT_TRUE(Connect(0, *servers[0], LoginText(kTrader, kTradingRole)));
 
   int current = 0;
@@ -319,7 +319,7 @@ TEST_F(TransportEndToEnd, DroppedConnectionsMoveRoundTheGatewayList) {
     const std::size_t before = states_.Changes().size();
     ASSERT_EQ(servers[current]->DropConnections(), 1u);
     ASSERT_TRUE(states_.WaitFor(OV_STATE_RECONNECTING, OV_STATE_CONNECTED, before));
-    EXPECT_EQ(backend::TheServerRotation().CurrentGateway(), next);
+    EXPECT_EQ(transport::TheServerRotation().CurrentGateway(), next);
 
     RequestPtr order = Request("下单", 5011, 2, kTrader);
     Execute(*order);
@@ -338,8 +338,8 @@ TEST_F(TransportEndToEnd, AManagementLoginWithTwoTradingAccountsTakesThreeSlots)
   // Each trading account on the next free slot, signed by the management account.
   std::vector<Account> signers = {kManager};
   for (std::size_t row = 1; row <= 2; ++row) {
-    const Account account{Field(6, backend::AnswerLine(managed->subRequests[0], row)), kManager.password};
-    const int slot = backend::FindFreeSlot();
+    const Account account{Field(6, transport::AnswerLine(managed->subRequests[0], row)), kManager.password};
+    const int slot = transport::FindFreeSlot();
     ASSERT_EQ(slot, static_cast<int>(row));
     ASSERT_TRUE(Connect(slot, server, LoginText(account, kSubAccountRole, kManager.customer)));
     signers.push_back(account);
@@ -347,8 +347,8 @@ TEST_F(TransportEndToEnd, AManagementLoginWithTwoTradingAccountsTakesThreeSlots)
   EXPECT_EQ(signers[1].customer, "20001");
   EXPECT_EQ(signers[2].customer, "20002");
   // One slot stays for the market gateway.
-  EXPECT_EQ(backend::CountFreeSlots(), 1);
-  EXPECT_EQ(backend::FindFreeSlot(), 3);
+  EXPECT_EQ(transport::CountFreeSlots(), 1);
+  EXPECT_EQ(transport::FindFreeSlot(), 3);
   EXPECT_TRUE(server.WaitForConnectionCount(3, kBound));
 
   // The three slots at work at once, each for its own account.
@@ -358,7 +358,7 @@ TEST_F(TransportEndToEnd, AManagementLoginWithTwoTradingAccountsTakesThreeSlots)
   EXPECT_EQ(results.size(), 3u);
   for (const RequestPtr& result : results) {
     std::string message;
-    EXPECT_EQ(backend::CheckReplyResult(0, message, result.get()), 0) << message;
+    EXPECT_EQ(transport::CheckReplyResult(0, message, result.get()), 0) << message;
   }
   std::set<std::uint64_t> connections;
   std::set<std::string> customers;
@@ -379,7 +379,7 @@ TEST_F(TransportEndToEnd, NoPasswordReachesTheProgramLog) {
   std::string folder = ::testing::TempDir() + "passwordlog-XXXXXX";
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
   platform::SetProgramFolder(folder);
-  ASSERT_TRUE(backend::OpenProgramLog());
+  ASSERT_TRUE(transport::OpenProgramLog());
   simbackend::BackendData data;
   std::string error;
   ASSERT_TRUE(simbackend::LoadBackendData(E2E_DATA_FOLDER, data, error)) << error;
@@ -389,44 +389,44 @@ TEST_F(TransportEndToEnd, NoPasswordReachesTheProgramLog) {
   for (const simbackend::Account& account : data.accounts) {
     passwords.push_back(account.password);
     const bool manager = account.kind == simbackend::AccountKind::kManagement;
-    OV_ConnectBlock block = backend_testing::LoopbackConnectBlock(0, server.Port());
+    OV_ConnectBlock block = transport_testing::LoopbackConnectBlock(0, server.Port());
     std::string answer, message;
-    ASSERT_TRUE(
-        backend::ConnectSlot(block, answer, message,
-                             LoginText({account.customer, account.password}, manager ? kManagementRole : kTradingRole)))
+    ASSERT_TRUE(transport::ConnectSlot(
+        block, answer, message,
+        LoginText({account.customer, account.password}, manager ? kManagementRole : kTradingRole)))
         << message;
-    ASSERT_TRUE(backend::CloseSlot(0, message)) << message;
+    ASSERT_TRUE(transport::CloseSlot(0, message)) << message;
   }
   ASSERT_TRUE(Connect(0, server, LoginText(kTrader, kTradingRole)));
   RequestPtr servers = Request("查询行情服务器信息", kQuoteServersQuery, 2, kTrader);
   Execute(*servers);
-  const std::string status(backend::AnswerLine(servers->subRequests[0], 0));
+  const std::string status(transport::AnswerLine(servers->subRequests[0], 0));
   ASSERT_EQ(Field(7, status), data.quotePassword) << "the quote gateway's password came";
   const std::string quoteUser = Field(6, status);
   ASSERT_TRUE(Connect(1, server,
-                      "R|" + backend::LocalMachineAddress() + "|" + std::to_string(backend::GetNextSequenceNo()) +
-                          "|5001||Pellora|" + quoteUser + "|" + data.quotePassword + "|" + backend::LocalIpAddress() +
+                      "R|" + transport::LocalMachineAddress() + "|" + std::to_string(transport::GetNextSequenceNo()) +
+                          "|5001||Pellora|" + quoteUser + "|" + data.quotePassword + "|" + transport::LocalIpAddress() +
                           "|||1|20091204|9.0.20110712.1|"));
 
   RequestPtr key = Request("查询监控中心密钥", 5406, 2, kTrader, 0, true);
   Execute(*key);
-  const std::string keyLine(backend::AnswerLine(key->subRequests[0], 0));
+  const std::string keyLine(transport::AnswerLine(key->subRequests[0], 0));
   for (const int part : {8, 9, 10}) passwords.push_back(Field(part, keyLine));
 
   const std::string next = "7" + kTrader.password + "7";
   passwords.push_back(next);
-  backend::CxDataSet change = backend_testing::BusinessFrame(kTrader.customer, kTrader.password);
+  transport::CxDataSet change = transport_testing::BusinessFrame(kTrader.customer, kTrader.password);
   for (const std::string& parameter : {kTrader.customer, kTrader.customer, kTrader.password, next})
     change.AddText(parameter);
-  RequestPtr changed = backend_testing::BuildRequest("修改密码", 5050, 2, 0, true, change);
+  RequestPtr changed = transport_testing::BuildRequest("修改密码", 5050, 2, 0, true, change);
   Execute(*changed);
 
-  const std::string file = backend::TheProgramLog().FileName();
-  for (int slot = 0; slot < backend::kSlotCount; ++slot) {
+  const std::string file = transport::TheProgramLog().FileName();
+  for (int slot = 0; slot < transport::kSlotCount; ++slot) {
     std::string ignored;
-    backend::DisconnectSlot(slot, ignored);
+    transport::DisconnectSlot(slot, ignored);
   }
-  backend::CloseProgramLog();
+  transport::CloseProgramLog();
   std::string log;
   for (const std::string& text : logfile_testing::TextsReadBack(file)) log += text + "\n";
   platform::SetProgramFolder("");

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
 #include "fuzz_support.h"
+#include "transport/cx_data_set.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> wh
 
 // Reads every entry of the list (and of the lists nested in its values, to
 // `depth` levels); each value must lie within the list's bytes.
-void ReadList(const backend::CxDataSetView& list, std::span<const std::uint8_t> bytes, int depth) {
+void ReadList(const transport::CxDataSetView& list, std::span<const std::uint8_t> bytes, int depth) {
   fuzz::Check(!list.HasBlock() || Inside(list.Bytes(), bytes), "a list lies within its bytes");
   const std::uint32_t count = std::min(list.GetCount(), kMaxEntriesRead);
   for (std::uint32_t index = 0; index < count; ++index) {
@@ -35,13 +35,13 @@ void ReadList(const backend::CxDataSetView& list, std::span<const std::uint8_t> 
     fuzz::Check(Inside(value, list.Bytes()), "a value lies within its list");
     std::vector<std::uint8_t> copy(value.size());
     fuzz::Check(list.GetData(index, copy.size(), copy.data()) == value.size(), "a value copies whole");
-    if (depth > 0) ReadList(backend::CxDataSetView(value), value, depth - 1);
+    if (depth > 0) ReadList(transport::CxDataSetView(value), value, depth - 1);
   }
 }
 
 // Changes a clone of the list and reads it back after each change.
-void EditClone(const backend::CxDataSetView& list, FuzzedDataProvider& input) {
-  backend::CxDataSet clone = backend::CxDataSet::CloneBlock(list);
+void EditClone(const transport::CxDataSetView& list, FuzzedDataProvider& input) {
+  transport::CxDataSet clone = transport::CxDataSet::CloneBlock(list);
   if (clone.Block() == nullptr) return;
   fuzz::Check(clone.GetCount() == list.GetCount(), "a clone has the entries of its list");
   for (int step = 0; step < 4 && input.remaining_bytes() > 0; ++step) {
@@ -65,7 +65,7 @@ void EditClone(const backend::CxDataSetView& list, FuzzedDataProvider& input) {
         break;
       }
       default: {
-        std::array<std::uint8_t, backend::CxDataSet::kItemSize> item{};
+        std::array<std::uint8_t, transport::CxDataSet::kItemSize> item{};
         item[0] = input.ConsumeIntegral<std::uint8_t>();
         if (clone.InsertItem(input.ConsumeIntegralInRange<std::size_t>(0, before + 1), item)) {
           fuzz::Check(clone.GetCount() == before + 1, "an inserted item counts");
@@ -82,7 +82,7 @@ void EditClone(const backend::CxDataSetView& list, FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A copy of exactly the input's size, so that a read past it is seen.
   const std::vector<std::uint8_t> bytes(data, data + size);
-  const backend::CxDataSetView list(bytes);
+  const transport::CxDataSetView list(bytes);
   ReadList(list, bytes, 2);
   // The edits take their choices from the same bytes.
   FuzzedDataProvider input(data, size);

@@ -9,9 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "backend/account_table.h"
-#include "backend/exercise_order_row.h"
-#include "backend/request_record.h"
 #include "engine/reference_rows.h"
 #include "engine/stored_order_row.h"
 #include "engine/table_catalogue.h"
@@ -20,6 +17,9 @@
 #include "engine/testing/started_engine.h"
 #include "engine/trading_rows.h"
 #include "fuzz_support.h"
+#include "transport/account_table.h"
+#include "transport/exercise_order_row.h"
+#include "transport/request_record.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class PushedEngine : public engine_testing::OpenEngine {
                           DataLine(24, {{4, "F1"}, {6, "m2609-C-3000"}, {22, "1"}})})
                       .View());
     LoadFunds(Answer({kStatusLine, DataLine(30, {{2, "8001"}, {5, "100000.00"}})}).View(), "8001", false);
-    const backend::CxDataSet orders =
+    const transport::CxDataSet orders =
         Answer({kStatusLine, DataLine(57, {{5, "12"}, {6, "F1"}, {7, "cu2609"}, {48, "1.00"}}),
                 DataLine(57, {{5, "00321"},
                               {6, "D"},
@@ -95,7 +95,7 @@ constexpr TableRows kTableRows[] = {
     {Table::kConditionOrders, sizeof(engine::ConditionOrderRow)},
     {Table::kProfitLossOrders, sizeof(engine::ProfitLossOrderRow)},
     {Table::kExercisableQuantities, sizeof(engine::ExercisableQuantityRow)},
-    {Table::kExerciseOrders, sizeof(backend::ExerciseOrderRow)},
+    {Table::kExerciseOrders, sizeof(transport::ExerciseOrderRow)},
 };
 
 void CheckTables(PushedEngine& engine) {
@@ -116,11 +116,11 @@ struct Fixture {
     engine_testing::LogIn(accounts, {.loginAnswer = "A|||Y|||||20261210|"});
     engine::EngineCallbacks callbacks;
     // The back end knows no order it is asked about.
-    callbacks.sendSync = [](backend::RequestRecord& record, std::string&) {
+    callbacks.sendSync = [](transport::RequestRecord& record, std::string&) {
       record.done = record.count;
       return true;
     };
-    fuzz::Check(engine_testing::StartEngine(engine, accounts, backend::kTradingLogin, std::move(callbacks)),
+    fuzz::Check(engine_testing::StartEngine(engine, accounts, transport::kTradingLogin, std::move(callbacks)),
                 "the engine starts");
     // The download thread stops, so that every input runs on this thread
     // alone and the same input always does the same; each input ends the
@@ -128,12 +128,12 @@ struct Fixture {
     engine.StopDownloadThread();
   }
 
-  backend::AccountTable accounts;
+  transport::AccountTable accounts;
   PushedEngine engine;
 };
 
 void Push(PushedEngine& engine, std::string_view line) {
-  backend::RequestPtr record = backend::CreateRequest("", 0, 0, backend::kPushHandlerTag, 1);
+  transport::RequestPtr record = transport::CreateRequest("", 0, 0, transport::kPushHandlerTag, 1);
   record->At(0)->answer.AddText(line);
   engine.OnPushData(*record);
 }

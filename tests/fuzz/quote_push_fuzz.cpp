@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/quote_record.h"
 #include "client/quote_push.h"
 #include "fuzz_support.h"
+#include "transport/quote_record.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A copy of exactly the input's size, so that a read past the line's end
   // reaches no byte of the fuzzer's.
   const std::vector<char> bytes(data, data + size);
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   fuzz::Check(client::ParseQuotePush(std::string_view(bytes.data(), bytes.size()), quote),
               "the quote push always reads");
   fuzz::Check(Terminated(quote.szExchange) && Terminated(quote.szCode) && Terminated(quote.szName),

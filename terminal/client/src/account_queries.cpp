@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "backend/cx_data_set.h"
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
 #include "engine/operation_engine.h"
 #include "engine/query_facade.h"
@@ -11,6 +9,8 @@
 #include "engine/row_field.h"
 #include "engine/table_catalogue.h"
 #include "protocol/function_numbers.h"
+#include "transport/cx_data_set.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -39,25 +39,25 @@ bool KindServes(std::string_view kind, std::string_view hedge) {
 }  // namespace
 
 bool QueryFunds(std::string_view customerNo, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add("");
   return RunSync(kFundsQuery, signer.slot, parameters, message) != nullptr;
 }
 
 bool QuerySystemDate(SystemDate& systemDate, std::string& message) {
-  const backend::AccountKey signer = FirstTradingAccount();
-  const backend::RequestPtr record = RunSync(kSystemDateQuery, signer.slot, OperationParameters(signer), message);
+  const transport::AccountKey signer = FirstTradingAccount();
+  const transport::RequestPtr record = RunSync(kSystemDateQuery, signer.slot, OperationParameters(signer), message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
-  systemDate.date = backend::GetSeparatedFieldText(6, status);
-  systemDate.time = backend::GetSeparatedFieldText(10, status);
-  systemDate.tradingDate = backend::GetSeparatedFieldText(5, status);
+  systemDate.date = transport::GetSeparatedFieldText(6, status);
+  systemDate.time = transport::GetSeparatedFieldText(10, status);
+  systemDate.tradingDate = transport::GetSeparatedFieldText(5, status);
   return true;
 }
 
-backend::RequestPtr QuerySeatTimeDifference(std::string& message) {
-  const backend::AccountKey signer = FirstTradingAccount();
+transport::RequestPtr QuerySeatTimeDifference(std::string& message) {
+  const transport::AccountKey signer = FirstTradingAccount();
   OperationParameters parameters(signer);
   parameters.Add("");
   return RunSync(kSeatTimeDifferenceQuery, signer.slot, parameters, message);
@@ -78,7 +78,7 @@ bool GetContractTradingCode(std::string_view customerNo, std::string_view contra
     if (message.empty()) message = kNoTradeCodeText;
     return false;
   }
-  backend::CxDataSet tradeCodes;
+  transport::CxDataSet tradeCodes;
   if (!engine->GetTableCopy(engine::table_id::kTradeCodes, tradeCodes, message)) return false;
   for (std::size_t index = 0; index < tradeCodes.GetCount(); ++index) {
     const std::optional<engine::TradeCodeRow> row =

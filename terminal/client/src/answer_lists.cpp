@@ -2,10 +2,10 @@
 
 namespace client {
 
-bool SplitAnswerInto(const backend::RequestRecord& record, int firstField, int fieldCount, backend::CxDataSet& list,
+bool SplitAnswerInto(const transport::RequestRecord& record, int firstField, int fieldCount, transport::CxDataSet& list,
                      std::string_view failure, std::string& message) {
   list.FreeBlock();
-  if (backend::SplitReplyRows(0, record, firstField, fieldCount, list)) return true;
+  if (transport::SplitReplyRows(0, record, firstField, fieldCount, list)) return true;
   list.FreeBlock();
   message = failure;
   return false;

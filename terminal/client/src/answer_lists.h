@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
-#include "backend/request_record.h"
+#include "transport/cx_data_set.h"
+#include "transport/request_record.h"
 
 namespace client {
 
@@ -14,7 +14,7 @@ namespace client {
 // `fieldCount` trimmed fields from `firstField` on, an absent field as an
 // empty text. False, with `list` empty and `failure` as the message, when
 // the answer cannot be stored.
-bool SplitAnswerInto(const backend::RequestRecord& record, int firstField, int fieldCount, backend::CxDataSet& list,
+bool SplitAnswerInto(const transport::RequestRecord& record, int firstField, int fieldCount, transport::CxDataSet& list,
                      std::string_view failure, std::string& message);
 
 }  // namespace client

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "backend/request_record.h"
-#include "backend/sequence_number.h"
-#include "backend/transport.h"
 #include "cancel_parameters.h"
 #include "client/operation_frame.h"
 #include "client/shell_services.h"
 #include "protocol/function_numbers.h"
+#include "transport/request_record.h"
+#include "transport/sequence_number.h"
+#include "transport/transport.h"
 
 namespace client {
 namespace {
@@ -37,7 +37,7 @@ constexpr std::string_view kUnequalListsText = "撤销委托的委托号、席�
 
 bool QueryHisIOFund(std::string_view customerNo, std::string_view first, std::string_view second,
                     std::string_view third, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(first).Add(second).Add("").Add("").Add(third).Add("");
   return RunAsync(kHisIOFundQuery, signer.slot, parameters, message);
@@ -45,12 +45,12 @@ bool QueryHisIOFund(std::string_view customerNo, std::string_view first, std::st
 
 bool DeleteOrder(std::string_view customerNo, std::string_view orderNo, std::string_view seatCode,
                  std::string_view orderingSeat, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   return RunAsync(kOrderCancel, signer.slot, CancelParameters(signer, orderNo, seatCode, orderingSeat), message);
 }
 
-bool DeleteAllOrder(std::string_view customerNo, const backend::CGlobalStringList& orderNos,
-                    const backend::CGlobalStringList& seatCodes, const backend::CGlobalStringList& orderingSeats,
+bool DeleteAllOrder(std::string_view customerNo, const transport::CGlobalStringList& orderNos,
+                    const transport::CGlobalStringList& seatCodes, const transport::CGlobalStringList& orderingSeats,
                     std::string& message) {
   const std::uint32_t count = orderNos.GetCount();
   if (count == 0) {
@@ -61,19 +61,19 @@ bool DeleteAllOrder(std::string_view customerNo, const backend::CGlobalStringLis
     message = kUnequalListsText;
     return false;
   }
-  const backend::AccountKey signer = NamedAccount(customerNo);
-  backend::RequestPtr record =
+  const transport::AccountKey signer = NamedAccount(customerNo);
+  transport::RequestPtr record =
       BuildOperationRequest(kBatchCancel, signer.slot,
                             CancelParameters(signer, orderNos.GetAt(0), seatCodes.GetAt(0), orderingSeats.GetAt(0)),
                             message, static_cast<int>(count));
   if (!record) return false;
-  const std::string machine = backend::LocalMachineAddress();
+  const std::string machine = transport::LocalMachineAddress();
   for (std::uint32_t index = 1; index < count; ++index) {
     const OperationParameters parameters =
         CancelParameters(signer, orderNos.GetAt(index), seatCodes.GetAt(index), orderingSeats.GetAt(index));
     if (!parameters.Complete() ||
-        !backend::AddCancelSubRequest(*record, parameters.List(), machine, backend::GetNextSequenceNo(),
-                                      static_cast<int>(index))) {
+        !transport::AddCancelSubRequest(*record, parameters.List(), machine, transport::GetNextSequenceNo(),
+                                        static_cast<int>(index))) {
       message = std::string(kBatchCancel.title) + "时，增加请求命令失败！";
       return false;
     }
@@ -82,7 +82,7 @@ bool DeleteAllOrder(std::string_view customerNo, const backend::CGlobalStringLis
 }
 
 bool QueryOptionsExercise(std::string_view customerNo, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   const std::string loginValue = LoginValueOf(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(loginValue).Add(loginValue).Add("").Add("").Add("");

@@ -2,7 +2,7 @@
 
 namespace client {
 
-OperationParameters CancelParameters(const backend::AccountKey& signer, std::string_view orderNo,
+OperationParameters CancelParameters(const transport::AccountKey& signer, std::string_view orderNo,
                                      std::string_view seatCode, std::string_view orderingSeat) {
   OperationParameters parameters(signer);
   for (int k = 5; k <= 11; ++k) parameters.Add("");

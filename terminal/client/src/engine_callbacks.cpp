@@ -1,11 +1,11 @@
 #include "client/engine_callbacks.h"
 
-#include "backend/transport.h"
 #include "client/quote_operations.h"
 #include "client/shell_services.h"
 #include "platform/files.h"
 #include "quotes/group_tables.h"
 #include "quotes/optional_contract.h"
+#include "transport/transport.h"
 
 namespace client {
 
@@ -20,9 +20,9 @@ void EngineGuiCallbacks::OnEngineConnectionState(int slot, int flag, int state) 
   // A slot whose connection is gone for good is closed, so that its waiting
   // requests end and it can be connected again.
   if (state == engine::connection_state::kDisconnected && flag != engine::connection_state::kDisconnected &&
-      slot >= 0 && slot < backend::kSlotCount && backend::IsSlotConnected(slot)) {
+      slot >= 0 && slot < transport::kSlotCount && transport::IsSlotConnected(slot)) {
     std::string message;
-    backend::CloseSlot(slot, message);
+    transport::CloseSlot(slot, message);
   }
   if (slot == engine_.QuoteConnectionIndex()) {
     const bool connected = state == engine::connection_state::kConnected;
@@ -50,7 +50,7 @@ void EngineGuiCallbacks::BindTo(engine::EngineCallbacks& callbacks) {
   callbacks.tableChanged = [this](const engine::TableChangeRecord& record) { OnEngineTableChange(record); };
   callbacks.refused = TellRefusal;
   callbacks.quoteLastPrice = [](std::string_view exchangeCode, std::string_view contractCode, double& lastPrice) {
-    backend::QuoteRecord quote{};
+    transport::QuoteRecord quote{};
     std::string message;
     if (!GetQuoteOrQuery(exchangeCode, contractCode, quote, message)) return false;
     lastPrice = quote.fNewPrice;

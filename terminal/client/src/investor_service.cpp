@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
 #include "leading_number.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
 #include "protocol/function_numbers.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -26,7 +26,7 @@ constexpr int kLastPasswordField = 10;
 template <std::size_t N>
 void SetText(char (&member)[N], std::string_view text) {
   const std::string value(text);
-  backend::CopyTextBounded(value.c_str(), member, N);
+  transport::CopyTextBounded(value.c_str(), member, N);
 }
 
 // A query value: every byte but the unreserved ones of RFC 3986 as %XX, so
@@ -57,14 +57,15 @@ InvestorServiceThread& TheInvestorServiceThread() {
 bool QueryMonitorCentreKey(MonitorCentreKey& key, std::string& message) {
   // The whole answer check, not only the status letter: a lost connection
   // or an empty answer gives no key.
-  const backend::RequestPtr record = RunSync(kKeyQuery, 0, OperationParameters(SlotAccount(0)), message);
+  const transport::RequestPtr record = RunSync(kKeyQuery, 0, OperationParameters(SlotAccount(0)), message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
   CopyFieldInto(key.userId, status, 5);
   CopyFieldInto(key.companyId, status, 6);
-  key.keyId = LeadingInteger(backend::GetSeparatedFieldText(7, status));
+  key.keyId = LeadingInteger(transport::GetSeparatedFieldText(7, status));
   std::string password;
-  for (int n = kFirstPasswordField; n <= kLastPasswordField; ++n) password += backend::GetSeparatedFieldText(n, status);
+  for (int n = kFirstPasswordField; n <= kLastPasswordField; ++n)
+    password += transport::GetSeparatedFieldText(n, status);
   SetText(key.password, password);
   return true;
 }
@@ -72,10 +73,10 @@ bool QueryMonitorCentreKey(MonitorCentreKey& key, std::string& message) {
 std::string InvestorServicePageAddress(std::string_view siteAddress, const MonitorCentreKey* key) {
   std::string address = std::string(siteAddress) + std::string(kLoginPage);
   if (key == nullptr) return address;
-  address += "?companyID=" + PercentEncoded(backend::FieldText(key->companyId));
-  address += "&userid=" + PercentEncoded(backend::FieldText(key->userId));
+  address += "?companyID=" + PercentEncoded(transport::FieldText(key->companyId));
+  address += "&userid=" + PercentEncoded(transport::FieldText(key->userId));
   address += "&keyid=" + std::to_string(key->keyId);
-  address += "&passwd=" + PercentEncoded(backend::FieldText(key->password));
+  address += "&passwd=" + PercentEncoded(transport::FieldText(key->password));
   return address;
 }
 

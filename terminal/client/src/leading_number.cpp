@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "backend/field_text.h"
-#include "backend/plain_decimal.h"
+#include "transport/field_text.h"
+#include "transport/plain_decimal.h"
 
 namespace client {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // take off, and what follows the number does not change it.
 std::string_view WithoutPlus(std::string_view text) {
   if (!text.empty() && ((text.front() >= '0' && text.front() <= '9') || text.front() == '-')) return text;
-  text = backend::TrimBlanks(text);
+  text = transport::TrimBlanks(text);
   if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
   return text;
 }
@@ -27,7 +27,7 @@ std::string_view WithoutPlus(std::string_view text) {
 
 std::optional<double> LeadingDecimal(std::string_view text) {
   text = WithoutPlus(text);
-  if (const std::optional<backend::PlainDecimal> plain = backend::ReadPlainDecimal(text)) return plain->value;
+  if (const std::optional<transport::PlainDecimal> plain = transport::ReadPlainDecimal(text)) return plain->value;
   double value = 0;
   const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
   // "inf" and "nan" are no prices.

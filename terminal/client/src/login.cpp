@@ -6,11 +6,6 @@
 #include <mutex>
 #include <optional>
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/program_log.h"
-#include "backend/sequence_number.h"
-#include "backend/transport.h"
 #include "client/management_operations.h"
 #include "client/operation_frame.h"
 #include "client/shell_services.h"
@@ -18,6 +13,11 @@
 #include "platform/clock.h"
 #include "platform/gbk.h"
 #include "protocol/function_numbers.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
+#include "transport/sequence_number.h"
+#include "transport/transport.h"
 
 namespace client {
 namespace {
@@ -59,7 +59,7 @@ std::int64_t CalendarSeconds(const platform::LocalTime& time) {
 template <std::size_t N>
 std::string JoinFields(const std::array<std::string_view, N>& fields) {
   std::string line;
-  for (const std::string_view field : fields) backend::AppendSeparatedField(line, field);
+  for (const std::string_view field : fields) transport::AppendSeparatedField(line, field);
   return line;
 }
 
@@ -67,9 +67,9 @@ std::string JoinFields(const std::array<std::string_view, N>& fields) {
 // 28) stay empty for a trading account's own log-in.
 std::string TradingLoginText(std::string_view customerNo, std::string_view password, std::string_view role = {},
                              std::string_view manager = {}) {
-  const std::string machine = backend::LocalMachineAddress();
-  const std::string sequence = std::to_string(backend::GetNextSequenceNo());
-  const std::string ip = backend::LocalIpAddress();
+  const std::string machine = transport::LocalMachineAddress();
+  const std::string sequence = std::to_string(transport::GetNextSequenceNo());
+  const std::string ip = transport::LocalIpAddress();
   const ShellServices* shell = TheShellServices();
   const std::string version = shell == nullptr ? std::string() : shell->ProgramVersionText();
   const std::string function = std::to_string(protocol::function_no::kLogin);
@@ -95,9 +95,9 @@ std::string TradingLoginText(std::string_view customerNo, std::string_view passw
 
 // The market gateway's log-in text: 14 fields.
 std::string QuoteLoginText(std::string_view user, std::string_view password) {
-  const std::string machine = backend::LocalMachineAddress();
-  const std::string sequence = std::to_string(backend::GetNextSequenceNo());
-  const std::string ip = backend::LocalIpAddress();
+  const std::string machine = transport::LocalMachineAddress();
+  const std::string sequence = std::to_string(transport::GetNextSequenceNo());
+  const std::string ip = transport::LocalIpAddress();
   const std::string function = std::to_string(protocol::function_no::kLogin);
   return JoinFields(std::array<std::string_view, 14>{"R", machine, sequence, function, kReservedLeadingText,
                                                      kApplicationTag, user, password, ip, "", "", "1", kProtocolDate,
@@ -109,12 +109,12 @@ void SetBoundedText(char (&field)[N], std::string_view text) {
   orvanet::SetText(field, text.substr(0, platform::GbkFitLength(text, N - 1)));
 }
 
-backend::AccountKey MakeKey(std::string_view customerNo, std::string_view password, int slot) {
-  backend::AccountKey key;
+transport::AccountKey MakeKey(std::string_view customerNo, std::string_view password, int slot) {
+  transport::AccountKey key;
   const std::string customer(customerNo);
   const std::string secret(password);
-  backend::CopyTextBounded(customer.c_str(), key.customerNo, sizeof key.customerNo);
-  backend::CopyTextBounded(secret.c_str(), key.password, sizeof key.password);
+  transport::CopyTextBounded(customer.c_str(), key.customerNo, sizeof key.customerNo);
+  transport::CopyTextBounded(secret.c_str(), key.password, sizeof key.password);
   key.slot = slot;
   return key;
 }
@@ -122,29 +122,29 @@ backend::AccountKey MakeKey(std::string_view customerNo, std::string_view passwo
 void CloseSlots(const std::vector<int>& slots) {
   for (const int slot : slots) {
     std::string ignored;
-    backend::DisconnectSlot(slot, ignored);
+    transport::DisconnectSlot(slot, ignored);
   }
 }
 
 // Connects the key's slot with the log-in text and judges the answer: a
 // refused log-in closes the slot again; an accepted one enters the account
 // into the account table with its answer.
-bool LogInAccount(OV_ConnectBlock& block, const std::string& loginText, const backend::AccountKey& key,
+bool LogInAccount(OV_ConnectBlock& block, const std::string& loginText, const transport::AccountKey& key,
                   std::string& message) {
   orvanet::SetI32(block.connection, key.slot);
   std::string answer;
-  if (!backend::ConnectSlot(block, answer, message, loginText)) return false;
+  if (!transport::ConnectSlot(block, answer, message, loginText)) return false;
   if (!CheckLoginAnswer(answer, message)) {
     CloseSlots({key.slot});
     return false;
   }
-  backend::AccountTable& accounts = backend::TheAccountTable();
+  transport::AccountTable& accounts = transport::TheAccountTable();
   accounts.AddAccount(key);
   accounts.UpdateAccountFromAnswer(key.customerNo, answer);
   return true;
 }
 
-void Note(const std::string& text) { backend::WriteLogLine(backend::kLogNote, text.c_str()); }
+void Note(const std::string& text) { transport::WriteLogLine(transport::kLogNote, text.c_str()); }
 
 // Logs in every trading sub-account of the management account on `slot`,
 // each on the lowest free slot, signed by the management account's
@@ -162,7 +162,7 @@ bool LogInSubAccounts(OV_ConnectBlock& block, const LoginRequest& request, int m
     return false;
   }
   for (const std::string& subAccount : subAccounts) {
-    const int slot = backend::FindFreeSlot();
+    const int slot = transport::FindFreeSlot();
     if (slot < 0) {
       CloseSlots(opened);
       message = kNoFreeConnectionText;
@@ -179,8 +179,8 @@ bool LogInSubAccounts(OV_ConnectBlock& block, const LoginRequest& request, int m
   return true;
 }
 
-std::vector<backend::ServerRow> GatewayRows(const TraderServerConfigData& settings) {
-  std::vector<backend::ServerRow> rows;
+std::vector<transport::ServerRow> GatewayRows(const TraderServerConfigData& settings) {
+  std::vector<transport::ServerRow> rows;
   for (const GatewayRow& gateway : settings.gateways) rows.push_back({std::string(gateway.Address()), gateway.Port()});
   return rows;
 }
@@ -189,8 +189,8 @@ std::vector<backend::ServerRow> GatewayRows(const TraderServerConfigData& settin
 // is no TCP port.
 std::optional<QuoteServerRow> QuoteServerOf(std::string_view row) {
   const std::string address = FieldOf(row, kServerAddressField, kServerAddressWidth);
-  const std::string_view trimmed = backend::TrimBlanks(address);
-  const std::optional<int> port = backend::ParseDecimal(FieldOf(row, kServerPortField, kServerPortWidth));
+  const std::string_view trimmed = transport::TrimBlanks(address);
+  const std::optional<int> port = transport::ParseDecimal(FieldOf(row, kServerPortField, kServerPortWidth));
   if (trimmed.empty() || !port || *port <= 0 || *port > 0xFFFF) return std::nullopt;
   return QuoteServerRow{std::string(trimmed), static_cast<std::uint16_t>(*port)};
 }
@@ -207,23 +207,23 @@ void FillConnectBlock(OV_ConnectBlock& block, int slot, const ProxyServerConfigD
   block = OV_ConnectBlock{};
   orvanet::SetI32(block.connection, slot);
   orvanet::SetI32(block.proxyKind, proxy.proxyType);
-  SetBoundedText(block.proxyHost, backend::FieldText(proxy.proxyIp));
+  SetBoundedText(block.proxyHost, transport::FieldText(proxy.proxyIp));
   orvanet::SetU16(block.proxyPort, proxy.proxyPort);
-  SetBoundedText(block.proxyUser, backend::FieldText(proxy.user));
-  SetBoundedText(block.proxyPassword, backend::FieldText(proxy.userPassword));
+  SetBoundedText(block.proxyUser, transport::FieldText(proxy.user));
+  SetBoundedText(block.proxyPassword, transport::FieldText(proxy.userPassword));
   SetBoundedText(block.serverAddress, address);
   orvanet::SetI32(block.serverPort, port);
 }
 
 bool Login(std::string& message, const LoginRequest& request) {
   message.clear();
-  backend::TheAccountTable().Clear();
+  transport::TheAccountTable().Clear();
   {
     LoginClock& clock = TheLoginClock();
     std::lock_guard lock(clock.mutex);
     clock.start = platform::LocalNow();
   }
-  const int slot = backend::FindFreeSlot();
+  const int slot = transport::FindFreeSlot();
   if (slot < 0) {
     message = kNoFreeConnectionText;
     return false;
@@ -236,16 +236,16 @@ bool Login(std::string& message, const LoginRequest& request) {
   }
   OV_ConnectBlock block;
   FillConnectBlock(block, slot, shell->ProxyServerConfig(), gateway->Address(), gateway->Port());
-  backend::TheServerRotation().SetGateways(GatewayRows(shell->TraderServerConfig()),
-                                           shell->TraderServerConfig().selected);
+  transport::TheServerRotation().SetGateways(GatewayRows(shell->TraderServerConfig()),
+                                             shell->TraderServerConfig().selected);
 
-  const backend::AccountKey key = MakeKey(request.customerNo, request.password, slot);
+  const transport::AccountKey key = MakeKey(request.customerNo, request.password, slot);
   switch (request.role) {
-    case backend::kTradingLogin:
-      backend::SetLoginType(backend::kTradingLogin);
+    case transport::kTradingLogin:
+      transport::SetLoginType(transport::kTradingLogin);
       return LogInAccount(block, TradingLoginText(request.customerNo, request.password), key, message);
-    case backend::kManagementLogin:
-      backend::SetLoginType(backend::kManagementLogin);
+    case transport::kManagementLogin:
+      transport::SetLoginType(transport::kManagementLogin);
       Note("管理账号登录：" + request.customerNo + "。");
       return LogInAccount(block, TradingLoginText(request.customerNo, request.password, kManagementRole), key,
                           message) &&
@@ -255,12 +255,12 @@ bool Login(std::string& message, const LoginRequest& request) {
 }
 
 bool QueryQuoteServerInfo(QuoteServerInfo& info, std::string& message) {
-  const backend::AccountKey signer = FirstTradingAccount();
-  const backend::RequestPtr record = RunSync(kQuoteServersQuery, signer.slot, OperationParameters(signer), message);
+  const transport::AccountKey signer = FirstTradingAccount();
+  const transport::RequestPtr record = RunSync(kQuoteServersQuery, signer.slot, OperationParameters(signer), message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
-  info.gatewayUser = backend::GetSeparatedFieldText(kGatewayUserField, status);
-  info.gatewayPassword = backend::GetSeparatedFieldText(kGatewayPasswordField, status);
+  info.gatewayUser = transport::GetSeparatedFieldText(kGatewayUserField, status);
+  info.gatewayPassword = transport::GetSeparatedFieldText(kGatewayPasswordField, status);
   const int rows = AnswerRowCount(*record);
   for (int row = 1; row <= rows; ++row) {
     if (const std::optional<QuoteServerRow> server = QuoteServerOf(AnswerRow(*record, row))) {
@@ -272,7 +272,7 @@ bool QueryQuoteServerInfo(QuoteServerInfo& info, std::string& message) {
 
 bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info) {
   message.clear();
-  const int slot = backend::FindFreeSlot();
+  const int slot = transport::FindFreeSlot();
   if (slot < 0) {
     message = kNoFreeConnectionText;
     return false;
@@ -287,7 +287,7 @@ bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info) {
   FillConnectBlock(block, slot, shell == nullptr ? ProxyServerConfigData{} : shell->ProxyServerConfig(),
                    server->address, server->port);
   std::string answer;
-  if (!backend::ConnectSlot(block, answer, message, QuoteLoginText(info.gatewayUser, info.gatewayPassword))) {
+  if (!transport::ConnectSlot(block, answer, message, QuoteLoginText(info.gatewayUser, info.gatewayPassword))) {
     return false;
   }
   if (!CheckLoginAnswer(answer, message)) {
@@ -295,7 +295,7 @@ bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info) {
     CloseSlots({slot});
     return false;
   }
-  backend::ServerRotation& rotation = backend::TheServerRotation();
+  transport::ServerRotation& rotation = transport::TheServerRotation();
   rotation.SetQuoteServers(info.servers, info.selectedServer);
   rotation.SetQuoteSlot(slot);
   if (engine::COperationEngine* engine = TheOperationEngine()) engine->SetQuoteConnectionIndex(slot);
@@ -303,14 +303,14 @@ bool LoginQuoteGateway(std::string& message, const QuoteServerInfo& info) {
 }
 
 void UseNewPassword(std::string_view customerNo, std::string_view password) {
-  backend::AccountTable& accounts = backend::TheAccountTable();
+  transport::AccountTable& accounts = transport::TheAccountTable();
   engine::COperationEngine* engine = TheOperationEngine();
   // A management account's sub-accounts log in with its password too.
-  const bool management = backend::GetLoginType() == backend::kManagementLogin;
-  for (int slot = 0; slot < backend::kSlotCount; ++slot) {
-    const backend::AccountRecord* account = accounts.FindAccountBySlot(slot);
+  const bool management = transport::GetLoginType() == transport::kManagementLogin;
+  for (int slot = 0; slot < transport::kSlotCount; ++slot) {
+    const transport::AccountRecord* account = accounts.FindAccountBySlot(slot);
     if (account == nullptr) continue;
-    const std::string customer(backend::FieldText(account->key.customerNo));
+    const std::string customer(transport::FieldText(account->key.customerNo));
     const bool own = customer == customerNo;
     if (!own && !management) continue;
     const std::string loginText = !management ? TradingLoginText(customer, password)

@@ -1,8 +1,8 @@
 #include "client/management_operations.h"
 
-#include "backend/transport.h"
 #include "client/operation_frame.h"
 #include "protocol/function_numbers.h"
+#include "transport/transport.h"
 
 namespace client {
 namespace {
@@ -27,7 +27,7 @@ constexpr int kCheckInTextField = 8;
 // The parameters of a request signed on slot 0 that names the slot-0
 // customer again as its first own parameter.
 OperationParameters SlotZeroParameters() {
-  const backend::AccountKey signer = SlotAccount(0);
+  const transport::AccountKey signer = SlotAccount(0);
   OperationParameters parameters(signer);
   parameters.Add(signer.customerNo);
   return parameters;
@@ -36,10 +36,10 @@ OperationParameters SlotZeroParameters() {
 }  // namespace
 
 bool QueryManagedTradingAccounts(std::vector<std::string>& subAccounts, std::string& message, int slot) {
-  const backend::AccountKey signer = SlotAccount(slot);
+  const transport::AccountKey signer = SlotAccount(slot);
   OperationParameters parameters(signer);
   parameters.Add(signer.customerNo).Add("1");
-  const backend::RequestPtr record = RunDirect(kManagedAccountsQuery, slot, parameters, message);
+  const transport::RequestPtr record = RunDirect(kManagedAccountsQuery, slot, parameters, message);
   if (!record) return false;
   const int rows = AnswerRowCount(*record);
   for (int row = 1; row <= rows; ++row) {
@@ -55,12 +55,12 @@ bool CheckInToCTP(std::string_view first, std::string_view second, std::string_v
       .Add(second)
       .Add(third)
       .Add("0")
-      .Add(backend::LocalIpAddress())
-      .Add(backend::LocalMachineAddress());
-  const backend::RequestPtr record = RunSync(kCtpCheckIn, 0, parameters, message);
+      .Add(transport::LocalIpAddress())
+      .Add(transport::LocalMachineAddress());
+  const transport::RequestPtr record = RunSync(kCtpCheckIn, 0, parameters, message);
   if (!record) return false;
-  result = backend::GetSeparatedFieldText(kCheckInResultField, StatusLine(*record));
-  message = backend::GetSeparatedFieldText(kCheckInTextField, StatusLine(*record));
+  result = transport::GetSeparatedFieldText(kCheckInResultField, StatusLine(*record));
+  message = transport::GetSeparatedFieldText(kCheckInTextField, StatusLine(*record));
   return true;
 }
 
@@ -76,9 +76,9 @@ bool EditCustomerIOMoney(std::string_view first, std::string_view second, std::s
   OperationParameters parameters = SlotZeroParameters();
   parameters.Add(first).Add(second).Add(SlotZeroLoginValue()).Add(third).Add("").Add("1").Add("");
   parameters.Add(fourth).Add(fifth).Add(sixth);
-  const backend::RequestPtr record = RunSync(kIOMoneyEdit, 0, parameters, message);
+  const transport::RequestPtr record = RunSync(kIOMoneyEdit, 0, parameters, message);
   if (!record) return false;
-  entryNo = backend::GetSeparatedFieldText(kEntryNoField, StatusLine(*record));
+  entryNo = transport::GetSeparatedFieldText(kEntryNoField, StatusLine(*record));
   return true;
 }
 

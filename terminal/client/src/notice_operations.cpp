@@ -1,8 +1,8 @@
 #include "client/notice_operations.h"
 
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
 #include "protocol/function_numbers.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -20,7 +20,7 @@ BulletinRecord BulletinOf(std::string_view row) {
           .sendTime = FieldOf(row, 9, BulletinRecord::kTimeWidth),
           .field10 = FieldOf(row, 10, BulletinRecord::kCarriedWidth),
           .field11 = FieldOf(row, 11, BulletinRecord::kCarriedWidth),
-          .text = backend::GetSeparatedFieldText(7, row)};
+          .text = transport::GetSeparatedFieldText(7, row)};
 }
 
 }  // namespace
@@ -28,23 +28,23 @@ BulletinRecord BulletinOf(std::string_view row) {
 bool QueryImportantNotices(std::string& notices, std::string& message) {
   OperationParameters parameters(SlotAccount(0));
   parameters.Add("").Add("");
-  const backend::RequestPtr record = RunSync(kImportantNoticesQuery, 0, parameters, message);
+  const transport::RequestPtr record = RunSync(kImportantNoticesQuery, 0, parameters, message);
   if (!record) return false;
   notices.clear();
   const int rows = AnswerRowCount(*record);
   for (int row = 1; row <= rows; ++row) {
-    const std::string text = backend::GetSeparatedFieldText(kNoticeTextField, AnswerRow(*record, row));
-    notices.append(backend::TrimBlanks(text)).append(kLineBreak);
+    const std::string text = transport::GetSeparatedFieldText(kNoticeTextField, AnswerRow(*record, row));
+    notices.append(transport::TrimBlanks(text)).append(kLineBreak);
   }
   return true;
 }
 
 bool QueryBulletins(std::string_view customerNo, std::string_view level, std::string_view firstDate,
                     std::string_view lastDate, std::vector<BulletinRecord>& bulletins, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(level).Add("").Add(firstDate).Add(lastDate);
-  const backend::RequestPtr record = RunSync(kBulletinsQuery, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kBulletinsQuery, signer.slot, parameters, message);
   if (!record) return false;
   const int rows = AnswerRowCount(*record);
   for (int row = 1; row <= rows; ++row) bulletins.push_back(BulletinOf(AnswerRow(*record, row)));

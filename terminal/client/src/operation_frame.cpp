@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/transport.h"
 #include "engine/operation_engine.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/transport.h"
 
 namespace client {
 namespace {
@@ -23,30 +23,30 @@ constexpr int kLoginValueField = 9;
 constexpr std::size_t kNumberFieldWidth = 16;
 
 int NumberField(std::string_view line, int n) {
-  return backend::ParseDecimal(FieldOf(line, n, kNumberFieldWidth)).value_or(0);
+  return transport::ParseDecimal(FieldOf(line, n, kNumberFieldWidth)).value_or(0);
 }
 
 // Checks sub-request 0's answer of a sent record; the record when it passed.
-backend::RequestPtr Checked(backend::RequestPtr record, std::string& message) {
-  if (!record || backend::CheckReplyResult(0, message, record.get()) != 0) return nullptr;
+transport::RequestPtr Checked(transport::RequestPtr record, std::string& message) {
+  if (!record || transport::CheckReplyResult(0, message, record.get()) != 0) return nullptr;
   return record;
 }
 
 // Sends the operation through the engine's dispatcher: the record it gave
 // back; null, with the message and the code of why (kUnansweredCode for a
 // request that went out without an answer), when it failed.
-backend::RequestPtr SendSync(const Operation& operation, int slot, const OperationParameters& parameters,
-                             std::string& message, int& code) {
-  code = backend::kReplyFailureCode;
+transport::RequestPtr SendSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                               std::string& message, int& code) {
+  code = transport::kReplyFailureCode;
   engine::COperationEngine* engine = TheOperationEngine();
   if (engine == nullptr) {
     message = kEngineMissingText;
     return nullptr;
   }
-  backend::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
+  transport::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
   if (!record) return nullptr;
   if (!engine->SendRequest(*record, message)) {
-    if (record->unanswered) code = backend::kUnansweredCode;
+    if (record->unanswered) code = transport::kUnansweredCode;
     return nullptr;
   }
   code = 0;
@@ -59,33 +59,33 @@ void InstallOperationEngine(engine::COperationEngine* engine) { installedEngine.
 
 engine::COperationEngine* TheOperationEngine() { return installedEngine.load(); }
 
-backend::AccountKey NamedAccount(std::string_view customerNo) {
-  backend::AccountKey key;
-  backend::TheAccountTable().CopyAccountKey(customerNo, key);
+transport::AccountKey NamedAccount(std::string_view customerNo) {
+  transport::AccountKey key;
+  transport::TheAccountTable().CopyAccountKey(customerNo, key);
   return key;
 }
 
-backend::AccountKey SlotAccount(int slot) {
-  backend::AccountKey key;
-  backend::TheAccountTable().CopyAccountKeyBySlot(slot, key);
+transport::AccountKey SlotAccount(int slot) {
+  transport::AccountKey key;
+  transport::TheAccountTable().CopyAccountKeyBySlot(slot, key);
   return key;
 }
 
-backend::AccountKey FirstTradingAccount() {
-  return SlotAccount(backend::GetLoginType() == backend::kTradingLogin ? 0 : 1);
+transport::AccountKey FirstTradingAccount() {
+  return SlotAccount(transport::GetLoginType() == transport::kTradingLogin ? 0 : 1);
 }
 
 std::string SlotZeroLoginValue() {
-  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(0);
+  const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(0);
   return account == nullptr ? std::string() : std::string(account->Field(kLoginValueField));
 }
 
 std::string LoginValueOf(std::string_view customerNo) {
-  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountByCode(customerNo);
+  const transport::AccountRecord* account = transport::TheAccountTable().FindAccountByCode(customerNo);
   return account == nullptr ? std::string() : std::string(account->Field(kLoginValueField));
 }
 
-OperationParameters::OperationParameters(const backend::AccountKey& signer) {
+OperationParameters::OperationParameters(const transport::AccountKey& signer) {
   Add(kReservedLeadingText);
   Add(kApplicationTag);
   Add({signer.customerNo, strnlen(signer.customerNo, sizeof signer.customerNo)});
@@ -97,44 +97,45 @@ OperationParameters& OperationParameters::Add(std::string_view text) {
   return *this;
 }
 
-backend::RequestPtr BuildOperationRequest(const Operation& operation, int slot, const OperationParameters& parameters,
-                                          std::string& message, int subRequestCount) {
+transport::RequestPtr BuildOperationRequest(const Operation& operation, int slot, const OperationParameters& parameters,
+                                            std::string& message, int subRequestCount) {
   if (!parameters.Complete()) {
     message = std::string(operation.title) + "时，增加请求命令失败！";
     return nullptr;
   }
-  return backend::BuildRequestCommand(operation.title, subRequestCount, slot, operation.priority, operation.handlerTag,
-                                      backend::LocalMachineAddress(), backend::GetNextSequenceNo(),
-                                      operation.functionNo, operation.singlePacket, parameters.List(), message);
+  return transport::BuildRequestCommand(operation.title, subRequestCount, slot, operation.priority,
+                                        operation.handlerTag, transport::LocalMachineAddress(),
+                                        transport::GetNextSequenceNo(), operation.functionNo, operation.singlePacket,
+                                        parameters.List(), message);
 }
 
-backend::RequestPtr SendSyncRequest(const Operation& operation, int slot, const OperationParameters& parameters,
-                                    std::string& message) {
+transport::RequestPtr SendSyncRequest(const Operation& operation, int slot, const OperationParameters& parameters,
+                                      std::string& message) {
   int code = 0;
   return SendSync(operation, slot, parameters, message, code);
 }
 
-backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
-                            std::string& message) {
+transport::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                              std::string& message) {
   int code = 0;
   return RunSync(operation, slot, parameters, message, code);
 }
 
-backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
-                            std::string& message, int& code) {
-  backend::RequestPtr record = SendSync(operation, slot, parameters, message, code);
-  if (record) code = backend::CheckReplyResult(0, message, record.get());
+transport::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                              std::string& message, int& code) {
+  transport::RequestPtr record = SendSync(operation, slot, parameters, message, code);
+  if (record) code = transport::CheckReplyResult(0, message, record.get());
   return code == 0 ? std::move(record) : nullptr;
 }
 
-backend::RequestPtr RunDirect(const Operation& operation, int slot, const OperationParameters& parameters,
-                              std::string& message) {
-  backend::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
-  if (!record || !backend::ExecuteRequest(*record, message)) return nullptr;
+transport::RequestPtr RunDirect(const Operation& operation, int slot, const OperationParameters& parameters,
+                                std::string& message) {
+  transport::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
+  if (!record || !transport::ExecuteRequest(*record, message)) return nullptr;
   return Checked(std::move(record), message);
 }
 
-bool SendAsync(backend::RequestPtr record, std::string& message) {
+bool SendAsync(transport::RequestPtr record, std::string& message) {
   engine::COperationEngine* engine = TheOperationEngine();
   if (engine == nullptr) {
     message = kEngineMissingText;
@@ -146,7 +147,7 @@ bool SendAsync(backend::RequestPtr record, std::string& message) {
     case 1:
       // Answered by the engine itself: it comes back as though the back end
       // had answered.
-      if (backend::PostToResultQueue(std::move(record))) return true;
+      if (transport::PostToResultQueue(std::move(record))) return true;
       message = title + "时，增加请求命令失败！";
       return false;
     default: return false;
@@ -154,20 +155,20 @@ bool SendAsync(backend::RequestPtr record, std::string& message) {
 }
 
 bool RunAsync(const Operation& operation, int slot, const OperationParameters& parameters, std::string& message) {
-  backend::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
+  transport::RequestPtr record = BuildOperationRequest(operation, slot, parameters, message);
   return record && SendAsync(std::move(record), message);
 }
 
-std::string_view StatusLine(const backend::RequestRecord& record) { return AnswerRow(record, 0); }
+std::string_view StatusLine(const transport::RequestRecord& record) { return AnswerRow(record, 0); }
 
-std::string_view AnswerRow(const backend::RequestRecord& record, int row) {
-  const backend::SubRequest* first = record.At(0);
+std::string_view AnswerRow(const transport::RequestRecord& record, int row) {
+  const transport::SubRequest* first = record.At(0);
   if (first == nullptr || row < 0) return {};
-  return backend::AnswerLine(*first, static_cast<std::size_t>(row));
+  return transport::AnswerLine(*first, static_cast<std::size_t>(row));
 }
 
-int AnswerRowCount(const backend::RequestRecord& record) {
-  const backend::SubRequest* first = record.At(0);
+int AnswerRowCount(const transport::RequestRecord& record) {
+  const transport::SubRequest* first = record.At(0);
   if (first == nullptr || first->answer.GetCount() == 0) return 0;
   const int rowsHeld = static_cast<int>(first->answer.GetCount() - 1);
   return std::clamp(GetReplyPacketCount(StatusLine(record)), 0, rowsHeld);
@@ -176,20 +177,20 @@ int AnswerRowCount(const backend::RequestRecord& record) {
 std::string FieldOf(std::string_view line, int n, std::size_t width) {
   if (width == 0) return {};
   std::string text(width, '\0');
-  backend::GetSeparatedField(n, line, backend::kFieldSeparator, text.data(), text.size());
+  transport::GetSeparatedField(n, line, transport::kFieldSeparator, text.data(), text.size());
   text.resize(std::strlen(text.c_str()));
   return text;
 }
 
 bool CheckLoginAnswer(std::string_view statusLine, std::string& message) {
-  if (backend::GetAnswerStatus(statusLine) == backend::AnswerStatus::kDone) return true;
-  message = "[" + backend::GetSeparatedFieldText(kCountField, statusLine) + "]" +
-            backend::GetSeparatedFieldText(kErrorTextField, statusLine);
+  if (transport::GetAnswerStatus(statusLine) == transport::AnswerStatus::kDone) return true;
+  message = "[" + transport::GetSeparatedFieldText(kCountField, statusLine) + "]" +
+            transport::GetSeparatedFieldText(kErrorTextField, statusLine);
   return false;
 }
 
 int GetReplyPacketCount(std::string_view statusLine) { return NumberField(statusLine, kCountField); }
 
-int GetPushCode(std::string_view line) { return backend::PushCodeOf(line).value_or(0); }
+int GetPushCode(std::string_view line) { return transport::PushCodeOf(line).value_or(0); }
 
 }  // namespace client

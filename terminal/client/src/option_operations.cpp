@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
 #include "protocol/function_numbers.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -37,7 +37,7 @@ void SetMoney(char (&member)[N], std::string_view field) {
 }
 
 // Answer fields 5 to 15, which both answers place alike.
-void FillCommonMembers(std::string_view line, backend::ExerciseOrderRow& row) {
+void FillCommonMembers(std::string_view line, transport::ExerciseOrderRow& row) {
   CopyFieldInto(row.szAccount, line, 5);
   CopyFieldInto(row.szApplicationNo, line, 6);
   CopyFieldInto(row.szExchangeCode, line, 7);
@@ -51,8 +51,8 @@ void FillCommonMembers(std::string_view line, backend::ExerciseOrderRow& row) {
   CopyFieldInto(row.szText32, line, 15);
 }
 
-void FillSentOrder(std::string_view line, backend::ExerciseOrderRow& row) {
-  row = backend::ExerciseOrderRow{};
+void FillSentOrder(std::string_view line, transport::ExerciseOrderRow& row) {
+  row = transport::ExerciseOrderRow{};
   FillCommonMembers(line, row);
   for (int k = 0; k < 7; ++k) CopyFieldInto(row.szTexts16B[k], line, 16 + k);
   CopyFieldInto(row.szTexts12A[0], line, 23);
@@ -63,13 +63,13 @@ void FillSentOrder(std::string_view line, backend::ExerciseOrderRow& row) {
   CopyFieldInto(row.szText64, line, 31);
   CopyFieldInto(row.szTexts16D[0], line, 32);
   CopyFieldInto(row.szTexts16D[1], line, 33);
-  SetMoney(row.szAmounts[0], backend::GetSeparatedFieldText(34, line));
-  SetMoney(row.szAmounts[1], backend::GetSeparatedFieldText(35, line));
+  SetMoney(row.szAmounts[0], transport::GetSeparatedFieldText(34, line));
+  SetMoney(row.szAmounts[1], transport::GetSeparatedFieldText(35, line));
   CopyFieldInto(row.szKindFlag, line, 38);
 }
 
-void FillCancelledOrder(std::string_view line, backend::ExerciseOrderRow& row) {
-  row = backend::ExerciseOrderRow{};
+void FillCancelledOrder(std::string_view line, transport::ExerciseOrderRow& row) {
+  row = transport::ExerciseOrderRow{};
   FillCommonMembers(line, row);
   CopyFieldInto(row.szTexts16B[3], line, 16);
   CopyFieldInto(row.szTexts16B[4], line, 17);
@@ -84,38 +84,39 @@ void FillCancelledOrder(std::string_view line, backend::ExerciseOrderRow& row) {
 }  // namespace
 
 bool ApplyOptionsAbandon(std::string_view customerNo, OptionsAbandonApplication& application, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(LoginValueOf(customerNo));
   for (const std::size_t member : kAbandonRequestMembers) parameters.Add(application.members[member]);
-  const backend::RequestPtr record = RunSync(kAbandonApplication, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kAbandonApplication, signer.slot, parameters, message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
   for (std::size_t member = 0; member < OptionsAbandonApplication::kMemberCount; ++member) {
-    application.members[member] = backend::GetSeparatedFieldText(kFirstAbandonField + static_cast<int>(member), status);
+    application.members[member] =
+        transport::GetSeparatedFieldText(kFirstAbandonField + static_cast<int>(member), status);
   }
   return true;
 }
 
 bool SendOptionsExerciseOrder(const std::array<std::string_view, 8>& texts, std::string_view customerNo,
-                              backend::ExerciseOrderRow& row, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+                              transport::ExerciseOrderRow& row, std::string& message) {
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   for (const std::string_view text : texts) parameters.Add(text);
   for (int blank = 0; blank < kExerciseOrderBlanks; ++blank) parameters.Add("");
   parameters.Add(kPlainOrderKind);
-  const backend::RequestPtr record = RunSync(kExerciseOrder, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kExerciseOrder, signer.slot, parameters, message);
   if (!record) return false;
   FillSentOrder(StatusLine(*record), row);
   return true;
 }
 
 bool CancelOptionsExerciseOrder(const std::array<std::string_view, 5>& texts, std::string_view customerNo,
-                                backend::ExerciseOrderRow& row, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+                                transport::ExerciseOrderRow& row, std::string& message) {
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   for (const std::string_view text : texts) parameters.Add(text);
-  const backend::RequestPtr record = RunSync(kExerciseCancel, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kExerciseCancel, signer.slot, parameters, message);
   if (!record) return false;
   FillCancelledOrder(StatusLine(*record), row);
   return true;

@@ -1,14 +1,14 @@
 #include "client/order_operations.h"
 
 #include "answer_lists.h"
-#include "backend/field_text.h"
-#include "backend/request_record.h"
 #include "cancel_parameters.h"
 #include "client/operation_frame.h"
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
 #include "leading_number.h"
 #include "protocol/function_numbers.h"
+#include "transport/field_text.h"
+#include "transport/request_record.h"
 
 namespace client {
 namespace {
@@ -36,11 +36,11 @@ constexpr int kProfitLossFieldCount = 32;
 template <std::size_t Offset, std::size_t Width, std::size_t N>
 void CopyFieldPart(char (&member)[N], std::string_view line, int n) {
   static_assert(Width > 0 && Offset + Width <= N);
-  backend::GetSeparatedField(n, line, backend::kFieldSeparator, member + Offset, Width);
+  transport::GetSeparatedField(n, line, transport::kFieldSeparator, member + Offset, Width);
 }
 
 double NumberField(std::string_view line, int n) {
-  return LeadingDecimal(backend::GetSeparatedFieldText(n, line)).value_or(0);
+  return LeadingDecimal(transport::GetSeparatedFieldText(n, line)).value_or(0);
 }
 
 // A price of the contract with the decimals of its tick (two while the
@@ -100,7 +100,7 @@ void FillOrderRow(std::string_view customerNo, std::string_view line, engine::Or
 
 bool SendOrder(const OrderFields& order, std::string_view customerNo, engine::OrderRow& row, std::string& message,
                int& errorCode) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(order.exchangeCode)
       .Add(order.contractCode)
@@ -116,7 +116,7 @@ bool SendOrder(const OrderFields& order, std::string_view customerNo, engine::Or
       .Add(order.triggerPrice);
   for (int blank = 0; blank < kOrderBlanks; ++blank) parameters.Add("");
   parameters.Add(order.orderKind);
-  const backend::RequestPtr record = RunSync(kOrderSend, signer.slot, parameters, message, errorCode);
+  const transport::RequestPtr record = RunSync(kOrderSend, signer.slot, parameters, message, errorCode);
   if (!record) return false;
   FillOrderRow(customerNo, StatusLine(*record), row);
   return true;
@@ -124,39 +124,39 @@ bool SendOrder(const OrderFields& order, std::string_view customerNo, engine::Or
 
 bool QueryOrderState(std::string_view customerNo, std::string_view orderNo, std::string_view exchangeCode,
                      std::string_view orderingSeat, OrderStateAnswer& answer, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(orderNo).Add(orderingSeat).Add(exchangeCode);
   // The whole answer check, not only the status letter: a lost connection
   // or an empty answer must not read as a state.
-  const backend::RequestPtr record = RunSync(kOrderStateQuery, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kOrderStateQuery, signer.slot, parameters, message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
-  answer.field5 = backend::GetSeparatedFieldText(5, status);
-  answer.field6 = backend::GetSeparatedFieldText(6, status);
-  answer.field8 = backend::GetSeparatedFieldText(8, status);
-  answer.field9 = backend::GetSeparatedFieldText(9, status);
+  answer.field5 = transport::GetSeparatedFieldText(5, status);
+  answer.field6 = transport::GetSeparatedFieldText(6, status);
+  answer.field8 = transport::GetSeparatedFieldText(8, status);
+  answer.field9 = transport::GetSeparatedFieldText(9, status);
   return true;
 }
 
 bool CancelOrder(std::string_view customerNo, std::string_view orderNo, std::string_view seatCode,
-                 std::string_view orderingSeat, backend::CxDataSet& result, std::string& message, int& errorCode) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
-  const backend::RequestPtr record =
+                 std::string_view orderingSeat, transport::CxDataSet& result, std::string& message, int& errorCode) {
+  const transport::AccountKey signer = NamedAccount(customerNo);
+  const transport::RequestPtr record =
       RunSync(kOrderCancel, signer.slot, CancelParameters(signer, orderNo, seatCode, orderingSeat), message, errorCode);
   return record && SplitAnswerInto(*record, kFirstListedField, kCancelFieldCount, result, "撤单异常错误！", message);
 }
 
 bool SendProfitLossOrder(std::string_view customerNo, std::string_view orderNo, std::string_view exchangeCode,
                          std::string_view orderingSeat, const std::array<std::string_view, 8>& taskValues,
-                         backend::CxDataSet& result, std::string& message, int& errorCode) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+                         transport::CxDataSet& result, std::string& message, int& errorCode) {
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(orderNo);
   for (std::size_t k = 0; k < 4; ++k) parameters.Add(taskValues[k]);
   parameters.Add("").Add(exchangeCode).Add(orderingSeat);
   for (std::size_t k = 4; k < 8; ++k) parameters.Add(taskValues[k]);
-  const backend::RequestPtr record = RunSync(kProfitLossOrder, signer.slot, parameters, message, errorCode);
+  const transport::RequestPtr record = RunSync(kProfitLossOrder, signer.slot, parameters, message, errorCode);
   return record &&
          SplitAnswerInto(*record, kFirstListedField, kProfitLossFieldCount, result, "下盈损单异常错误！", message);
 }

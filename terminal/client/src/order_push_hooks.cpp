@@ -1,6 +1,6 @@
 #include "client/order_push_hooks.h"
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 template <std::size_t N>
 void CopyInto(char (&field)[N], std::string_view text) {
   const std::string terminated(text);
-  backend::CopyTextBounded(terminated.c_str(), field, N);
+  transport::CopyTextBounded(terminated.c_str(), field, N);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ bool ReceivePump::ProcessReceiveQueue() {
   if (running_) return false;
   const RunningMark mark(running_);
 
-  const backend::RequestPtr item = parts_.results->TakeNext();
+  const transport::RequestPtr item = parts_.results->TakeNext();
   if (!item) {
     engine_.OnPushBatchDone();
     subscriptions_.RetryWhenDue();
@@ -55,9 +55,9 @@ bool ReceivePump::ProcessReceiveQueue() {
     // Each line in turn, seen by the engine and then dispatched, as if it
     // had come alone; its push code is read once, for both. A push the
     // engine refused (the user has been told why) moves nothing else either.
-    for (std::uint32_t index = 0; index < backend::PushLineCount(*item); ++index) {
-      const std::string_view line = backend::PushLineAt(*item, index);
-      const std::optional<int> code = backend::PushCodeOf(line);
+    for (std::uint32_t index = 0; index < transport::PushLineCount(*item); ++index) {
+      const std::string_view line = transport::PushLineAt(*item, index);
+      const std::optional<int> code = transport::PushCodeOf(line);
       if (engine_.OnPushData(line, code)) DispatchPush(line, code.value_or(0));
     }
     return true;
@@ -66,11 +66,11 @@ bool ReceivePump::ProcessReceiveQueue() {
   return OnAsyncResult(*item);
 }
 
-bool ReceivePump::OnAsyncResult(const backend::RequestRecord& record) {
+bool ReceivePump::OnAsyncResult(const transport::RequestRecord& record) {
   const std::string_view handlerTag(record.handlerTag, strnlen(record.handlerTag, sizeof record.handlerTag));
   std::string message;
   // The check also fails a record whose transport failed.
-  const bool failed = backend::CheckReplyResult(0, message, &record) != 0;
+  const bool failed = transport::CheckReplyResult(0, message, &record) != 0;
   if (handlerTag == kSubscribeQuotationTag) {
     if (!failed) {
       subscriptions_.CommitSubscriptionList();
@@ -91,7 +91,7 @@ bool ReceivePump::OnAsyncResult(const backend::RequestRecord& record) {
 void ReceivePump::DispatchPush(std::string_view line, int pushCode) {
   switch (pushCode) {
     case protocol::push_code::kQuote: {
-      backend::QuoteRecord quote;
+      transport::QuoteRecord quote;
       ParseQuotePush(line, quote);
       parts_.quotes->ApplyQuote(quote);
       break;

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "backend/field_text.h"
-#include "backend/global_string_list.h"
 #include "client/code_tables.h"
 #include "client/operation_frame.h"
 #include "client/shell_services.h"
@@ -18,6 +16,8 @@
 #include "platform/format.h"
 #include "platform/gbk.h"
 #include "separated_fields.h"
+#include "transport/field_text.h"
+#include "transport/global_string_list.h"
 
 namespace client {
 namespace {
@@ -46,14 +46,14 @@ enum MessageCategory : int {
 };
 
 // Field n of the line as a bounded copy of `size` - 1 bytes at most, cut on
-// a character boundary and at a zero byte, as backend::CopyFieldText copies
+// a character boundary and at a zero byte, as transport::CopyFieldText copies
 // it; the line is split once for all the fields it gives.
 std::string Field(const SeparatedFields& fields, int n, std::size_t size = kOrderFieldSize) {
   std::string_view raw = fields.Raw(n);
   raw = raw.substr(0, platform::GbkFitLength(raw, size - 1));
   raw = raw.substr(0, raw.find('\0'));
   std::string text(raw);
-  std::ranges::replace(text, backend::kEscapedSeparator, backend::kFieldSeparator);
+  std::ranges::replace(text, transport::kEscapedSeparator, transport::kFieldSeparator);
   return text;
 }
 
@@ -110,7 +110,7 @@ OrderStateChange StateChangeOf(const SeparatedFields& line) {
 
 }  // namespace
 
-PushHandlers::PushHandlers(const backend::AccountTable& accounts, OrderLookup* orders, OrderStateQueue* orderStates)
+PushHandlers::PushHandlers(const transport::AccountTable& accounts, OrderLookup* orders, OrderStateQueue* orderStates)
     : accounts_(accounts), orders_(orders), orderStates_(orderStates) {}
 
 void PushHandlers::QueueStateChange(const OrderStateChange& change) {
@@ -174,7 +174,7 @@ void PushHandlers::OnTradePush(std::string_view pushed) {
 void PushHandlers::OnExerciseOrderPush(std::string_view pushed) {
   const SeparatedFields line(pushed);
   const std::string account =
-      backend::GetLoginType() == backend::kManagementLogin ? "[" + Field(line, 8) + "]" : std::string();
+      transport::GetLoginType() == transport::kManagementLogin ? "[" + Field(line, 8) + "]" : std::string();
   PostOutputLine(kOrderLine,
                  platform::Format("执行放弃委托单：%s%s|%s|%s|%s|%s|%s|%s[%s]", account.c_str(), Field(line, 9).c_str(),
                                   OrderStateText(Field(line, 12)), Field(line, 11).c_str(),
@@ -227,7 +227,7 @@ void PushHandlers::OnExchangeState(std::string_view pushed) {
   const SeparatedFields line(pushed);
   const std::string exchange = Field(line, 19, kExchangeSize);
   const std::string state = Field(line, 20, kExchangeStateSize);
-  const std::optional<int> stateValue = backend::ParseDecimal(state);
+  const std::optional<int> stateValue = transport::ParseDecimal(state);
   const std::string text = Field(line, 17, kMessageTextSize);
   if (stateValue && *stateValue >= 0 && *stateValue < static_cast<int>(std::size(exchangeStateShown_))) {
     bool& shown = exchangeStateShown_[*stateValue];
@@ -236,7 +236,7 @@ void PushHandlers::OnExchangeState(std::string_view pushed) {
   } else {
     PostOutputLine(kNoticeLine, text);
   }
-  backend::CGlobalStringList exchangeState;
+  transport::CGlobalStringList exchangeState;
   exchangeState.Append(exchange);
   exchangeState.Append(state);
   if (ShellServices* shell = TheShellServices()) shell->UpdateExchangeClockState(exchangeState);

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <limits>
 
-#include "backend/field_text.h"
-#include "backend/program_log.h"
-#include "backend/server_rotation.h"
 #include "client/operation_frame.h"
 #include "client/shell_services.h"
 #include "leading_number.h"
 #include "protocol/function_numbers.h"
 #include "quotes/quote_object.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
+#include "transport/server_rotation.h"
 
 namespace client {
 namespace {
@@ -23,12 +23,12 @@ constexpr Operation kQuotationQuery{
 // The answer is read from its field 5 on, 48 fields.
 constexpr int kFirstAnswerField = 5;
 constexpr int kAnswerFieldCount = 48;
-constexpr std::size_t kDepthLevels = backend::QuoteRecord::kDepthLevels;
+constexpr std::size_t kDepthLevels = transport::QuoteRecord::kDepthLevels;
 
 // The fields of a split answer by their number in the answer line.
 class AnswerFields {
  public:
-  explicit AnswerFields(const backend::CxDataSet& fields) : fields_(fields) {}
+  explicit AnswerFields(const transport::CxDataSet& fields) : fields_(fields) {}
 
   std::string_view operator()(int n) const {
     const auto value = fields_.GetValue(static_cast<std::size_t>(n - kFirstAnswerField));
@@ -38,7 +38,7 @@ class AnswerFields {
   }
 
  private:
-  const backend::CxDataSet& fields_;
+  const transport::CxDataSet& fields_;
 };
 
 // "nan", "inf" and numbers beyond a double are no prices: they read as 0.
@@ -64,13 +64,13 @@ void SplitVolume(std::string_view text, std::int32_t& first, std::int32_t& secon
 template <std::size_t N>
 void SetText(char (&member)[N], std::string_view text) {
   const std::string value(text);
-  backend::CopyTextBounded(value.c_str(), member, N);
+  transport::CopyTextBounded(value.c_str(), member, N);
 }
 
 // Each answer field fills the member that quote push field n + 4 fills
 // (n + 12 for the deeper book, answer fields 29 to 44).
-void FillQuote(const AnswerFields& field, backend::QuoteRecord& quote) {
-  quote = backend::QuoteRecord{};
+void FillQuote(const AnswerFields& field, transport::QuoteRecord& quote) {
+  quote = transport::QuoteRecord{};
   SetText(quote.szExchange, field(5).substr(0, 1));
   SetText(quote.szCode, field(7));
   SetText(quote.szName, field(8));
@@ -92,7 +92,7 @@ void FillQuote(const AnswerFields& field, backend::QuoteRecord& quote) {
   quote.dwOpenInterest = Whole(field(27));
   for (std::size_t level = 0; level < kDepthLevels; ++level) {
     const int step = 2 * static_cast<int>(level);
-    backend::QuoteDepthLevel& depth = quote.depth[level];
+    transport::QuoteDepthLevel& depth = quote.depth[level];
     depth.dwBuyVolume = Whole(field(29 + step));
     depth.fBuyPrice = Price(field(30 + step));
     depth.dwSellVolume = Whole(field(37 + step));
@@ -102,35 +102,36 @@ void FillQuote(const AnswerFields& field, backend::QuoteRecord& quote) {
 
 bool FailQuery(std::string_view contractCode, std::string& message) {
   message = "查询合约" + std::string(contractCode) + " 价格失败！";
-  backend::WriteLogLine(backend::kLogNote, message.c_str());
+  transport::WriteLogLine(transport::kLogNote, message.c_str());
   return false;
 }
 
 }  // namespace
 
-backend::RequestPtr QueryQuotation(std::string_view exchangeCode, std::string_view contractCode, std::string& message) {
+transport::RequestPtr QueryQuotation(std::string_view exchangeCode, std::string_view contractCode,
+                                     std::string& message) {
   OperationParameters parameters(SlotAccount(0));
   parameters.Add(exchangeCode).Add(contractCode);
-  return SendSyncRequest(kQuotationQuery, backend::TheServerRotation().QuoteSlot(), parameters, message);
+  return SendSyncRequest(kQuotationQuery, transport::TheServerRotation().QuoteSlot(), parameters, message);
 }
 
-bool QueryQuoteRecord(std::string_view exchangeCode, std::string_view contractCode, backend::QuoteRecord& quote,
+bool QueryQuoteRecord(std::string_view exchangeCode, std::string_view contractCode, transport::QuoteRecord& quote,
                       std::string& message) {
-  const backend::RequestPtr record = QueryQuotation(exchangeCode, contractCode, message);
+  const transport::RequestPtr record = QueryQuotation(exchangeCode, contractCode, message);
   if (!record) return false;
   std::string ignored;
-  if (record->errorFlag != 0 || backend::CheckReplyResult(0, ignored, record.get()) != 0) {
+  if (record->errorFlag != 0 || transport::CheckReplyResult(0, ignored, record.get()) != 0) {
     return FailQuery(contractCode, message);
   }
-  backend::CxDataSet fields;
-  if (!backend::SplitReplyRows(0, *record, kFirstAnswerField, kAnswerFieldCount, fields)) {
+  transport::CxDataSet fields;
+  if (!transport::SplitReplyRows(0, *record, kFirstAnswerField, kAnswerFieldCount, fields)) {
     return FailQuery(contractCode, message);
   }
   FillQuote(AnswerFields(fields), quote);
   return true;
 }
 
-bool GetQuoteOrQuery(std::string_view exchangeCode, std::string_view contractCode, backend::QuoteRecord& quote,
+bool GetQuoteOrQuery(std::string_view exchangeCode, std::string_view contractCode, transport::QuoteRecord& quote,
                      std::string& message) {
   if (quotes::TheQuoteObject().FindQuote(exchangeCode, contractCode, quote)) return true;
   if (QueryQuoteRecord(exchangeCode, contractCode, quote, message)) return true;

@@ -6,14 +6,14 @@
 #include <limits>
 #include <optional>
 
-#include "backend/field_text.h"
 #include "leading_number.h"
 #include "quote_fields.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
 
-using backend::QuoteRecord;
+using transport::QuoteRecord;
 
 constexpr int kDepthFields = 2 * static_cast<int>(QuoteRecord::kDepthLevels);
 static_assert(kDepthBuyVolume + kDepthFields == kDepthSellVolume && kDepthSellPrice + kDepthFields - 2 < kClose);
@@ -59,7 +59,7 @@ std::optional<DepthTarget> DepthOf(QuoteRecord& quote, int field) {
   const bool selling = field >= kDepthSellVolume && field < kDepthSellVolume + kDepthFields;
   if (!buying && !selling) return std::nullopt;
   const int step = field - (buying ? kDepthBuyVolume : kDepthSellVolume);
-  backend::QuoteDepthLevel& level = quote.depth[step / 2];
+  transport::QuoteDepthLevel& level = quote.depth[step / 2];
   const bool price = step % 2 == 1;
   if (buying) return price ? DepthTarget{&level.fBuyPrice, nullptr} : DepthTarget{nullptr, &level.dwBuyVolume};
   return price ? DepthTarget{&level.fSellPrice, nullptr} : DepthTarget{nullptr, &level.dwSellVolume};
@@ -113,14 +113,14 @@ bool ParseQuotePush(std::string_view line, QuoteRecord& quote) {
   const char* const end = at + line.size();
   for (int field = 1; field <= kLastFieldRead; ++field) {
     const char* separator = at;
-    while (separator != end && *separator != backend::kFieldSeparator) ++separator;
+    while (separator != end && *separator != transport::kFieldSeparator) ++separator;
     if (separator == end) break;
     const std::string_view text(at, static_cast<std::size_t>(separator - at));
     at = separator + 1;
     switch (field) {
-      case kExchange: backend::CopyFieldText(text, quote.szExchange, sizeof quote.szExchange); continue;
-      case kCode: backend::CopyFieldText(text, quote.szCode, sizeof quote.szCode); continue;
-      case kName: backend::CopyFieldText(text, quote.szName, sizeof quote.szName); continue;
+      case kExchange: transport::CopyFieldText(text, quote.szExchange, sizeof quote.szExchange); continue;
+      case kCode: transport::CopyFieldText(text, quote.szCode, sizeof quote.szCode); continue;
+      case kName: transport::CopyFieldText(text, quote.szName, sizeof quote.szName); continue;
       case kTurnover: quote.dAmount = LeadingDecimal(text).value_or(0); continue;
       case kBestBuyVolume: ReadVolumePair(text, quote.dwBuyVolume1, quote.dwBuyVolumeSecond); continue;
       case kBestSellVolume: ReadVolumePair(text, quote.dwSellVolume1, quote.dwSellVolumeSecond); continue;

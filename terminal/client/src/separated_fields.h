@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace client {
 
@@ -18,7 +18,7 @@ class SeparatedFields {
  public:
   static constexpr int kMaxFields = 64;
 
-  explicit SeparatedFields(std::string_view line, char separator = backend::kFieldSeparator) : line_(line) {
+  explicit SeparatedFields(std::string_view line, char separator = transport::kFieldSeparator) : line_(line) {
     // Offsets are 32-bit: fields beyond 4 GiB read as absent. One byte walk,
     // since the fields are a few bytes each and a search call per field
     // would cost more than the bytes it skips.
@@ -29,7 +29,7 @@ class SeparatedFields {
   }
 
   // Field n as it stands in the line (0x01 not turned); empty when field n
-  // does not exist, as for backend::GetSeparatedField.
+  // does not exist, as for transport::GetSeparatedField.
   std::string_view Raw(int n) const {
     return n >= 1 && n <= count_ ? line_.substr(starts_[n - 1], starts_[n] - starts_[n - 1] - 1) : std::string_view();
   }

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "backend/account_table.h"
-#include "backend/program_log.h"
 #include "client/login.h"
 #include "client/operation_frame.h"
 #include "engine/operation_engine.h"
 #include "protocol/function_numbers.h"
+#include "transport/account_table.h"
+#include "transport/program_log.h"
 
 namespace client {
 namespace {
@@ -26,15 +26,15 @@ constexpr std::string_view kManagementRole = "1";
 constexpr std::string_view kSubAccountRole = "2";
 constexpr int kTradingPasswordKind = 1;
 
-std::string_view CustomerOf(const backend::AccountKey& key) {
+std::string_view CustomerOf(const transport::AccountKey& key) {
   return {key.customerNo, strnlen(key.customerNo, sizeof key.customerNo)};
 }
 
-OperationParameters LogoutParameters(const backend::AccountRecord& account, const std::string& onlineSeconds,
+OperationParameters LogoutParameters(const transport::AccountRecord& account, const std::string& onlineSeconds,
                                      std::string_view manager) {
   OperationParameters parameters(account.key);
   parameters.Add(onlineSeconds).Add(account.Field(kSessionField));
-  if (backend::GetLoginType() == backend::kTradingLogin) {
+  if (transport::GetLoginType() == transport::kTradingLogin) {
     parameters.Add("").Add("");
   } else {
     parameters.Add(account.key.slot == 0 ? kManagementRole : kSubAccountRole).Add(manager);
@@ -44,8 +44,8 @@ OperationParameters LogoutParameters(const backend::AccountRecord& account, cons
 
 }  // namespace
 
-backend::RequestPtr QueryPasswordRules(std::string_view passwordKind, std::string& message) {
-  const backend::AccountKey signer = FirstTradingAccount();
+transport::RequestPtr QueryPasswordRules(std::string_view passwordKind, std::string& message) {
+  const transport::AccountKey signer = FirstTradingAccount();
   OperationParameters parameters(signer);
   parameters.Add(passwordKind);
   return RunSync(kPasswordRulesQuery, signer.slot, parameters, message);
@@ -53,11 +53,11 @@ backend::RequestPtr QueryPasswordRules(std::string_view passwordKind, std::strin
 
 bool ChangePassword(std::string_view oldPassword, int passwordKind, std::string_view newPassword,
                     std::string& message) {
-  const backend::AccountKey stored = SlotAccount(0);
+  const transport::AccountKey stored = SlotAccount(0);
   if (passwordKind != 0) {
-    backend::AccountKey signer = stored;
+    transport::AccountKey signer = stored;
     const std::string password(oldPassword);
-    backend::CopyTextBounded(password.c_str(), signer.password, sizeof signer.password);
+    transport::CopyTextBounded(password.c_str(), signer.password, sizeof signer.password);
     OperationParameters parameters(signer);
     parameters.Add(newPassword).Add(std::to_string(passwordKind));
     if (!RunSync(kKindPasswordChange, 0, parameters, message)) return false;
@@ -75,14 +75,14 @@ bool ChangePassword(std::string_view oldPassword, int passwordKind, std::string_
 
 bool Logout() {
   const std::string onlineSeconds = std::to_string(OnlineSeconds());
-  backend::WriteLogLine(backend::kLogNote, ("上线时间" + onlineSeconds + "秒。").c_str());
-  const backend::AccountTable& accounts = backend::TheAccountTable();
+  transport::WriteLogLine(transport::kLogNote, ("上线时间" + onlineSeconds + "秒。").c_str());
+  const transport::AccountTable& accounts = transport::TheAccountTable();
   const std::string manager(accounts.GetFirstAccountCode());
   bool sent = true;
   for (std::size_t index = 0; index < accounts.Count(); ++index) {
-    const backend::AccountRecord& account = accounts.At(index);
+    const transport::AccountRecord& account = accounts.At(index);
     std::string message;
-    const backend::RequestPtr record = BuildOperationRequest(
+    const transport::RequestPtr record = BuildOperationRequest(
         kLogoutRequest, account.key.slot, LogoutParameters(account, onlineSeconds, manager), message);
     if (!record) return false;
     engine::COperationEngine* engine = TheOperationEngine();

@@ -21,29 +21,29 @@ constexpr int kStatementFieldCount = 1;
 
 }  // namespace
 
-bool QuerySettlementParams(backend::CxDataSet& rows, std::string& message) {
-  const backend::AccountKey signer = FirstTradingAccount();
+bool QuerySettlementParams(transport::CxDataSet& rows, std::string& message) {
+  const transport::AccountKey signer = FirstTradingAccount();
   OperationParameters parameters(signer);
   parameters.Add("2").Add("").Add("STATUS").Add("0");
-  const backend::RequestPtr record = RunSync(kSettlementParamsQuery, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kSettlementParamsQuery, signer.slot, parameters, message);
   return record &&
          SplitAnswerInto(*record, kFirstRowField, kParamsFieldCount, rows, "查询交易结算参数异常错误！", message);
 }
 
 bool QuerySettlementStatement(std::string_view customerNo, std::string_view date, std::string_view type,
-                              backend::CxDataSet& rows, std::string& message) {
-  const backend::AccountKey signer = NamedAccount(customerNo);
+                              transport::CxDataSet& rows, std::string& message) {
+  const transport::AccountKey signer = NamedAccount(customerNo);
   OperationParameters parameters(signer);
   parameters.Add(type).Add(date);
-  const backend::RequestPtr record = RunSync(kStatementQuery, signer.slot, parameters, message);
+  const transport::RequestPtr record = RunSync(kStatementQuery, signer.slot, parameters, message);
   return record &&
          SplitAnswerInto(*record, kFirstRowField, kStatementFieldCount, rows, "查询结算单异常错误！", message);
 }
 
-std::vector<std::string> StatementLines(const backend::CxDataSet& rows) {
+std::vector<std::string> StatementLines(const transport::CxDataSet& rows) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < rows.GetCount(); ++i) {
-    const backend::CxDataSetView row(rows.GetValue(i));
+    const transport::CxDataSetView row(rows.GetValue(i));
     std::string_view line;
     if (row.GetCount() > 0) {
       const std::span<const std::uint8_t> value = row.GetValue(0);

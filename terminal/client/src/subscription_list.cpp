@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "backend/field_text.h"
 #include "quotes/contract_key.h"
+#include "transport/field_text.h"
 
 namespace client {
 namespace {
 
-std::vector<SubscriptionEntry> EntriesOf(std::span<const backend::QuoteSlot> slots) {
+std::vector<SubscriptionEntry> EntriesOf(std::span<const transport::QuoteSlot> slots) {
   std::vector<SubscriptionEntry> entries;
-  for (const backend::QuoteSlot& slot : slots.first(std::min(slots.size(), SubscriptionList::kMaxEntries))) {
+  for (const transport::QuoteSlot& slot : slots.first(std::min(slots.size(), SubscriptionList::kMaxEntries))) {
     entries.push_back(EntryOf(slot));
   }
   return entries;
@@ -19,12 +19,12 @@ std::vector<SubscriptionEntry> EntriesOf(std::span<const backend::QuoteSlot> slo
 
 }  // namespace
 
-SubscriptionEntry EntryOf(const backend::QuoteSlot& slot) {
+SubscriptionEntry EntryOf(const transport::QuoteSlot& slot) {
   SubscriptionEntry entry;
   const std::string exchange(quotes::FieldText(slot.quote.szExchange));
   const std::string code(quotes::FieldText(slot.quote.szCode));
-  backend::CopyTextBounded(exchange.c_str(), entry.exchange, sizeof entry.exchange);
-  backend::CopyTextBounded(code.c_str(), entry.code, sizeof entry.code);
+  transport::CopyTextBounded(exchange.c_str(), entry.exchange, sizeof entry.exchange);
+  transport::CopyTextBounded(code.c_str(), entry.code, sizeof entry.code);
   entry.subscribeFlag = slot.subscribeFlag;
   return entry;
 }
@@ -43,7 +43,7 @@ std::string BuildSubscriptionText(std::span<const SubscriptionEntry> entries) {
 SubscriptionList::SubscriptionList(SubscriptionSender send, SubscriptionClock clock)
     : send_(std::move(send)), clock_(std::move(clock)) {}
 
-void SubscriptionList::SetSubscriptionList(std::span<const backend::QuoteSlot> slots) {
+void SubscriptionList::SetSubscriptionList(std::span<const transport::QuoteSlot> slots) {
   if (busy_) {
     waiting_ = EntriesOf(slots);
     return;

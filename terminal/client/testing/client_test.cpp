@@ -1,23 +1,23 @@
 #include "client/testing/client_test.h"
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/program_log.h"
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/server_rotation.h"
-#include "backend/transport.h"
 #include "client/operation_frame.h"
 #include "engine/testing/started_engine.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/server_rotation.h"
+#include "transport/transport.h"
 
 namespace client_testing {
 
 void AddAccount(const char* customerNo, const char* password, int slot) {
-  backend::AccountKey key;
-  backend::CopyTextBounded(customerNo, key.customerNo, sizeof key.customerNo);
-  backend::CopyTextBounded(password, key.password, sizeof key.password);
+  transport::AccountKey key;
+  transport::CopyTextBounded(customerNo, key.customerNo, sizeof key.customerNo);
+  transport::CopyTextBounded(password, key.password, sizeof key.password);
   key.slot = slot;
-  backend::TheAccountTable().AddAccount(key);
+  transport::TheAccountTable().AddAccount(key);
 }
 
 std::string AnswerLine(int count, const std::vector<std::pair<int, std::string>>& set) {
@@ -30,13 +30,13 @@ std::string AnswerLine(int count, const std::vector<std::pair<int, std::string>>
   return line;
 }
 
-backend::CGlobalStringList StringList(const std::vector<std::string>& items) {
-  backend::CGlobalStringList list;
+transport::CGlobalStringList StringList(const std::vector<std::string>& items) {
+  transport::CGlobalStringList list;
   for (const std::string& item : items) list.Append(item);
   return list;
 }
 
-std::vector<std::string> ListTexts(const backend::CxDataSetView& list) {
+std::vector<std::string> ListTexts(const transport::CxDataSetView& list) {
   std::vector<std::string> texts;
   for (std::size_t index = 0; index < list.GetCount(); ++index) {
     texts.emplace_back(reinterpret_cast<const char*>(list.GetDataPtr(index)));
@@ -44,16 +44,16 @@ std::vector<std::string> ListTexts(const backend::CxDataSetView& list) {
   return texts;
 }
 
-std::vector<std::vector<std::string>> ListRows(const backend::CxDataSet& list) {
+std::vector<std::vector<std::string>> ListRows(const transport::CxDataSet& list) {
   std::vector<std::vector<std::string>> rows;
   for (std::size_t index = 0; index < list.GetCount(); ++index) {
-    rows.push_back(ListTexts(backend::CxDataSetView(list.GetValue(index))));
+    rows.push_back(ListTexts(transport::CxDataSetView(list.GetValue(index))));
   }
   return rows;
 }
 
 std::string ExpectedText(const engine_testing::SentRequest& request, std::string_view rest) {
-  return "R|" + backend::LocalMachineAddress() + "|" + std::to_string(request.sequenceNo) + "|" + std::string(rest);
+  return "R|" + transport::LocalMachineAddress() + "|" + std::to_string(request.sequenceNo) + "|" + std::string(rest);
 }
 
 // --- ClientTest
@@ -61,11 +61,11 @@ std::string ExpectedText(const engine_testing::SentRequest& request, std::string
 ClientTest::~ClientTest() {
   client::InstallOperationEngine(nullptr);
   engine.Stop();
-  while (backend::TheResultQueue().TakeNext()) {
+  while (transport::TheResultQueue().TakeNext()) {
   }
-  backend::TheAccountTable().Clear();
-  backend::SetLoginType(backend::kTradingLogin);
-  backend::ServerRotation& rotation = backend::TheServerRotation();
+  transport::TheAccountTable().Clear();
+  transport::SetLoginType(transport::kTradingLogin);
+  transport::ServerRotation& rotation = transport::TheServerRotation();
   rotation.SetGateways({}, 0);
   rotation.SetQuoteServers({}, 0);
   rotation.SetQuoteSlot(1);
@@ -76,19 +76,19 @@ engine::EngineCallbacks ClientTest::SendingCallbacks(engine::SyncSendCallback se
   engine::EngineCallbacks callbacks;
   callbacks.sendSync = std::move(sendSync);
   callbacks.sendAsync = std::move(sendAsync);
-  callbacks.nextSequenceNo = backend::GetNextSequenceNo;
+  callbacks.nextSequenceNo = transport::GetNextSequenceNo;
   return callbacks;
 }
 
 void ClientTest::StartEngine(engine::SyncSendCallback sendSync, engine::AsyncSendCallback sendAsync) {
   engine::EngineCallbacks callbacks = SendingCallbacks(std::move(sendSync), std::move(sendAsync));
-  callbacks.log = backend::WriteLogLine;
+  callbacks.log = transport::WriteLogLine;
   StartEngine(std::move(callbacks));
 }
 
 void ClientTest::StartEngine(engine::EngineCallbacks callbacks) {
-  ASSERT_TRUE(engine_testing::StartEngine(engine, backend::TheAccountTable(), backend::GetLoginType(),
-                                          std::move(callbacks), backend::LocalMachineAddress()));
+  ASSERT_TRUE(engine_testing::StartEngine(engine, transport::TheAccountTable(), transport::GetLoginType(),
+                                          std::move(callbacks), transport::LocalMachineAddress()));
   client::InstallOperationEngine(&engine);
 }
 
@@ -100,7 +100,7 @@ void SimulatedBackEndTest::SetUp() {
   options.quoteInterval = std::chrono::milliseconds(0);
   server = simbackend::Server::Start(std::move(options), error);
   ASSERT_NE(server, nullptr) << error;
-  ASSERT_TRUE(backend::StartCommunication("1.0.0", error)) << error;
+  ASSERT_TRUE(transport::StartCommunication("1.0.0", error)) << error;
   communicating_ = true;
   shell.SetVersionText("5.2.0.1");
   shell.SelectGateway("127.0.0.1", server->Port());
@@ -109,10 +109,12 @@ void SimulatedBackEndTest::SetUp() {
 void SimulatedBackEndTest::TearDown() {
   client::InstallOperationEngine(nullptr);
   engine.Stop();
-  if (communicating_) backend::StopCommunication();
+  if (communicating_) transport::StopCommunication();
 }
 
-void SimulatedBackEndTest::StartEngineOverTransport() { StartEngine(backend::ExecuteRequest, backend::PostRequest); }
+void SimulatedBackEndTest::StartEngineOverTransport() {
+  StartEngine(transport::ExecuteRequest, transport::PostRequest);
+}
 
 std::vector<std::string> SimulatedBackEndTest::RequestsOf(int function) const {
   std::vector<std::string> texts;
@@ -122,7 +124,7 @@ std::vector<std::string> SimulatedBackEndTest::RequestsOf(int function) const {
   return texts;
 }
 
-int SimulatedBackEndTest::ConnectedSlots() { return backend::kSlotCount - backend::CountFreeSlots(); }
+int SimulatedBackEndTest::ConnectedSlots() { return transport::kSlotCount - transport::CountFreeSlots(); }
 
 // --- ScriptedBackEndTest
 
@@ -151,10 +153,10 @@ void ScriptedBackEndTest::AddTwoAccounts() {
   AddAccount("10001", "111111", 0);
   std::string answer = "A|m|1|Y|";
   for (int n = 5; n <= 43; ++n) answer += (n == 9 ? "LV9" : n == 42 ? "S42" : "") + std::string("|");
-  backend::TheAccountTable().UpdateAccountFromAnswer("10001", answer);
+  transport::TheAccountTable().UpdateAccountFromAnswer("10001", answer);
   AddAccount("20001", "222222", 1);
 }
 
-backend::RequestPtr ScriptedBackEndTest::TakeResult() { return backend::TheResultQueue().TakeNext(); }
+transport::RequestPtr ScriptedBackEndTest::TakeResult() { return transport::TheResultQueue().TakeNext(); }
 
 }  // namespace client_testing

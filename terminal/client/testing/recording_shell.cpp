@@ -25,13 +25,13 @@ void RecordingShell::OnTableChanged(const engine::TableChangeRecord& record) {
   tableChanges_.push_back(record);
 }
 
-bool RecordingShell::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
+bool RecordingShell::OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) {
   AsyncRequestDone done{std::string(handlerTag), record.title, {}};
   for (int index = 0; index < record.count; ++index) {
     std::vector<std::string>& lines = done.answers.emplace_back();
-    const backend::SubRequest& subRequest = *record.At(index);
+    const transport::SubRequest& subRequest = *record.At(index);
     for (std::size_t line = 0; line < subRequest.answer.GetCount(); ++line) {
-      lines.emplace_back(backend::AnswerLine(subRequest, line));
+      lines.emplace_back(transport::AnswerLine(subRequest, line));
     }
   }
   std::lock_guard lock(mutex_);
@@ -39,7 +39,7 @@ bool RecordingShell::OnAsyncRequestDone(const backend::RequestRecord& record, st
   return asyncDoneResult_;
 }
 
-void RecordingShell::OnOrderResults(const backend::CGlobalStringList& result) {
+void RecordingShell::OnOrderResults(const transport::CGlobalStringList& result) {
   std::lock_guard lock(mutex_);
   orderResults_.push_back(Items(result));
 }
@@ -49,7 +49,7 @@ void RecordingShell::ShowPushedMessageBox(std::string_view text) {
   pushedMessageBoxes_.emplace_back(text);
 }
 
-void RecordingShell::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {
+void RecordingShell::UpdateExchangeClockState(const transport::CGlobalStringList& exchangeState) {
   std::lock_guard lock(mutex_);
   exchangeClockStates_.push_back(Items(exchangeState));
 }
@@ -136,7 +136,7 @@ ScopedShell::ScopedShell(client::ShellServices& shell) : previous_(client::TheSh
 
 ScopedShell::~ScopedShell() { client::InstallShellServices(previous_); }
 
-std::vector<std::string> Items(const backend::CGlobalStringList& list) {
+std::vector<std::string> Items(const transport::CGlobalStringList& list) {
   std::vector<std::string> items;
   for (std::uint32_t index = 0; index < list.GetCount(); ++index) items.emplace_back(list.GetAt(index));
   return items;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/account_table.h"
 #include "client/account_queries.h"
 #include "client/module_directory.h"
 #include "client/notice_operations.h"
@@ -16,6 +15,7 @@
 #include "client/settlement_operations.h"
 #include "client/testing/client_test.h"
 #include "platform/files.h"
+#include "transport/account_table.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ class AccountOperations : public ScriptedBackEndTest {
   std::string notices;
   client::SystemDate systemDate;
   std::vector<client::BulletinRecord> bulletins;
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
 };
 
 TEST_F(AccountOperations, RequestsAreSignedByTheAccountTheirOperationNames) {
   // After a management log-in the first trading account is the one on slot 1.
-  backend::SetLoginType(backend::kManagementLogin);
+  transport::SetLoginType(transport::kManagementLogin);
   ASSERT_TRUE(engine.MakeReady());
   for (const int function : {5126, 5013, 5050, 5127, 5472, 5471, 5491, 5122, 5002, 5017, 5125}) {
     Answer(function, {"A|m|1|Y|0|"});
@@ -95,10 +95,10 @@ TEST_F(AccountOperations, ANewLogInPasswordSignsTheLaterRequests) {
   const Case cases[] = {{2, 5013, "111111"}, {0, 5050, "new0"}, {1, 5013, "new1"}};
   for (const Case& test : cases) {
     Answer(test.function, {"A|m|1|Y|"});
-    ASSERT_TRUE(client::ChangePassword(backend::TheAccountTable().FindAccountBySlot(0)->key.password, test.kind,
+    ASSERT_TRUE(client::ChangePassword(transport::TheAccountTable().FindAccountBySlot(0)->key.password, test.kind,
                                        "new" + std::to_string(test.kind), message))
         << message;
-    EXPECT_STREQ(backend::TheAccountTable().FindAccountBySlot(0)->key.password, test.storedAfter) << test.kind;
+    EXPECT_STREQ(transport::TheAccountTable().FindAccountBySlot(0)->key.password, test.storedAfter) << test.kind;
   }
   ASSERT_TRUE(engine.MakeReady());
   Answer(5002, {"A|m|1|Y|"});
@@ -206,7 +206,7 @@ TEST_F(Logout, LogsOutThePlainAccount) {
   AddAccount("10001", "111111", 0);
   std::string answer = "A|m|1|Y|";
   for (int n = 5; n <= 43; ++n) answer += (n == 42 ? "S42|" : "|");
-  backend::TheAccountTable().UpdateAccountFromAnswer("10001", answer);
+  transport::TheAccountTable().UpdateAccountFromAnswer("10001", answer);
 
   EXPECT_TRUE(client::Logout());
   ASSERT_EQ(backEnd.Sent().size(), 1u);
@@ -217,7 +217,7 @@ TEST_F(Logout, LogsOutThePlainAccount) {
 }
 
 TEST_F(Logout, LogsOutTheManagementAccountAndEachSubAccount) {
-  backend::SetLoginType(backend::kManagementLogin);
+  transport::SetLoginType(transport::kManagementLogin);
   AddAccount("90001", "999999", 0);
   AddAccount("20001", "999999", 1);
   AddAccount("20002", "999999", 2);

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/request_record.h"
 #include "client/account_queries.h"
 #include "client/investor_service.h"
 #include "client/login.h"
@@ -33,6 +31,8 @@
 #include "client/testing/client_test.h"
 #include "client/testing/push_lines.h"
 #include "protocol/function_numbers.h"
+#include "transport/account_table.h"
+#include "transport/request_record.h"
 
 namespace {
 
@@ -123,14 +123,14 @@ class BadAnswers : public client_testing::ScriptedBackEndTest {
   client::OrderStateAnswer orderState;
   engine::OrderRow orderRow{};
   int errorCode = 0;
-  backend::CxDataSet list;
+  transport::CxDataSet list;
   std::vector<client::BulletinRecord> bulletins;
   std::string text;
   client::OptionsAbandonApplication abandon;
-  backend::ExerciseOrderRow exerciseRow{};
+  transport::ExerciseOrderRow exerciseRow{};
   client::MonitorCentreKey key;
   client::QuoteServerInfo servers;
-  backend::QuoteRecord quote{};
+  transport::QuoteRecord quote{};
   std::string entryNo;
 
   std::vector<Operation> Operations() {
@@ -226,12 +226,12 @@ struct Refusal {
 };
 
 const std::vector<Refusal> kRefusals = {
-    {"no answer", {}, "IO返回数据为空！", backend::kReplyFailureCode},
-    {"an empty status line", {""}, "IO返回数据格式错误：", backend::kReplyFailureCode},
-    {"a status neither Y nor N", {"A|||X|0|"}, "IO返回数据格式错误：A|||X|0|", backend::kReplyFailureCode},
+    {"no answer", {}, "IO返回数据为空！", transport::kReplyFailureCode},
+    {"an empty status line", {""}, "IO返回数据格式错误：", transport::kReplyFailureCode},
+    {"a status neither Y nor N", {"A|||X|0|"}, "IO返回数据格式错误：A|||X|0|", transport::kReplyFailureCode},
     {"a refusal", {"A|||N|1002|资金不足|"}, "资金不足", 1002},
-    {"a refusal whose code is no number", {"A|||N|abc|资金不足|"}, "资金不足", backend::kReplyFailureCode},
-    {"a refusal cut in its code", {"A|||N|1002"}, "IO返回数据格式错误：A|||N|1002", backend::kReplyFailureCode},
+    {"a refusal whose code is no number", {"A|||N|abc|资金不足|"}, "资金不足", transport::kReplyFailureCode},
+    {"a refusal cut in its code", {"A|||N|1002"}, "IO返回数据格式错误：A|||N|1002", transport::kReplyFailureCode},
     {"a refusal cut before its text", {"A|||N|1002|"}, "IO返回数据格式错误：A|||N|1002|", 1002},
     {"a refusal with an 8 KB text", {"A|||N|1002|" + std::string(8192, 'E') + "|"}, std::string(8192, 'E'), 1002},
 };
@@ -305,15 +305,15 @@ TEST_F(BadAnswers, TheLoginAnswerAndTheQuotePushReadDamagedLinesWithinTheirBound
     SCOPED_TRACE(damage.name);
     const std::string login = damage.apply(loginAnswer, 5, 42);
     std::string message;
-    if (backend::GetAnswerStatus(login) != backend::AnswerStatus::kDone) {
+    if (transport::GetAnswerStatus(login) != transport::AnswerStatus::kDone) {
       EXPECT_FALSE(client::CheckLoginAnswer(login, message));
     }
-    backend::TheAccountTable().UpdateAccountFromAnswer("10001", login);
-    const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(0);
+    transport::TheAccountTable().UpdateAccountFromAnswer("10001", login);
+    const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(0);
     ASSERT_NE(account, nullptr);
     for (int n = 1; n <= 50; ++n) EXPECT_LE(account->Field(n).size(), 8192u);
 
-    backend::QuoteRecord pushed{};
+    transport::QuoteRecord pushed{};
     client::ParseQuotePush(damage.apply(quoteLine, 17, 12), pushed);
     EXPECT_TRUE(std::isfinite(pushed.fNewPrice));
     EXPECT_LT(std::strlen(pushed.szName), sizeof pushed.szName);
@@ -367,7 +367,7 @@ TEST_F(BadAnswers, ThePushHandlersReadDamagedPushesWithinTheirBounds) {
   };
   // clang-format on
   EveryOrderKnown orders;
-  PushHandlers handlers(backend::TheAccountTable(), &orders, &orders);
+  PushHandlers handlers(transport::TheAccountTable(), &orders, &orders);
   for (const Push& push : pushes) {
     for (const Damage& damage : Damages()) {
       const std::string trace = std::string(push.name) + ", " + damage.name;

@@ -42,7 +42,7 @@ class EngineCallbacksTest : public ::testing::Test {
   EngineCallbacksTest() {
     engine.SetQuoteConnectionIndex(kQuoteSlot);
     quoteTable.SetQuoteSubscriber(&subscriptions);
-    backend::CxDataSet keys;
+    transport::CxDataSet keys;
     quotes::AppendContractKey(keys, quotes::MakeContractKey("1", "cu2607"));
     quoteTable.AddQuoteRefs(keys.View());
     subscriptions.CommitSubscriptionList();  // the first subscription went through

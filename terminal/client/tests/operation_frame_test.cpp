@@ -65,12 +65,12 @@ TEST_F(QuoteServerList, IsAskedForByTheFirstTradingAccount) {
     int loginType;
     int slot;
     const char* customer;
-  } cases[] = {{backend::kTradingLogin, 0, "10001"}, {backend::kManagementLogin, 1, "20001"}};
+  } cases[] = {{transport::kTradingLogin, 0, "10001"}, {transport::kManagementLogin, 1, "20001"}};
   AddAccount("10001", "111111", 0);
   AddAccount("20001", "222222", 1);
   Answer(5451, {"A|m|1|Y|0|quote|secret|"});
   for (const auto& test : cases) {
-    backend::SetLoginType(test.loginType);
+    transport::SetLoginType(test.loginType);
     backEnd.ClearSent();
     client::QuoteServerInfo info;
     std::string message;
@@ -115,7 +115,7 @@ TEST_F(OperationFrame, LeadingParametersComeBeforeTheOperationsOwn) {
   client::OperationParameters parameters(client::SlotAccount(0));
   parameters.Add("a").Add("").Add("b|c");
   std::string message;
-  const backend::RequestPtr record =
+  const transport::RequestPtr record =
       client::BuildOperationRequest({.title = "测试", .functionNo = 5999}, 0, parameters, message);
   ASSERT_NE(record, nullptr) << message;
   const std::string& text = record->At(0)->requestText;

@@ -6,11 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/global_string_list.h"
-#include "backend/quote_record.h"
-#include "backend/request_queue.h"
-#include "backend/server_rotation.h"
-#include "backend/transport.h"
 #include "client/async_operations.h"
 #include "client/management_operations.h"
 #include "client/option_operations.h"
@@ -19,6 +14,11 @@
 #include "client/testing/recording_shell.h"
 #include "quotes/contract_key.h"
 #include "quotes/quote_object.h"
+#include "transport/global_string_list.h"
+#include "transport/quote_record.h"
+#include "transport/request_queue.h"
+#include "transport/server_rotation.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ class Operations : public ScriptedBackEndTest {
     ScriptedBackEndTest::SetUp();
     AddAccount("10001", "111111", 0);
     // Field 9 of the log-in answer is the value the slot-0 requests carry.
-    backend::TheAccountTable().UpdateAccountFromAnswer("10001", "A|m|1|Y|张明|0||0|LV9|");
+    transport::TheAccountTable().UpdateAccountFromAnswer("10001", "A|m|1|Y|张明|0||0|LV9|");
     AddAccount("20001", "222222", 1);
-    backend::TheAccountTable().UpdateAccountFromAnswer("20001", "A|m|1|Y|李华|0||0|LV8|");
+    transport::TheAccountTable().UpdateAccountFromAnswer("20001", "A|m|1|Y|李华|0||0|LV8|");
   }
 
   void MakeReady() { ASSERT_TRUE(engine.MakeReady()); }
@@ -53,18 +53,18 @@ class Operations : public ScriptedBackEndTest {
 
 TEST_F(Operations, AQuotationInTheQuoteTableIsTakenWithoutARequest) {
   const quotes::ContractKey key = quotes::MakeContractKey("F", "IF2612");
-  backend::CxDataSet keys;
+  transport::CxDataSet keys;
   quotes::AppendContractKey(keys, key);
   quotes::CtbQuotationCtrl& table = quotes::TheQuoteObject();
   table.AddQuoteRefs(keys.View());
-  backend::QuoteRecord held;
+  transport::QuoteRecord held;
   std::strcpy(held.szExchange, "F");
   std::strcpy(held.szCode, "IF2612");
   std::strcpy(held.szName, "沪深300");
   held.fNewPrice = 3850.2f;
   ASSERT_TRUE(table.ApplyQuote(held));
 
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   std::string message;
   const bool found = client::GetQuoteOrQuery("F", "IF2612", quote, message);
   table.ReleaseQuoteRefs(keys.View());
@@ -76,7 +76,7 @@ TEST_F(Operations, AQuotationInTheQuoteTableIsTakenWithoutARequest) {
 }
 
 TEST_F(Operations, AQuotationAnswerFillsTheMembersThatTheQuotePushFills) {
-  backend::TheServerRotation().SetQuoteSlot(2);
+  transport::TheServerRotation().SetQuoteSlot(2);
   std::vector<std::pair<int, std::string>> set = {
       {5, "FX"},      {7, "IF2612"}, {8, "沪深300"},     {9, "3801.5"}, {10, "3802"},  {11, "3860"}, {12, "3790"},
       {13, "3850.2"}, {14, "1234"},  {15, "98765432.5"}, {17, "3850"},  {18, "3851"},  {19, "12,7"}, {20, "9"},
@@ -91,7 +91,7 @@ TEST_F(Operations, AQuotationAnswerFillsTheMembersThatTheQuotePushFills) {
   Answer(5007, {AnswerLine(52, set)});
 
   // Left over from an earlier use: the answer replaces the whole record.
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   quote.dwPreOpenInterest = 5;
   quote.fClosePrice = 5;
   quote.reserved1[0] = 'x';
@@ -125,7 +125,7 @@ TEST_F(Operations, AQuotationAnswerFillsTheMembersThatTheQuotePushFills) {
   EXPECT_FLOAT_EQ(quote.fSettlementPrice, 3840);
   EXPECT_EQ(quote.dwOpenInterest, 45678);
   for (int level = 0; level < 4; ++level) {
-    const backend::QuoteDepthLevel& depth = quote.depth[level];
+    const transport::QuoteDepthLevel& depth = quote.depth[level];
     EXPECT_EQ(depth.dwBuyVolume, 10 + level);
     EXPECT_FLOAT_EQ(depth.fBuyPrice, static_cast<float>(3849 - level));
     EXPECT_EQ(depth.dwSellVolume, 20 + level);
@@ -141,7 +141,7 @@ TEST_F(Operations, AQuotationAnswerFillsTheMembersThatTheQuotePushFills) {
 
 TEST_F(Operations, AShortQuotationAnswerLeavesTheMissingMembersZero) {
   Answer(5007, {"A|m|1|Y|F||IF2612|沪深300|3801.5|"});
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   quote.fNewPrice = 1;
   quote.depth[3].fSellPrice = 1;
   std::string message;
@@ -154,7 +154,7 @@ TEST_F(Operations, AShortQuotationAnswerLeavesTheMissingMembersZero) {
 
 TEST_F(Operations, AMissingQuotationIsReportedAsANoticeLine) {
   Answer(5007, {"A|m|1|N|3001|合约不存在！|"});
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   std::string message;
   EXPECT_FALSE(client::GetQuoteOrQuery("F", "IF2699", quote, message));
   EXPECT_EQ(message, "查询合约IF2699 价格失败！");
@@ -176,13 +176,13 @@ TEST_F(Operations, ABatchCancelSendsOneRecordWithOneCancelPerOrder) {
       << message;
 
   ASSERT_EQ(backEnd.posted.size(), 1u);
-  const backend::RequestRecord& record = *backEnd.posted[0];
+  const transport::RequestRecord& record = *backEnd.posted[0];
   EXPECT_STREQ(record.handlerTag, "_DeleteAllOrder");
   EXPECT_STREQ(record.title, "批量撤销委托[异步]");
   EXPECT_EQ(record.connection, 1);
   ASSERT_EQ(record.count, 3);
   for (int index = 0; index < 3; ++index) {
-    const backend::SubRequest& cancel = *record.At(index);
+    const transport::SubRequest& cancel = *record.At(index);
     EXPECT_EQ(cancel.functionNo, 5012);
     EXPECT_EQ(cancel.singlePacket, 1);
     EXPECT_EQ(cancel.sequenceNo, record.At(0)->sequenceNo + index);
@@ -238,7 +238,7 @@ TEST_F(Operations, AsynchronousRequestsCarryTheirHandlerTagPriorityAndParameters
       {"_QueryOptionsExercise", 2, 1, 0, {"LV8", "LV8", "", "", ""}},
   };
   for (std::size_t index = 0; index < backEnd.posted.size(); ++index) {
-    const backend::RequestRecord& record = *backEnd.posted[index];
+    const transport::RequestRecord& record = *backEnd.posted[index];
     EXPECT_STREQ(record.handlerTag, expected[index].tag);
     EXPECT_EQ(record.priority, expected[index].priority) << record.handlerTag;
     EXPECT_EQ(record.connection, expected[index].slot) << record.handlerTag;
@@ -257,7 +257,7 @@ TEST_F(Operations, AnAsynchronousRequestTheEngineRefusesIsNotSent) {
   EXPECT_FALSE(client::QueryHisIOFund("20001", "a", "b", "c", message));
   EXPECT_EQ(message, "执行操作[查询出入金]时，还没有建立通讯连接！");
   EXPECT_TRUE(backEnd.posted.empty());
-  EXPECT_EQ(backend::TheResultQueue().Count(), 0u);
+  EXPECT_EQ(transport::TheResultQueue().Count(), 0u);
 }
 
 // --- Synchronous management operations
@@ -266,8 +266,8 @@ TEST_F(Operations, ManagementOperationsAreSignedOnSlotZeroAndReadTheirAnswers) {
   std::string result;
   std::string entryNo;
   std::string message;
-  const std::string ip = backend::LocalIpAddress();
-  const std::string machine = backend::LocalMachineAddress();
+  const std::string ip = transport::LocalIpAddress();
+  const std::string machine = transport::LocalMachineAddress();
   Answer(5137, {"A|m|1|Y|x|x|CTP-7|已签入|"});
   Answer(5058, {"A|m|1|Y|E42|"});
   Answer(5057, {"A|m|1|Y|"});
@@ -327,7 +327,7 @@ TEST_F(Operations, AnExerciseOrderAnswerFillsTheApplicationRow) {
                                                   {9, "a"},       {12, "3"}, {25, "KEY1"}, {34, "12.345"},
                                                   {35, "0.0046"}, {38, "1"}};
   Answer(5240, {AnswerLine(40, set)});
-  backend::ExerciseOrderRow row;
+  transport::ExerciseOrderRow row;
   std::memset(&row, 0x5A, sizeof row);
   std::string message;
   ASSERT_TRUE(client::SendOptionsExerciseOrder({"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"}, "20001", row, message))
@@ -368,7 +368,7 @@ TEST_F(Operations, AnExerciseOrderAnswerFillsTheApplicationRow) {
 TEST_F(Operations, AnExerciseCancelAnswerFillsItsOwnColumns) {
   MakeReady();
   Answer(5241, {AnswerLine(26, {{5, "20001"}, {6, "77"}, {20, "KEY1"}, {25, "2"}})});
-  backend::ExerciseOrderRow row;
+  transport::ExerciseOrderRow row;
   std::string message;
   ASSERT_TRUE(client::CancelOptionsExerciseOrder({"c1", "c2", "c3", "c4", "c5"}, "20001", row, message)) << message;
 
@@ -390,7 +390,7 @@ TEST_F(Operations, AnExerciseCancelAnswerFillsItsOwnColumns) {
 
 TEST_F(Operations, ExerciseOrdersWaitForTheEnginesDownload) {
   std::string message;
-  backend::ExerciseOrderRow row{};
+  transport::ExerciseOrderRow row{};
   EXPECT_FALSE(client::SendOptionsExerciseOrder({}, "20001", row, message));
   EXPECT_EQ(message, "计算引擎正在处理初始化下载数据。");
   EXPECT_FALSE(client::CancelOptionsExerciseOrder({}, "20001", row, message));

@@ -42,7 +42,7 @@ class OrderOperations : public ScriptedBackEndTest {
   int errorCode = -1;
   engine::OrderRow row{};
   client::OrderStateAnswer state;
-  backend::CxDataSet list;
+  transport::CxDataSet list;
 };
 
 TEST_F(OrderOperations, RequestsGoOutOnTheNamedAccountsSlotAsTheBackEndReadsThem) {
@@ -158,7 +158,7 @@ TEST_F(OrderOperations, AFailedOrderGivesItsCodeAndLeavesTheRow) {
        {"A|m|1|Y|"},
        false,
        true,
-       backend::kUnansweredCode,
+       transport::kUnansweredCode,
        "委托发送结果未知（等待请求[功能号5011]的应答超时（15000毫秒）！），后台可能已经执行，请勿重复操作，"
        "恢复应答后将重新下载帐户数据。"},
   };
@@ -212,7 +212,7 @@ TEST_F(OrderOperations, AnOrderStateIsReadOnlyFromAWholeAnswer) {
 
 TEST_F(OrderOperations, CancelAndProfitLossAnswersComeBackAsTrimmedFieldLists) {
   MakeReady();
-  backend::CxDataSet stale;
+  transport::CxDataSet stale;
   stale.AddText("left over");
   list = std::move(stale);
   Answer(5012, {"A|m|1|Y| 701 |\tS|cu2701|"});

@@ -14,8 +14,6 @@
 #include <tuple>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/request_queue.h"
 #include "client/engine_callbacks.h"
 #include "client/order_push_hooks.h"
 #include "client/quote_subscription.h"
@@ -28,6 +26,8 @@
 #include "protocol/push_codes.h"
 #include "quotes/quotation_ctrl.h"
 #include "quotes/watch_callback.h"
+#include "transport/account_table.h"
+#include "transport/request_queue.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class WitnessShell : public client_testing::RecordingShell {
     enginePushesSeen.push_back(engine_.pushLines.size());
     return RecordingShell::AppendOutputLine(text, lineType);
   }
-  bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) override {
+  bool OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) override {
     engineAnswersSeen.push_back(engine_.applied.size());
     return RecordingShell::OnAsyncRequestDone(record, handlerTag);
   }
@@ -94,11 +94,11 @@ StateChange Texts(const client::OrderStateChange& change) {
 
 class QuoteListener : public quotes::CWatchCallback {
  public:
-  bool OnQuote(int event, const backend::QuoteRecord* quote) override {
+  bool OnQuote(int event, const transport::QuoteRecord* quote) override {
     quotes.emplace_back(event, *quote);
     return true;
   }
-  std::vector<std::pair<int, backend::QuoteRecord>> quotes;
+  std::vector<std::pair<int, transport::QuoteRecord>> quotes;
 };
 
 constexpr const char* kCopper = "cu2607";
@@ -108,7 +108,7 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
   void SetUp() override {
     StartedEngine::SetUp();
     MakeReady();
-    backend::CxDataSet keys;
+    transport::CxDataSet keys;
     quotes::AppendContractKey(keys, quotes::MakeContractKey("1", kCopper));
     quoteTable.AddQuoteRefs(keys.View());
     quoteTable.RegisterWatch(&listener);
@@ -116,14 +116,14 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
   }
 
   void Push(const std::string& line) {
-    backend::RequestPtr record = backend::CreateRequest("", 0, 0, backend::kPushHandlerTag, 1);
+    transport::RequestPtr record = transport::CreateRequest("", 0, 0, transport::kPushHandlerTag, 1);
     record->subRequests[0].answer.AddText(line);
     queue.Post(std::move(record));
   }
 
   // An asynchronous request of `function` under `tag`, answered with `status`.
   void Answer(int function, std::string_view tag, const std::string& status) {
-    backend::RequestPtr record = engine_testing::MakeRequest(function, engine_testing::Leading());
+    transport::RequestPtr record = engine_testing::MakeRequest(function, engine_testing::Leading());
     std::strcpy(record->handlerTag, std::string(tag).c_str());
     record->subRequests[0].answer.AddText(status);
     record->done = 1;
@@ -132,7 +132,7 @@ class PumpTest : public engine_testing::StartedEngine<engine_testing::RecordingE
 
   std::vector<OutputLine> Lines() const { return shell.OutputLines(); }
 
-  backend::ResultQueue queue;
+  transport::ResultQueue queue;
   quotes::CtbQuotationCtrl quoteTable;
   QuoteListener listener;
   OrderSide orderSide;
@@ -365,11 +365,11 @@ TEST_F(PumpTest, ExercisePushesShowTheirCodesAsTexts) {
 // A manager applies for several accounts: the line names the one it went
 // for.
 TEST_F(PumpTest, AfterAManagementLoginAnExercisePushNamesItsAccount) {
-  backend::SetLoginType(backend::kManagementLogin);
+  transport::SetLoginType(transport::kManagementLogin);
   Push(PushLine(protocol::push_code::kExerciseOrderState,
                 {{8, "20002"}, {9, "5"}, {11, "m2705-P-2900"}, {12, "a"}, {13, "0"}, {14, "0"}, {15, "1"}, {42, "2"}}));
   EXPECT_TRUE(pump.ProcessReceiveQueue());
-  backend::SetLoginType(backend::kTradingLogin);
+  transport::SetLoginType(transport::kTradingLogin);
   EXPECT_EQ(Lines(), (std::vector<OutputLine>{
                          {"执行放弃委托单：[20002]5|已经报入|m2705-P-2900|放弃|买入|投机|1[]", client::kOrderLine}}));
 }
@@ -473,7 +473,7 @@ TEST_F(PumpTest, AnAnswerReachesTheShellAfterTheEngineAppliedIt) {
 
 TEST_F(PumpTest, AFailedAnswerBecomesAnOutputLineAndStopsThisDrain) {
   Answer(5012, client::kDeleteOrderTag, "A|sim|1|N|3021|委托已成交，不能撤单|");
-  backend::RequestPtr lost = engine_testing::MakeRequest(5006, engine_testing::Leading());
+  transport::RequestPtr lost = engine_testing::MakeRequest(5006, engine_testing::Leading());
   std::strcpy(lost->handlerTag, std::string(client::kQueryHisIOFundTag).c_str());
   lost->errorFlag = 1;
   lost->errorText = "通讯连接中断！";
@@ -488,7 +488,7 @@ TEST_F(PumpTest, AFailedAnswerBecomesAnOutputLineAndStopsThisDrain) {
 }
 
 TEST_F(PumpTest, TheSubscriptionsAnswerCommitsOrRollsBackWithoutALine) {
-  const backend::QuoteSlot slots[1] = {};
+  const transport::QuoteSlot slots[1] = {};
   subscriptions.SetSubscriptionList(slots);
   ASSERT_EQ(subscriptionsSent.size(), 1u);
 
@@ -508,7 +508,7 @@ TEST_F(PumpTest, TheSubscriptionsAnswerCommitsOrRollsBackWithoutALine) {
 // Refused again, the list goes out at the first drain after its retry time,
 // and the output pane hears of it once.
 TEST_F(PumpTest, ARefusedSubscriptionGoesOutAgainAtItsTimeAndIsToldOnce) {
-  const backend::QuoteSlot slots[1] = {};
+  const transport::QuoteSlot slots[1] = {};
   subscriptions.SetSubscriptionList(slots);
   for (int refusal = 0; refusal < 4; ++refusal) {
     Answer(protocol::function_no::kSubscribeQuotation, client::kSubscribeQuotationTag, "A|sim|1|N|1|行情服务未就绪|");

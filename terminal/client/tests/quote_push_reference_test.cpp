@@ -12,16 +12,16 @@
 #include <string>
 #include <string_view>
 
-#include "backend/field_text.h"
-#include "backend/quote_record.h"
 #include "client/quote_push.h"
 #include "leading_number.h"
 #include "quote_fields.h"
+#include "transport/field_text.h"
+#include "transport/quote_record.h"
 
 namespace client {
 namespace {
 
-static_assert(kDepthSellPrice + 2 * (backend::QuoteRecord::kDepthLevels - 1) <= kLastFieldRead);
+static_assert(kDepthSellPrice + 2 * (transport::QuoteRecord::kDepthLevels - 1) <= kLastFieldRead);
 
 // The fields of a line, each closed by a separator; a trailing piece without
 // one is no field. Only the fields up to the last one read are kept, in place
@@ -29,8 +29,8 @@ static_assert(kDepthSellPrice + 2 * (backend::QuoteRecord::kDepthLevels - 1) <= 
 class QuoteLine {
  public:
   explicit QuoteLine(std::string_view line) {
-    for (std::size_t end = line.find(backend::kFieldSeparator);
-         end != std::string_view::npos && count_ < fields_.size(); end = line.find(backend::kFieldSeparator)) {
+    for (std::size_t end = line.find(transport::kFieldSeparator);
+         end != std::string_view::npos && count_ < fields_.size(); end = line.find(transport::kFieldSeparator)) {
       fields_[count_++] = line.substr(0, end);
       line.remove_prefix(end + 1);
     }
@@ -42,7 +42,7 @@ class QuoteLine {
   }
   template <std::size_t N>
   void Text(int n, char (&buffer)[N]) const {
-    backend::CopyFieldText(Field(n), buffer, N);
+    transport::CopyFieldText(Field(n), buffer, N);
   }
   int Integer(int n) const { return client::LeadingInteger(Field(n)); }
   double Decimal(int n) const { return client::LeadingDecimal(Field(n)).value_or(0); }
@@ -66,8 +66,8 @@ class QuoteLine {
 
 // The reference: every field found first, then each member read from its
 // field.
-bool ReferenceParseQuotePush(std::string_view line, backend::QuoteRecord& quote) {
-  quote = backend::QuoteRecord{};
+bool ReferenceParseQuotePush(std::string_view line, transport::QuoteRecord& quote) {
+  quote = transport::QuoteRecord{};
   const QuoteLine fields(line);
   const double base = fields.Decimal(kBasePrice);
   const bool depthPrices = base == 0 || fields.Integer(kDepthFlag) != 0;
@@ -98,8 +98,8 @@ bool ReferenceParseQuotePush(std::string_view line, backend::QuoteRecord& quote)
   quote.dwSellVolume1 = fields.BeforeComma(kBestSellVolume);
   quote.dwSellVolumeSecond = fields.AfterComma(kBestSellVolume);
 
-  for (int level = 0; level < static_cast<int>(backend::QuoteRecord::kDepthLevels); ++level) {
-    backend::QuoteDepthLevel& depth = quote.depth[level];
+  for (int level = 0; level < static_cast<int>(transport::QuoteRecord::kDepthLevels); ++level) {
+    transport::QuoteDepthLevel& depth = quote.depth[level];
     const int step = 2 * level;
     depth.dwBuyVolume = fields.Integer(kDepthBuyVolume + step);
     depth.dwSellVolume = fields.Integer(kDepthSellVolume + step);
@@ -164,8 +164,8 @@ TEST(ParseQuotePush, ReadsEveryLineAsTheFieldByFieldReferenceDoes) {
   std::mt19937 random(20261211);
   for (int round = 0; round < 20000; ++round) {
     const std::string line = RandomLine(random);
-    backend::QuoteRecord now;
-    backend::QuoteRecord reference;
+    transport::QuoteRecord now;
+    transport::QuoteRecord reference;
     std::memset(static_cast<void*>(&now), 0x5A, sizeof now);
     client::ParseQuotePush(line, now);
     ReferenceParseQuotePush(line, reference);

@@ -8,9 +8,9 @@
 
 namespace {
 
-using backend::QuoteRecord;
 using client_testing::PushFields;
 using client_testing::PushLine;
+using transport::QuoteRecord;
 
 QuoteRecord Parse(const std::string& line) {
   // Whatever the caller's record held is gone.

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/transport.h"
 #include "client/engine_callbacks.h"
 #include "client/login.h"
 #include "client/push_dispatch.h"
@@ -29,6 +28,7 @@
 #include "quotes/quote_object.h"
 #include "quotes/watch_callback.h"
 #include "simbackend/backend_data.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ const std::vector<quotes::ContractKey> kContracts = {quotes::MakeContractKey("S"
 // The quotes the listener heard, per contract.
 class QuoteCounter : public quotes::CWatchCallback {
  public:
-  bool OnQuote(int event, const backend::QuoteRecord* quote) override {
+  bool OnQuote(int event, const transport::QuoteRecord* quote) override {
     if (event == quotes::kQuoteEvent) ++counts[quote->szCode];
     return true;
   }
@@ -73,7 +73,7 @@ class QuotesOverTheWire : public client_testing::SimulatedBackEndTest {
         pump(engine, subscriptions, {.quotes = &quoteTable}) {}
 
   void TearDown() override {
-    backend::SetConnectionStateHook(nullptr);
+    transport::SetConnectionStateHook(nullptr);
     quoteTable.StopWatching();
     quoteTable.UnregisterWatch(&listener);
     quoteTable.SetQuoteSubscriber(nullptr);
@@ -85,11 +85,11 @@ class QuotesOverTheWire : public client_testing::SimulatedBackEndTest {
   // callbacks, learning of connection changes.
   void LogInWithQuotes() {
     std::string message;
-    ASSERT_TRUE(client::Login(message, {backend::kTradingLogin, "10001", "111111"})) << message;
-    engine::EngineCallbacks callbacks = SendingCallbacks(backend::ExecuteRequest, backend::PostRequest);
+    ASSERT_TRUE(client::Login(message, {transport::kTradingLogin, "10001", "111111"})) << message;
+    engine::EngineCallbacks callbacks = SendingCallbacks(transport::ExecuteRequest, transport::PostRequest);
     guiCallbacks.BindTo(callbacks);
     ASSERT_NO_FATAL_FAILURE(StartEngine(std::move(callbacks)));
-    backend::SetConnectionStateHook(
+    transport::SetConnectionStateHook(
         [this](int connection, int flag, int state) { engine.OnConnectionState(state, flag, connection); });
     client::QuoteServerInfo info;
     ASSERT_TRUE(client::QueryQuoteServerInfo(info, message)) << message;
@@ -147,7 +147,7 @@ class QuoteSubscriptionEndToEnd : private OwnQuoteObject, public QuotesOverTheWi
 
 TEST_F(QuoteSubscriptionEndToEnd, ThreeSubscribedContractsReceiveTheirQuotes) {
   ASSERT_NO_FATAL_FAILURE(LogInWithQuotes());
-  backend::CxDataSet keys;
+  transport::CxDataSet keys;
   for (const quotes::ContractKey& key : kContracts) quotes::AppendContractKey(keys, key);
   quoteTable.AddQuoteRefs(keys.View());
   EXPECT_TRUE(subscriptions.Busy());
@@ -163,7 +163,7 @@ TEST_F(QuoteSubscriptionEndToEnd, ThreeSubscribedContractsReceiveTheirQuotes) {
 
   for (const quotes::ContractKey& key : kContracts) {
     SCOPED_TRACE(std::string(key.Code()));
-    backend::QuoteRecord quote;
+    transport::QuoteRecord quote;
     ASSERT_TRUE(quoteTable.FindQuote(key.Exchange(), key.Code(), quote));
     EXPECT_NE(quote.szName[0], '\0');
     EXPECT_GT(quote.fPreSettlementPrice, 0);
@@ -192,7 +192,7 @@ TEST_F(QuoteSubscriptionEndToEnd, ASubscriptionRefusedThreeTimesIsRetriedUntilIt
   }));
   const std::size_t before = RequestsOf(kSubscription).size();
   server->RefuseFunction(kSubscription, 1001, "行情服务未就绪");
-  backend::CxDataSet keys;
+  transport::CxDataSet keys;
   for (const quotes::ContractKey& key : kContracts) quotes::AppendContractKey(keys, key);
   quoteTable.AddQuoteRefs(keys.View());
 
@@ -228,7 +228,7 @@ TEST_F(QuoteSubscriptionEndToEnd, ASubscriptionOfHundredsOfContractsIsAcceptedAn
   ASSERT_GT(data.contracts.size(), 100u);
   ASSERT_LE(data.contracts.size(), client::SubscriptionList::kMaxEntries);
   ASSERT_NO_FATAL_FAILURE(LogInWithQuotes());
-  backend::CxDataSet keys;
+  transport::CxDataSet keys;
   std::vector<std::string> codes;
   for (const simbackend::Contract& contract : data.contracts) {
     quotes::AppendContractKey(keys, quotes::MakeContractKey(data.exchanges[contract.exchange].id, contract.code));
@@ -279,7 +279,7 @@ TEST_F(ContractDownloadEndToEnd, TheDownloadsEndSubscribesTheCurrentGroupsWindow
   for (const std::string& text : texts) EXPECT_EQ(text, expected);
 
   const std::size_t quoteQueries = RequestsOf(protocol::function_no::kQueryQuotation).size();
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   std::string message;
   ASSERT_TRUE(client::GetQuoteOrQuery(current->keys[3].Exchange(), window[3], quote, message)) << message;
   EXPECT_NE(quote.fNewPrice, 0);

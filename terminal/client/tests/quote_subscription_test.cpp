@@ -28,16 +28,16 @@ class QuoteSubscription : public ScriptedBackEndTest {
 
 TEST_F(QuoteSubscription, GoesOutOnTheQuoteConnectionSignedBySlotZerosAccount) {
   client::SubscriptionList list(client::QuoteSubscriptionSender());
-  backend::QuoteSlot slot;
+  transport::QuoteSlot slot;
   std::string("S").copy(slot.quote.szExchange, 1);
   std::string("cu2701").copy(slot.quote.szCode, 6);
-  const backend::QuoteSlot slots[] = {slot};
+  const transport::QuoteSlot slots[] = {slot};
   // Sent while the engine still downloads: a subscription changes no account.
   list.SetSubscriptionList(slots);
 
   EXPECT_TRUE(list.Busy());
   ASSERT_EQ(backEnd.posted.size(), 1u);
-  const backend::RequestRecord& record = *backEnd.posted[0];
+  const transport::RequestRecord& record = *backEnd.posted[0];
   EXPECT_STREQ(record.title, "注册行情");
   EXPECT_STREQ(record.handlerTag, "_SubscibeQuotation");
   EXPECT_EQ(record.connection, kQuoteSlot);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST(SeparatedFields, GiveTheFieldsThatASearchFinds) {
     for (int n = -1; n <= 8; ++n) {
       char searched[32];
       char split[32];
-      backend::GetSeparatedField(n, line, backend::kFieldSeparator, searched, sizeof searched);
-      backend::CopyFieldText(fields.Raw(n), split, sizeof split);
+      transport::GetSeparatedField(n, line, transport::kFieldSeparator, searched, sizeof searched);
+      transport::CopyFieldText(fields.Raw(n), split, sizeof split);
       EXPECT_EQ(std::string(split), std::string(searched)) << line << " field " << n;
     }
   }

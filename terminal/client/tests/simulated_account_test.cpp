@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "backend/cx_data_set.h"
 #include "client/account_queries.h"
 #include "client/login.h"
 #include "client/session_operations.h"
 #include "client/settlement_operations.h"
 #include "client/testing/client_test.h"
+#include "transport/cx_data_set.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using SimulatedAccountOperations = SimulatedBackEndTest;
 
 TEST_F(SimulatedAccountOperations, AnswersComeOverTheTransportAndTheLogOutReachesTheBackEnd) {
   std::string message;
-  ASSERT_TRUE(client::Login(message, {backend::kTradingLogin, "10001", "111111"})) << message;
+  ASSERT_TRUE(client::Login(message, {transport::kTradingLogin, "10001", "111111"})) << message;
   StartEngineOverTransport();
   ASSERT_TRUE(engine.MakeReady());
 
@@ -33,7 +33,7 @@ TEST_F(SimulatedAccountOperations, AnswersComeOverTheTransportAndTheLogOutReache
   EXPECT_EQ(systemDate.time[2], ':');
 
   // Rows come as follow-up packets: one row list per exchange.
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
   ASSERT_TRUE(client::QuerySettlementParams(rows, message)) << message;
   const std::vector<std::vector<std::string>> parameters = ListRows(rows);
   ASSERT_EQ(parameters.size(), 4u);

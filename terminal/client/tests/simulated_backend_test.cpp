@@ -8,60 +8,60 @@
 #include <thread>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/global_string_list.h"
-#include "backend/server_rotation.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/transport.h"
 #include "client/async_operations.h"
 #include "client/login.h"
 #include "client/testing/client_test.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/global_string_list.h"
+#include "transport/server_rotation.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/transport.h"
 
 namespace {
 
-using backend::kManagementLogin;
-using backend::kTradingLogin;
-using backend_testing::kManagementRole;
-using backend_testing::kSubAccountRole;
-using backend_testing::kTradingRole;
-using backend_testing::TakeResults;
 using client_testing::ClientTest;
 using client_testing::Fields;
 using client_testing::kBound;
 using client_testing::SimulatedBackEndTest;
 using client_testing::StringList;
+using transport::kManagementLogin;
+using transport::kTradingLogin;
+using transport_testing::kManagementRole;
+using transport_testing::kSubAccountRole;
+using transport_testing::kTradingRole;
+using transport_testing::TakeResults;
 
 int SequenceOf(const std::string& text) {
-  return backend::ParseDecimal(backend::GetSeparatedFieldText(3, text)).value_or(-1);
+  return transport::ParseDecimal(transport::GetSeparatedFieldText(3, text)).value_or(-1);
 }
 
 // The log-in text the terminal sends for an account in a role, numbered as
 // `sent` is.
 std::string LoginTextLike(const std::string& sent, const char* customer, const char* password,
                           const char* role = kTradingRole, const char* manager = "") {
-  return backend_testing::LoginText({.sequence = SequenceOf(sent),
-                                     .customer = customer,
-                                     .password = password,
-                                     .version = "5.2.0.1",
-                                     .role = role,
-                                     .manager = manager});
+  return transport_testing::LoginText({.sequence = SequenceOf(sent),
+                                       .customer = customer,
+                                       .password = password,
+                                       .version = "5.2.0.1",
+                                       .role = role,
+                                       .manager = manager});
 }
 
 std::string QuoteText(const std::string& sent, const char* user, const char* password) {
   char text[1024];
   std::snprintf(text, sizeof text, "R|%s|%d|5001|%s|%s|%s|%s|%s|||1|20091204|%s|",
-                backend::LocalMachineAddress().c_str(), SequenceOf(sent), "", "Pellora", user, password,
-                backend::LocalIpAddress().c_str(), "9.0.20110712.1");
+                transport::LocalMachineAddress().c_str(), SequenceOf(sent), "", "Pellora", user, password,
+                transport::LocalIpAddress().c_str(), "9.0.20110712.1");
   return text;
 }
 
 void ExpectAccount(int slot, const char* customer, const char* password) {
-  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(slot);
+  const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(slot);
   ASSERT_NE(account, nullptr) << "slot " << slot;
   EXPECT_STREQ(account->key.customerNo, customer);
   EXPECT_STREQ(account->key.password, password);
@@ -98,10 +98,10 @@ TEST_F(LoginTest, ATradingAccountLogsInOnSlotZeroWithItsTwentyEightFields) {
   std::string message;
   ASSERT_TRUE(client::Login(message, {kTradingLogin, "10001", "111111"})) << message;
 
-  EXPECT_EQ(backend::GetLoginType(), kTradingLogin);
-  EXPECT_EQ(backend::TheAccountTable().Count(), 1u);
+  EXPECT_EQ(transport::GetLoginType(), kTradingLogin);
+  EXPECT_EQ(transport::TheAccountTable().Count(), 1u);
   ExpectAccount(0, "10001", "111111");
-  EXPECT_EQ(backend::TheAccountTable().At(0).Field(5), "张明");
+  EXPECT_EQ(transport::TheAccountTable().At(0).Field(5), "张明");
   EXPECT_EQ(ConnectedSlots(), 1);
   const std::vector<std::string> logins = RequestsOf(5001);
   ASSERT_EQ(logins.size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(LoginTest, ATradingAccountLogsInOnSlotZeroWithItsTwentyEightFields) {
   EXPECT_EQ(Fields(logins[0]).size(), 28u);
   EXPECT_GT(SequenceOf(logins[0]), 0);
   // A dropped trading connection reconnects through the gateway list.
-  EXPECT_EQ(backend::TheServerRotation().Next(0), (backend::ServerRow{"127.0.0.1", server->Port()}));
+  EXPECT_EQ(transport::TheServerRotation().Next(0), (transport::ServerRow{"127.0.0.1", server->Port()}));
 }
 
 TEST_F(LoginTest, ARefusedLoginShowsTheBackEndsCodeAndTextAndLeavesItsSlotFree) {
@@ -118,7 +118,7 @@ TEST_F(LoginTest, ARefusedLoginShowsTheBackEndsCodeAndTextAndLeavesItsSlotFree) 
 
   EXPECT_EQ(message, "[1002]密码错误！");
   EXPECT_EQ(ConnectedSlots(), 0);
-  EXPECT_EQ(backend::TheAccountTable().Count(), 0u);
+  EXPECT_EQ(transport::TheAccountTable().Count(), 0u);
   // A "|" inside a value travels as 0x01, so the password stays one field.
   const std::vector<std::string> logins = RequestsOf(5001);
   ASSERT_EQ(logins.size(), 1u);
@@ -132,8 +132,8 @@ TEST_F(LoginTest, AManagementLoginTakesThreeSlotsAndLeavesOneForTheQuoteGateway)
   std::string message;
   ASSERT_TRUE(client::Login(message, {kManagementLogin, "90001", "999999"})) << message;
 
-  EXPECT_EQ(backend::GetLoginType(), kManagementLogin);
-  EXPECT_EQ(backend::TheAccountTable().Count(), 3u);
+  EXPECT_EQ(transport::GetLoginType(), kManagementLogin);
+  EXPECT_EQ(transport::TheAccountTable().Count(), 3u);
   ExpectAccount(0, "90001", "999999");
   ExpectAccount(1, "20001", "999999");
   ExpectAccount(2, "20002", "999999");
@@ -146,7 +146,7 @@ TEST_F(LoginTest, AManagementLoginTakesThreeSlotsAndLeavesOneForTheQuoteGateway)
   EXPECT_EQ(logins[2], LoginTextLike(logins[2], "20002", "999999", kSubAccountRole, "90001"));
   const std::vector<std::string> managedQueries = RequestsOf(5056);
   ASSERT_EQ(managedQueries.size(), 1u);
-  EXPECT_EQ(Fields(managedQueries[0]), (std::vector<std::string>{"R", backend::LocalMachineAddress(),
+  EXPECT_EQ(Fields(managedQueries[0]), (std::vector<std::string>{"R", transport::LocalMachineAddress(),
                                                                  std::to_string(SequenceOf(managedQueries[0])), "5056",
                                                                  "", "Pellora", "90001", "999999", "90001", "1"}));
 
@@ -166,16 +166,16 @@ TEST_F(LoginTest, TheQuoteGatewayLogsInWithItsFourteenFieldsOnTheNextFreeSlot) {
   EXPECT_EQ(info.servers, (std::vector<client::QuoteServerRow>{{"127.0.0.1", server->Port()}}));
   const std::vector<std::string> serverQueries = RequestsOf(5451);
   ASSERT_EQ(serverQueries.size(), 1u);
-  EXPECT_EQ(Fields(serverQueries[0]),
-            (std::vector<std::string>{"R", backend::LocalMachineAddress(), std::to_string(SequenceOf(serverQueries[0])),
-                                      "5451", "", "Pellora", "10001", "111111"}));
+  EXPECT_EQ(Fields(serverQueries[0]), (std::vector<std::string>{"R", transport::LocalMachineAddress(),
+                                                                std::to_string(SequenceOf(serverQueries[0])), "5451",
+                                                                "", "Pellora", "10001", "111111"}));
 
   ASSERT_TRUE(client::LoginQuoteGateway(message, info)) << message;
   EXPECT_EQ(ConnectedSlots(), 2);
-  EXPECT_EQ(backend::TheServerRotation().QuoteSlot(), 1);
-  EXPECT_EQ(backend::TheServerRotation().Next(1), info.servers[0]);
+  EXPECT_EQ(transport::TheServerRotation().QuoteSlot(), 1);
+  EXPECT_EQ(transport::TheServerRotation().Next(1), info.servers[0]);
   EXPECT_EQ(engine.QuoteConnectionIndex(), 1);
-  EXPECT_EQ(backend::TheAccountTable().Count(), 1u) << "the quote gateway is no account";
+  EXPECT_EQ(transport::TheAccountTable().Count(), 1u) << "the quote gateway is no account";
   const std::vector<std::string> logins = RequestsOf(5001);
   ASSERT_EQ(logins.size(), 2u);
   EXPECT_EQ(logins[1], QuoteText(logins[1], "quote", "quote123"));
@@ -189,10 +189,10 @@ TEST_F(LoginTest, ARefusedQuoteLoginFreesItsSlot) {
   EXPECT_FALSE(client::LoginQuoteGateway(message, SimulatedQuoteServer("wrong")));
   EXPECT_EQ(message, "[1002]密码错误！");
   EXPECT_EQ(ConnectedSlots(), 1);
-  EXPECT_FALSE(backend::IsSlotConnected(1));
+  EXPECT_FALSE(transport::IsSlotConnected(1));
   // Nothing holds the slot, so a second try can take it.
   ASSERT_TRUE(client::LoginQuoteGateway(message, SimulatedQuoteServer())) << message;
-  EXPECT_EQ(backend::TheServerRotation().QuoteSlot(), 1);
+  EXPECT_EQ(transport::TheServerRotation().QuoteSlot(), 1);
 }
 
 TEST_F(LoginTest, ASelectionOutsideItsListCountsAsNoSelection) {
@@ -234,10 +234,10 @@ TEST_F(LoginTest, AManagementLoginThatRunsOutOfSlotsClosesExactlyTheSlotsItOpene
   // slot 3; the second finds no slot.
   EXPECT_FALSE(client::Login(message, {kManagementLogin, "90001", "999999"}));
   EXPECT_EQ(message, "无空闲连接！");
-  EXPECT_TRUE(backend::IsSlotConnected(0));
-  EXPECT_TRUE(backend::IsSlotConnected(1));
-  EXPECT_FALSE(backend::IsSlotConnected(2));
-  EXPECT_FALSE(backend::IsSlotConnected(3));
+  EXPECT_TRUE(transport::IsSlotConnected(0));
+  EXPECT_TRUE(transport::IsSlotConnected(1));
+  EXPECT_FALSE(transport::IsSlotConnected(2));
+  EXPECT_FALSE(transport::IsSlotConnected(3));
   EXPECT_EQ(RequestsOf(5001).size(), 4u);
 }
 
@@ -299,16 +299,17 @@ TEST_F(AsyncThroughTheTransport, CancelsComeBackThroughTheResultQueue) {
                                      StringList({"O1", "O1"}), message))
       << message;
 
-  const std::vector<backend::RequestPtr> results = TakeResults(2);
+  const std::vector<transport::RequestPtr> results = TakeResults(2);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_STREQ(results[0]->handlerTag, "_DeleteOrder");
   EXPECT_STREQ(results[1]->handlerTag, "_DeleteAllOrder");
   ASSERT_EQ(results[1]->done, 2);
-  for (const backend::RequestPtr& record : results) {
+  for (const transport::RequestPtr& record : results) {
     for (int index = 0; index < record->count; ++index) {
       // The simulated back end does not cancel orders yet: each cancel is
       // answered, with its refusal.
-      EXPECT_EQ(backend::GetAnswerStatus(backend::AnswerLine(*record->At(index), 0)), backend::AnswerStatus::kRefused);
+      EXPECT_EQ(transport::GetAnswerStatus(transport::AnswerLine(*record->At(index), 0)),
+                transport::AnswerStatus::kRefused);
     }
   }
   EXPECT_EQ(RequestsOf(5012).size(), 3u);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/testing/transport_calls.h"
 #include "client/async_operations.h"
 #include "client/login.h"
 #include "client/management_operations.h"
@@ -13,12 +12,13 @@
 #include "client/option_operations.h"
 #include "client/quote_operations.h"
 #include "client/testing/client_test.h"
+#include "transport/testing/transport_calls.h"
 
 namespace {
 
-using backend_testing::NextResult;
 using client_testing::OutputLine;
 using client_testing::SimulatedBackEndTest;
+using transport_testing::NextResult;
 
 class SimulatedOperations : public SimulatedBackEndTest {
  protected:
@@ -45,13 +45,13 @@ class SimulatedOperations : public SimulatedBackEndTest {
 };
 
 TEST_F(SimulatedOperations, TheQuotationComesOverTheQuoteConnection) {
-  LogIn(backend::kTradingLogin, "10001", "111111");
+  LogIn(transport::kTradingLogin, "10001", "111111");
   client::QuoteServerInfo info;
   std::string message;
   ASSERT_TRUE(client::QueryQuoteServerInfo(info, message)) << message;
   ASSERT_TRUE(client::LoginQuoteGateway(message, info)) << message;
 
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   ASSERT_TRUE(client::GetQuoteOrQuery("S", "cu2701", quote, message)) << message;
   EXPECT_STREQ(quote.szExchange, "S");
   EXPECT_STREQ(quote.szCode, "cu2701");
@@ -67,7 +67,7 @@ TEST_F(SimulatedOperations, TheQuotationComesOverTheQuoteConnection) {
 }
 
 TEST_F(SimulatedOperations, AManagerKeepsTheStatusAndMoneyOfItsSubAccounts) {
-  LogIn(backend::kManagementLogin, "90001", "999999");
+  LogIn(transport::kManagementLogin, "90001", "999999");
   std::string message;
   EXPECT_TRUE(client::MaintainCustomerStatus("20001", "4", message)) << message;
   EXPECT_FALSE(client::MaintainCustomerStatus("20001", "9", message));
@@ -82,11 +82,11 @@ TEST_F(SimulatedOperations, AManagerKeepsTheStatusAndMoneyOfItsSubAccounts) {
 
   // The history comes back asynchronously: the entry and the total.
   ASSERT_TRUE(client::QueryHisIOFund("20001", TradingDate(), TradingDate(), "1", message)) << message;
-  const backend::RequestPtr history = NextResult();
+  const transport::RequestPtr history = NextResult();
   ASSERT_NE(history, nullptr);
   EXPECT_STREQ(history->handlerTag, "_QueryHisIOFund");
   EXPECT_EQ(history->connection, 1) << "the sub-account's own connection";
-  EXPECT_EQ(backend::CheckReplyResult(0, message, history.get()), 0) << message;
+  EXPECT_EQ(transport::CheckReplyResult(0, message, history.get()), 0) << message;
   EXPECT_EQ(history->At(0)->answer.GetCount(), 3u);
 
   std::string result;
@@ -98,9 +98,9 @@ TEST_F(SimulatedOperations, AManagerKeepsTheStatusAndMoneyOfItsSubAccounts) {
 }
 
 TEST_F(SimulatedOperations, AnExerciseApplicationIsSentAndCancelled) {
-  LogIn(backend::kTradingLogin, "10001", "111111");
+  LogIn(transport::kTradingLogin, "10001", "111111");
   std::string message;
-  backend::ExerciseOrderRow sent{};
+  transport::ExerciseOrderRow sent{};
   // The demo account holds 4 lots of this option long.
   ASSERT_TRUE(client::SendOptionsExerciseOrder({"S", "cu2702C76000", "0", "0", "2", "81000101", "S001", "1"}, "10001",
                                                sent, message))
@@ -114,7 +114,7 @@ TEST_F(SimulatedOperations, AnExerciseApplicationIsSentAndCancelled) {
   EXPECT_STREQ(sent.szAmounts[0], "0.00");
   ASSERT_STRNE(sent.szApplicationNo, "");
 
-  backend::ExerciseOrderRow cancelled{};
+  transport::ExerciseOrderRow cancelled{};
   ASSERT_TRUE(client::CancelOptionsExerciseOrder({sent.szApplicationNo, "", "", "S", ""}, "10001", cancelled, message))
       << message;
   EXPECT_STREQ(cancelled.szApplicationNo, sent.szApplicationNo);
@@ -127,7 +127,7 @@ TEST_F(SimulatedOperations, AnExerciseApplicationIsSentAndCancelled) {
 }
 
 TEST_F(SimulatedOperations, WithoutOptionPositionsNothingCanBeAbandoned) {
-  LogIn(backend::kTradingLogin, "10001", "111111");
+  LogIn(transport::kTradingLogin, "10001", "111111");
   std::string message;
   client::OptionsAbandonApplication application;
   application.members[4] = "S";
@@ -137,10 +137,10 @@ TEST_F(SimulatedOperations, WithoutOptionPositionsNothingCanBeAbandoned) {
   EXPECT_EQ(message, "合约cu2702C77000没有可放弃执行的持仓！");
 
   ASSERT_TRUE(client::QueryOptionsExercise("10001", message)) << message;
-  const backend::RequestPtr abandonable = NextResult();
+  const transport::RequestPtr abandonable = NextResult();
   ASSERT_NE(abandonable, nullptr);
   EXPECT_STREQ(abandonable->handlerTag, "_QueryOptionsExercise");
-  EXPECT_EQ(backend::CheckReplyResult(0, message, abandonable.get()), 0) << message;
+  EXPECT_EQ(transport::CheckReplyResult(0, message, abandonable.get()), 0) << message;
   EXPECT_EQ(abandonable->At(0)->answer.GetCount(), 1u);
 }
 

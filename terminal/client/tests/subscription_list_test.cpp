@@ -9,8 +9,8 @@
 
 namespace {
 
-using backend::QuoteSlot;
 using client::SubscriptionList;
+using transport::QuoteSlot;
 
 QuoteSlot Slot(const std::string& exchange, const std::string& code, int subscribeFlag = 0) {
   QuoteSlot slot;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::size_t kUsualFieldCount = 64;
 LineFields::LineFields(std::string_view line) {
   // A line of 4 GiB and more is no line the back end sends: the fields that
   // end beyond what 32 bits count are left out.
-  const std::size_t closed = line.rfind(backend::kFieldSeparator);
+  const std::size_t closed = line.rfind(transport::kFieldSeparator);
   if (closed == std::string_view::npos || closed >= std::numeric_limits<std::uint32_t>::max()) return;
   text_.assign(line.substr(0, closed));
   // One pass notes the separators and restores the escaped ones, which are
@@ -26,10 +26,10 @@ LineFields::LineFields(std::string_view line) {
   ends_.reserve(kUsualFieldCount);
   for (std::size_t at = 0; at < text_.size(); ++at) {
     char& byte = text_[at];
-    if (byte == backend::kFieldSeparator) {
+    if (byte == transport::kFieldSeparator) {
       ends_.push_back(static_cast<std::uint32_t>(at));
-    } else if (byte == backend::kEscapedSeparator) {
-      byte = backend::kFieldSeparator;
+    } else if (byte == transport::kEscapedSeparator) {
+      byte = transport::kFieldSeparator;
     }
   }
   ends_.push_back(static_cast<std::uint32_t>(closed));
@@ -42,9 +42,9 @@ std::string_view LineFields::Field(int n) const {
   return std::string_view(text_).substr(start, ends_[index] - start);
 }
 
-std::string_view LineFields::Trimmed(int n) const { return backend::TrimBlanks(Field(n)); }
+std::string_view LineFields::Trimmed(int n) const { return transport::TrimBlanks(Field(n)); }
 
-std::string_view AnswerLineAt(const backend::CxDataSetView& answer, std::size_t index) {
+std::string_view AnswerLineAt(const transport::CxDataSetView& answer, std::size_t index) {
   const std::span<const std::uint8_t> value = answer.GetValue(index);
   if (value.empty()) return {};
   const char* text = reinterpret_cast<const char*>(value.data());

@@ -7,12 +7,12 @@
 #include <optional>
 #include <utility>
 
-#include "backend/data_set_block.h"
-#include "backend/exercise_order_row.h"
 #include "engine/operation_engine_base.h"
 #include "engine/reference_rows.h"
 #include "engine/trading_rows.h"
 #include "platform/little_endian.h"
+#include "transport/data_set_block.h"
+#include "transport/exercise_order_row.h"
 
 namespace engine {
 namespace {
@@ -32,7 +32,7 @@ struct RefreshKey {
   std::size_t keyCount;
 };
 
-using backend::ExerciseOrderRow;
+using transport::ExerciseOrderRow;
 
 constexpr std::array<RefreshKey, 5> kRefreshKeys{{
     {table_id::kFunds, sizeof(FundRow), {{{offsetof(FundRow, szTradeAccount), sizeof FundRow::szTradeAccount}}}, 1},
@@ -115,7 +115,7 @@ void COperationEngineBase::RaiseChange(const TableChangeRecord& record, bool del
 void COperationEngineBase::AppendToChangeQueue(const TableChangeRecord& record) {
   std::lock_guard guard(lock_);
   const auto bytes = record.Bytes();
-  TableAt(Table::kChangeQueue).AddEntry(bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+  TableAt(Table::kChangeQueue).AddEntry(bytes.data(), bytes.size(), transport::data_set_block::kRawType);
 }
 
 void COperationEngineBase::QueueConnectionState(int state, int connection, int flag) {

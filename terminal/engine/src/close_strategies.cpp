@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "engine/operation_engine.h"
 #include "order_flags.h"
 #include "position_book.h"
 #include "position_rows.h"
+#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {

@@ -13,10 +13,10 @@
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
 using combination_order_legs::kFrozenCharge;
 using combination_order_legs::kFrozenMoney;
 using download_rows::FillInOrder;
+using transport::CxDataSetView;
 
 constexpr std::size_t kStatusLine = 0;
 

@@ -179,7 +179,7 @@ void MergeEqualPositions(std::vector<BuiltRow>& rows) {
 
 }  // namespace
 
-void COperationEngineBase::BuildCombinationTable(backend::CxDataSet& output) const {
+void COperationEngineBase::BuildCombinationTable(transport::CxDataSet& output) const {
   std::lock_guard guard(lock_);
   const std::vector<CombinationDetailRow> details =
       typed_rows::AllRows<CombinationDetailRow>(TableAt(Table::kCombinationDetails));

@@ -97,7 +97,7 @@ void COperationEngineBase::OnConditionOrderPush(std::string_view pushed) {
 void COperationEngineBase::ConfirmConditionOrder(std::string_view orderNo, std::string_view secondText,
                                                  std::string_view question) {
   const PromptAnswer answer = AskUser({std::string(question), PromptButtons::kOkCancel, PromptIcon::kStop});
-  const backend::RequestPtr record =
+  const transport::RequestPtr record =
       BuildEngineRequest(kConfirmAnswer, EngineAccountKey(), {orderNo, secondText, ConfirmationAnswer(answer)});
   if (record) SendAndTell(*record, "确认成功！", "确认失败：");
 }
@@ -113,7 +113,7 @@ void COperationEngineBase::ChooseConditionOrderAction(std::string_view question,
     return;
   }
   const PromptAnswer answer = AskUser({std::string(question), buttons, PromptIcon::kStop});
-  const backend::RequestPtr record =
+  const transport::RequestPtr record =
       BuildEngineRequest(kChoiceAnswer, EngineAccountKey(), {orderNo, secondText, ChoiceAnswer(answer)});
   if (record) SendAndTell(*record, "选择成功！", "选择失败：");
 }

@@ -14,7 +14,7 @@
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
+using transport::CxDataSetView;
 
 constexpr std::size_t kStatusLine = 0;
 constexpr int kOrderNoField = 5;
@@ -62,29 +62,29 @@ void COperationEngineBase::ConfirmTriggeredConditionOrder(const ConditionOrderRo
     return;
   }
   // The order as the user placed it, confirmed: the back end places it now.
-  const backend::RequestPtr record = BuildEngineRequest(kConfirmTriggered, EngineAccountKey(),
-                                                        {Text(row.szAnswerField8),
-                                                         Text(row.szAnswerField6),
-                                                         Text(row.szAnswerField7),
-                                                         Text(row.szAnswerField19),
-                                                         Text(row.szAnswerField12),
-                                                         Text(row.szAnswerField10),
-                                                         Text(row.szAnswerField11),
-                                                         Text(row.szAnswerField14),
-                                                         Text(row.szAnswerField13),
-                                                         Text(row.szAnswerField26),
-                                                         Text(row.szAnswerField27),
-                                                         Text(row.szAnswerField28),
-                                                         "0",
-                                                         "-1",
-                                                         "-1",
-                                                         "0",
-                                                         "",
-                                                         "1",
-                                                         Text(row.szAnswerField40),
-                                                         Text(row.szAnswerField41),
-                                                         Text(row.szAnswerField43),
-                                                         Text(row.szAnswerField44)});
+  const transport::RequestPtr record = BuildEngineRequest(kConfirmTriggered, EngineAccountKey(),
+                                                          {Text(row.szAnswerField8),
+                                                           Text(row.szAnswerField6),
+                                                           Text(row.szAnswerField7),
+                                                           Text(row.szAnswerField19),
+                                                           Text(row.szAnswerField12),
+                                                           Text(row.szAnswerField10),
+                                                           Text(row.szAnswerField11),
+                                                           Text(row.szAnswerField14),
+                                                           Text(row.szAnswerField13),
+                                                           Text(row.szAnswerField26),
+                                                           Text(row.szAnswerField27),
+                                                           Text(row.szAnswerField28),
+                                                           "0",
+                                                           "-1",
+                                                           "-1",
+                                                           "0",
+                                                           "",
+                                                           "1",
+                                                           Text(row.szAnswerField40),
+                                                           Text(row.szAnswerField41),
+                                                           Text(row.szAnswerField43),
+                                                           Text(row.szAnswerField44)});
   if (!record) return;
   // The confirmed order is stored as answered, even when its answer still
   // reports the trigger met: the user has confirmed it once.

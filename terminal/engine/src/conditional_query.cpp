@@ -1,8 +1,8 @@
 // The conditional query: the rows of one engine table whose key texts match.
 #include <mutex>
 
-#include "backend/data_set_block.h"
 #include "engine/operation_engine.h"
+#include "transport/data_set_block.h"
 
 namespace engine {
 namespace {
@@ -20,13 +20,13 @@ bool COperationEngineBase::QueryTableByCondition(EngineQueryRecord& query, std::
   }
   // The result is a list even when nothing matches, so that the caller can
   // tell an empty answer from a failed one.
-  backend::CxDataSet matches;
+  transport::CxDataSet matches;
   bool complete = matches.EnsureSpace(0);
   {
     std::lock_guard guard(lock_);
     TableAt(*table).ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) {
       if (row.size() >= *rowSize && query.Matches(row.first(*rowSize))) {
-        complete = matches.AddEntry(nullptr, row.data(), *rowSize, backend::data_set_block::kRawType);
+        complete = matches.AddEntry(nullptr, row.data(), *rowSize, transport::data_set_block::kRawType);
       }
       return complete;
     });

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "backend/field_text.h"
 #include "engine/answer_fields.h"
 #include "platform/atomic_file.h"
 #include "platform/checksum.h"
@@ -14,6 +13,7 @@
 #include "platform/gbk.h"
 #include "platform/little_endian.h"
 #include "platform/whole_file.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
@@ -86,7 +86,7 @@ void TellUnusable(const std::string& path, const platform::WholeFile& file) {
 
 std::string ContractCachePath() { return platform::ResolvePath(".\\Config\\Common\\ContractTable.dat"); }
 
-std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, const backend::CxDataSetView& answer) {
+std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, const transport::CxDataSetView& answer) {
   const std::uint32_t count = answer.GetCount();
   // A file without the status line would never read back.
   if (key.tradingDate.empty() || count == 0) return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, cons
   return bytes;
 }
 
-std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key) {
+std::optional<transport::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key) {
   if (key.tradingDate.empty() || bytes.size() < sizeof(ContractCacheHead) + kSumLineSize ||
       bytes.size() > kMaxContractCacheFileSize) {
     return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, co
   if (count == 0) return std::nullopt;
 
   std::string_view rest = summed.substr(sizeof head);
-  backend::CxDataSet lines;
+  transport::CxDataSet lines;
   for (std::uint32_t index = 0; index < count; ++index) {
     const std::size_t end = rest.find(kLineEnd);
     if (end == std::string_view::npos) return std::nullopt;
@@ -132,19 +132,19 @@ std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, co
   return lines;
 }
 
-std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key) {
+std::optional<transport::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key) {
   const platform::WholeFile file = platform::ReadWholeFile(path, kMaxContractCacheFileSize);
   if (file.fault == platform::FileFault::kMissing || key.tradingDate.empty()) return std::nullopt;
-  std::optional<backend::CxDataSet> lines = file.Read() ? DecodeContractCache(file.bytes, key) : std::nullopt;
+  std::optional<transport::CxDataSet> lines = file.Read() ? DecodeContractCache(file.bytes, key) : std::nullopt;
   if (!lines && !(file.Read() && WrittenForAnotherKey(file.bytes, key))) TellUnusable(path, file);
   return lines;
 }
 
-bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const backend::CxDataSetView& answer) {
+bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const transport::CxDataSetView& answer) {
   if (platform::OpenableFault(path) == platform::FileFault::kNotRegular) return false;
   const std::optional<std::string> bytes = EncodeContractCache(key, answer);
   // The cache's own folders: whatever else stands in their place goes.
-  return bytes && backend::CreateDirectoryPath(std::filesystem::path(path).parent_path().string()) &&
+  return bytes && transport::CreateDirectoryPath(std::filesystem::path(path).parent_path().string()) &&
          platform::WriteFileAtomically(path, *bytes);
 }
 

@@ -8,22 +8,22 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "download_rows.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "line_checks.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
 using download_rows::AppendRow;
 using download_rows::ConditionOrderRowFromLine;
 using download_rows::FillInOrder;
 using download_rows::ForEachDataLine;
 using download_rows::ProfitLossOrderRowFromLine;
 using line_checks::Downloaded;
+using transport::CxDataSetView;
 
 // The exchange-seat flags: field 9 holds three items, each ended by ",".
 constexpr int kSeatFlagsField = 9;
@@ -33,7 +33,7 @@ constexpr std::string_view kFuturesTradeClass = "0";
 
 // Item k (from 1) of the seat flags.
 std::string SeatFlag(std::string_view flags, int k) {
-  return backend::GetSeparatedFieldText(k, std::string(flags) + kSeatFlagSeparator, kSeatFlagSeparator);
+  return transport::GetSeparatedFieldText(k, std::string(flags) + kSeatFlagSeparator, kSeatFlagSeparator);
 }
 
 ExchangeSeatRow ExchangeSeatRowFromLine(const LineFields& line) {

@@ -1,7 +1,7 @@
 #include "download_rows.h"
 
-#include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
+#include "transport/field_text.h"
 
 namespace engine::download_rows {
 namespace {
@@ -131,12 +131,12 @@ ProfitLossOrderRow ProfitLossOrderRowFromLine(const LineFields& line) {
 }
 
 LineFields AsDownloadLine(std::string_view answerLine) {
-  const std::size_t firstEnd = answerLine.find(backend::kFieldSeparator);
+  const std::size_t firstEnd = answerLine.find(transport::kFieldSeparator);
   return LineFields(firstEnd == std::string_view::npos ? std::string_view{} : answerLine.substr(firstEnd + 1));
 }
 
-backend::ExerciseOrderRow ExerciseOrderRowFromLine(const LineFields& line) {
-  backend::ExerciseOrderRow row{};
+transport::ExerciseOrderRow ExerciseOrderRowFromLine(const LineFields& line) {
+  transport::ExerciseOrderRow row{};
   FillInOrder(line, 4, row.szAccount, row.szApplicationNo, row.szExchangeCode);
   FillInOrder(line, 7, row.szContractCode, row.szStateCode, row.szTexts10[0], row.szTexts10[1], row.szLots,
               row.szTexts16A[0], row.szTexts16A[1], row.szText32);

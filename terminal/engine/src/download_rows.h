@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "backend/data_set_block.h"
-#include "backend/exercise_order_row.h"
 #include "engine/answer_fields.h"
 #include "engine/engine_table.h"
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
 #include "engine/trading_rows.h"
+#include "transport/data_set_block.h"
+#include "transport/exercise_order_row.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -44,7 +44,7 @@ void ForDataLine(std::string_view text, Build&& build) {
 // Calls `build` with every data line of an answer: the lines after the
 // status line.
 template <typename Build>
-void ForEachDataLine(const backend::CxDataSetView& answer, Build build) {
+void ForEachDataLine(const transport::CxDataSetView& answer, Build build) {
   for (std::size_t index = 1; index < answer.GetCount(); ++index) ForDataLine(AnswerLineAt(answer, index), build);
 }
 
@@ -67,7 +67,7 @@ LineFields AsDownloadLine(std::string_view answerLine);
 
 // An exercise application of the 5246 answer; its exchange name is left to
 // the caller, who looks it up in the exchange seats.
-backend::ExerciseOrderRow ExerciseOrderRowFromLine(const LineFields& line);
+transport::ExerciseOrderRow ExerciseOrderRowFromLine(const LineFields& line);
 
 // The first line of a 5242 answer.
 ExercisableQuantityRow ExercisableQuantityRowFromLine(const LineFields& line);

@@ -24,8 +24,8 @@
 namespace engine {
 namespace {
 
-using backend::AccountKey;
-using backend::CxDataSetView;
+using transport::AccountKey;
+using transport::CxDataSetView;
 
 // The system date's status line carries the trading day.
 constexpr int kTradingDayField = 5;
@@ -57,7 +57,7 @@ std::function<bool(const CxDataSetView&)> Taking(Load load) {
 
 // Hands the rows of an answer to their loader as the transport receives
 // them, on its thread.
-class StreamedRows final : public backend::AnswerRowSink {
+class StreamedRows final : public transport::AnswerRowSink {
  public:
   explicit StreamedRows(const DownloadRowLoader& loader) : loader_(loader) {}
 
@@ -117,7 +117,7 @@ bool COperationEngine::DownloadStep(const StepPlan& step) {
   const bool optional = step.need == StepNeed::kOptional;
   // A request that cannot be made, and a failed send, are logged where they
   // fail.
-  backend::RequestPtr record = step.makeRequest();
+  transport::RequestPtr record = step.makeRequest();
   if (!record) return optional;
   // Rows loaded before the step fails are emptied with the tables when the
   // download runs again.
@@ -129,7 +129,7 @@ bool COperationEngine::DownloadStep(const StepPlan& step) {
     WriteLog(record->errorText.c_str(), 1);
     return false;
   }
-  if (backend::CheckReplyResult(0, error, record.get()) != 0) {
+  if (transport::CheckReplyResult(0, error, record.get()) != 0) {
     WriteLog(error.c_str(), 1);
     return optional;
   }
@@ -227,7 +227,7 @@ bool COperationEngine::DownloadContracts(DownloadKind kind) {
   // The initial download reads the day's cache, unless the back end trades
   // a contract that the cache lacks: the cache is then written afresh.
   const bool fromCache = initial && !contractsMissing_.load();
-  if (const std::optional<backend::CxDataSet> cached = fromCache ? ReadContractCache(path, key) : std::nullopt) {
+  if (const std::optional<transport::CxDataSet> cached = fromCache ? ReadContractCache(path, key) : std::nullopt) {
     if (DownloadInterrupted()) return false;
     WriteLog(text.c_str(), 1);
     LoadContracts(cached->View());
@@ -244,9 +244,9 @@ bool COperationEngine::DownloadContracts(DownloadKind kind) {
 }
 
 bool COperationEngine::DownloadAccounts(DownloadKind kind) {
-  const backend::AccountTable* accounts = accounts_.load();
+  const transport::AccountTable* accounts = accounts_.load();
   if (accounts == nullptr) return true;
-  const std::size_t first = loginType_.load() == backend::kManagementLogin ? 1 : 0;
+  const std::size_t first = loginType_.load() == transport::kManagementLogin ? 1 : 0;
   for (std::size_t index = first; index < accounts->Count(); ++index) {
     // A copy taken under the table's lock: a password change on the GUI
     // thread rewrites the record while the requests are built here.
@@ -268,7 +268,7 @@ bool COperationEngine::DownloadAccount(const AccountKey& key, DownloadKind kind)
     bool initialOnly;
     StepPlan plan;
   };
-  const auto streaming = [&](const char* format, std::function<backend::RequestPtr()> makeRequest,
+  const auto streaming = [&](const char* format, std::function<transport::RequestPtr()> makeRequest,
                              DownloadRowLoader loader) {
     return StepPlan{text(format), std::move(makeRequest), nullptr, StepNeed::kRequired, std::move(loader)};
   };

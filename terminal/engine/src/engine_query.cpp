@@ -212,15 +212,15 @@ bool EngineQueryRecord::Matches(std::span<const std::uint8_t> row) const {
   return true;
 }
 
-void EngineQueryRecord::SetResult(backend::CxDataSet result) {
+void EngineQueryRecord::SetResult(transport::CxDataSet result) {
   TakeResult();
   SetResultAddress(reinterpret_cast<std::uintptr_t>(result.ReleaseBlock()));
 }
 
-backend::CxDataSet EngineQueryRecord::TakeResult() {
+transport::CxDataSet EngineQueryRecord::TakeResult() {
   auto* block = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(ResultAddress()));
   SetResultAddress(0);
-  return backend::CxDataSet(block);
+  return transport::CxDataSet(block);
 }
 
 std::uint64_t EngineQueryRecord::ResultAddress() const {

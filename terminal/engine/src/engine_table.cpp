@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "backend/data_set_block.h"
+#include "transport/data_set_block.h"
 
 namespace engine {
 
@@ -123,7 +123,7 @@ bool EngineTable::AddText(std::string_view text) {
   if (text.size() + 1 > kMaxValueLength) return false;
   std::vector<std::uint8_t> value(text.begin(), text.end());
   value.push_back(0);
-  return AddEntry(value.data(), value.size(), backend::data_set_block::kTextType);
+  return AddEntry(value.data(), value.size(), transport::data_set_block::kTextType);
 }
 
 bool EngineTable::RemoveEntry(std::size_t index) {
@@ -202,12 +202,12 @@ EngineTable EngineTable::Copy() const {
   return copy;
 }
 
-backend::CxDataSet EngineTable::ToDataSet() const {
+transport::CxDataSet EngineTable::ToDataSet() const {
   std::size_t valueBytes = 0;
   for (const Segment& segment : segments_) {
     for (const Entry& entry : segment) valueBytes += entry.length;
   }
-  backend::CxDataSet list;
+  transport::CxDataSet list;
   if (!list.Reserve(count_, valueBytes)) return {};
   for (const Segment& segment : segments_) {
     for (const Entry& entry : segment) {

@@ -12,9 +12,9 @@
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
-using backend::ExerciseOrderRow;
 using download_rows::FillInOrder;
+using transport::CxDataSetView;
+using transport::ExerciseOrderRow;
 
 constexpr std::size_t kStatusLine = 0;
 

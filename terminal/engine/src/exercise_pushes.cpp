@@ -17,7 +17,7 @@
 namespace engine {
 namespace {
 
-using backend::ExerciseOrderRow;
+using transport::ExerciseOrderRow;
 
 namespace field {
 constexpr int kAccount = 8;

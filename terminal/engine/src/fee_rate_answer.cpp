@@ -2,8 +2,8 @@
 // the text a back-end answer line has.
 #include <string>
 
-#include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kNotFound = "A|||N||查询费率失败！|";
 // as 0x01, as the back end writes it, so that no field moves.
 std::string AnswerLine(const FeeRateRow& rates) {
   std::string line(kFoundHead);
-  const auto add = [&line](std::string_view text) { backend::AppendSeparatedField(line, text); };
+  const auto add = [&line](std::string_view text) { transport::AppendSeparatedField(line, text); };
   add(Text(rates.szTradeAccount));
   add(Text(rates.szExchangeCode));
   add(Text(rates.szSeatCode));
@@ -39,7 +39,7 @@ std::string AnswerLine(const FeeRateRow& rates) {
 
 void COperationEngineBase::LocalFeeRateAnswer(std::string_view exchangeCode, std::string_view seatCode,
                                               std::string_view contractCode, std::string_view customer,
-                                              backend::CxDataSet& answer) {
+                                              transport::CxDataSet& answer) {
   // FindFeeRate takes the lock for the cache, and lets it go while the back
   // end answers a miss.
   FeeRateRow rates{};

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "backend/field_text.h"
 #include "platform/gbk.h"
 #include "protocol/push_codes.h"
+#include "transport/field_text.h"
 
 namespace engine::line_checks {
 namespace {
@@ -160,7 +160,7 @@ std::string FieldName(const Rule& rule) {
 
 // What is wrong with the rule's field; empty when nothing is.
 std::string ProblemOf(const Rule& rule, const LineFields& line, std::span<const Rule> rules) {
-  const std::string_view text = backend::TrimBlanks(line.Field(rule.field));
+  const std::string_view text = transport::TrimBlanks(line.Field(rule.field));
   if (text.empty()) return rule.required ? FieldName(rule) + "为空" : std::string();
   if (rule.holds == Holds::kKey) return {};
   const Bounds& bounds = BoundsOf(rule.holds);
@@ -170,7 +170,7 @@ std::string ProblemOf(const Rule& rule, const LineFields& line, std::span<const 
   if (rule.notAbove == 0) return {};
   for (const Rule& bound : rules) {
     if (bound.field != rule.notAbove) continue;
-    const std::optional<double> limit = NumberIn(backend::TrimBlanks(line.Field(bound.field)), true);
+    const std::optional<double> limit = NumberIn(transport::TrimBlanks(line.Field(bound.field)), true);
     if (limit && *value > *limit) {
       return FieldName(rule) + Quoted(text) + "超过" + FieldName(bound) + Quoted(line.Field(bound.field));
     }
@@ -180,7 +180,7 @@ std::string ProblemOf(const Rule& rule, const LineFields& line, std::span<const 
 
 // "（委托单号<key>）" of the line's order; empty for a line of none.
 std::string KeyOf(const LineKind& kind, const LineFields& line) {
-  const std::string_view key = backend::TrimBlanks(line.Field(kind.keyField));
+  const std::string_view key = transport::TrimBlanks(line.Field(kind.keyField));
   for (const Rule& rule : kind.rules) {
     if (rule.field == kind.keyField && !key.empty()) {
       return "（" + std::string(rule.name) + Shown(key) + "）";

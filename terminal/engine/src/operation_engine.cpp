@@ -39,15 +39,16 @@ constexpr std::chrono::milliseconds kIdleTick{1000};
 constexpr int kTradingDateField = 9;
 constexpr int kContractCacheTagField = 24;
 
-std::string KeyText(const char (&text)[backend::kAccountTextSize]) {
-  return std::string(text, strnlen(text, backend::kAccountTextSize));
+std::string KeyText(const char (&text)[transport::kAccountTextSize]) {
+  return std::string(text, strnlen(text, transport::kAccountTextSize));
 }
 
 COperationEngineBase::LoginTexts LoginTextsOf(const EngineLogin& login, int slot) {
   COperationEngineBase::LoginTexts texts{.machineAddress = std::string(login.machineAddress),
                                          .requestPrefix = std::string(login.requestPrefix),
                                          .applicationTag = std::string(login.applicationTag)};
-  const backend::AccountRecord* account = login.accounts == nullptr ? nullptr : login.accounts->FindAccountBySlot(slot);
+  const transport::AccountRecord* account =
+      login.accounts == nullptr ? nullptr : login.accounts->FindAccountBySlot(slot);
   if (account != nullptr) {
     texts.customerNumber = KeyText(account->key.customerNo);
     texts.password = KeyText(account->key.password);
@@ -77,7 +78,7 @@ bool COperationEngine::Start(const EngineLogin& login, EngineCallbacks callbacks
                         std::move(callbacks.quoteLastPrice), std::move(callbacks.refused)});
   accounts_.store(login.accounts);
   loginType_.store(login.loginType);
-  const int slot = login.loginType == backend::kTradingLogin ? 0 : 1;
+  const int slot = login.loginType == transport::kTradingLogin ? 0 : 1;
   SetConnectionIndex(slot);
   SetLoginTexts(LoginTextsOf(login, slot));
   ResetTables();
@@ -99,8 +100,8 @@ void COperationEngine::Stop() {
 }
 
 std::string COperationEngine::CustomerOfSlot(int slot) const {
-  const backend::AccountTable* accounts = accounts_.load();
-  const backend::AccountRecord* account = accounts == nullptr ? nullptr : accounts->FindAccountBySlot(slot);
+  const transport::AccountTable* accounts = accounts_.load();
+  const transport::AccountRecord* account = accounts == nullptr ? nullptr : accounts->FindAccountBySlot(slot);
   if (account == nullptr) return {};
   const std::string customer = KeyText(account->key.customerNo);
   return customer.substr(0, platform::GbkFitLength(customer, kCustomerLength));

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "backend/field_text.h"
 #include "booked_lots.h"
 #include "fee_rate_readings.h"
 #include "fund_book.h"
@@ -17,6 +16,7 @@
 #include "position_book.h"
 #include "position_rows.h"
 #include "row_index.h"
+#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {

@@ -14,9 +14,9 @@
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
 using download_rows::FillInOrder;
 using order_updates::SetMoneyText;
+using transport::CxDataSetView;
 
 constexpr std::size_t kStatusLine = 0;
 

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <mutex>
 
-#include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "order_flags.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace order_updates {
@@ -34,7 +34,7 @@ std::string OrderNoKey(std::string_view orderNo) {
 void AppendOrderNoKey(std::string& key, std::string_view orderNo) {
   // A number and a text of the same digits must not meet: "#" and "=" keep
   // them apart.
-  if (const std::optional<int> value = backend::ParseDecimal(orderNo)) {
+  if (const std::optional<int> value = transport::ParseDecimal(orderNo)) {
     char digits[16];
     const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), *value);
     key.push_back('#');
@@ -50,8 +50,8 @@ bool SameOrderNo(std::string_view a, std::string_view b) {
   // Two numbers of the same value end in the same digit: most other orders
   // of a table differ there and need no parsing.
   if (LastNonBlank(a) != LastNonBlank(b)) return false;
-  const std::optional<int> valueA = backend::ParseDecimal(a);
-  const std::optional<int> valueB = backend::ParseDecimal(b);
+  const std::optional<int> valueA = transport::ParseDecimal(a);
+  const std::optional<int> valueB = transport::ParseDecimal(b);
   return valueA && valueB && *valueA == *valueB;
 }
 
@@ -65,7 +65,7 @@ OrderSelectors SelectorsOf(const OrderRow& row) {
 }
 
 long long LeadingInteger(std::string_view text) {
-  text = backend::TrimBlanks(text);
+  text = transport::TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

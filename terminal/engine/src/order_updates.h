@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "backend/field_text.h"
 #include "engine/engine_lock.h"
 #include "engine/engine_table.h"
 #include "engine/request_builders.h"
@@ -21,6 +20,7 @@
 #include "engine/table_catalogue.h"
 #include "engine/table_change_record.h"
 #include "engine/trading_rows.h"
+#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine::order_updates {
@@ -36,7 +36,7 @@ std::string OrderNoKey(std::string_view orderNo);
 void AppendOrderNoKey(std::string& key, std::string_view orderNo);
 
 // An answer or push without an order number names no order.
-inline bool NamesAnOrder(std::string_view orderNo) { return !backend::TrimBlanks(orderNo).empty(); }
+inline bool NamesAnOrder(std::string_view orderNo) { return !transport::TrimBlanks(orderNo).empty(); }
 
 // The order of the account with these keys, its number compared by value.
 bool SameOrder(const OrderRow& row, const OrderSelectors& order, std::string_view account);

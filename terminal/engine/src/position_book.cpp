@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "engine/row_field.h"
 #include "lots.h"
 #include "position_rows.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
@@ -168,14 +168,14 @@ void PositionBook::MakeCloseOrders() {
 PositionBook::Sums PositionBook::SumsOf(const PositionKey& position) const {
   const Positions* positions =
       FindPositions(position.account, position.exchangeCode, position.seatCode, position.tradeCode,
-                    backend::TrimBlanks(position.contractCode), position.hedge);
+                    transport::TrimBlanks(position.contractCode), position.hedge);
   const Position* side = positions == nullptr ? nullptr : positions->SideOf(position.buySell);
   return side == nullptr ? Sums{} : side->sums;
 }
 
 std::optional<std::uint32_t> PositionBook::NextToClose(const ClosingTrade& trade, CloseStrategy strategy) {
   const Positions* positions = FindPositions(trade.account, trade.exchangeCode, trade.seatCode, trade.tradeCode,
-                                             backend::TrimBlanks(trade.contractCode), trade.hedge);
+                                             transport::TrimBlanks(trade.contractCode), trade.hedge);
   if (positions == nullptr) return std::nullopt;
   const Lot::Order order{strategy};
   const Lot* next = nullptr;
@@ -210,7 +210,7 @@ void PositionBook::Forget() {
 void PositionBook::Add(const PositionDetailRow& row, std::uint32_t id) {
   Positions* positions =
       FindPositions(Text(row.szTradeAccount), Text(row.szExchangeCode), Text(row.szSeatCode), Text(row.szMapCode),
-                    backend::TrimBlanks(Text(row.szContractCode)), Text(row.szFlagSH));
+                    transport::TrimBlanks(Text(row.szContractCode)), Text(row.szFlagSH));
   if (positions == nullptr) {
     positions = positions_.emplace(lookup_, std::make_unique<Positions>()).first->second.get();
     positions->exchangeCode = Text(row.szExchangeCode);
@@ -235,9 +235,9 @@ void PositionBook::Add(const PositionDetailRow& row, std::uint32_t id) {
 }
 
 void PositionBook::Take(const PositionDetailRow& row, std::uint32_t id) {
-  const auto positions = positions_.find(
-      std::string_view(KeyOf(Text(row.szTradeAccount), Text(row.szExchangeCode), Text(row.szSeatCode),
-                             Text(row.szMapCode), backend::TrimBlanks(Text(row.szContractCode)), Text(row.szFlagSH))));
+  const auto positions = positions_.find(std::string_view(
+      KeyOf(Text(row.szTradeAccount), Text(row.szExchangeCode), Text(row.szSeatCode), Text(row.szMapCode),
+            transport::TrimBlanks(Text(row.szContractCode)), Text(row.szFlagSH))));
   if (positions == positions_.end()) return;
   Position* position = positions->second->SideOf(Text(row.szFlagBS));
   if (position == nullptr) return;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace engine::position_rows {
 
@@ -38,13 +38,14 @@ PositionKey KeyOf(const PositionDetailRow& detail) {
           .exchangeCode = std::string(Text(detail.szExchangeCode)),
           .seatCode = std::string(Text(detail.szSeatCode)),
           .tradeCode = std::string(Text(detail.szMapCode)),
-          .contractCode = std::string(backend::TrimBlanks(Text(detail.szContractCode))),
+          .contractCode = std::string(transport::TrimBlanks(Text(detail.szContractCode))),
           .hedge = std::string(Text(detail.szFlagSH)),
           .buySell = std::string(Text(detail.szFlagBS))};
 }
 
 bool HasKey(const PositionDetailRow& detail, const PositionKey& key) {
-  return Text(detail.szFlagBS) == key.buySell && backend::TrimBlanks(Text(detail.szContractCode)) == key.contractCode &&
+  return Text(detail.szFlagBS) == key.buySell &&
+         transport::TrimBlanks(Text(detail.szContractCode)) == key.contractCode &&
          Text(detail.szTradeAccount) == key.account && Text(detail.szExchangeCode) == key.exchangeCode &&
          Text(detail.szSeatCode) == key.seatCode && Text(detail.szMapCode) == key.tradeCode &&
          Text(detail.szFlagSH) == key.hedge;

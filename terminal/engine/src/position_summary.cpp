@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "position_book.h"
 #include "position_rows.h"
 #include "summary_profit.h"
+#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -82,7 +82,7 @@ void COperationEngineBase::BuildPositionSummary(EngineTable& output, PositionKin
       std::optional<PositionDetailRow> detail = RowAt<PositionDetailRow>(details, index);
       if (!detail || (kinds == PositionKinds::kOrdinaryOnly && Text(detail->szPosKind) != kOrdinaryKind)) continue;
       // The details keep their contract codes trimmed, as later matches expect.
-      SetText(detail->szContractCode, std::string(backend::TrimBlanks(Text(detail->szContractCode))));
+      SetText(detail->szContractCode, std::string(transport::TrimBlanks(Text(detail->szContractCode))));
       typed_rows::StoreRow(details, index, *detail);
       if (Text(detail->szContractCode).empty()) continue;
 

@@ -14,7 +14,7 @@
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
+using transport::CxDataSetView;
 
 constexpr std::size_t kStatusLine = 0;
 constexpr int kOrderNoField = 5;

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "engine/operation_engine.h"
 #include "line_checks.h"
 #include "protocol/push_codes.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
@@ -28,7 +28,7 @@ namespace push_code = protocol::push_code;
 // The number in field n of a pushed line, read without splitting the line
 // (a quote push has some sixty fields, and the dispatcher needs one or two).
 std::optional<int> NumberField(std::string_view line, int n) {
-  return backend::ParseDecimal(backend::GetSeparatedFieldText(n, line));
+  return transport::ParseDecimal(transport::GetSeparatedFieldText(n, line));
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void COperationEngine::ReplayPushesHeldForDownload() {
   for (const HeldPush& push : held) ApplyOrHoldPush(push.line, push.route->code);
 }
 
-void COperationEngine::OnPushLine(std::string_view line) { OnPushLine(line, backend::PushCodeOf(line)); }
+void COperationEngine::OnPushLine(std::string_view line) { OnPushLine(line, transport::PushCodeOf(line)); }
 
 void COperationEngine::OnPushLine(std::string_view line, std::optional<int> pushCode) {
   if (!pushCode) return;

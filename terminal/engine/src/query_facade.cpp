@@ -7,12 +7,12 @@
 #include <system_error>
 #include <utility>
 
-#include "backend/data_set_block.h"
-#include "backend/field_text.h"
 #include "engine/combination_contract_row.h"
 #include "engine/engine_query.h"
 #include "engine/money.h"
 #include "platform/little_endian.h"
+#include "transport/data_set_block.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
@@ -56,7 +56,7 @@ class FacadeQuery {
 
   // The matching rows; nothing when a text did not fit its key (it could
   // match no row) or the query failed.
-  std::optional<backend::CxDataSet> Run(const COperationEngine& engine) {
+  std::optional<transport::CxDataSet> Run(const COperationEngine& engine) {
     std::string ignored;
     if (!keysFit_ || !engine.QueryTableByConditionUnguarded(record_, ignored)) return std::nullopt;
     return record_.TakeResult();
@@ -64,12 +64,12 @@ class FacadeQuery {
 
   template <EngineRow Row>
   std::optional<Row> FirstRow(const COperationEngine& engine) {
-    const std::optional<backend::CxDataSet> rows = Run(engine);
+    const std::optional<transport::CxDataSet> rows = Run(engine);
     return rows ? RowFromBytes<Row>(rows->GetValue(0)) : std::nullopt;
   }
 
   bool AnyRow(const COperationEngine& engine) {
-    const std::optional<backend::CxDataSet> rows = Run(engine);
+    const std::optional<transport::CxDataSet> rows = Run(engine);
     return rows && rows->GetCount() > 0;
   }
 
@@ -121,7 +121,7 @@ bool SeatFlagSet(const COperationEngine& engine, std::string_view exchangeCode, 
 
 // The whole text, blanks and tabs around it allowed, as a finite number.
 std::optional<double> ParsePrice(std::string_view text) {
-  text = backend::TrimBlanks(text);
+  text = transport::TrimBlanks(text);
   double price = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), price);
   if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(price)) return std::nullopt;
@@ -140,14 +140,14 @@ ReducedContractRow ReduceContractRow(const ContractRow& contract) {
 }
 
 template <EngineRow Row>
-bool AppendRow(backend::CxDataSet& list, const Row& row) {
+bool AppendRow(transport::CxDataSet& list, const Row& row) {
   const auto bytes = RowBytes(row);
-  return list.AddEntry(nullptr, bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+  return list.AddEntry(nullptr, bytes.data(), bytes.size(), transport::data_set_block::kRawType);
 }
 
 }  // namespace
 
-bool QueryEngineTable(COperationEngine& engine, int tableId, backend::CxDataSet& copy, std::string& error) {
+bool QueryEngineTable(COperationEngine& engine, int tableId, transport::CxDataSet& copy, std::string& error) {
   // The engine's own table copy applies the busy guard first.
   return engine.GetTableCopy(tableId, copy, error);
 }
@@ -157,14 +157,14 @@ bool ReadEngineTable(COperationEngine& engine, int tableId, const RowVisitor& vi
 }
 
 bool EngineQueryOrders(COperationEngine& engine, std::string_view buySell, std::string_view exchangeCode,
-                       std::string_view contractCode, std::string_view account, backend::CxDataSet& orders) {
+                       std::string_view contractCode, std::string_view account, transport::CxDataSet& orders) {
   if (!IsReady(engine)) return false;
-  std::optional<backend::CxDataSet> rows = FacadeQuery(table_id::kOrders)
-                                               .Account(account)
-                                               .Key(order_key::kBuySell, buySell)
-                                               .Key(order_key::kExchangeCode, exchangeCode)
-                                               .Key(order_key::kContractCode, contractCode)
-                                               .Run(engine);
+  std::optional<transport::CxDataSet> rows = FacadeQuery(table_id::kOrders)
+                                                 .Account(account)
+                                                 .Key(order_key::kBuySell, buySell)
+                                                 .Key(order_key::kExchangeCode, exchangeCode)
+                                                 .Key(order_key::kContractCode, contractCode)
+                                                 .Run(engine);
   if (!rows) return false;
   orders = std::move(*rows);
   return true;
@@ -174,9 +174,9 @@ double PriceTickOf(const ReducedContractRow& row) {
   return std::bit_cast<double>(platform::LoadLittleEndian<std::uint64_t>(row.priceTick));
 }
 
-bool EngineQueryContracts(COperationEngine& engine, backend::CxDataSet& contracts, bool wholeRows) {
+bool EngineQueryContracts(COperationEngine& engine, transport::CxDataSet& contracts, bool wholeRows) {
   std::string ignored;
-  backend::CxDataSet table;
+  transport::CxDataSet table;
   if (!engine.GetTableCopy(table_id::kContracts, table, ignored)) return false;
   for (std::uint32_t index = 0; index < table.GetCount(); ++index) {
     const std::optional<ContractRow> contract = RowFromBytes<ContractRow>(table.GetValue(index));
@@ -288,10 +288,10 @@ bool GetExchangeName(COperationEngine& engine, std::string_view exchangeCode, st
 }
 
 int GetExerciseInstructionCode(COperationEngine& engine, std::string_view exchangeCode, std::string_view seat) {
-  const std::optional<backend::CxDataSet> rows = FacadeQuery(table_id::kExchangeSeats)
-                                                     .Key(exchange_seat_key::kSeat, seat)
-                                                     .Key(exchange_seat_key::kExchangeCode, exchangeCode)
-                                                     .Run(engine);
+  const std::optional<transport::CxDataSet> rows = FacadeQuery(table_id::kExchangeSeats)
+                                                       .Key(exchange_seat_key::kSeat, seat)
+                                                       .Key(exchange_seat_key::kExchangeCode, exchangeCode)
+                                                       .Run(engine);
   if (!rows) return kUnknownExerciseInstruction;
   // The query lets an empty text match any row; the seat row sought here
   // must carry exactly this exchange and seat.

@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "backend/field_text.h"
 #include "engine/operation_engine_base.h"
 #include "protocol/function_numbers.h"
+#include "transport/field_text.h"
 
 namespace engine {
 namespace {
 
-using backend::AccountKey;
-using backend::RequestPtr;
+using transport::AccountKey;
+using transport::RequestPtr;
 using enum AnswerForm;
 namespace fn = protocol::function_no;
 
@@ -42,15 +42,16 @@ constexpr EngineRequest kLastPrices{"查询行情最新价", fn::kQueryLastPrice
 // The fee-rate request's fourth parameter.
 constexpr std::string_view kFeeRateQueryKind = "1";
 
-std::string KeyText(const char (&text)[backend::kAccountTextSize]) {
-  return std::string(text, strnlen(text, backend::kAccountTextSize));
+std::string KeyText(const char (&text)[transport::kAccountTextSize]) {
+  return std::string(text, strnlen(text, transport::kAccountTextSize));
 }
 
 // The parameters of a request: the four leading texts, then its own.
 // Nothing when memory runs out.
-std::optional<backend::CxDataSet> ParameterList(const COperationEngineBase::LoginTexts& texts, const AccountKey& signer,
-                                                std::initializer_list<std::string_view> parameters) {
-  backend::CxDataSet list;
+std::optional<transport::CxDataSet> ParameterList(const COperationEngineBase::LoginTexts& texts,
+                                                  const AccountKey& signer,
+                                                  std::initializer_list<std::string_view> parameters) {
+  transport::CxDataSet list;
   bool complete = list.AddText(texts.requestPrefix) && list.AddText(texts.applicationTag) &&
                   list.AddText(KeyText(signer.customerNo)) && list.AddText(KeyText(signer.password));
   for (const std::string_view parameter : parameters) complete = complete && list.AddText(parameter);
@@ -63,8 +64,8 @@ std::optional<backend::CxDataSet> ParameterList(const COperationEngineBase::Logi
 AccountKey COperationEngineBase::EngineAccountKey() const {
   const LoginTexts texts = GetLoginTexts();
   AccountKey key;
-  backend::CopyTextBounded(texts.customerNumber.c_str(), key.customerNo, sizeof key.customerNo);
-  backend::CopyTextBounded(texts.password.c_str(), key.password, sizeof key.password);
+  transport::CopyTextBounded(texts.customerNumber.c_str(), key.customerNo, sizeof key.customerNo);
+  transport::CopyTextBounded(texts.password.c_str(), key.password, sizeof key.password);
   key.slot = ConnectionIndex();
   return key;
 }
@@ -72,16 +73,16 @@ AccountKey COperationEngineBase::EngineAccountKey() const {
 RequestPtr COperationEngineBase::BuildEngineRequest(const EngineRequest& request, const AccountKey& signer,
                                                     std::initializer_list<std::string_view> parameters) const {
   const LoginTexts texts = GetLoginTexts();
-  const std::optional<backend::CxDataSet> list = ParameterList(texts, signer, parameters);
+  const std::optional<transport::CxDataSet> list = ParameterList(texts, signer, parameters);
   RequestPtr record =
-      list ? backend::CreateRequest(request.title, signer.slot, kEngineRequestPriority, "", 1) : nullptr;
+      list ? transport::CreateRequest(request.title, signer.slot, kEngineRequestPriority, "", 1) : nullptr;
   if (!record) {
     WriteLog((std::string(request.title) + std::string(request.createFailure)).c_str(), 1);
     return nullptr;
   }
   const int sequenceNo = Callbacks().nextSequenceNo ? Callbacks().nextSequenceNo() : 0;
-  if (!backend::SetRequestCommand(
-          0, *record, backend::FormatRequestText(texts.machineAddress, sequenceNo, request.functionNo, *list),
+  if (!transport::SetRequestCommand(
+          0, *record, transport::FormatRequestText(texts.machineAddress, sequenceNo, request.functionNo, *list),
           sequenceNo, request.functionNo, request.form == kSingleLine)) {
     WriteLog((std::string(request.title) + std::string(request.addFailure)).c_str(), 1);
     return nullptr;
@@ -174,11 +175,11 @@ RequestPtr COperationEngineBase::BuildLastPriceRequest(std::string_view contract
 
 std::size_t COperationEngineBase::LastPriceListRoom() const {
   const LoginTexts texts = GetLoginTexts();
-  const std::optional<backend::CxDataSet> emptyList = ParameterList(texts, EngineAccountKey(), {""});
+  const std::optional<transport::CxDataSet> emptyList = ParameterList(texts, EngineAccountKey(), {""});
   if (!emptyList) return 0;
   // With the longest sequence number a text may carry.
-  const std::size_t overhead = backend::FormatRequestText(texts.machineAddress, std::numeric_limits<int>::min(),
-                                                          kLastPrices.functionNo, *emptyList)
+  const std::size_t overhead = transport::FormatRequestText(texts.machineAddress, std::numeric_limits<int>::min(),
+                                                            kLastPrices.functionNo, *emptyList)
                                    .size();
   return overhead < kMaxRequestTextLength ? kMaxRequestTextLength - overhead : 0;
 }

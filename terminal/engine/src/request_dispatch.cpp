@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/field_text.h"
-#include "backend/program_log.h"
 #include "engine/operation_engine.h"
 #include "protocol/function_numbers.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
 
 namespace engine {
 namespace {
@@ -37,8 +37,8 @@ enum class AnswerKind { kAccountChange, kTableLoad };
 
 // One answered sub-request to apply.
 struct AnswerToApply {
-  const backend::SubRequest& subRequest;
-  backend::CxDataSetView lines;
+  const transport::SubRequest& subRequest;
+  transport::CxDataSetView lines;
   // The customer of the slot the request went on.
   std::string_view customer;
   bool deliverAtOnce;
@@ -55,16 +55,16 @@ void ApplyLines(COperationEngine& engine, const AnswerToApply& answer) {
   (engine.*update)(answer.lines);
 }
 
-int FunctionOf(const backend::RequestRecord& record) {
-  const backend::SubRequest* first = record.At(0);
+int FunctionOf(const transport::RequestRecord& record) {
+  const transport::SubRequest* first = record.At(0);
   return first == nullptr ? 0 : first->functionNo;
 }
 
 // Field n of a request text, at most `maxLength` bytes, cut on a character
 // boundary.
-std::string RequestField(const backend::SubRequest& subRequest, int n, std::size_t maxLength) {
+std::string RequestField(const transport::SubRequest& subRequest, int n, std::size_t maxLength) {
   std::vector<char> buffer(maxLength + 1);
-  backend::GetSeparatedField(n, subRequest.requestText, backend::kFieldSeparator, buffer.data(), buffer.size());
+  transport::GetSeparatedField(n, subRequest.requestText, transport::kFieldSeparator, buffer.data(), buffer.size());
   return buffer.data();
 }
 
@@ -154,7 +154,7 @@ bool COperationEngine::ChangesAccount(int functionNo) {
   }
 }
 
-void COperationEngine::OnUnansweredChange(backend::RequestRecord& record) {
+void COperationEngine::OnUnansweredChange(transport::RequestRecord& record) {
   if (record.errorFlag == 0 || !record.unanswered || !ChangesAccount(FunctionOf(record))) return;
   record.errorText = std::string(record.title) + "结果未知（" + record.errorText +
                      "），后台可能已经执行，请勿重复操作，恢复应答后将重新下载帐户数据。";
@@ -171,7 +171,7 @@ bool COperationEngine::CheckBusy(std::string& error) const {
   return true;
 }
 
-bool COperationEngine::SendRequest(backend::RequestRecord& record, std::string& error) {
+bool COperationEngine::SendRequest(transport::RequestRecord& record, std::string& error) {
   const int functionNo = FunctionOf(record);
   if (functionNo == fn::kQueryFeeRate) {
     AnswerFeeRateLocally(record);
@@ -193,7 +193,7 @@ bool COperationEngine::SendRequest(backend::RequestRecord& record, std::string& 
   return true;
 }
 
-int COperationEngine::SendRequestAsync(backend::RequestPtr& record, std::string& error) {
+int COperationEngine::SendRequestAsync(transport::RequestPtr& record, std::string& error) {
   if (!record) return -1;
   const int functionNo = FunctionOf(*record);
   if (functionNo == fn::kQueryFeeRate) {
@@ -205,7 +205,7 @@ int COperationEngine::SendRequestAsync(backend::RequestPtr& record, std::string&
   return SendAsync(record, error) ? 0 : -1;
 }
 
-void COperationEngine::OnAsyncAnswer(backend::RequestRecord& record) {
+void COperationEngine::OnAsyncAnswer(transport::RequestRecord& record) {
   OnUnansweredChange(record);
   std::lock_guard applying(applyLock_);
   const AnswerRoute* route = FindAnswerRoute(FunctionOf(record));
@@ -213,10 +213,10 @@ void COperationEngine::OnAsyncAnswer(backend::RequestRecord& record) {
   ApplyAnswers(record, *route, true);
 }
 
-void COperationEngine::OnPushData(const backend::RequestRecord& record) {
-  for (std::uint32_t index = 0; index < backend::PushLineCount(record); ++index) {
-    const std::string_view line = backend::PushLineAt(record, index);
-    OnPushData(line, backend::PushCodeOf(line));
+void COperationEngine::OnPushData(const transport::RequestRecord& record) {
+  for (std::uint32_t index = 0; index < transport::PushLineCount(record); ++index) {
+    const std::string_view line = transport::PushLineAt(record, index);
+    OnPushData(line, transport::PushCodeOf(line));
   }
 }
 
@@ -235,40 +235,40 @@ bool COperationEngine::Send(const Callback& send, Record& record, std::string& e
   return false;
 }
 
-bool COperationEngine::SendSync(backend::RequestRecord& record, std::string& error) {
+bool COperationEngine::SendSync(transport::RequestRecord& record, std::string& error) {
   // Every thread that needs the tables would wait with this one for the
   // back end, however long it takes to answer.
   assert(!lock_.HeldByThisThread() && "a request to the back end waits with the engine's lock held");
   return Send(sendSync_, record, error);
 }
 
-bool COperationEngine::SendAsync(backend::RequestPtr& record, std::string& error) {
+bool COperationEngine::SendAsync(transport::RequestPtr& record, std::string& error) {
   return Send(sendAsync_, record, error);
 }
 
-bool COperationEngine::SendSyncChecked(backend::RequestRecord& record, std::string& error) {
+bool COperationEngine::SendSyncChecked(transport::RequestRecord& record, std::string& error) {
   if (!SendSync(record, error)) return false;
   if (record.errorFlag != 0) {
     error = record.errorText;
     return false;
   }
-  return backend::CheckReplyResult(0, error, &record) == 0;
+  return transport::CheckReplyResult(0, error, &record) == 0;
 }
 
-void COperationEngine::AnswerFeeRateLocally(backend::RequestRecord& record) {
+void COperationEngine::AnswerFeeRateLocally(transport::RequestRecord& record) {
   WriteLog("查询费率(5016)，本地后台联合处理。", 3);
-  backend::SubRequest* first = record.At(0);
+  transport::SubRequest* first = record.At(0);
   if (first == nullptr) return;
   // The request carries the customer's password.
-  WriteLog(backend::MaskPasswordFields(first->requestText).c_str(), 3);
-  backend::CxDataSet answer;
+  WriteLog(transport::MaskPasswordFields(first->requestText).c_str(), 3);
+  transport::CxDataSet answer;
   LocalFeeRateAnswer(RequestField(*first, 9, kFeeRateKeyLength), RequestField(*first, 10, kFeeRateKeyLength),
                      RequestField(*first, 11, kFeeRateKeyLength), RequestField(*first, 7, kCustomerLength), answer);
   first->answer = std::move(answer);
   ++record.done;
 }
 
-void COperationEngine::ApplyAnswers(const backend::RequestRecord& record, const AnswerRoute& route,
+void COperationEngine::ApplyAnswers(const transport::RequestRecord& record, const AnswerRoute& route,
                                     bool deliverAtOnce) {
   if (record.errorFlag != 0) {
     WriteLog(record.errorText.c_str(), 1);
@@ -278,11 +278,11 @@ void COperationEngine::ApplyAnswers(const backend::RequestRecord& record, const 
   const int answered = std::min(record.done, record.count);
   for (int index = 0; index < answered; ++index) {
     std::string message;
-    if (backend::CheckReplyResult(index, message, &record) != 0) {
+    if (transport::CheckReplyResult(index, message, &record) != 0) {
       WriteLog(message.c_str(), 1);
       continue;
     }
-    const backend::SubRequest& subRequest = *record.At(index);
+    const transport::SubRequest& subRequest = *record.At(index);
     route.apply(*this, {subRequest, subRequest.answer.View(), customer, deliverAtOnce});
   }
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "backend/plain_decimal.h"
 #include "platform/gbk.h"
+#include "transport/plain_decimal.h"
 
 namespace engine::row_field_detail {
 namespace {
@@ -49,7 +49,7 @@ std::string_view Text(const char* field, std::size_t width) { return {field, str
 
 std::optional<double> ParseNumber(std::string_view text) {
   text = NumberStart(text);
-  if (const std::optional<backend::PlainDecimal> plain = backend::ReadPlainDecimal(text)) return plain->value;
+  if (const std::optional<transport::PlainDecimal> plain = transport::ReadPlainDecimal(text)) return plain->value;
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || !std::isfinite(value)) return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<double> ParseNumber(std::string_view text) {
 double ReadNumber(std::string_view text) { return ParseNumber(text).value_or(0.0); }
 
 double ReadMoney(std::string_view text) {
-  if (const std::optional<backend::PlainDecimal> plain = backend::ReadPlainDecimal(NumberStart(text));
+  if (const std::optional<transport::PlainDecimal> plain = transport::ReadPlainDecimal(NumberStart(text));
       plain && plain->decimals <= 2 && plain->digits <= kMaxSelfRoundedDigits) {
     // The rounding of -0 gives 0.
     return plain->value == 0.0 ? 0.0 : plain->value;

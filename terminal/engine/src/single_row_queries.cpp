@@ -14,9 +14,9 @@
 namespace engine {
 namespace {
 
-using backend::AccountKey;
-using backend::CxDataSet;
-using backend::CxDataSetView;
+using transport::AccountKey;
+using transport::CxDataSet;
+using transport::CxDataSetView;
 
 // Field 5 of the last-price answer lists the prices, ";" between them.
 constexpr int kLastPricesField = 5;
@@ -116,14 +116,14 @@ void COperationEngineBase::UpsertExercisableQuantity(const PositionSummaryRow*) 
 
 // --- The engine's queries
 
-bool COperationEngine::AskBackEnd(backend::RequestPtr record, CxDataSet& answer, std::string& error) {
+bool COperationEngine::AskBackEnd(transport::RequestPtr record, CxDataSet& answer, std::string& error) {
   if (!record || !SendSyncChecked(*record, error)) return false;
   answer = std::move(record->At(0)->answer);
   return true;
 }
 
 bool COperationEngine::AccountKeyFor(std::string_view customer, std::string_view title, AccountKey& key) const {
-  const backend::AccountTable* accounts = accounts_.load();
+  const transport::AccountTable* accounts = accounts_.load();
   if (accounts != nullptr && accounts->CopyAccountKey(customer, key)) return true;
   WriteLog((std::string(title) + "时，账号" + std::string(customer) + "没有登录！").c_str(), 1);
   return false;
@@ -215,7 +215,7 @@ bool COperationEngine::QueryExerciseOrder(const OrderSelectors& application, std
       !AskBackEnd(BuildExerciseOrderRequest(key, application), answer, error) || answer.GetCount() <= kFirstRow) {
     return false;
   }
-  backend::ExerciseOrderRow row =
+  transport::ExerciseOrderRow row =
       download_rows::ExerciseOrderRowFromLine(LineFields(AnswerLineAt(answer.View(), kFirstRow)));
   if (std::string exchangeName; FindExchangeSeat(Text(row.szExchangeCode), exchangeName)) {
     SetText(row.szExchangeName, exchangeName);

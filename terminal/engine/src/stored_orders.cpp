@@ -14,8 +14,8 @@
 namespace engine {
 namespace {
 
-using backend::CxDataSetView;
 using download_rows::FillInOrder;
+using transport::CxDataSetView;
 
 constexpr std::size_t kStatusLine = 0;
 

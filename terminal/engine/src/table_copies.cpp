@@ -23,8 +23,8 @@ void VisitRows(const Rows& rows, const RowVisitor& visit) {
 
 }  // namespace
 
-bool COperationEngineBase::GetTableCopy(int tableId, backend::CxDataSet& copy, std::string& error) {
-  backend::CxDataSet clone;
+bool COperationEngineBase::GetTableCopy(int tableId, transport::CxDataSet& copy, std::string& error) {
+  transport::CxDataSet clone;
   if (tableId == table_id::kPositionDetailsView) {
     EngineTable summary;
     BuildPositionSummary(summary, PositionKinds::kOrdinaryOnly);
@@ -52,13 +52,13 @@ bool COperationEngineBase::GetTableCopy(int tableId, backend::CxDataSet& copy, s
   return true;
 }
 
-bool COperationEngine::GetTableCopy(int tableId, backend::CxDataSet& copy, std::string& error) {
+bool COperationEngine::GetTableCopy(int tableId, transport::CxDataSet& copy, std::string& error) {
   return CheckBusy(error) && COperationEngineBase::GetTableCopy(tableId, copy, error);
 }
 
 bool COperationEngineBase::ReadTable(int tableId, const RowVisitor& visit, std::string& error) {
   if (IsBuiltTable(tableId)) {
-    backend::CxDataSet built;
+    transport::CxDataSet built;
     if (!COperationEngineBase::GetTableCopy(tableId, built, error)) return false;
     VisitRows(built, visit);
     return true;

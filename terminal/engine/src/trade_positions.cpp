@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
-#include "backend/field_text.h"
 #include "combination_fills.h"
 #include "combination_order_legs.h"
 #include "engine/operation_engine_base.h"
 #include "lots.h"
 #include "position_book.h"
 #include "position_rows.h"
+#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "combination_fills.h"
 #include "combination_order_legs.h"
 #include "download_rows.h"
@@ -21,6 +20,7 @@
 #include "order_updates.h"
 #include "position_rows.h"
 #include "protocol/push_codes.h"
+#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -155,7 +155,7 @@ std::optional<std::string> OtherThanOrder(const OrderRow& order, const TradeRow&
     std::string_view filled;
     std::string_view ordered;
   } terms[] = {
-      {"合约", Text(fill.szContractCode), backend::TrimBlanks(Text(order.szContractCode))},
+      {"合约", Text(fill.szContractCode), transport::TrimBlanks(Text(order.szContractCode))},
       {"买卖方向", Text(fill.szNameBS), Text(order.szNameBS)},
       {"开平标志", Text(fill.szNameEO), Text(order.szNameEO)},
   };

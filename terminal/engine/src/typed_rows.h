@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/data_set_block.h"
 #include "engine/engine_table.h"
 #include "engine/row_field.h"
+#include "transport/cx_data_set.h"
+#include "transport/data_set_block.h"
 
 namespace engine::typed_rows {
 
 // The tables these read: the engine's own and the lists built for copies.
 template <typename Table>
-concept RowTable = std::same_as<Table, EngineTable> || std::same_as<Table, backend::CxDataSet>;
+concept RowTable = std::same_as<Table, EngineTable> || std::same_as<Table, transport::CxDataSet>;
 
 // Calls `visit(index, value)` for each entry in table order; a visitor that
 // returns bool ends the walk by returning false.
@@ -32,8 +32,8 @@ void ForEachEntry(const EngineTable& table, Visit visit) {
 }
 
 template <typename Visit>
-void ForEachEntry(const backend::CxDataSet& table, Visit visit) {
-  const backend::CxDataSetView entries = table.View();
+void ForEachEntry(const transport::CxDataSet& table, Visit visit) {
+  const transport::CxDataSetView entries = table.View();
   for (std::uint32_t index = 0; index < entries.GetCount(); ++index) {
     if (!VisitEntry(visit, index, entries.GetValue(index))) return;
   }
@@ -160,16 +160,16 @@ bool StoreRow(Table& table, std::size_t index, const Row& row) {
 template <EngineRow Row>
 bool AppendRow(EngineTable& table, const Row& row) {
   const auto bytes = RowBytes(row);
-  return table.AddEntry(bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+  return table.AddEntry(bytes.data(), bytes.size(), transport::data_set_block::kRawType);
 }
 
 // A built list grows by half at once, so that no append moves a long list
 // often.
 template <EngineRow Row>
-bool AppendRow(backend::CxDataSet& table, const Row& row) {
+bool AppendRow(transport::CxDataSet& table, const Row& row) {
   const auto bytes = RowBytes(row);
   return table.EnsureSpaceGeometric(bytes.size()) &&
-         table.AddEntry(nullptr, bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+         table.AddEntry(nullptr, bytes.data(), bytes.size(), transport::data_set_block::kRawType);
 }
 
 }  // namespace engine::typed_rows

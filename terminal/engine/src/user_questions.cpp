@@ -46,9 +46,9 @@ void COperationEngineBase::TellUser(std::string text) const {
   AskUser({std::move(text), PromptButtons::kOk, PromptIcon::kNone});
 }
 
-bool COperationEngineBase::SendAndTell(backend::RequestRecord& record, std::string_view success,
+bool COperationEngineBase::SendAndTell(transport::RequestRecord& record, std::string_view success,
                                        std::string_view failure,
-                                       const std::function<void(const backend::CxDataSetView& answer)>& onAnswer) {
+                                       const std::function<void(const transport::CxDataSetView& answer)>& onAnswer) {
   std::string error;
   if (!SendEngineRequest(record, error)) {
     TellUser(std::string(failure) + error);
@@ -59,7 +59,7 @@ bool COperationEngineBase::SendAndTell(backend::RequestRecord& record, std::stri
   return true;
 }
 
-bool COperationEngine::SendEngineRequest(backend::RequestRecord& record, std::string& error) {
+bool COperationEngine::SendEngineRequest(transport::RequestRecord& record, std::string& error) {
   return SendSyncChecked(record, error);
 }
 

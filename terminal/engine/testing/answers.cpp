@@ -4,8 +4,8 @@
 
 namespace engine_testing {
 
-backend::CxDataSet Answer(std::initializer_list<std::string> lines) {
-  backend::CxDataSet answer;
+transport::CxDataSet Answer(std::initializer_list<std::string> lines) {
+  transport::CxDataSet answer;
   for (const std::string& line : lines) answer.AddText(line);
   return answer;
 }
@@ -41,12 +41,12 @@ std::string RoutablePush(std::string_view code, std::string_view tag) {
   return Line(fields);
 }
 
-backend::RequestPtr MakeRequest(int functionNo, const std::vector<std::string>& parameters) {
-  backend::CxDataSet list;
+transport::RequestPtr MakeRequest(int functionNo, const std::vector<std::string>& parameters) {
+  transport::CxDataSet list;
   for (const std::string& parameter : parameters) list.AddText(parameter);
   std::string message;
-  backend::RequestPtr record =
-      backend::BuildRequestCommand("下单", 1, 0, 2, "", kMachineAddress, 1, functionNo, true, list, message);
+  transport::RequestPtr record =
+      transport::BuildRequestCommand("下单", 1, 0, 2, "", kMachineAddress, 1, functionNo, true, list, message);
   EXPECT_NE(record, nullptr) << message;
   return record;
 }

@@ -1,21 +1,21 @@
 #include "engine/testing/over_transport.h"
 
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/transport.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/transport.h"
 
 namespace engine_testing {
 
 engine::EngineCallbacks TransportCallbacks() {
   engine::EngineCallbacks callbacks;
-  callbacks.sendSync = backend::ExecuteRequest;
-  callbacks.sendAsync = backend::PostRequest;
-  callbacks.nextSequenceNo = backend::GetNextSequenceNo;
+  callbacks.sendSync = transport::ExecuteRequest;
+  callbacks.sendAsync = transport::PostRequest;
+  callbacks.nextSequenceNo = transport::GetNextSequenceNo;
   return callbacks;
 }
 
 void DrainIntoEngine(engine::COperationEngine& engine) {
-  while (const backend::RequestPtr record = backend::TheResultQueue().TakeNext()) {
+  while (const transport::RequestPtr record = transport::TheResultQueue().TakeNext()) {
     if (record->IsPush()) {
       engine.OnPushData(*record);
     } else {

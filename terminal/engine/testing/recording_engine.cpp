@@ -66,7 +66,7 @@ void RecordingEngine::LoadConditionOrders(const View& answer) { RecordAnswer("co
 
 void RecordingEngine::LocalFeeRateAnswer(std::string_view exchangeCode, std::string_view seatCode,
                                          std::string_view contractCode, std::string_view customer,
-                                         backend::CxDataSet& answer) {
+                                         transport::CxDataSet& answer) {
   Record("local fee rate", customer, {std::string(exchangeCode), std::string(seatCode), std::string(contractCode)},
          false);
   answer.AddText(feeRateAnswer);

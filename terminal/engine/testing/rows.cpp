@@ -286,8 +286,8 @@ engine::CombinationDetailRow Leg(const LegFields& fields) {
   return row;
 }
 
-backend::ExerciseOrderRow Application(const ApplicationFields& fields) {
-  backend::ExerciseOrderRow row{};
+transport::ExerciseOrderRow Application(const ApplicationFields& fields) {
+  transport::ExerciseOrderRow row{};
   SetText(row.szAccount, fields.account);
   SetText(row.szApplicationNo, fields.applicationNo);
   SetText(row.szExchangeCode, fields.exchange);

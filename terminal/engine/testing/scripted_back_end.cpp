@@ -1,14 +1,14 @@
 #include "engine/testing/scripted_back_end.h"
 
-#include "backend/field_text.h"
-#include "backend/testing/request_texts.h"
 #include "engine/testing/open_engine.h"
+#include "transport/field_text.h"
+#include "transport/testing/request_texts.h"
 
 namespace engine_testing {
 
-std::string SentRequest::Field(int n) const { return backend::GetSeparatedFieldText(n, text); }
+std::string SentRequest::Field(int n) const { return transport::GetSeparatedFieldText(n, text); }
 
-std::vector<std::string> SentRequest::Fields() const { return backend_testing::Fields(text); }
+std::vector<std::string> SentRequest::Fields() const { return transport_testing::Fields(text); }
 
 void ScriptedBackEnd::Answer(int function, std::vector<std::string> lines, int subRequest) {
   Answer(
@@ -89,11 +89,11 @@ void ScriptedBackEnd::ClearSent() {
 }
 
 engine::SyncSendCallback ScriptedBackEnd::Sync() {
-  return [this](backend::RequestRecord& record, std::string& error) { return Send(record, error); };
+  return [this](transport::RequestRecord& record, std::string& error) { return Send(record, error); };
 }
 
 engine::AsyncSendCallback ScriptedBackEnd::Async() {
-  return [this](backend::RequestPtr& record, std::string& error) {
+  return [this](transport::RequestPtr& record, std::string& error) {
     ++asyncSends;
     if (refuseAsync) {
       error = "执行操作[" + std::string(record->title) + "]时，还没有建立通讯连接！";
@@ -104,12 +104,12 @@ engine::AsyncSendCallback ScriptedBackEnd::Async() {
   };
 }
 
-bool ScriptedBackEnd::Send(backend::RequestRecord& record, std::string& error) {
+bool ScriptedBackEnd::Send(transport::RequestRecord& record, std::string& error) {
   ++syncSends;
   if (watched_ != nullptr && !LockIsFree(*watched_)) lockFreeWhenSent_ = false;
   std::vector<SentRequest> requests;
   for (int index = 0; index < record.count; ++index) {
-    const backend::SubRequest& subRequest = *record.At(index);
+    const transport::SubRequest& subRequest = *record.At(index);
     requests.push_back({record.title, record.connection, record.priority, subRequest.functionNo, subRequest.sequenceNo,
                         subRequest.singlePacket != 0, subRequest.requestText});
   }

@@ -3,22 +3,22 @@
 #include <chrono>
 #include <thread>
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace engine_testing {
 
-void LogIn(backend::AccountTable& accounts, const EngineStart& start) {
+void LogIn(transport::AccountTable& accounts, const EngineStart& start) {
   for (std::size_t slot = 0; slot < start.customers.size(); ++slot) {
-    backend::AccountKey key;
-    backend::CopyTextBounded(start.customers[slot].c_str(), key.customerNo, sizeof key.customerNo);
-    backend::CopyTextBounded("secret", key.password, sizeof key.password);
+    transport::AccountKey key;
+    transport::CopyTextBounded(start.customers[slot].c_str(), key.customerNo, sizeof key.customerNo);
+    transport::CopyTextBounded("secret", key.password, sizeof key.password);
     key.slot = static_cast<int>(slot);
     accounts.AddAccount(key);
     if (!start.loginAnswer.empty()) accounts.UpdateAccountFromAnswer(start.customers[slot], start.loginAnswer);
   }
 }
 
-bool StartEngine(engine::COperationEngine& engine, const backend::AccountTable& accounts, int loginType,
+bool StartEngine(engine::COperationEngine& engine, const transport::AccountTable& accounts, int loginType,
                  engine::EngineCallbacks callbacks, std::string_view machineAddress) {
   if (!callbacks.nextSequenceNo) callbacks.nextSequenceNo = [] { return kSequenceNo; };
   return engine.Start({.machineAddress = machineAddress,

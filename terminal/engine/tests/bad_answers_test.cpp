@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend/request_record.h"
 #include "engine/testing/answers.h"
 #include "engine/testing/rows.h"
 #include "engine/testing/started_engine.h"
+#include "transport/request_record.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using engine_testing::DataLine;
 
 // --- Lines and their damage
 
-backend::CxDataSet AnswerOf(const std::vector<std::string>& lines) {
-  backend::CxDataSet answer;
+transport::CxDataSet AnswerOf(const std::vector<std::string>& lines) {
+  transport::CxDataSet answer;
   for (const std::string& line : lines) answer.AddText(line);
   return answer;
 }
@@ -443,11 +443,11 @@ class BadAnswers : public engine_testing::StartedEngine<> {
   // An answer of account 8001 (slot 0) as the result-queue pump hands it
   // to the engine.
   void FeedAnswer(int functionNo, const std::vector<std::string>& lines) {
-    backend::CxDataSet parameters;
+    transport::CxDataSet parameters;
     for (const char* parameter : {"", "Pellora", "8001", "secret"}) parameters.AddText(parameter);
     std::string message;
-    backend::RequestPtr record = backend::BuildRequestCommand("请求", 1, 0, 2, "", engine_testing::kMachineAddress, 1,
-                                                              functionNo, true, parameters, message);
+    transport::RequestPtr record = transport::BuildRequestCommand("请求", 1, 0, 2, "", engine_testing::kMachineAddress,
+                                                                  1, functionNo, true, parameters, message);
     ASSERT_NE(record, nullptr) << message;
     for (const std::string& line : lines) record->At(0)->answer.AddText(line);
     record->done = record->count;
@@ -458,7 +458,7 @@ class BadAnswers : public engine_testing::StartedEngine<> {
     switch (parser.family) {
       case Family::kAnswer: FeedAnswer(parser.functionNo, lines); break;
       case Family::kPush:
-        for (const std::string& line : lines) engine.OnPushData(line, backend::PushCodeOf(line));
+        for (const std::string& line : lines) engine.OnPushData(line, transport::PushCodeOf(line));
         break;
       case Family::kDownload: Load(parser.functionNo, AnswerOf(lines)); break;
       case Family::kFetch: Fetch(parser.functionNo, lines); break;
@@ -481,8 +481,8 @@ class BadAnswers : public engine_testing::StartedEngine<> {
 
   // The loader of a download as its download step calls it, for account
   // 8001.
-  void Load(int functionNo, const backend::CxDataSet& answer) {
-    const backend::CxDataSetView view = answer.View();
+  void Load(int functionNo, const transport::CxDataSet& answer) {
+    const transport::CxDataSetView view = answer.View();
     switch (functionNo) {
       case 5454: engine.LoadExchangeSeats(view); break;
       case 5131: engine.LoadCloseStrategies(view); break;
@@ -505,15 +505,15 @@ class BadAnswers : public engine_testing::StartedEngine<> {
   // The engine's own answer to a fee-rate query (5016) of 8001 for the
   // contract on exchange S, seat S001: its first line.
   std::string AskLocalFeeRate(const std::string& contract) {
-    backend::CxDataSet parameters;
+    transport::CxDataSet parameters;
     for (const char* parameter : {"", "Pellora", "8001", "secret", "S", "S001", contract.c_str()}) {
       parameters.AddText(parameter);
     }
     std::string message;
-    backend::RequestPtr record = backend::BuildRequestCommand("查询费率", 1, 0, 2, "", engine_testing::kMachineAddress,
-                                                              1, 5016, true, parameters, message);
+    transport::RequestPtr record = transport::BuildRequestCommand(
+        "查询费率", 1, 0, 2, "", engine_testing::kMachineAddress, 1, 5016, true, parameters, message);
     if (!record || !engine.SendRequest(*record, message)) return {};
-    return std::string(backend::AnswerLine(*record->At(0), 0));
+    return std::string(transport::AnswerLine(*record->At(0), 0));
   }
 
   std::string localFeeRateAnswer;
@@ -673,12 +673,12 @@ TEST_F(BadAnswers, ImpossiblePushesAndRowsAreRefusedWithOneLineEach) {
     }
     Seed();
     if (!c.bookedFirst.empty()) {
-      ASSERT_TRUE(engine.OnPushData(c.bookedFirst, backend::PushCodeOf(c.bookedFirst)));
+      ASSERT_TRUE(engine.OnPushData(c.bookedFirst, transport::PushCodeOf(c.bookedFirst)));
     }
     const Snapshot before = Tables();
     gui.Clear();
     if (c.family == Family::kPush) {
-      EXPECT_FALSE(engine.OnPushData(c.line, backend::PushCodeOf(c.line)));
+      EXPECT_FALSE(engine.OnPushData(c.line, transport::PushCodeOf(c.line)));
     } else {
       // The fund answer's data is its status line.
       Load(c.functionNo, c.functionNo == 5002 ? AnswerOf({c.line}) : AnswerOf({kStatus, c.line}));
@@ -708,14 +708,15 @@ TEST_F(BadAnswers, ADamagedAnswerInABatchCancelLeavesItsNeighboursApplied) {
                                      CutAfter(cancelOf("123"), 6), std::string(8192, '|')}) {
     Seed();
     FeedAnswer(5011, {OrderAnswerLine("124")});
-    backend::CxDataSet parameters;
+    transport::CxDataSet parameters;
     for (const char* parameter : {"", "Pellora", "8001", "secret"}) parameters.AddText(parameter);
     std::string message;
-    backend::RequestPtr record = backend::BuildRequestCommand("批量撤单", 3, 0, 2, "", engine_testing::kMachineAddress,
-                                                              1, 5012, true, parameters, message);
+    transport::RequestPtr record = transport::BuildRequestCommand(
+        "批量撤单", 3, 0, 2, "", engine_testing::kMachineAddress, 1, 5012, true, parameters, message);
     ASSERT_NE(record, nullptr) << message;
     for (int index = 1; index < 3; ++index) {
-      ASSERT_TRUE(backend::AddCancelSubRequest(*record, parameters, engine_testing::kMachineAddress, 1 + index, index));
+      ASSERT_TRUE(
+          transport::AddCancelSubRequest(*record, parameters, engine_testing::kMachineAddress, 1 + index, index));
     }
     record->At(0)->answer.AddText(cancelOf("123"));
     record->At(1)->answer.AddText(damaged);

@@ -133,7 +133,7 @@ class DownloadingEngine : public engine::COperationEngine {
 
 TEST(DownloadThread, RunsTheDownloadTheEngineStateAsksForAndWaitsForTheClose) {
   engine_testing::RecordingGui gui;
-  backend::AccountTable accounts;
+  transport::AccountTable accounts;
   DownloadingEngine engine;
   ASSERT_TRUE(engine.Start({.accounts = &accounts}, gui.Callbacks()));
   ASSERT_TRUE(engine_testing::Eventually([&] { return engine.GetDownloadState() == DownloadState::kDone; }));

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "backend/exercise_order_row.h"
 #include "engine/row_field.h"
 #include "engine/testing/rows.h"
 #include "engine/testing/started_engine.h"
 #include "engine/trading_rows.h"
+#include "transport/exercise_order_row.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::array<std::uint8_t, kFundRowSize> FundRow(std::string_view account, std::st
 }
 
 void AddRow(engine::EngineTable& table, std::span<const std::uint8_t> row) {
-  ASSERT_TRUE(table.AddEntry(row.data(), row.size(), backend::data_set_block::kRawType));
+  ASSERT_TRUE(table.AddEntry(row.data(), row.size(), transport::data_set_block::kRawType));
 }
 
 class ChangeQueue : public engine_testing::StartedEngine<> {
@@ -152,7 +152,7 @@ TEST_F(ChangeQueue, HeldExerciseOrderIsRefreshedFromItsOwnAccountsRow) {
 
   engine.OnPushBatchDone();
   ASSERT_EQ(gui.changes.size(), 1u);
-  const auto delivered = engine::RowFromBytes<backend::ExerciseOrderRow>(gui.changes[0].Row());
+  const auto delivered = engine::RowFromBytes<transport::ExerciseOrderRow>(gui.changes[0].Row());
   EXPECT_EQ(engine::Text(delivered->szAccount), "8001");
   EXPECT_EQ(engine::Text(delivered->szStateCode), "a");
 }

@@ -48,7 +48,7 @@ constexpr bool kAtOnce = true;
 // The send answer (5321) of a two-leg order of account 8001 on strategy
 // "DS", whose first leg buys and second sells: leg 1 freezes 1000.00 and a
 // fee of 3.00, leg 2 800.00 and 3.00.
-backend::CxDataSet SendAnswer(const std::string& orderNo, const std::string& strategy = "DS") {
+transport::CxDataSet SendAnswer(const std::string& orderNo, const std::string& strategy = "DS") {
   return Answer({DataLine(
       45, {{4, "Y"},         {5, "8001"},   {6, orderNo},     {7, "a"},       {8, "3"},  {11, "D"},   {13, "D01"},
            {18, "09:30:01"}, {23, "0"},     {25, "2"},        {27, strategy}, {30, "0"}, {31, "0"},   {32, "0"},
@@ -56,7 +56,7 @@ backend::CxDataSet SendAnswer(const std::string& orderNo, const std::string& str
 }
 
 // The cancel answer (5322) of order 00321 on exchange D, seat D01.
-backend::CxDataSet CancelAnswer(const std::string& state, const std::string& sequence) {
+transport::CxDataSet CancelAnswer(const std::string& state, const std::string& sequence) {
   return Answer(
       {DataLine(24, {{4, "Y"}, {6, "321"}, {7, state}, {8, sequence}, {11, "D"}, {13, "D01"}, {20, "10:00:00"}})});
 }

@@ -35,7 +35,7 @@ class CombinationTable : public ::testing::Test {
   }
 
   std::vector<CombinationSummaryRow> Build() {
-    backend::CxDataSet output;
+    transport::CxDataSet output;
     engine.BuildCombinationTable(output);
     return RowsOf<CombinationSummaryRow>(output);
   }

@@ -41,13 +41,13 @@ TEST(EngineQueryRecord, KeepsItsFixedLayout) {
   EXPECT_EQ(BytesAt(bytes, 36 + 4 + 16 + 32 + 3 * 2 + 16 + 16, 3), std::string("S9\0", 3));
   EXPECT_EQ(BytesAt(bytes, 172, 8), std::string(8, '\0'));
 
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
   ASSERT_TRUE(rows.AddText("row"));
   query.SetResult(std::move(rows));
   EXPECT_NE(BytesAt(query.Bytes(), 172, 8), std::string(8, '\0'));
   EngineQueryRecord moved(std::move(query));
   EXPECT_FALSE(query.HasResult());  // the result went with the move
-  const backend::CxDataSet taken = moved.TakeResult();
+  const transport::CxDataSet taken = moved.TakeResult();
   EXPECT_EQ(taken.GetCount(), 1u);
   EXPECT_FALSE(moved.HasResult());
   EXPECT_EQ(BytesAt(moved.Bytes(), 172, 8), std::string(8, '\0'));
@@ -99,7 +99,7 @@ class ConditionalQuery : public ::testing::Test {
   std::vector<std::string> RunOrders(EngineQueryRecord& query) {
     std::string error;
     EXPECT_TRUE(engine.QueryTableByConditionUnguarded(query, error)) << error;
-    const backend::CxDataSet rows = query.TakeResult();
+    const transport::CxDataSet rows = query.TakeResult();
     EXPECT_NE(rows.Block(), nullptr) << "the result is a list also when nothing matched";
     std::vector<std::string> found;
     for (std::uint32_t index = 0; index < rows.GetCount(); ++index) {
@@ -166,7 +166,7 @@ TEST_F(ConditionalQuery, SkipsEntriesShorterThanTheRow) {
   const engine::OrderRow row = Order({.exchange = "F1", .orderNo = "1009", .contract = "cu2609", .orderSeat = "S1"});
   {
     std::lock_guard guard(engine.lock_);
-    ASSERT_TRUE(engine.TableAt(Table::kOrders).AddEntry(&row, sizeof row - 1, backend::data_set_block::kRawType));
+    ASSERT_TRUE(engine.TableAt(Table::kOrders).AddEntry(&row, sizeof row - 1, transport::data_set_block::kRawType));
   }
   EngineQueryRecord query(table_id::kOrders);
   ASSERT_TRUE(query.SetKey(order_key::kOrderNo, "1009"));
@@ -201,7 +201,7 @@ TEST_F(ConditionalQuery, ReadsTheStoredOrderKindAndCombinationTables) {
   std::string error;
   for (EngineQueryRecord* query : {&kinds, &combinations}) {
     ASSERT_TRUE(engine.QueryTableByConditionUnguarded(*query, error)) << error;
-    const backend::CxDataSet rows = query->TakeResult();
+    const transport::CxDataSet rows = query->TakeResult();
     EXPECT_EQ(rows.GetCount(), 1u) << query->TableId();
   }
 }

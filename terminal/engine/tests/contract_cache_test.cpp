@@ -28,13 +28,13 @@ const std::vector<std::string> kAnswer{
     "A|addr|7|D|大商所|m2705-C-3000|豆粕期权|10||||||||||||1|C|3000|",
 };
 
-backend::CxDataSet AnswerOf(const std::vector<std::string>& lines) {
-  backend::CxDataSet answer;
+transport::CxDataSet AnswerOf(const std::vector<std::string>& lines) {
+  transport::CxDataSet answer;
   for (const std::string& line : lines) answer.AddText(line);
   return answer;
 }
 
-std::vector<std::string> LinesOf(const backend::CxDataSet& lines) {
+std::vector<std::string> LinesOf(const transport::CxDataSet& lines) {
   std::vector<std::string> texts;
   for (std::uint32_t index = 0; index < lines.GetCount(); ++index) {
     texts.emplace_back(engine::AnswerLineAt(lines.View(), index));
@@ -49,7 +49,7 @@ std::string Encoded(const ContractCacheKey& key = kKey, const std::vector<std::s
 }
 
 std::optional<std::vector<std::string>> Decoded(std::string_view bytes, const ContractCacheKey& key = kKey) {
-  const std::optional<backend::CxDataSet> lines = engine::DecodeContractCache(bytes, key);
+  const std::optional<transport::CxDataSet> lines = engine::DecodeContractCache(bytes, key);
   if (!lines) return std::nullopt;
   return LinesOf(*lines);
 }
@@ -139,7 +139,7 @@ TEST_F(ContractCacheFile, AWrittenFileReadsBackInTheProgramsConfigFolder) {
   EXPECT_FALSE(engine::ReadContractCache(path, kKey).has_value()) << "no file yet";
 
   ASSERT_TRUE(engine::WriteContractCache(path, kKey, AnswerOf(kAnswer).View()));
-  const std::optional<backend::CxDataSet> lines = engine::ReadContractCache(path, kKey);
+  const std::optional<transport::CxDataSet> lines = engine::ReadContractCache(path, kKey);
   ASSERT_TRUE(lines.has_value());
   EXPECT_EQ(LinesOf(*lines), kAnswer);
   EXPECT_EQ(platform::ListDirectory(folder_ + "/Config/Common", "*").size(), 1u) << "no file left beside it";

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "backend/sequence_number.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
-#include "backend/testing/transport_fixture.h"
-#include "backend/transport.h"
 #include "engine/testing/answers.h"
 #include "engine/testing/over_transport.h"
 #include "engine/testing/started_engine.h"
 #include "platform/testing/fake_clock.h"
 #include "simbackend/server.h"
+#include "transport/sequence_number.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
+#include "transport/testing/transport_fixture.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class DownloadLoaders : public engine_testing::StartedEngine<> {
 
 TEST_F(DownloadLoaders, OrderLinesWithAStrategyCodeAreSpecialOrders) {
   engine.LoadContracts(Answer({kStatusLine, DataLine(24, {{4, "S"}, {6, "cu2702"}, {22, "1"}})}).View());
-  const backend::CxDataSet answer = Answer({
+  const transport::CxDataSet answer = Answer({
       kStatusLine,
       // Field 56 names the contract, whatever field 7 holds.
       DataLine(57, {{5, "1"}, {6, "S"}, {7, "cu2701"}, {14, "2"}, {48, "1.005"}, {52, "2.344"}, {56, "cu2702"}}),
@@ -197,13 +197,13 @@ void ExpectSameBytes(const engine::EngineTable& current, const engine::EngineTab
 
 TEST_F(DownloadLoaders, PerAccountTablesKeepEveryAccountAndARepeatedDownloadAddsNothing) {
   const auto position = [](const char* account) { return DataLine(25, {{8, account}, {17, "1"}, {18, "70000"}}); };
-  const backend::CxDataSet positions1 = Answer({kStatusLine, position("8001"), position("8001")});
-  const backend::CxDataSet positions2 = Answer({kStatusLine, position("8002")});
-  const backend::CxDataSet combinations = Answer({kStatusLine, DataLine(38, {{7, "8001"}, {19, "1"}})});
-  const backend::CxDataSet tradeCodes = Answer({kStatusLine, DataLine(9, {{4, "8001"}})});
+  const transport::CxDataSet positions1 = Answer({kStatusLine, position("8001"), position("8001")});
+  const transport::CxDataSet positions2 = Answer({kStatusLine, position("8002")});
+  const transport::CxDataSet combinations = Answer({kStatusLine, DataLine(38, {{7, "8001"}, {19, "1"}})});
+  const transport::CxDataSet tradeCodes = Answer({kStatusLine, DataLine(9, {{4, "8001"}})});
   for (int download = 0; download < 2; ++download) {
     engine.ClearPerAccountDownloadTables();
-    for (const backend::CxDataSet* positions : {&positions1, &positions2}) {
+    for (const transport::CxDataSet* positions : {&positions1, &positions2}) {
       engine.LoadTradeCodes(tradeCodes.View());
       engine.LoadPositionDetails(positions->View());
       engine.LoadCombinationDetails(combinations.View());
@@ -222,7 +222,7 @@ TEST_F(DownloadLoaders, PerAccountTablesKeepEveryAccountAndARepeatedDownloadAdds
 
 // --- The answers of the simulated back end, through the terminal's transport
 
-class SimulatedDownload : public backend_testing::TransportFixture {
+class SimulatedDownload : public transport_testing::TransportFixture {
  protected:
   SimulatedDownload() : TransportFixture("5.2.0.1") {}
 
@@ -238,27 +238,27 @@ class SimulatedDownload : public backend_testing::TransportFixture {
     TransportFixture::TearDown();
   }
 
-  void LogIn(int slot, const char* customer, const char* password, const char* role = backend_testing::kTradingRole,
+  void LogIn(int slot, const char* customer, const char* password, const char* role = transport_testing::kTradingRole,
              const char* manager = "") {
     std::string message;
-    ASSERT_TRUE(backend_testing::LogIn(accounts, server_->Port(), slot,
-                                       {.sequence = 1,
-                                        .customer = customer,
-                                        .password = password,
-                                        .version = "5.2.0.1",
-                                        .role = role,
-                                        .manager = manager},
-                                       message))
+    ASSERT_TRUE(transport_testing::LogIn(accounts, server_->Port(), slot,
+                                         {.sequence = 1,
+                                          .customer = customer,
+                                          .password = password,
+                                          .version = "5.2.0.1",
+                                          .role = role,
+                                          .manager = manager},
+                                         message))
         << message;
   }
 
   void StartEngine(int loginType) {
     ASSERT_TRUE(engine_testing::StartEngine(engine, accounts, loginType, engine_testing::TransportCallbacks(),
-                                            backend::LocalMachineAddress()));
+                                            transport::LocalMachineAddress()));
   }
 
-  backend::CxDataSet Ask(backend::RequestPtr record) {
-    backend::CxDataSet answer;
+  transport::CxDataSet Ask(transport::RequestPtr record) {
+    transport::CxDataSet answer;
     std::string error;
     EXPECT_TRUE(engine.AskBackEnd(std::move(record), answer, error)) << error;
     return answer;
@@ -275,10 +275,10 @@ class SimulatedDownload : public backend_testing::TransportFixture {
   void DownloadAccounts(std::size_t firstAccount) {
     engine.ClearPerAccountDownloadTables();
     for (std::size_t index = firstAccount; index < accounts.Count(); ++index) {
-      const backend::AccountKey& key = accounts.At(index).key;
+      const transport::AccountKey& key = accounts.At(index).key;
       engine.LoadTradeCodes(Ask(engine.BuildTradeCodeRequest(key)).View());
       engine.LoadFunds(Ask(engine.BuildFundRequest(key)).View(), key.customerNo, true);
-      const backend::CxDataSet orders = Ask(engine.BuildOrderRequest(key));
+      const transport::CxDataSet orders = Ask(engine.BuildOrderRequest(key));
       engine.LoadOrders(key.customerNo, orders.View());
       engine.LoadSpecialOrders(key.customerNo, orders.View());
       engine.LoadPositionDetails(Ask(engine.BuildPositionDetailRequest(key)).View());
@@ -297,13 +297,13 @@ class SimulatedDownload : public backend_testing::TransportFixture {
   // 2026-12-10 09:30:05, a Thursday, as the demo data expects.
   platform::FakeClock clock_{{2026, 12, 10, 4, 9, 30, 5, 0}, 1000};
   std::unique_ptr<simbackend::Server> server_;
-  backend::AccountTable accounts;
+  transport::AccountTable accounts;
   engine_testing::OpenEngine engine;
 };
 
 TEST_F(SimulatedDownload, TheDemoAccountLoadsAsTheBackEndAnswersIt) {
   LogIn(0, "10001", "111111");
-  StartEngine(backend::kTradingLogin);
+  StartEngine(transport::kTradingLogin);
   DownloadReferenceTables();
   DownloadAccounts(0);
 
@@ -350,10 +350,10 @@ TEST_F(SimulatedDownload, TheDemoAccountLoadsAsTheBackEndAnswersIt) {
 }
 
 TEST_F(SimulatedDownload, AManagementDownloadKeepsThePositionsOfEverySubAccount) {
-  LogIn(0, "90001", "999999", backend_testing::kManagementRole);
-  LogIn(1, "20001", "999999", backend_testing::kSubAccountRole, "90001");
-  LogIn(2, "20002", "999999", backend_testing::kSubAccountRole, "90001");
-  StartEngine(backend::kManagementLogin);
+  LogIn(0, "90001", "999999", transport_testing::kManagementRole);
+  LogIn(1, "20001", "999999", transport_testing::kSubAccountRole, "90001");
+  LogIn(2, "20002", "999999", transport_testing::kSubAccountRole, "90001");
+  StartEngine(transport::kManagementLogin);
   DownloadReferenceTables();
   // A repeated download holds the same rows.
   for (int download = 0; download < 2; ++download) {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "engine/contract_cache.h"
 #include "engine/testing/answers.h"
 #include "engine/testing/fill_push.h"
 #include "engine/testing/started_engine.h"
 #include "platform/files.h"
 #include "platform/testing/temporary_folder.h"
+#include "transport/field_text.h"
 
 namespace {
 
@@ -112,11 +112,11 @@ class Downloads : public engine_testing::StartedEngine<> {
   void TearDown() override { engine.Stop(); }
 
   // Logs in 8001 alone, or (management) 9001 managing 8001 and 8002.
-  void Start(int loginType = backend::kTradingLogin) {
+  void Start(int loginType = transport::kTradingLogin) {
     // Field 9 of the log-in answer is the trading date, field 24 the
     // contract-cache tag.
-    start_ = {.customers = loginType == backend::kTradingLogin ? std::vector<std::string>{"8001"}
-                                                               : std::vector<std::string>{"9001", "8001", "8002"},
+    start_ = {.customers = loginType == transport::kTradingLogin ? std::vector<std::string>{"8001"}
+                                                                 : std::vector<std::string>{"9001", "8001", "8002"},
               .loginAnswer = DataLine(24, {{4, "Y"}, {9, "20261210"}, {24, "TAG-1"}}),
               .loginType = loginType};
     StartEngine();
@@ -214,8 +214,8 @@ TEST_F(Downloads, TheInitialDownloadLoadsTheDayStepByStep) {
   // The back end's trading day replaces the log-in's, in the engine and in
   // every later request that names the day.
   EXPECT_EQ(engine.GetLoginTexts().tradingDate, "20261211");
-  EXPECT_EQ(backend::GetSeparatedFieldText(9, sent[8].text), "20261211") << "funds";
-  EXPECT_EQ(backend::GetSeparatedFieldText(9, sent[13].text), "20261211") << "trades";
+  EXPECT_EQ(transport::GetSeparatedFieldText(9, sent[8].text), "20261211") << "funds";
+  EXPECT_EQ(transport::GetSeparatedFieldText(9, sent[13].text), "20261211") << "trades";
 
   for (const auto& [table, count] :
        std::vector<std::pair<Table, std::size_t>>{{Table::kExchangeSeats, 2},
@@ -293,7 +293,7 @@ TEST_F(Downloads, AFailedStepEndsTheDownloadButARefusedExerciseOrderQueryDoesNot
 }
 
 TEST_F(Downloads, AManagementLoginDownloadsEachSubAccountAndKeepsAllTheirRowsOnce) {
-  Start(backend::kManagementLogin);
+  Start(transport::kManagementLogin);
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     ResetBackEnd();
@@ -386,7 +386,7 @@ TEST_F(Downloads, AReconnectDownloadTakesTheContractsListedMeanwhile) {
   ASSERT_TRUE(engine.RunReconnectDownload());
   EXPECT_EQ(Functions(), kReconnectSteps);
   EXPECT_EQ(codes(), listed);
-  const std::optional<backend::CxDataSet> cached =
+  const std::optional<transport::CxDataSet> cached =
       engine::ReadContractCache(engine::ContractCachePath(), {"20261211", "TAG-1"});
   ASSERT_TRUE(cached.has_value());
   EXPECT_EQ(cached->GetCount(), 4u) << "the status line and the three contracts";
@@ -574,7 +574,7 @@ TEST_F(DownloadsOnTheirThread, AChangeWhoseAnswerNeverCameIsOfUnknownOutcomeUnti
   backEnd.LoseAnswers(kFunds);
   for (const auto& c : certain) {
     backEnd.transportError = !c.wentOut;
-    backend::RequestPtr record = engine_testing::MakeRequest(c.function, engine_testing::Leading());
+    transport::RequestPtr record = engine_testing::MakeRequest(c.function, engine_testing::Leading());
     std::string error;
     EXPECT_FALSE(engine.SendRequest(*record, error)) << c.function;
     EXPECT_EQ(error, record->errorText) << c.function;
@@ -587,7 +587,7 @@ TEST_F(DownloadsOnTheirThread, AChangeWhoseAnswerNeverCameIsOfUnknownOutcomeUnti
 
   // The back end took the order and stalled before it answered; it goes on
   // answering nothing for a while.
-  backend::RequestPtr order = engine_testing::MakeRequest(kSendOrder, engine_testing::Leading());
+  transport::RequestPtr order = engine_testing::MakeRequest(kSendOrder, engine_testing::Leading());
   std::string error;
   EXPECT_FALSE(engine.SendRequest(*order, error));
   EXPECT_EQ(error,

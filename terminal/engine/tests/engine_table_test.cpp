@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/data_set_block.h"
+#include "transport/cx_data_set.h"
+#include "transport/data_set_block.h"
 
 namespace {
 
-using backend::data_set_block::kRawType;
 using engine::EngineTable;
+using transport::data_set_block::kRawType;
 
 constexpr std::size_t kSegment = EngineTable::kSegmentEntries;
 
@@ -116,7 +116,7 @@ TEST(EngineTable, CopiesToTheSameListAPackedTableWouldHold) {
   // The same appends and removals on the packed list the engine kept before
   // and on the engine table: the table's copy must equal the list's clone,
   // ids, types and next id's effect included.
-  backend::CxDataSet packed;
+  transport::CxDataSet packed;
   EngineTable table;
   const auto append = [&](const std::string& value, std::uint8_t type, std::uint32_t id) {
     ASSERT_TRUE(packed.EnsureSpaceGeometric(value.size()));
@@ -135,19 +135,19 @@ TEST(EngineTable, CopiesToTheSameListAPackedTableWouldHold) {
     ASSERT_TRUE(table.RemoveEntry(index));
   }
 
-  const backend::CxDataSet clone = backend::CxDataSet::CloneBlock(packed.View());
-  const backend::CxDataSet copy = table.ToDataSet();
+  const transport::CxDataSet clone = transport::CxDataSet::CloneBlock(packed.View());
+  const transport::CxDataSet copy = table.ToDataSet();
   ASSERT_NE(copy.Block(), nullptr);
-  const backend::CxDataSetView cloned = clone.View();
-  const backend::CxDataSetView copied = copy.View();
+  const transport::CxDataSetView cloned = clone.View();
+  const transport::CxDataSetView copied = copy.View();
   ASSERT_EQ(copied.GetCount(), cloned.GetCount());
   for (std::uint32_t index = 0; index < cloned.GetCount(); ++index) {
     ASSERT_EQ(ValueText(copied.GetValue(index)), ValueText(cloned.GetValue(index))) << index;
     ASSERT_EQ(copied.GetId(index), cloned.GetId(index)) << index;
-    const std::uint8_t* copiedEntry = backend::data_set_block::Entry(copy.Block(), index);
-    const std::uint8_t* clonedEntry = backend::data_set_block::Entry(clone.Block(), index);
-    ASSERT_EQ(backend::data_set_block::EntryType(copiedEntry), backend::data_set_block::EntryType(clonedEntry));
-    ASSERT_EQ(backend::data_set_block::EntryName(copiedEntry), backend::data_set_block::EntryName(clonedEntry));
+    const std::uint8_t* copiedEntry = transport::data_set_block::Entry(copy.Block(), index);
+    const std::uint8_t* clonedEntry = transport::data_set_block::Entry(clone.Block(), index);
+    ASSERT_EQ(transport::data_set_block::EntryType(copiedEntry), transport::data_set_block::EntryType(clonedEntry));
+    ASSERT_EQ(transport::data_set_block::EntryName(copiedEntry), transport::data_set_block::EntryName(clonedEntry));
   }
 
   // An engine table's own copy goes on numbering where the table would.
@@ -173,7 +173,7 @@ TEST(EngineTable, ReserveClearAndRefusals) {
   table.Clear();
   EXPECT_EQ(table.GetCount(), 0u);
   EXPECT_EQ(table.GetValue(0).data(), nullptr);
-  const backend::CxDataSet emptyCopy = table.ToDataSet();
+  const transport::CxDataSet emptyCopy = table.ToDataSet();
   EXPECT_NE(emptyCopy.Block(), nullptr) << "an empty table copies to an empty list, not to a failure";
   EXPECT_EQ(emptyCopy.GetCount(), 0u);
   expected = Fill(table, 3);

@@ -9,7 +9,6 @@
 
 namespace {
 
-using backend::ExerciseOrderRow;
 using engine::ExercisableQuantityRow;
 using engine::SetText;
 using engine::Table;
@@ -17,6 +16,7 @@ using engine::Text;
 using engine_testing::Answer;
 using engine_testing::Change;
 using engine_testing::DataLine;
+using transport::ExerciseOrderRow;
 
 // The two frozen quantities of an exercisable row: of kinds other than "1",
 // and of kind "1".
@@ -64,7 +64,7 @@ std::string DownloadedLine(const char* state, const char* sequence, const char* 
 }
 
 // A cancel answer (5241) of the application.
-backend::CxDataSet CancelAnswer(const char* kind) {
+transport::CxDataSet CancelAnswer(const char* kind) {
   return Answer({DataLine(
       25,
       {{4, "Y"}, {6, "77"}, {7, "S"}, {9, "d"}, {12, "3"}, {16, "10:00:01"}, {17, "x17"}, {20, "S001"}, {25, kind}})});
@@ -117,23 +117,23 @@ TEST_F(ExerciseOrders, TheDownloadAddsOneApplicationPerDataLineWithItsExchangeNa
 
 TEST_F(ExerciseOrders, ASendAnswerAddsItsApplicationOnceAndFreezesItsLots) {
   SeatsKnowExchangeS();
-  const backend::CxDataSet answer = Answer({DataLine(38, {{4, "Y"},
-                                                          {5, "8001"},
-                                                          {6, "77"},
-                                                          {7, "S"},
-                                                          {8, "cu2702C76000"},
-                                                          {9, "a"},
-                                                          {10, "81000101"},
-                                                          {11, "S001"},
-                                                          {12, "3"},
-                                                          {13, "81000101"},
-                                                          {14, "09:30:05"},
-                                                          {15, "09:30:06"},
-                                                          {16, "S001"},
-                                                          {25, "S001"},
-                                                          {34, "12.345"},
-                                                          {35, "1"},
-                                                          {38, "1"}})});
+  const transport::CxDataSet answer = Answer({DataLine(38, {{4, "Y"},
+                                                            {5, "8001"},
+                                                            {6, "77"},
+                                                            {7, "S"},
+                                                            {8, "cu2702C76000"},
+                                                            {9, "a"},
+                                                            {10, "81000101"},
+                                                            {11, "S001"},
+                                                            {12, "3"},
+                                                            {13, "81000101"},
+                                                            {14, "09:30:05"},
+                                                            {15, "09:30:06"},
+                                                            {16, "S001"},
+                                                            {25, "S001"},
+                                                            {34, "12.345"},
+                                                            {35, "1"},
+                                                            {38, "1"}})});
   engine.OnExerciseOrderAnswer("8001", answer.View(), kHeld);
   engine.OnExerciseOrderAnswer("8001", answer.View(), kHeld);
   // An answer without an application number names no application.

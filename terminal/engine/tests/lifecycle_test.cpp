@@ -11,8 +11,8 @@ using engine::EngineState;
 using engine::Table;
 namespace table_id = engine::table_id;
 
-backend::AccountKey Key(const std::string& customerNo, const std::string& password, int slot) {
-  backend::AccountKey key;
+transport::AccountKey Key(const std::string& customerNo, const std::string& password, int slot) {
+  transport::AccountKey key;
   customerNo.copy(key.customerNo, sizeof key.customerNo - 1);
   password.copy(key.password, sizeof key.password - 1);
   key.slot = slot;
@@ -36,7 +36,7 @@ class Lifecycle : public ::testing::Test {
     accounts.UpdateAccountFromAnswer("t01", LoginAnswer("20261210", "tag-t"));
   }
 
-  backend::AccountTable accounts;
+  transport::AccountTable accounts;
   engine_testing::RecordingGui gui;
   engine_testing::OpenEngine engine;
 };
@@ -47,8 +47,8 @@ TEST_F(Lifecycle, StartServesTheAccountOfTheLoginsSlot) {
     int slot;
     std::string customer, password, date, tag;
   };
-  for (const Case& c : {Case{backend::kTradingLogin, 0, "m01", "mpw", "20261209", "tag-m"},
-                        Case{backend::kManagementLogin, 1, "t01", "tpw", "20261210", "tag-t"}}) {
+  for (const Case& c : {Case{transport::kTradingLogin, 0, "m01", "mpw", "20261209", "tag-m"},
+                        Case{transport::kManagementLogin, 1, "t01", "tpw", "20261210", "tag-t"}}) {
     ASSERT_TRUE(engine.Start({.machineAddress = "00-11-22-33-44-55",
                               .requestPrefix = "",
                               .applicationTag = "Pellora",

@@ -237,8 +237,8 @@ TEST_F(ClosableVolumeWhenReady, AnswersFromTheEnginesTables) {
   MakeReady();
   const engine::PositionSummaryRow held = Summary({.lots = "5"});
   const auto bytes = engine::RowBytes(held);
-  ASSERT_TRUE(
-      engine.TableAt(Table::kPositionSummary).AddEntry(bytes.data(), bytes.size(), backend::data_set_block::kRawType));
+  ASSERT_TRUE(engine.TableAt(Table::kPositionSummary)
+                  .AddEntry(bytes.data(), bytes.size(), transport::data_set_block::kRawType));
   QuantityRecord record = Query("cu2609", "3000");
   std::string error;
   ASSERT_TRUE(engine::GetClosableVolume(engine, record, true, error)) << error;

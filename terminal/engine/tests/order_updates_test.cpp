@@ -132,7 +132,7 @@ TEST_F(OrderAnswersAndPushes, AFundAnswerMovesUsableMoneyByTheDaysDepositsAndCre
 }
 
 TEST_F(OrderAnswersAndPushes, AFundAnswerWithoutTheAccountsRowOrWithoutItsFieldsChangesNothing) {
-  const backend::CxDataSet full = Answer({DataLine(35, {{4, "Y"}, {22, "5000"}})});
+  const transport::CxDataSet full = Answer({DataLine(35, {{4, "Y"}, {22, "5000"}})});
   engine.ApplyFundAnswer("8001", full.View(), kAtOnce);
   EXPECT_TRUE(engine.Rows<engine::FundRow>(Table::kFunds).empty());
 

@@ -194,7 +194,7 @@ TEST(PriceRefresh, NothingToPriceLeavesEverythingAsItIs) {
 TEST(LocalFeeRateAnswer, AnswersFromTheCacheInTheBackEndsLayout) {
   CalculationEngine engine;
   engine.Add(Table::kFeeRates, FeeRates("cu2609"));
-  backend::CxDataSet answer;
+  transport::CxDataSet answer;
   engine.LocalFeeRateAnswer(kExchange, kSeat, "cu2609", kAccount, answer);
 
   const std::string expected = "A|||Y||8001|F1|S01|cu2609|0.0001|0|0|2|0|0|0.0002|0|0|1|0|0|||0.1|0|0.1|0|0.1|0|0.1|0|";
@@ -208,12 +208,12 @@ TEST(LocalFeeRateAnswer, AnswersFromTheCacheInTheBackEndsLayout) {
 TEST(LocalFeeRateAnswer, AsksTheBackEndOnAMissAndSaysNWhenItHasNoRate) {
   CalculationEngine engine;
   engine.backEndFeeRates.push_back(FeeRates("cu2609"));
-  backend::CxDataSet found;
+  transport::CxDataSet found;
   engine.LocalFeeRateAnswer(kExchange, kSeat, "cu2609", kAccount, found);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.GetDataPtr(0))).substr(0, 7), "A|||Y||");
   EXPECT_EQ(engine.Rows<engine::FeeRateRow>(Table::kFeeRates).size(), 1u);
 
-  backend::CxDataSet missing;
+  transport::CxDataSet missing;
   engine.LocalFeeRateAnswer(kExchange, kSeat, "cu2612", kAccount, missing);
   ASSERT_EQ(missing.GetCount(), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(missing.GetDataPtr(0)), "A|||N||查询费率失败！|");

@@ -18,7 +18,7 @@ using engine_testing::DataLine;
 
 // An add or change answer (5473, 5475) of profit/loss order P1: its fields
 // are those of the order list (5474) one later.
-backend::CxDataSet OrderAnswer(const std::string& price) {
+transport::CxDataSet OrderAnswer(const std::string& price) {
   return Answer({DataLine(36, {{4, "Y"}, {5, "P1"}, {9, "m2701"}, {10, "f9"}, {11, "f10"}, {12, price}, {36, "f35"}})});
 }
 

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "backend/request_record.h"
 #include "engine/testing/answers.h"
 #include "engine/testing/open_engine.h"
 #include "engine/testing/rows.h"
 #include "engine/testing/started_engine.h"
+#include "transport/request_record.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using engine_testing::DataLine;
 
 // A pushed line as the GUI thread's drain hands it to the engine.
 void PushLine(engine::COperationEngine& engine, const std::string& line) {
-  backend::RequestPtr record = backend::CreateRequest("", 0, 0, backend::kPushHandlerTag, 1);
+  transport::RequestPtr record = transport::CreateRequest("", 0, 0, transport::kPushHandlerTag, 1);
   record->At(0)->answer.AddText(line);
   engine.OnPushData(*record);
 }
@@ -155,7 +155,7 @@ TEST_F(PushesDuringADownload, AQuestionASpecialOrderStateAndAnApplicationStateAr
   engine.OnPushBatchDone();
   EXPECT_TRUE(prompt->asked.empty()) << "nothing while the download runs";
   EXPECT_EQ(Text(engine.Rows<engine::SpecialOrderRow>(Table::kSpecialOrders).at(0).szFlagOrderState), "a");
-  EXPECT_EQ(Text(engine.Rows<backend::ExerciseOrderRow>(Table::kExerciseOrders).at(0).szStateCode), "n");
+  EXPECT_EQ(Text(engine.Rows<transport::ExerciseOrderRow>(Table::kExerciseOrders).at(0).szStateCode), "n");
 
   engine.FinishDownload();
   engine.OnPushBatchDone();
@@ -164,7 +164,7 @@ TEST_F(PushesDuringADownload, AQuestionASpecialOrderStateAndAnApplicationStateAr
   ASSERT_EQ(backEnd.SentFunctions(), std::vector<int>{5482});
   EXPECT_EQ(backEnd.Sent()[0].Field(9) + backEnd.Sent()[0].Field(10) + backEnd.Sent()[0].Field(11), "C1K21");
   EXPECT_EQ(Text(engine.Rows<engine::SpecialOrderRow>(Table::kSpecialOrders).at(0).szFlagOrderState), "c");
-  EXPECT_EQ(Text(engine.Rows<backend::ExerciseOrderRow>(Table::kExerciseOrders).at(0).szStateCode), "p");
+  EXPECT_EQ(Text(engine.Rows<transport::ExerciseOrderRow>(Table::kExerciseOrders).at(0).szStateCode), "p");
   // After the reloads that end the download.
   EXPECT_EQ(Updates(), (std::vector<Change>{{3, 'u', 0}, {21, 'u', 0}}));
   EXPECT_EQ(gui.Changes().back(), (Change{21, 'u', 0}));

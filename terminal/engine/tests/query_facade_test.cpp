@@ -210,7 +210,7 @@ TEST_F(QueryFacade, AnswersWhichPriceTypesAnExchangeLists) {
 }
 
 TEST_F(QueryFacade, FindsOrders) {
-  backend::CxDataSet orders;
+  transport::CxDataSet orders;
   ASSERT_TRUE(orders.AddText("replaced"));
   ASSERT_TRUE(engine::EngineQueryOrders(engine, "0", "F1", "cu2609", "another account", orders));
   const auto rows = engine_testing::RowsOf<engine::OrderRow>(orders);
@@ -280,13 +280,13 @@ TEST_F(QueryFacade, FindsTheFirstOrderOfTheVeryTextsAsTheTableChanges) {
 }
 
 TEST_F(QueryFacade, ListsContractsWholeOrReduced) {
-  backend::CxDataSet whole;
+  transport::CxDataSet whole;
   ASSERT_TRUE(engine::EngineQueryContracts(engine, whole, true));
   ASSERT_EQ(whole.GetCount(), 2u);
   EXPECT_EQ(whole.GetValue(1).size(), sizeof(engine::ContractRow));
   EXPECT_EQ(Text(engine::RowFromBytes<engine::ContractRow>(whole.GetValue(1))->szStrikePrice), "");
 
-  backend::CxDataSet reduced;
+  transport::CxDataSet reduced;
   ASSERT_TRUE(reduced.AddText("kept"));
   ASSERT_TRUE(engine::EngineQueryContracts(engine, reduced, false));
   ASSERT_EQ(reduced.GetCount(), 3u) << "rows are appended";
@@ -324,7 +324,7 @@ TEST_F(QueryFacade, BusyEngineAnswersItsDefaults) {
   EXPECT_FALSE(engine::IsMarketOrderSupported(engine, "F2", "S2"));
   engine::OrderRow order{};
   EXPECT_FALSE(engine::FindOrder(engine, "F1", "8001", "S1", "1001", order));
-  backend::CxDataSet list;
+  transport::CxDataSet list;
   EXPECT_FALSE(engine::EngineQueryOrders(engine, "0", "F1", "cu2609", "", list));
   EXPECT_FALSE(engine::EngineQueryContracts(engine, list, true));
 }
@@ -354,7 +354,7 @@ TEST_F(QueryFacade, ReadsTablesUnderTheEngineLock) {
         std::lock_guard guard(engine.lock_);
         engine::EngineTable& seats = engine.TableAt(Table::kExchangeSeats);
         const auto row = engine::RowBytes(seat);
-        if (seats.AddEntry(row.data(), row.size(), backend::data_set_block::kRawType)) {
+        if (seats.AddEntry(row.data(), row.size(), transport::data_set_block::kRawType)) {
           seats.RemoveEntry(seats.GetCount() - 1);
         }
       }

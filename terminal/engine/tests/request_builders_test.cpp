@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "engine/testing/answers.h"
 #include "engine/testing/started_engine.h"
+#include "transport/field_text.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ using engine_testing::SentRequest;
 
 const std::string kHead = "R|00-11-22-33-44-55|7|";
 
-backend::AccountKey Key(const char* customer, const char* password, int slot) {
-  backend::AccountKey key;
+transport::AccountKey Key(const char* customer, const char* password, int slot) {
+  transport::AccountKey key;
   std::strcpy(key.customerNo, customer);
   std::strcpy(key.password, password);
   key.slot = slot;
@@ -42,7 +42,7 @@ class RequestBuilders : public engine_testing::StartedEngine<> {
 
 struct BuiltRequest {
   const char* name;
-  std::function<backend::RequestPtr(engine_testing::OpenEngine&)> build;
+  std::function<transport::RequestPtr(engine_testing::OpenEngine&)> build;
   std::string title;
   int slot;
   bool singlePacket;
@@ -51,7 +51,7 @@ struct BuiltRequest {
 
 TEST_F(RequestBuilders, EachRequestCarriesItsTitleSlotAnswerFormAndText) {
   LoadOptionContract();
-  const backend::AccountKey subAccount = Key("20001", "999999", 2);
+  const transport::AccountKey subAccount = Key("20001", "999999", 2);
   const std::vector<BuiltRequest> cases = {
       {"system date", [](auto& e) { return e.BuildSystemDateRequest(); }, "查询系统日期", 0, true,
        kHead + "5122||Pellora|8001|secret|"},
@@ -87,7 +87,7 @@ TEST_F(RequestBuilders, EachRequestCarriesItsTitleSlotAnswerFormAndText) {
        true, kHead + "5128||Pellora|8001|secret|sfe,cu2701;dce,m2705;|"},
   };
   for (const BuiltRequest& expected : cases) {
-    const backend::RequestPtr record = expected.build(engine);
+    const transport::RequestPtr record = expected.build(engine);
     ASSERT_NE(record, nullptr) << expected.name;
     EXPECT_EQ(record->title, expected.title) << expected.name;
     EXPECT_EQ(record->connection, expected.slot) << expected.name;
@@ -109,7 +109,7 @@ TEST_F(RequestBuilders, LastPricesGoToTheQuoteConnectionWhenThereIsOne) {
 
 // The contract codes of a last-price request's list.
 std::vector<std::string> ListedCodes(const std::string& requestText) {
-  const std::string list = backend::GetSeparatedFieldText(9, requestText);
+  const std::string list = transport::GetSeparatedFieldText(9, requestText);
   std::vector<std::string> codes;
   for (std::size_t start = 0, end; (end = list.find(';', start)) != std::string::npos; start = end + 1) {
     const std::size_t comma = list.find(',', start);

@@ -22,16 +22,16 @@ const std::vector<int> kAccountChanging{5002, 5011, 5012, 5240, 5241, 5321, 5322
 const std::string kDone = "A|1|2|Y|0|";
 const std::string kRefused = "A|1|2|N|1002|资金不足|";
 
-std::vector<std::string> Lines(const backend::SubRequest& subRequest) {
+std::vector<std::string> Lines(const transport::SubRequest& subRequest) {
   std::vector<std::string> lines;
   for (std::size_t line = 0; line < subRequest.answer.GetCount(); ++line) {
-    lines.emplace_back(backend::AnswerLine(subRequest, line));
+    lines.emplace_back(transport::AnswerLine(subRequest, line));
   }
   return lines;
 }
 
-backend::RequestPtr PushRecord(const std::vector<std::string>& lines) {
-  backend::RequestPtr record = backend::CreateRequest("", 0, 0, backend::kPushHandlerTag, 1);
+transport::RequestPtr PushRecord(const std::vector<std::string>& lines) {
+  transport::RequestPtr record = transport::CreateRequest("", 0, 0, transport::kPushHandlerTag, 1);
   for (const std::string& line : lines) record->subRequests[0].answer.AddText(line);
   return record;
 }
@@ -53,7 +53,7 @@ TEST_F(RequestDispatch, AccountChangingRequestsAreRefusedWhileTheEngineDownloads
   std::vector<int> asyncGuarded = kAccountChanging;
   asyncGuarded.insert(asyncGuarded.end(), {5474, 5478});
   for (const int functionNo : asyncGuarded) {
-    backend::RequestPtr record = MakeRequest(functionNo, Leading());
+    transport::RequestPtr record = MakeRequest(functionNo, Leading());
     std::string error;
     const bool syncGuarded = functionNo != 5474 && functionNo != 5478;
     if (syncGuarded) {
@@ -71,13 +71,13 @@ TEST_F(RequestDispatch, AccountChangingRequestsAreRefusedWhileTheEngineDownloads
 
 TEST_F(RequestDispatch, OtherRequestsAreSentWhileTheEngineDownloads) {
   Reconnecting();
-  backend::RequestPtr logout = MakeRequest(5461, Leading());
+  transport::RequestPtr logout = MakeRequest(5461, Leading());
   std::string error;
   EXPECT_TRUE(engine.SendRequest(*logout, error));
   // Only the asynchronous hook applies the profit/loss-order list.
-  backend::RequestPtr list = MakeRequest(5474, Leading());
+  transport::RequestPtr list = MakeRequest(5474, Leading());
   EXPECT_TRUE(engine.SendRequest(*list, error));
-  backend::RequestPtr history = MakeRequest(5003, Leading());
+  transport::RequestPtr history = MakeRequest(5003, Leading());
   EXPECT_EQ(engine.SendRequestAsync(history, error), 0);
   EXPECT_EQ(history, nullptr) << "a queued record is taken over";
   EXPECT_EQ(backEnd.syncSends, 2);
@@ -86,7 +86,7 @@ TEST_F(RequestDispatch, OtherRequestsAreSentWhileTheEngineDownloads) {
 
 TEST(RequestDispatchBeforeStart, TheEngineStartsBusyWithItsInitialDownload) {
   engine_testing::OpenEngine engine;
-  backend::RequestPtr order = MakeRequest(5011, Leading());
+  transport::RequestPtr order = MakeRequest(5011, Leading());
   std::string error;
   EXPECT_FALSE(engine.CheckBusy(error));
   EXPECT_EQ(error, "计算引擎正在处理初始化下载数据。");
@@ -94,7 +94,7 @@ TEST(RequestDispatchBeforeStart, TheEngineStartsBusyWithItsInitialDownload) {
   EXPECT_FALSE(engine.SendRequest(*order, error));
   EXPECT_EQ(error, "计算引擎正在处理初始化下载数据。");
 
-  backend::RequestPtr logout = MakeRequest(5461, Leading());
+  transport::RequestPtr logout = MakeRequest(5461, Leading());
   EXPECT_FALSE(engine.SendRequest(*logout, error));
   EXPECT_EQ(error, "计算前移未初始化！");
 }
@@ -104,7 +104,7 @@ TEST_F(RequestDispatch, FeeRateQueriesAreAnsweredLocallyByEitherHook) {
   for (const bool async : {false, true}) {
     gui.Clear();
     engine.applied.clear();
-    backend::RequestPtr record = MakeRequest(5016, parameters);
+    transport::RequestPtr record = MakeRequest(5016, parameters);
     std::string error;
     if (async) {
       EXPECT_EQ(engine.SendRequestAsync(record, error), 1);
@@ -125,7 +125,7 @@ TEST_F(RequestDispatch, FeeRateQueriesAreAnsweredLocallyByEitherHook) {
   EXPECT_EQ(backEnd.syncSends + backEnd.asyncSends, 0);
 
   Reconnecting();
-  backend::RequestPtr record = MakeRequest(5016, parameters);
+  transport::RequestPtr record = MakeRequest(5016, parameters);
   std::string error;
   EXPECT_EQ(engine.SendRequestAsync(record, error), -1);
   EXPECT_EQ(error, "计算引擎正在处理断线重连。");
@@ -133,7 +133,7 @@ TEST_F(RequestDispatch, FeeRateQueriesAreAnsweredLocallyByEitherHook) {
 
 TEST_F(RequestDispatch, SynchronousAnswersAreAppliedForTheSlotsCustomerWithTheirRecordsHeld) {
   backEnd.Answer(5011, {kDone});
-  backend::RequestPtr order = MakeRequest(5011, Leading());
+  transport::RequestPtr order = MakeRequest(5011, Leading());
   std::string error;
   ASSERT_TRUE(engine.SendRequest(*order, error));
   ASSERT_EQ(engine.applied.size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(RequestDispatch, SynchronousAnswersAreAppliedForTheSlotsCustomerWithTheir
 
 TEST_F(RequestDispatch, RefusedOrFailedAnswersAreLoggedNotApplied) {
   backEnd.Answer(5011, {kRefused});
-  backend::RequestPtr order = MakeRequest(5011, Leading());
+  transport::RequestPtr order = MakeRequest(5011, Leading());
   std::string error;
   EXPECT_TRUE(engine.SendRequest(*order, error));
   EXPECT_TRUE(engine.applied.empty());
@@ -153,7 +153,7 @@ TEST_F(RequestDispatch, RefusedOrFailedAnswersAreLoggedNotApplied) {
 
   gui.Clear();
   backEnd.transportError = true;
-  backend::RequestPtr again = MakeRequest(5011, Leading());
+  transport::RequestPtr again = MakeRequest(5011, Leading());
   EXPECT_FALSE(engine.SendRequest(*again, error));
   EXPECT_EQ(error, "通讯连接中断！");
   EXPECT_TRUE(engine.applied.empty());
@@ -161,12 +161,12 @@ TEST_F(RequestDispatch, RefusedOrFailedAnswersAreLoggedNotApplied) {
 }
 
 TEST_F(RequestDispatch, EachAnsweredCancelOfABatchIsCheckedOnItsOwn) {
-  backend::CxDataSet parameters;
+  transport::CxDataSet parameters;
   for (const std::string& text : Leading({"F1", "17"})) parameters.AddText(text);
   std::string message;
-  backend::RequestPtr cancels =
-      backend::BuildRequestCommand("撤单", 2, 0, 2, "", "00-11-22-33-44-55", 1, 5012, true, parameters, message);
-  ASSERT_TRUE(backend::AddCancelSubRequest(*cancels, parameters, "00-11-22-33-44-55", 2, 1));
+  transport::RequestPtr cancels =
+      transport::BuildRequestCommand("撤单", 2, 0, 2, "", "00-11-22-33-44-55", 1, 5012, true, parameters, message);
+  ASSERT_TRUE(transport::AddCancelSubRequest(*cancels, parameters, "00-11-22-33-44-55", 2, 1));
   backEnd.Answer(5012, {kRefused}, 0);
   backEnd.Answer(5012, {kDone}, 1);
   std::string error;
@@ -183,7 +183,7 @@ TEST_F(RequestDispatch, HeldRecordsOfASynchronousAnswerReachTheGuiAtTheBatchClos
     std::vector<std::uint8_t> row(1126, 0);
     std::memcpy(row.data() + 52, "17", 2);
     std::memcpy(row.data() + 132, "n", 1);
-    orders.AddEntry(row.data(), row.size(), backend::data_set_block::kRawType);
+    orders.AddEntry(row.data(), row.size(), transport::data_set_block::kRawType);
     engine.RaiseChange(TableChangeRecord::RowChange(table_id::kOrders, 'i', 1, 0, row), deliverAtOnce);
     for (const char* state : {"a", "p"}) {
       std::memcpy(orders.GetDataPtr(0) + 132, state, 1);
@@ -191,7 +191,7 @@ TEST_F(RequestDispatch, HeldRecordsOfASynchronousAnswerReachTheGuiAtTheBatchClos
     }
   };
   backEnd.Answer(5011, {kDone});
-  backend::RequestPtr order = MakeRequest(5011, Leading());
+  transport::RequestPtr order = MakeRequest(5011, Leading());
   std::string error;
   ASSERT_TRUE(engine.SendRequest(*order, error));
   EXPECT_TRUE(gui.changes.empty());
@@ -209,14 +209,14 @@ TEST_F(RequestDispatch, HeldRecordsOfASynchronousAnswerReachTheGuiAtTheBatchClos
 }
 
 TEST_F(RequestDispatch, AsynchronousAnswersAreAppliedAtOnceOnlyWhileTheEngineIsReady) {
-  backend::RequestPtr order = MakeRequest(5011, Leading());
+  transport::RequestPtr order = MakeRequest(5011, Leading());
   order->subRequests[0].answer.AddText(kDone);
   order->done = 1;
   engine.OnAsyncAnswer(*order);
   ASSERT_EQ(engine.applied.size(), 1u);
   EXPECT_TRUE(engine.applied[0].deliverAtOnce);
 
-  backend::RequestPtr history = MakeRequest(5003, Leading());
+  transport::RequestPtr history = MakeRequest(5003, Leading());
   history->subRequests[0].answer.AddText(kDone);
   history->done = 1;
   engine.OnAsyncAnswer(*history);
@@ -237,7 +237,7 @@ TEST_F(RequestDispatch, AnAsynchronousChangeThatWentOutWithoutAnAnswerHasTheAcco
   } cases[] = {{5012, false, false}, {5003, true, false}, {5012, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);
-    backend::RequestPtr record = MakeRequest(c.function, Leading());
+    transport::RequestPtr record = MakeRequest(c.function, Leading());
     record->errorFlag = 1;
     record->unanswered = c.unanswered;
     record->errorText = "通讯连接中断！";
@@ -275,7 +275,7 @@ TEST_F(RequestDispatch, EachAnswerReachesTheUpdateOfItsFunction) {
   };
   for (const auto& [functionNo, update] : routes) {
     engine.applied.clear();
-    backend::RequestPtr record = MakeRequest(functionNo, Leading({"7"}));
+    transport::RequestPtr record = MakeRequest(functionNo, Leading({"7"}));
     record->subRequests[0].answer.AddText(kDone);
     record->done = 1;
     engine.OnAsyncAnswer(*record);
@@ -285,7 +285,7 @@ TEST_F(RequestDispatch, EachAnswerReachesTheUpdateOfItsFunction) {
 }
 
 TEST_F(RequestDispatch, AProfitLossOrderListReloadsItsTableAtOnce) {
-  backend::RequestPtr list = MakeRequest(5474, Leading());
+  transport::RequestPtr list = MakeRequest(5474, Leading());
   list->subRequests[0].answer.AddText(kDone);
   list->done = 1;
   engine.OnAsyncAnswer(*list);
@@ -302,7 +302,7 @@ TEST_F(RequestDispatch, StoredOrderChangeFieldsAreCutToTheFieldsTheyFill) {
       "0000000000000000001", "SHFE", "cu2601", "cu2602", std::string(40, 'x'), "0", "1", "0", "12345678", wide,
       "1234567890"};
   backEnd.Answer(5460, {kDone});
-  backend::RequestPtr change = MakeRequest(5460, Leading(fields));
+  transport::RequestPtr change = MakeRequest(5460, Leading(fields));
   std::string error;
   ASSERT_TRUE(engine.SendRequest(*change, error));
   ASSERT_EQ(engine.applied.size(), 1u);
@@ -318,7 +318,7 @@ TEST_F(RequestDispatch, StoredOrderChangeFieldsAreCutToTheFieldsTheyFill) {
 
 TEST_F(RequestDispatch, StoredOrderDeleteTakesItsNumberFromTheRequest) {
   backEnd.Answer(5466, {kDone});
-  backend::RequestPtr remove = MakeRequest(5466, Leading({"42"}));
+  transport::RequestPtr remove = MakeRequest(5466, Leading({"42"}));
   std::string error;
   ASSERT_TRUE(engine.SendRequest(*remove, error));
   ASSERT_EQ(engine.applied.size(), 1u);
@@ -389,7 +389,7 @@ TEST_F(RequestDispatch, AnAnswerThatComesOnceADownloadHasBegunIsLeftToIt) {
   backEnd.Answer(5011, {kDone});
   // The connection comes back from a drop while the order is answered.
   backEnd.OnRequest(5011, [this] { engine.OnConnectionState(1, 2, 0); });
-  backend::RequestPtr order = MakeRequest(5011, Leading());
+  transport::RequestPtr order = MakeRequest(5011, Leading());
   std::string error;
   EXPECT_TRUE(engine.SendRequest(*order, error)) << error;
   EXPECT_EQ(engine.GetEngineState(), EngineState::kReconnectDownload);
@@ -398,7 +398,7 @@ TEST_F(RequestDispatch, AnAnswerThatComesOnceADownloadHasBegunIsLeftToIt) {
 
 TEST_F(RequestDispatch, SendFailuresAreLoggedAndReported) {
   backEnd.refuseAsync = true;
-  backend::RequestPtr history = MakeRequest(5003, Leading());
+  transport::RequestPtr history = MakeRequest(5003, Leading());
   std::string error;
   EXPECT_EQ(engine.SendRequestAsync(history, error), -1);
   EXPECT_NE(history, nullptr) << "a refused record stays with its caller";
@@ -417,7 +417,7 @@ TEST_F(RequestDispatch, CheckedSendsPassOnlyWithADoneAnswer) {
                         Case{{}, false, false, "IO返回数据为空！"}, Case{{kDone}, true, false, "通讯连接中断！"}}) {
     backEnd.Answer(5122, c.answer);
     backEnd.transportError = c.transportError;
-    backend::RequestPtr date = MakeRequest(5122, Leading());
+    transport::RequestPtr date = MakeRequest(5122, Leading());
     std::string error;
     EXPECT_EQ(engine.SendSyncChecked(*date, error), c.passes) << c.error;
     EXPECT_EQ(error, c.error);

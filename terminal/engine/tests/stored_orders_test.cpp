@@ -19,7 +19,7 @@ using engine_testing::DataLine;
 
 // The add answer (5464) of stored order S1; field n carries "f<n>" where
 // the row keeps it, the sent flag "0".
-backend::CxDataSet AddAnswer() {
+transport::CxDataSet AddAnswer() {
   return Answer({DataLine(22, {{4, "Y"},
                                {5, "S1"},
                                {6, "f6"},

@@ -33,7 +33,7 @@ class TableCopies : public engine_testing::StartedEngine<> {
 TEST_F(TableCopies, CopyIsTheCallersToKeep) {
   engine.Add(Table::kContracts, Contract({.exchange = "F1", .code = "cu2609"}));
   engine.Add(Table::kContracts, Contract({.exchange = "F2", .code = "m2609"}));
-  backend::CxDataSet copy;
+  transport::CxDataSet copy;
   ASSERT_TRUE(copy.AddText("replaced by the copy"));
   std::string error;
   ASSERT_TRUE(engine.GetTableCopy(table_id::kContracts, copy, error)) << error;
@@ -66,7 +66,7 @@ TEST_F(TableCopies, AnswersEveryIdOfTheCatalogue) {
       {-1, false, 0},
   };
   for (const Case& c : cases) {
-    backend::CxDataSet copy;
+    transport::CxDataSet copy;
     std::string error;
     EXPECT_EQ(engine.GetTableCopy(c.tableId, copy, error), c.copied) << c.tableId;
     if (c.copied) {
@@ -158,7 +158,7 @@ TEST_F(TableCopies, BusyEngineRefusesTheGuardedCopies) {
   engine.OnConnectionState(engine::connection_state::kConnected, 2, 0);  // a reconnection
   ASSERT_EQ(engine.GetEngineState(), engine::EngineState::kReconnectDownload);
 
-  backend::CxDataSet copy;
+  transport::CxDataSet copy;
   ASSERT_TRUE(copy.AddText("kept"));
   std::string error;
   EXPECT_FALSE(engine.GetTableCopy(table_id::kContracts, copy, error));

@@ -23,7 +23,7 @@ using gridctl::testing::RecordingOwner;
 // nothing while it downloads.
 class FakeContractSource : public gridctl::ContractListSource {
  public:
-  bool QueryContracts(backend::CxDataSet& rows) override {
+  bool QueryContracts(transport::CxDataSet& rows) override {
     ++queries;
     if (busy) return false;
     rows = gridctl::testing::DemoContracts();
@@ -199,7 +199,7 @@ TEST_F(CTqContractEditTest, ABusySourceChangesNothingAndAnEmptyListOpensNothing)
   source.busy = true;
   EXPECT_FALSE(edit->LoadContracts(source));
   EXPECT_EQ(edit->ContractPanel()->Contracts()->Model().GetRowCount(), 12);
-  edit->SetContractData(backend::CxDataSet());
+  edit->SetContractData(transport::CxDataSet());
   EXPECT_EQ(edit->ContractPanel()->Contracts()->Model().GetRowCount(), 0);
   EXPECT_EQ(edit->VarietyPanel()->Varieties()->GetVarietyCount(), 0);
   Type("c");

@@ -14,12 +14,12 @@ engine::ReducedContractRow Row(std::string_view code, std::string_view name, std
   return row;
 }
 
-void Add(backend::CxDataSet& list, const engine::ReducedContractRow& row) {
+void Add(transport::CxDataSet& list, const engine::ReducedContractRow& row) {
   ASSERT_TRUE(list.AddEntry(nullptr, &row, sizeof(row), 0));
 }
 
 TEST(ContractListTest, RowsAreSortedByVarietyThenCodeInPlace) {
-  backend::CxDataSet list;
+  transport::CxDataSet list;
   Add(list, Row("zn2105", "锌2105", "zn"));
   Add(list, Row("cu2103", "铜2103", "cu"));
   Add(list, Row("CU2102", "铜2102", "cu"));

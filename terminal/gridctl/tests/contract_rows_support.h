@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "engine/query_facade.h"
+#include "transport/cx_data_set.h"
 
 namespace gridctl::testing {
 
@@ -21,8 +21,8 @@ inline engine::ReducedContractRow ContractRow(std::string_view code, std::string
 
 // Copper, aluminium, zinc, gold, rebar, soybean meal and the CSI 300 index:
 // two or three contracts each, out of order.
-inline backend::CxDataSet DemoContracts() {
-  backend::CxDataSet list;
+inline transport::CxDataSet DemoContracts() {
+  transport::CxDataSet list;
   const engine::ReducedContractRow rows[] = {
       ContractRow("cu2103", "铜2103", "cu", "铜"),
       ContractRow("al2102", "铝2102", "al", "铝"),

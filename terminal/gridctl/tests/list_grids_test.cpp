@@ -39,7 +39,7 @@ class CxContractGridTest : public ::testing::Test {
 
   RecordingOwner owner;
   CxContractGrid* grid = nullptr;
-  backend::CxDataSet list;
+  transport::CxDataSet list;
 };
 
 TEST_F(CxContractGridTest, ListsContractsByVarietyThenCode) {
@@ -85,7 +85,7 @@ TEST(CxContractGridOptions, EveryCodeAndNameShowsWhole) {
   auto* grid = new CxContractGrid;
   ASSERT_TRUE(grid->CreateGrid(&owner, QRect(10, 10, 176, 108), false));
   const std::string name = ui::ToGbk(QStringLiteral("铜期权2702C73000"));
-  backend::CxDataSet list;
+  transport::CxDataSet list;
   const engine::ReducedContractRow rows[] = {gridctl::testing::ContractRow("cu2702C73000", name, "cu", "铜"),
                                              gridctl::testing::ContractRow("cu2702", "cu", "cu", "cu")};
   for (const auto& row : rows) list.AddEntry(nullptr, &row, sizeof(row), 0);

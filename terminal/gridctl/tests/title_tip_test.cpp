@@ -29,7 +29,7 @@ class CxTitleTipTest : public ::testing::Test {
 };
 
 TEST_F(CxTitleTipTest, ShowsItsLinesBelowTheRestingCursorAsWideAsTheLongest) {
-  backend::CxDataSet lines;
+  transport::CxDataSet lines;
   lines.AddText("平仓");
   lines.AddText("可平数量: 12345");
   ASSERT_TRUE(tip.CreateLines(&owner, lines, 0));

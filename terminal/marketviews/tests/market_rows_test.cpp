@@ -114,7 +114,7 @@ TEST_F(MarketRowsTest, AClickOnAPriceCellOrdersAgainstThatSide) {
   ASSERT_TRUE(futures.ShowQuote(Quote("sc2703", 512.1234f, 512.1236f, 512.1235f), catalogue));
   options.SetContractGroup(Group({"cu2701", "au2702"}), catalogue);
   ASSERT_TRUE(options.ShowQuote(Quote("cu2701", 3000, 3010, 3005), catalogue));
-  backend::QuoteRecord noBid = Quote("au2702", 0, 3, 0);
+  transport::QuoteRecord noBid = Quote("au2702", 0, 3, 0);
   noBid.dwBuyVolume1 = 0;
   ASSERT_TRUE(options.ShowQuote(noBid, catalogue));
 
@@ -138,7 +138,7 @@ TEST_F(MarketRowsTest, AClickOnAPriceCellOrdersAgainstThatSide) {
   EXPECT_EQ(Fields(options.ClickOrder(1, column::kBid, catalogue, {.priceLevel = 0, .role = 1, .customerNo = "9"})),
             (Order{"au2702", "1", "", "0", "0", ""}));
   // A last price of 0 in a market of both sides is clicked as it shows.
-  backend::QuoteRecord zero = Quote("au2702", 1, 2, 0);
+  transport::QuoteRecord zero = Quote("au2702", 1, 2, 0);
   ASSERT_TRUE(options.ShowQuote(zero, catalogue));
   EXPECT_EQ(Fields(options.ClickOrder(1, column::kLast, catalogue, trader))[2], "0.00");
 

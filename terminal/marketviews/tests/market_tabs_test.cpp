@@ -32,8 +32,8 @@ quotes::GroupTables Tables() {
   return tables;
 }
 
-backend::QuoteRecord Quote(std::string_view exchange, std::string_view code, float last) {
-  backend::QuoteRecord quote;
+transport::QuoteRecord Quote(std::string_view exchange, std::string_view code, float last) {
+  transport::QuoteRecord quote;
   exchange.copy(quote.szExchange, 1);
   code.copy(quote.szCode, sizeof quote.szCode - 1);
   std::string("名").copy(quote.szName, 2);
@@ -63,7 +63,7 @@ class MarketTabsTest : public ::testing::Test {
   }
   Strings Held() const {
     Strings codes;
-    for (const backend::QuoteSlot& slot : groups.CopySlots()) codes.emplace_back(slot.quote.szCode);
+    for (const transport::QuoteSlot& slot : groups.CopySlots()) codes.emplace_back(slot.quote.szCode);
     return codes;
   }
 

@@ -112,8 +112,8 @@ class OptionBoardTest : public ::testing::Test {
     }
     return *board;
   }
-  static backend::QuoteRecord Quote(std::string_view exchange, std::string_view code, float last) {
-    backend::QuoteRecord quote{};
+  static transport::QuoteRecord Quote(std::string_view exchange, std::string_view code, float last) {
+    transport::QuoteRecord quote{};
     exchange.copy(quote.szExchange, 1);
     code.copy(quote.szCode, sizeof quote.szCode - 1);
     std::string_view("q").copy(quote.szName, 1);
@@ -122,7 +122,7 @@ class OptionBoardTest : public ::testing::Test {
     return quote;
   }
   int References(std::string_view code) const {
-    for (const backend::QuoteSlot& slot : quotes.CopySlots()) {
+    for (const transport::QuoteSlot& slot : quotes.CopySlots()) {
       if (code == slot.quote.szCode) return slot.refCount;
     }
     return 0;

@@ -10,8 +10,8 @@ namespace {
 using marketviews::CField;
 using marketviews::OptionDetail;
 
-backend::QuoteRecord Quote(std::string_view code, float last, float preSettlement) {
-  backend::QuoteRecord quote{};
+transport::QuoteRecord Quote(std::string_view code, float last, float preSettlement) {
+  transport::QuoteRecord quote{};
   code.copy(quote.szCode, sizeof quote.szCode - 1);
   quote.fNewPrice = last;
   quote.fPreSettlementPrice = preSettlement;

@@ -33,8 +33,8 @@ std::vector<OptionContract> Series(const std::vector<std::string>& strikes) {
 }
 
 // A quote of an option of the copper series, with the day's volume and the open interest.
-backend::QuoteRecord OptionQuote(std::string_view code, float bid, float ask, float last) {
-  backend::QuoteRecord quote = marketviews_testing::Quote(code, bid, ask, last, 100);
+transport::QuoteRecord OptionQuote(std::string_view code, float bid, float ask, float last) {
+  transport::QuoteRecord quote = marketviews_testing::Quote(code, bid, ask, last, 100);
   std::string_view("cu").copy(quote.szName, 2);
   quote.dwVolume = 70;
   quote.dwOpenInterest = 80;
@@ -42,7 +42,7 @@ backend::QuoteRecord OptionQuote(std::string_view code, float bid, float ask, fl
 }
 
 int References(const quotes::CtbQuotationCom& table, std::string_view code) {
-  for (const backend::QuoteSlot& slot : table.CopySlots()) {
+  for (const transport::QuoteSlot& slot : table.CopySlots()) {
     if (code == slot.quote.szCode) return slot.refCount;
   }
   return 0;

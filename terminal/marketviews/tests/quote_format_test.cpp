@@ -7,10 +7,10 @@
 
 namespace {
 
-using backend::QuoteRecord;
 using marketviews::FormatQuoteCells;
 using marketviews::MarketColours;
 using marketviews::QuoteCells;
+using transport::QuoteRecord;
 namespace column = marketviews::market_column;
 
 constexpr MarketColours kColours;

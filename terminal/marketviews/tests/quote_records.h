@@ -3,14 +3,15 @@
 
 #include <string_view>
 
-#include "backend/quote_record.h"
+#include "transport/quote_record.h"
 
 namespace marketviews_testing {
 
 // A quote of a contract of the exchange "S": its last price, its best bid
 // (5 lots) and best ask (6 lots), and the previous settlement price.
-inline backend::QuoteRecord Quote(std::string_view code, float bid, float ask, float last, float preSettlement = 3000) {
-  backend::QuoteRecord quote{};
+inline transport::QuoteRecord Quote(std::string_view code, float bid, float ask, float last,
+                                    float preSettlement = 3000) {
+  transport::QuoteRecord quote{};
   quote.szExchange[0] = 'S';
   code.copy(quote.szCode, sizeof quote.szCode - 1);
   quote.fNewPrice = last;

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "backend/global_string_list.h"
-#include "backend/program_log.h"
 #include "client/operation_frame.h"
 #include "client/shell_services.h"
 #include "engine/query_facade.h"
@@ -20,6 +18,8 @@
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "tasks.h"
+#include "transport/global_string_list.h"
+#include "transport/program_log.h"
 
 namespace order_module {
 namespace {
@@ -30,7 +30,7 @@ constexpr std::chrono::milliseconds kPiecePause{50};
 
 constexpr std::string_view kOneKeyModeErrorText = "一键下单方式参数错误！";
 
-void Log(const std::string& text) { backend::WriteLogLine(backend::kLogNote, text.c_str()); }
+void Log(const std::string& text) { transport::WriteLogLine(transport::kLogNote, text.c_str()); }
 
 // Joined from its pieces: every order state change that reaches the thread
 // is logged, so the line stays off the general formatter.
@@ -48,7 +48,7 @@ void LogStateChange(const client::OrderStateChange& change) {
 // A finished task's result, waiting for the GUI thread.
 struct Result {
   int code = 0;
-  backend::CxDataSet messages;
+  transport::CxDataSet messages;
   TaskCaller caller;
 };
 
@@ -61,7 +61,7 @@ struct Question {
   bool yes = false;
 };
 
-std::string HandleText(const backend::CxDataSet& messages) {
+std::string HandleText(const transport::CxDataSet& messages) {
   return std::to_string(reinterpret_cast<std::uintptr_t>(&messages));
 }
 
@@ -86,7 +86,7 @@ CancelEntry EntryOf(const engine::OrderRow& order) {
 CancelList PendingOrdersOf(const OrderRecord& order) {
   CancelList cancels;
   engine::COperationEngine* engine = client::TheOperationEngine();
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
   if (engine == nullptr ||
       !engine::EngineQueryOrders(*engine, engine::Text(order.buySell), engine::Text(order.exchange),
                                  engine::Text(order.contractCode), engine::Text(order.customerNo), rows)) {
@@ -164,7 +164,7 @@ class OrderModule::Impl final : public TaskContext {
     delivering_ = false;
   }
 
-  const backend::CxDataSet* DeliveredMessages(std::string_view handleText) const {
+  const transport::CxDataSet* DeliveredMessages(std::string_view handleText) const {
     return inDelivery_ != nullptr && handleText == HandleText(*inDelivery_) ? inDelivery_ : nullptr;
   }
 
@@ -305,7 +305,7 @@ class OrderModule::Impl final : public TaskContext {
   void Deliver(Result& result) {
     client::ShellServices* shell = client::TheShellServices();
     if (shell == nullptr) return;
-    backend::CGlobalStringList items;
+    transport::CGlobalStringList items;
     items.AppendNumber(result.caller.tag);
     items.AppendNumber(result.code);
     items.Append(HandleText(result.messages));
@@ -333,7 +333,7 @@ class OrderModule::Impl final : public TaskContext {
 
   // The GUI thread's own.
   bool delivering_ = false;
-  const backend::CxDataSet* inDelivery_ = nullptr;
+  const transport::CxDataSet* inDelivery_ = nullptr;
 };
 
 OrderModule::OrderModule() : impl_(std::make_unique<Impl>()) {}
@@ -396,7 +396,7 @@ void OrderModule::QueueOrderStateChange(const client::OrderStateChange& change) 
 
 void OrderModule::DeliverResults() { impl_->DeliverResults(); }
 
-const backend::CxDataSet* OrderModule::DeliveredMessages(std::string_view handleText) const {
+const transport::CxDataSet* OrderModule::DeliveredMessages(std::string_view handleText) const {
   return impl_->DeliveredMessages(handleText);
 }
 

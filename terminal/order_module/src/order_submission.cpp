@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/quote_record.h"
 #include "client/operation_frame.h"
 #include "client/quote_operations.h"
 #include "client/shell_services.h"
@@ -17,6 +15,8 @@
 #include "platform/message.h"
 #include "platform/question.h"
 #include "task_steps.h"
+#include "transport/account_table.h"
+#include "transport/quote_record.h"
 
 namespace order_module {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // The lists' items as texts, a missing item as empty.
 using Items = std::vector<std::string>;
 
-Items ItemsOf(const backend::CGlobalStringList& list, std::size_t count) {
+Items ItemsOf(const transport::CGlobalStringList& list, std::size_t count) {
   Items items(count);
   for (std::size_t index = 0; index < count && index < list.GetCount(); ++index) {
     if (const char* text = list.GetAt(index)) items[index] = text;
@@ -95,7 +95,7 @@ bool ApplyMarketPriceRule(engine::COperationEngine& engine, const MarketOrder& o
       return false;
     }
   }
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   std::string message;
   if (!client::GetQuoteOrQuery(order.exchange, order.contract, quote, message)) {
     client::PostOutputLine(client::kFailureLine, message);
@@ -191,7 +191,7 @@ int GetMaxSplitLots(const OrderEntrySettings& settings, std::span<const std::uin
                     std::string_view contractCode, std::string_view priceType, std::string_view price) {
   if (!settings.exceededMaxHandsSplitOrder) return 0;
   std::span<const std::uint8_t> row;
-  if (backend::FindVarietyParamRow(varietyRows, contractCode, &row) < 0) return 0;
+  if (transport::FindVarietyParamRow(varietyRows, contractCode, &row) < 0) return 0;
   const auto lotsAt = [&](std::size_t offset) {
     return static_cast<std::int32_t>(platform::LoadLittleEndian<std::uint32_t>(row.data() + offset));
   };
@@ -204,7 +204,7 @@ int GetMaxSplitLots(const OrderEntrySettings& settings, std::span<const std::uin
 OrderSubmission::OrderSubmission(OrderModule& module, const OrderSettingsSource& settings)
     : module_(module), settings_(settings) {}
 
-bool OrderSubmission::SubmitOrder(const backend::CGlobalStringList& list) {
+bool OrderSubmission::SubmitOrder(const transport::CGlobalStringList& list) {
   Items items = ItemsOf(list, 18);
   engine::COperationEngine* engine = EngineOrFailure();
   if (engine == nullptr) return false;
@@ -228,7 +228,7 @@ bool OrderSubmission::SubmitOrder(const backend::CGlobalStringList& list) {
   return false;
 }
 
-bool OrderSubmission::SubmitReverseOrder(const backend::CGlobalStringList& list) {
+bool OrderSubmission::SubmitReverseOrder(const transport::CGlobalStringList& list) {
   Items items = ItemsOf(list, 21);
   engine::COperationEngine* engine = EngineOrFailure();
   if (engine == nullptr) return false;
@@ -263,7 +263,7 @@ bool OrderSubmission::SubmitReverseOrder(const backend::CGlobalStringList& list)
   return false;
 }
 
-bool OrderSubmission::SubmitChangePriceOrder(const backend::CGlobalStringList& list) {
+bool OrderSubmission::SubmitChangePriceOrder(const transport::CGlobalStringList& list) {
   Items items = ItemsOf(list, 18);
   engine::COperationEngine* engine = EngineOrFailure();
   if (engine == nullptr) return false;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "client/order_push_hooks.h"
 #include "order_module/order_tasks.h"
+#include "transport/cx_data_set.h"
 
 namespace order_module {
 
@@ -34,10 +34,10 @@ class TaskMessages {
  public:
   void Add(std::string_view text);
   bool Empty() const { return list_.GetCount() == 0; }
-  backend::CxDataSet Take() { return std::move(list_); }
+  transport::CxDataSet Take() { return std::move(list_); }
 
  private:
-  backend::CxDataSet list_;
+  transport::CxDataSet list_;
 };
 
 // Where a task or a part of one stands.

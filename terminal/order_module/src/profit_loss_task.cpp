@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "client/code_tables.h"
 #include "client/order_operations.h"
 #include "order_module/order_module.h"
 #include "platform/format.h"
 #include "tasks.h"
+#include "transport/cx_data_set.h"
 
 namespace order_module {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kProfitLossOpeningKind = "N";
 
 // The first entry of an answer list as text; empty without one.
-std::string FirstText(const backend::CxDataSet& list) {
+std::string FirstText(const transport::CxDataSet& list) {
   const std::span<const std::uint8_t> value = list.GetValue(0);
   const std::string_view text(reinterpret_cast<const char*>(value.data()), value.size());
   return std::string(text.substr(0, text.find('\0')));
@@ -45,7 +45,7 @@ class ProfitLossOrderTask final : public OrderTask {
     const std::array<std::string_view, 8> values = {task_.stopLoss,        task_.takeProfit,      task_.closeMethod,
                                                     task_.closeDifference, task_.priceMode,       task_.triggerPrice,
                                                     task_.triggerCount,    task_.floatingStopLoss};
-    backend::CxDataSet answer;
+    transport::CxDataSet answer;
     std::string message;
     if (!client::SendProfitLossOrder(engine::Text(task_.order.customerNo), opening.orderNo,
                                      engine::Text(task_.order.exchange), opening.orderingSeat, values, answer, message,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "backend/cx_data_set.h"
 #include "client/code_tables.h"
 #include "client/operation_frame.h"
 #include "client/order_operations.h"
@@ -12,6 +11,7 @@
 #include "order_module/order_module.h"
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "transport/cx_data_set.h"
 
 namespace order_module {
 namespace {
@@ -174,7 +174,7 @@ void CancelList::StartWait() { startTick_ = platform::TickCount(); }
 bool CancelList::WaitOver() const { return platform::TickCount() - startTick_ >= kWaitMilliseconds; }
 
 bool CancelOrderForTask(TaskMessages& messages, const CancelEntry& entry, std::string_view account) {
-  backend::CxDataSet answer;
+  transport::CxDataSet answer;
   std::string message;
   int errorCode = 0;
   const std::string keys = entry.Keys();

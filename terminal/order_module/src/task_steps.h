@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/request_record.h"
 #include "client/order_push_hooks.h"
 #include "engine/row_field.h"
 #include "order_module/order_record.h"
 #include "order_task.h"
+#include "transport/request_record.h"
 
 namespace order_module {
 
@@ -49,7 +49,7 @@ std::string OrderQuestionLines(const OrderRecord& order, std::string_view openCl
 // A request that went out without an answer: the back end may have done
 // it, so it is reported as of unknown outcome, never as failed, and never
 // sent again.
-inline bool IsUnanswered(int errorCode) { return errorCode == backend::kUnansweredCode; }
+inline bool IsUnanswered(int errorCode) { return errorCode == transport::kUnansweredCode; }
 
 int Lots(const OrderRecord& order);
 void SetLots(OrderRecord& order, int lots);
@@ -75,7 +75,7 @@ struct SentOrder {
 // its lots when that is 0 or less), pausing between the pieces; each piece
 // adds its line. `last` takes the last piece's answer. False at the first
 // failed piece, `errorCode` then the send's code (the back end's, 99999, or
-// backend::kUnansweredCode for a piece of unknown outcome), or when the
+// transport::kUnansweredCode for a piece of unknown outcome), or when the
 // module stops between pieces.
 bool SendOrderPieces(TaskContext& context, TaskMessages& messages, const OrderRecord& order, int lotsPerSend,
                      std::string_view orderKind, SentOrder& last, int& errorCode);

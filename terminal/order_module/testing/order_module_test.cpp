@@ -6,12 +6,12 @@
 #include <thread>
 #include <utility>
 
-#include "backend/transport.h"
 #include "client/operation_frame.h"
 #include "client/order_push_hooks.h"
 #include "engine/testing/rows.h"
 #include "platform/message.h"
 #include "platform/question.h"
+#include "transport/transport.h"
 
 namespace order_module_testing {
 
@@ -55,9 +55,9 @@ std::string Parameter(const std::vector<std::string>& fields, std::size_t k) {
 
 // --- ResultShell
 
-void ResultShell::OnOrderResults(const backend::CGlobalStringList& items) {
+void ResultShell::OnOrderResults(const transport::CGlobalStringList& items) {
   RecordingShell::OnOrderResults(items);
-  const backend::CxDataSet* messages = module_.DeliveredMessages(items.GetAt(2));
+  const transport::CxDataSet* messages = module_.DeliveredMessages(items.GetAt(2));
   ASSERT_NE(messages, nullptr);
   results.push_back({items.GetAt(0), items.GetAt(1), client_testing::ListTexts(messages->View()), items.GetAt(3)});
 }

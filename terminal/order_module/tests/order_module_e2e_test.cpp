@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/transport.h"
 #include "client/login.h"
 #include "client/push_dispatch.h"
 #include "client/quote_subscription.h"
@@ -22,6 +21,7 @@
 #include "order_module/order_module.h"
 #include "order_module/order_submission.h"
 #include "order_module/testing/order_module_test.h"
+#include "transport/transport.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ using Texts = std::vector<std::string>;
 // Loads the tables an order needs from the back end as the initial download
 // loads them.
 bool Download(engine_testing::OpenEngine& engine, std::string& error) {
-  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(0);
+  const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(0);
   if (account == nullptr) return false;
-  const backend::AccountKey& key = account->key;
-  backend::CxDataSet answer;
-  const auto ask = [&](backend::RequestPtr request) {
+  const transport::AccountKey& key = account->key;
+  transport::CxDataSet answer;
+  const auto ask = [&](transport::RequestPtr request) {
     answer.FreeBlock();
     return engine.AskBackEnd(std::move(request), answer, error);
   };
@@ -65,8 +65,8 @@ class Settings : public order_module::OrderSettingsSource {
   order_module::OrderEntrySettings entry;
 };
 
-backend::CGlobalStringList List(const Texts& items) {
-  backend::CGlobalStringList list;
+transport::CGlobalStringList List(const Texts& items) {
+  transport::CGlobalStringList list;
   for (const std::string& item : items) list.Append(item);
   return list;
 }
@@ -80,8 +80,8 @@ class OrdersEndToEnd : public client_testing::SimulatedBackEndTest {
     resultShell.SetVersionText("5.2.0.1");
     resultShell.SelectGateway("127.0.0.1", server->Port());
     std::string message;
-    ASSERT_TRUE(client::Login(message, {backend::kTradingLogin, "10001", "111111"})) << message;
-    StartEngine(SendingCallbacks(backend::ExecuteRequest, backend::PostRequest));
+    ASSERT_TRUE(client::Login(message, {transport::kTradingLogin, "10001", "111111"})) << message;
+    StartEngine(SendingCallbacks(transport::ExecuteRequest, transport::PostRequest));
     ASSERT_TRUE(Download(engine, message)) << message;
     ASSERT_TRUE(engine.MakeReady());
     client::QuoteServerInfo quoteServers;

@@ -29,8 +29,8 @@ class Settings : public order_module::OrderSettingsSource {
   std::vector<std::uint8_t> rows;
 };
 
-backend::CGlobalStringList List(const Texts& items) {
-  backend::CGlobalStringList list;
+transport::CGlobalStringList List(const Texts& items) {
+  transport::CGlobalStringList list;
   for (const std::string& item : items) list.Append(item);
   return list;
 }
@@ -247,7 +247,7 @@ TEST_F(OrderSubmission, TheModulesRefusalIsShownInABoxOrAsAFailureLine) {
 
 // A variety parameter row of cu2701 with its two lot limits.
 std::vector<std::uint8_t> VarietyRow(std::int32_t limitLots, std::int32_t marketLots) {
-  std::vector<std::uint8_t> row(backend::kVarietyParamRowSize);
+  std::vector<std::uint8_t> row(transport::kVarietyParamRowSize);
   std::memcpy(row.data() + 64, "cu2701", 6);
   platform::StoreLittleEndian(row.data() + order_module::kLimitOrderLotsOffset, static_cast<std::uint32_t>(limitLots));
   platform::StoreLittleEndian(row.data() + order_module::kMarketOrderLotsOffset,

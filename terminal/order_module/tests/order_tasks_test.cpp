@@ -535,7 +535,7 @@ TEST_F(OrderTasks, ARequestWithoutAnAnswerIsOfUnknownOutcomeAndEndsItsTask) {
   std::string message;
   ASSERT_TRUE(module.AddCloseAutoCancelTask(opening, message)) << message;
   DeliveredResult result = NextResult();
-  EXPECT_EQ(result.code, std::to_string(backend::kUnansweredCode));
+  EXPECT_EQ(result.code, std::to_string(transport::kUnansweredCode));
   EXPECT_EQ(result.messages,
             Texts{"委托状态未知，请查看委托单：[10001]买入|开仓|投机|3|76500|" + unknown("委托发送", 5011)});
   EXPECT_EQ(Requests(5011).size(), 1u);

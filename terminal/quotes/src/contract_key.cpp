@@ -27,11 +27,11 @@ ContractKey MakeContractKey(std::string_view exchange, std::string_view code) {
   return key;
 }
 
-ContractKey KeyOf(const backend::QuoteRecord& quote) {
+ContractKey KeyOf(const transport::QuoteRecord& quote) {
   return MakeContractKey(FieldText(quote.szExchange), FieldText(quote.szCode));
 }
 
-std::vector<ContractKey> ReadContractKeys(const backend::CxDataSetView& list) {
+std::vector<ContractKey> ReadContractKeys(const transport::CxDataSetView& list) {
   std::vector<ContractKey> keys;
   const std::uint32_t count = list.GetCount();
   for (std::uint32_t index = 0; index < count; ++index) {
@@ -44,8 +44,8 @@ std::vector<ContractKey> ReadContractKeys(const backend::CxDataSetView& list) {
   return keys;
 }
 
-bool AppendContractKey(backend::CxDataSet& list, const ContractKey& key) {
-  return list.AddEntry(nullptr, &key, sizeof key, backend::data_set_block::kRawType);
+bool AppendContractKey(transport::CxDataSet& list, const ContractKey& key) {
+  return list.AddEntry(nullptr, &key, sizeof key, transport::data_set_block::kRawType);
 }
 
 }  // namespace quotes

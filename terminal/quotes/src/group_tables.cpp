@@ -21,7 +21,7 @@ std::string Text(const char (&field)[N]) {
 // engine is busy.
 template <engine::EngineRow Row, typename Take>
 void ForEachRow(engine::COperationEngine& engine, int tableId, Take take) {
-  backend::CxDataSet copy;
+  transport::CxDataSet copy;
   std::string error;
   if (!engine::QueryEngineTable(engine, tableId, copy, error)) return;
   for (std::uint32_t index = 0; index < copy.GetCount(); ++index) {

@@ -6,13 +6,13 @@
 #include <span>
 #include <utility>
 
-#include "backend/field_text.h"
-#include "backend/program_log.h"
 #include "platform/atomic_file.h"
 #include "platform/instance_lock.h"
 #include "platform/whole_file.h"
 #include "quotes/groups_file.h"
 #include "quotes/groups_merge.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
 
 namespace quotes {
 namespace {
@@ -23,7 +23,7 @@ constexpr const char* kEmptyGroup = "指定的合约组没有设置合约！";
 constexpr const char* kNoRowsToRemove = "不存在选中删除的合约！";
 constexpr const char* kNoMemory = "新增自选合约申请内存失败！";
 
-void LogNote(const std::string& text) { backend::WriteLogLine(backend::kLogNote, text.c_str()); }
+void LogNote(const std::string& text) { transport::WriteLogLine(transport::kLogNote, text.c_str()); }
 
 // The first code of the record that the group, or the record before it,
 // holds already (the exchange is not compared); empty when none.
@@ -64,7 +64,7 @@ void CtbOptionalContract::Load(const std::string& folder, const GroupTables& tab
       if (!list.IsFull()) list.groups.push_back(group);
     }
   }
-  backend::CreateDirectoryPath(folder);
+  transport::CreateDirectoryPath(folder);
   filePath_ = (std::filesystem::path(folder) / kGroupsFileName).string();
   ReadFile();
   for (std::optional<ContractGroupList>& list : lists_) {

@@ -10,8 +10,8 @@
 namespace quotes {
 namespace {
 
-using backend::QuoteRecord;
-using backend::QuoteSlot;
+using transport::QuoteRecord;
+using transport::QuoteSlot;
 
 // A new combination contract (its code joins two legs with "&") shows this
 // last price until its first quote arrives.
@@ -91,12 +91,12 @@ bool CtbQuotationCom::FindQuote(std::string_view exchange, std::string_view code
   return true;
 }
 
-bool CtbQuotationCom::AddQuoteRefs(const backend::CxDataSetView& keys) {
+bool CtbQuotationCom::AddQuoteRefs(const transport::CxDataSetView& keys) {
   MoveRefs({}, ReadContractKeys(keys));
   return true;
 }
 
-bool CtbQuotationCom::ReleaseQuoteRefs(const backend::CxDataSetView& keys) {
+bool CtbQuotationCom::ReleaseQuoteRefs(const transport::CxDataSetView& keys) {
   return MoveRefs(ReadContractKeys(keys), {});
 }
 

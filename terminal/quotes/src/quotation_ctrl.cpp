@@ -2,7 +2,7 @@
 
 namespace quotes {
 
-void CtbQuotationCtrl::NotifyQuote(const backend::QuoteRecord& quote) {
+void CtbQuotationCtrl::NotifyQuote(const transport::QuoteRecord& quote) {
   watchers_.ForEach([&](CWatchCallback& watcher) { watcher.OnQuote(kQuoteEvent, &quote); });
 }
 

@@ -17,13 +17,13 @@ TEST(ContractKey, TextsAreCutToTheirFieldsOnCharacterBoundaries) {
 }
 
 TEST(ContractKey, ListsCarryNamelessThirtyFourByteEntries) {
-  backend::CxDataSet list;
+  transport::CxDataSet list;
   ASSERT_TRUE(quotes::AppendContractKey(list, MakeContractKey("S", "cu2409")));
   const char other[] = "not a key";
-  ASSERT_TRUE(list.AddEntry(nullptr, other, sizeof other, backend::data_set_block::kRawType));
+  ASSERT_TRUE(list.AddEntry(nullptr, other, sizeof other, transport::data_set_block::kRawType));
   // A key whose texts fill their fields without a terminator.
   const std::string unterminated(sizeof(ContractKey), 'x');
-  ASSERT_TRUE(list.AddEntry(nullptr, unterminated.data(), unterminated.size(), backend::data_set_block::kRawType));
+  ASSERT_TRUE(list.AddEntry(nullptr, unterminated.data(), unterminated.size(), transport::data_set_block::kRawType));
 
   ASSERT_EQ(list.GetValue(0).size(), 34u);
   const std::vector<ContractKey> keys = quotes::ReadContractKeys(list.View());

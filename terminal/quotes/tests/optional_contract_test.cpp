@@ -146,7 +146,7 @@ class ContractGroups : public ::testing::Test {
     for (const std::string& code : codes) ASSERT_TRUE(groups.ApplyQuote(Quote(MakeContractKey("S", code), "铜", 1)));
   }
   bool HasNamedQuote(const std::string& code) const {
-    backend::QuoteRecord quote;
+    transport::QuoteRecord quote;
     return groups.FindQuote("S", code, quote) && quote.szName[0] != '\0';
   }
 

@@ -10,12 +10,12 @@
 
 namespace {
 
-using backend::QuoteRecord;
 using quotes::ContractKey;
 using quotes::MakeContractKey;
 using quotes::testing::Codes;
 using quotes::testing::KeyList;
 using quotes::testing::Quote;
+using transport::QuoteRecord;
 using SubscribedLists = std::vector<std::vector<std::string>>;
 
 const ContractKey kCopper = MakeContractKey("S", "cu2409");
@@ -42,7 +42,7 @@ class QuoteTable : public ::testing::Test {
   }
   std::vector<int> RefCounts() {
     std::vector<int> counts;
-    for (const backend::QuoteSlot& slot : table.CopySlots()) counts.push_back(slot.refCount);
+    for (const transport::QuoteSlot& slot : table.CopySlots()) counts.push_back(slot.refCount);
     return counts;
   }
 
@@ -337,7 +337,7 @@ TEST_F(QuoteTable, ListenersAndTheSubscriberMayCallBackIntoTheTable) {
   class ReenteringSubscriber : public quotes::QuoteSubscriber {
    public:
     explicit ReenteringSubscriber(quotes::CtbQuotationCom& table) : table_(table) {}
-    void SetSubscriptionList(std::span<const backend::QuoteSlot> slots) override {
+    void SetSubscriptionList(std::span<const transport::QuoteSlot> slots) override {
       sizes.push_back(slots.size());
       tableSizes.push_back(table_.CopySlots().size());
     }

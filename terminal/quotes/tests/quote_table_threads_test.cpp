@@ -8,7 +8,7 @@
 
 namespace {
 
-using backend::QuoteRecord;
+using transport::QuoteRecord;
 
 // Every value of the quote derived from one number, so that a copy mixing
 // two quotes shows.

@@ -59,7 +59,7 @@ TEST_F(QuoteWatch, ListenersMayJoinAndLeaveWhileBeingCalled) {
    public:
     Leaver(quotes::CtbQuotationCtrl& table, quotes::CWatchCallback* leaving, quotes::CWatchCallback* joining)
         : RecordingListener("leaver"), table_(table), leaving_(leaving), joining_(joining) {}
-    bool OnQuote(int event, const backend::QuoteRecord* quote) override {
+    bool OnQuote(int event, const transport::QuoteRecord* quote) override {
       RecordingListener::OnQuote(event, quote);
       table_.UnregisterWatch(this);
       table_.UnregisterWatch(leaving_);

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "backend/global_string_list.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "shell/views/login_dialog.h"
 #include "simbackend/backend_data.h"
+#include "transport/global_string_list.h"
 #include "ui/dialog_base.h"
 #include "ui/focus_frames.h"
 #include "ui/gbk_text.h"
@@ -104,7 +104,7 @@ bool SubmitDemoOrder(CQuentaraApp& terminal, const DemoOrder& order) {
   const std::string_view items[] = {"",  "",  "",           order.exchange,  order.contract, "0", "0",
                                     "0", "1", order.price,  order.tradeCode, order.seat,     "0", "0",
                                     "",  "0", kDemoCustomer};
-  backend::CGlobalStringList list;
+  transport::CGlobalStringList list;
   for (const std::string_view item : items) list.Append(item);
   return terminal.Orders().SubmitOrder(list);
 }

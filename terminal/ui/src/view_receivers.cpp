@@ -21,7 +21,7 @@ void ViewReceivers::SetAsyncReceiver(std::string_view tag, AsyncReceiver receive
 
 bool ViewReceivers::HasAsyncReceiver(std::string_view tag) const { return async_.find(tag) != async_.end(); }
 
-bool ViewReceivers::DeliverAsyncAnswer(std::string_view tag, const backend::RequestRecord& record) const {
+bool ViewReceivers::DeliverAsyncAnswer(std::string_view tag, const transport::RequestRecord& record) const {
   const auto found = async_.find(tag);
   if (found == async_.end()) return false;
   found->second(record);

@@ -26,12 +26,12 @@ TEST(ViewReceivers, ATableChangeReachesTheReceiversOfItsTableInTheOrderTheyRegis
 
 TEST(ViewReceivers, EachTagHasOneReceiverAndALaterOneReplacesIt) {
   ui::ViewReceivers receivers;
-  backend::RequestRecord record;
+  transport::RequestRecord record;
   std::vector<std::string> seen;
   EXPECT_FALSE(receivers.DeliverAsyncAnswer("_DeleteOrder", record));
-  receivers.SetAsyncReceiver("_DeleteOrder", [&](const backend::RequestRecord&) { seen.push_back("first"); });
-  receivers.SetAsyncReceiver("_DeleteOrder", [&](const backend::RequestRecord&) { seen.push_back("order bar"); });
-  receivers.SetAsyncReceiver("_QueryHisIOFund", [&](const backend::RequestRecord&) { seen.push_back("fund view"); });
+  receivers.SetAsyncReceiver("_DeleteOrder", [&](const transport::RequestRecord&) { seen.push_back("first"); });
+  receivers.SetAsyncReceiver("_DeleteOrder", [&](const transport::RequestRecord&) { seen.push_back("order bar"); });
+  receivers.SetAsyncReceiver("_QueryHisIOFund", [&](const transport::RequestRecord&) { seen.push_back("fund view"); });
   EXPECT_TRUE(receivers.DeliverAsyncAnswer("_DeleteOrder", record));
   EXPECT_TRUE(receivers.DeliverAsyncAnswer("_QueryHisIOFund", record));
   EXPECT_FALSE(receivers.DeliverAsyncAnswer("_DeleteAllOrder", record));

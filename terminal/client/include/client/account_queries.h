@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/request_record.h"
+#include "transport/request_record.h"
 
 namespace client {
 
@@ -28,7 +28,7 @@ bool QuerySystemDate(SystemDate& systemDate, std::string& message);
 // The seats' time differences (function 5125), asked by the first trading
 // account. The answered record, whose rows the caller reads; null with the
 // reason.
-backend::RequestPtr QuerySeatTimeDifference(std::string& message);
+transport::RequestPtr QuerySeatTimeDifference(std::string& message);
 
 inline constexpr std::string_view kNoTradeCodeText = "交易编码不存在！";
 

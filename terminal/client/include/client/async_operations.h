@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/global_string_list.h"
+#include "transport/global_string_list.h"
 
 namespace client {
 
@@ -24,8 +24,8 @@ bool DeleteOrder(std::string_view customerNo, std::string_view orderNo, std::str
 // Cancels several orders of the customer in one request of one cancel per
 // order (tag "_DeleteAllOrder"): item i of the three lists names order i.
 // Lists that are empty or of different lengths are refused.
-bool DeleteAllOrder(std::string_view customerNo, const backend::CGlobalStringList& orderNos,
-                    const backend::CGlobalStringList& seatCodes, const backend::CGlobalStringList& orderingSeats,
+bool DeleteAllOrder(std::string_view customerNo, const transport::CGlobalStringList& orderNos,
+                    const transport::CGlobalStringList& seatCodes, const transport::CGlobalStringList& orderingSeats,
                     std::string& message);
 
 // The options of the customer that may be abandoned (function 5244, tag

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/server_rotation.h"
 #include "client/server_settings.h"
 #include "portal/Orvanet.h"
+#include "transport/account_table.h"
+#include "transport/server_rotation.h"
 
 namespace client {
 
@@ -28,13 +28,13 @@ inline constexpr std::string_view kQuoteLoginVersion = "9.0.20110712.1";
 
 // What the log-in dialog asks for.
 struct LoginRequest {
-  // backend::kTradingLogin (a trading account) or backend::kManagementLogin.
-  std::int32_t role = backend::kTradingLogin;
+  // transport::kTradingLogin (a trading account) or transport::kManagementLogin.
+  std::int32_t role = transport::kTradingLogin;
   std::string customerNo;
   std::string password;
 };
 
-using QuoteServerRow = backend::ServerRow;
+using QuoteServerRow = transport::ServerRow;
 
 // The market gateway's servers and account, from function 5451.
 struct QuoteServerInfo {

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "backend/account_table.h"
-#include "backend/cx_data_set.h"
-#include "backend/field_text.h"
-#include "backend/request_record.h"
+#include "transport/account_table.h"
+#include "transport/cx_data_set.h"
+#include "transport/field_text.h"
+#include "transport/request_record.h"
 
 namespace engine {
 class COperationEngine;
@@ -44,13 +44,13 @@ engine::COperationEngine* TheOperationEngine();
 // table, or a zeroed key (slot 0) when no such account is logged in.
 
 // The account of the customer number; its slot carries the request.
-backend::AccountKey NamedAccount(std::string_view customerNo);
+transport::AccountKey NamedAccount(std::string_view customerNo);
 // The account on the slot.
-backend::AccountKey SlotAccount(int slot);
+transport::AccountKey SlotAccount(int slot);
 // The account that signs a request naming no customer: after a management
 // log-in the first trading sub-account (slot 1), otherwise the account on
 // slot 0.
-backend::AccountKey FirstTradingAccount();
+transport::AccountKey FirstTradingAccount();
 
 // Field 9 of the log-in answer of the account on slot 0, which several
 // management and option requests carry; empty when none is logged in.
@@ -62,16 +62,16 @@ std::string LoginValueOf(std::string_view customerNo);
 // operation's own in the order they are added.
 class OperationParameters {
  public:
-  explicit OperationParameters(const backend::AccountKey& signer);
+  explicit OperationParameters(const transport::AccountKey& signer);
 
   OperationParameters& Add(std::string_view text);
 
-  const backend::CxDataSet& List() const { return list_; }
+  const transport::CxDataSet& List() const { return list_; }
   // False when a text could not be stored (too long, or out of memory).
   bool Complete() const { return complete_; }
 
  private:
-  backend::CxDataSet list_;
+  transport::CxDataSet list_;
   bool complete_ = true;
 };
 
@@ -87,55 +87,55 @@ struct Operation {
 // A record for the operation on the slot, with sub-request 0 holding the
 // request text and the next sequence number. Null with the request layer's
 // message ("<title>时，创建请求命令失败！" or "<title>时，增加请求命令失败！").
-backend::RequestPtr BuildOperationRequest(const Operation& operation, int slot, const OperationParameters& parameters,
-                                          std::string& message, int subRequestCount = 1);
+transport::RequestPtr BuildOperationRequest(const Operation& operation, int slot, const OperationParameters& parameters,
+                                            std::string& message, int subRequestCount = 1);
 
 // Sends the operation synchronously through the engine's dispatcher. The
 // record once the dispatcher has it back, answered or refused (the caller
 // judges the answer); null with the dispatcher's or the transport's message.
-backend::RequestPtr SendSyncRequest(const Operation& operation, int slot, const OperationParameters& parameters,
-                                    std::string& message);
+transport::RequestPtr SendSyncRequest(const Operation& operation, int slot, const OperationParameters& parameters,
+                                      std::string& message);
 // Runs the operation synchronously through the engine's dispatcher and
 // checks the answer of sub-request 0. The answered record on success; null
 // with the message (the dispatcher's, the transport's or the back end's)
 // otherwise.
-backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
-                            std::string& message);
+transport::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                              std::string& message);
 // The same, with the outcome's code: 0 on success, the back end's code of a
-// refusal, backend::kUnansweredCode when the request went out and no answer
-// came, backend::kReplyFailureCode for any other failure.
-backend::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
-                            std::string& message, int& code);
+// refusal, transport::kUnansweredCode when the request went out and no answer
+// came, transport::kReplyFailureCode for any other failure.
+transport::RequestPtr RunSync(const Operation& operation, int slot, const OperationParameters& parameters,
+                              std::string& message, int& code);
 // The same through the connection layer itself, for the log-in's own
 // requests, which run before the engine.
-backend::RequestPtr RunDirect(const Operation& operation, int slot, const OperationParameters& parameters,
-                              std::string& message);
+transport::RequestPtr RunDirect(const Operation& operation, int slot, const OperationParameters& parameters,
+                                std::string& message);
 
 // Hands a built record to the engine's asynchronous dispatcher. True when
 // it is on its way: sent (the connection layer took it) or answered by the
 // engine itself (then it goes onto the result queue at once); false with the
 // dispatcher's message when refused or failed, the record freed.
-bool SendAsync(backend::RequestPtr record, std::string& message);
+bool SendAsync(transport::RequestPtr record, std::string& message);
 // Builds the operation's record and sends it asynchronously.
 bool RunAsync(const Operation& operation, int slot, const OperationParameters& parameters, std::string& message);
 
 // --- Reading an answer (sub-request 0 of a record)
 
 // The status line; empty when there is no answer.
-std::string_view StatusLine(const backend::RequestRecord& record);
+std::string_view StatusLine(const transport::RequestRecord& record);
 // Answer row `row` (row 1 is the line after the status line); empty beyond
 // the last line.
-std::string_view AnswerRow(const backend::RequestRecord& record, int row);
+std::string_view AnswerRow(const transport::RequestRecord& record, int row);
 // The rows the status line announces (field 5), no more than the answer
 // holds.
-int AnswerRowCount(const backend::RequestRecord& record);
+int AnswerRowCount(const transport::RequestRecord& record);
 // Field n of a line as text of at most `width` - 1 bytes, cut on a character
 // boundary; empty when the line has no such field.
 std::string FieldOf(std::string_view line, int n, std::size_t width);
 // Field n of a line into a fixed-width member, cut and terminated alike.
 template <std::size_t N>
 void CopyFieldInto(char (&member)[N], std::string_view line, int n) {
-  backend::GetSeparatedField(n, line, backend::kFieldSeparator, member, N);
+  transport::GetSeparatedField(n, line, transport::kFieldSeparator, member, N);
 }
 
 // --- The answer routines

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/exercise_order_row.h"
+#include "transport/exercise_order_row.h"
 
 namespace client {
 
@@ -26,11 +26,11 @@ bool ApplyOptionsAbandon(std::string_view customerNo, OptionsAbandonApplication&
 // Sends the customer's exercise or abandon order; on success `row` holds the
 // application as the back end took it.
 bool SendOptionsExerciseOrder(const std::array<std::string_view, 8>& texts, std::string_view customerNo,
-                              backend::ExerciseOrderRow& row, std::string& message);
+                              transport::ExerciseOrderRow& row, std::string& message);
 
 // Cancels the customer's exercise or abandon order; on success `row` holds
 // the application's new state.
 bool CancelOptionsExerciseOrder(const std::array<std::string_view, 5>& texts, std::string_view customerNo,
-                                backend::ExerciseOrderRow& row, std::string& message);
+                                transport::ExerciseOrderRow& row, std::string& message);
 
 }  // namespace client

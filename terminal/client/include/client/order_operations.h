@@ -8,7 +8,7 @@
 // the operation reads them. Each returns false with the reason in `message`:
 // the engine's, the transport's or the back end's text. Those that change
 // the account also give an error code: 0 on success, the back end's code of
-// a refusal, backend::kUnansweredCode when the request went out and its
+// a refusal, transport::kUnansweredCode when the request went out and its
 // answer never came (the back end may have done it: the engine downloads
 // the account again), 99999 for any other failure.
 //
@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "engine/trading_rows.h"
+#include "transport/cx_data_set.h"
 
 namespace client {
 
@@ -65,7 +65,7 @@ bool QueryOrderState(std::string_view customerNo, std::string_view orderNo, std:
 // Cancels the order. On success `result` holds answer fields 5 to 16, twelve
 // texts, blanks and tabs trimmed, a missing field as an empty text.
 bool CancelOrder(std::string_view customerNo, std::string_view orderNo, std::string_view seatCode,
-                 std::string_view orderingSeat, backend::CxDataSet& result, std::string& message, int& errorCode);
+                 std::string_view orderingSeat, transport::CxDataSet& result, std::string& message, int& errorCode);
 
 // Places the profit/loss order that follows the opening order `orderNo`. The
 // task's eight values are the order module's and go out in its order. On
@@ -73,6 +73,6 @@ bool CancelOrder(std::string_view customerNo, std::string_view orderNo, std::str
 // cancel's; the first is the profit/loss order's number.
 bool SendProfitLossOrder(std::string_view customerNo, std::string_view orderNo, std::string_view exchangeCode,
                          std::string_view orderingSeat, const std::array<std::string_view, 8>& taskValues,
-                         backend::CxDataSet& result, std::string& message, int& errorCode);
+                         transport::CxDataSet& result, std::string& message, int& errorCode);
 
 }  // namespace client

@@ -14,14 +14,14 @@
 #include <chrono>
 #include <string_view>
 
-#include "backend/account_table.h"
-#include "backend/request_queue.h"
-#include "backend/request_record.h"
 #include "client/order_push_hooks.h"
 #include "client/push_handlers.h"
 #include "client/subscription_list.h"
 #include "quotes/quotation_com.h"
 #include "quotes/quote_object.h"
+#include "transport/account_table.h"
+#include "transport/request_queue.h"
+#include "transport/request_record.h"
 
 namespace engine {
 class COperationEngine;
@@ -38,9 +38,9 @@ inline constexpr std::chrono::milliseconds kWokenDrainSpacing{2};
 // Where the pump's items come from and what they reach beyond the engine and
 // the subscription list; the defaults are the running terminal's.
 struct PumpParts {
-  backend::ResultQueue* results = &backend::TheResultQueue();
+  transport::ResultQueue* results = &transport::TheResultQueue();
   quotes::CtbQuotationCom* quotes = &quotes::TheQuoteObject();
-  const backend::AccountTable* accounts = &backend::TheAccountTable();
+  const transport::AccountTable* accounts = &transport::TheAccountTable();
   // The engine's order table; none: trade pushes find no order.
   OrderLookup* orders = nullptr;
   // The order module; none: no order-state change is queued.
@@ -65,7 +65,7 @@ class ReceivePump {
   // of any other request becomes an output line; the rest go to the shell
   // by their handler tag. True when the answer passed its check and (for
   // the shell's requests) the shell took it.
-  bool OnAsyncResult(const backend::RequestRecord& record);
+  bool OnAsyncResult(const transport::RequestRecord& record);
 
  private:
   void DispatchPush(std::string_view line, int pushCode);

@@ -12,8 +12,8 @@
 
 #include <string_view>
 
-#include "backend/account_table.h"
 #include "client/order_push_hooks.h"
+#include "transport/account_table.h"
 
 namespace client {
 
@@ -22,7 +22,7 @@ class PushHandlers {
   // The account table decides which addressed notices are shown. The order
   // lookup and the order module's queue may be null (no order is found, no
   // state change queued).
-  PushHandlers(const backend::AccountTable& accounts, OrderLookup* orders, OrderStateQueue* orderStates);
+  PushHandlers(const transport::AccountTable& accounts, OrderLookup* orders, OrderStateQueue* orderStates);
 
   // 15002: the order module learns the order's state; an order line.
   void OnOrderPush(std::string_view line);
@@ -50,7 +50,7 @@ class PushHandlers {
   void OnExchangeState(std::string_view line);
   void QueueStateChange(const OrderStateChange& change);
 
-  const backend::AccountTable& accounts_;
+  const transport::AccountTable& accounts_;
   OrderLookup* orders_;
   OrderStateQueue* orderStates_;
 

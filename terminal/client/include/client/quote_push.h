@@ -8,12 +8,12 @@
 
 #include <string_view>
 
-#include "backend/quote_record.h"
+#include "transport/quote_record.h"
 
 namespace client {
 
 // Fills `quote` (zero-filled first) from the pushed line. A missing or
 // unreadable number reads as 0. Always true.
-bool ParseQuotePush(std::string_view line, backend::QuoteRecord& quote);
+bool ParseQuotePush(std::string_view line, transport::QuoteRecord& quote);
 
 }  // namespace client

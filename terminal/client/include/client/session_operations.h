@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/request_record.h"
+#include "transport/request_record.h"
 
 namespace client {
 
@@ -15,7 +15,7 @@ inline constexpr std::string_view kPasswordChangedText = "修改成功";
 // The back end's rules for passwords of the kind (function 5126), asked by
 // the first trading account. The answered record, whose rows the caller
 // reads; null with the reason.
-backend::RequestPtr QueryPasswordRules(std::string_view passwordKind, std::string& message);
+transport::RequestPtr QueryPasswordRules(std::string_view passwordKind, std::string& message);
 
 // Changes a password of the account on slot 0. A password kind other than 0
 // (function 5013) signs the request with the old password in place of the

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "backend/global_string_list.h"
-#include "backend/request_record.h"
 #include "client/server_settings.h"
 #include "engine/table_change_record.h"
+#include "transport/global_string_list.h"
+#include "transport/request_record.h"
 
 namespace client {
 
@@ -62,13 +62,13 @@ class ShellServices {
 
   // Hands a finished asynchronous request whose answer check passed to the
   // view that asked, by its handler tag; the flag goes back to the queue pump.
-  virtual bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) = 0;
+  virtual bool OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) = 0;
 
   // One order-module result: caller tag, result code (non-zero: failure), the
   // handle of its message list as decimal text, the prompt text. Called from
   // the queue drain; the message list stays the caller's and is readable
   // only during the call.
-  virtual void OnOrderResults(const backend::CGlobalStringList& result) = 0;
+  virtual void OnOrderResults(const transport::CGlobalStringList& result) = 0;
 
   // Shows a text the back end pushed for a message box (15007) in a box with
   // an OK button, and returns at once: the queue pump and the screen go on
@@ -78,7 +78,7 @@ class ShellServices {
 
   // An exchange's new state: item 1 the exchange text (empty: every
   // exchange), item 2 the state code.
-  virtual void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) = 0;
+  virtual void UpdateExchangeClockState(const transport::CGlobalStringList& exchangeState) = 0;
 
   // The program's version text, sent with the trading log-in.
   virtual std::string ProgramVersionText() const = 0;

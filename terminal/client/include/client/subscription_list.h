@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/quote_record.h"
 #include "quotes/quotation_com.h"
 #include "quotes/quote_subscriber.h"
+#include "transport/quote_record.h"
 
 namespace client {
 
@@ -40,7 +40,7 @@ static_assert(sizeof(SubscriptionEntry) == 40);
 
 // The entry for a quote slot: its exchange text, contract code and
 // subscribe flag.
-SubscriptionEntry EntryOf(const backend::QuoteSlot& slot);
+SubscriptionEntry EntryOf(const transport::QuoteSlot& slot);
 
 // "<exchange>,<code>;" for each entry in order, with ";#;" in place of the
 // last ";" when the entry's subscribe flag is set.
@@ -67,7 +67,7 @@ class SubscriptionList : public quotes::QuoteSubscriber {
   // taken).
   // While a subscription is outstanding they wait behind it, replacing any
   // list that waited before; otherwise they are sent now.
-  void SetSubscriptionList(std::span<const backend::QuoteSlot> slots) override;
+  void SetSubscriptionList(std::span<const transport::QuoteSlot> slots) override;
   // The outstanding subscription succeeded: the waiting list, if any, is
   // sent next.
   void CommitSubscriptionList();

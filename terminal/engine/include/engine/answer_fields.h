@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 
@@ -37,6 +37,6 @@ class LineFields {
 
 // Line `index` of an answer: the entry's text up to its first zero byte;
 // empty when the answer has no such entry.
-std::string_view AnswerLineAt(const backend::CxDataSetView& answer, std::size_t index);
+std::string_view AnswerLineAt(const transport::CxDataSetView& answer, std::size_t index);
 
 }  // namespace engine

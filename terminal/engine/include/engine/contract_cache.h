@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 
@@ -47,23 +47,23 @@ std::string ContractCachePath();
 // could not give every line back as it is (a line too long, or holding a
 // line feed or a zero byte), when the answer has no line at all, or when the
 // key has no trading date.
-std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, const backend::CxDataSetView& answer);
+std::optional<std::string> EncodeContractCache(const ContractCacheKey& key, const transport::CxDataSetView& answer);
 // The answer lines of a cache file, one text entry each, in file order;
 // nothing when the file was written for another key, or is truncated,
 // malformed (a line that is no answer line, lines other than the head
 // counts, a sum that does not match) or larger than a cache file can be.
-std::optional<backend::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key);
+std::optional<transport::CxDataSet> DecodeContractCache(std::string_view bytes, const ContractCacheKey& key);
 
 // Reads and decodes the file at `path` (only a regular file, read whole);
 // nothing when it is missing, was written for another key, cannot be read
 // or does not decode. A file that cannot be used is named to the user
 // (platform::NoteFileFault): one that is no regular file is left as it is,
 // any other set aside, and the contracts come from the back end.
-std::optional<backend::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key);
+std::optional<transport::CxDataSet> ReadContractCache(const std::string& path, const ContractCacheKey& key);
 // Replaces the file at `path` so that a crash leaves the old file or the new
 // one whole, creating its folders first (a file standing where a folder
 // belongs is removed). False when it cannot be written, and where something
 // that is no regular file stands at `path` (left as it is).
-bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const backend::CxDataSetView& answer);
+bool WriteContractCache(const std::string& path, const ContractCacheKey& key, const transport::CxDataSetView& answer);
 
 }  // namespace engine

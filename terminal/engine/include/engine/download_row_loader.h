@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "backend/cx_data_set.h"
 #include "engine/answer_fields.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 
@@ -20,6 +20,6 @@ struct DownloadRowLoader {
 
 // Loads the data lines an answer holds (none when its rows went to the
 // loader as they came in), then ends it.
-void LoadAnswer(const DownloadRowLoader& loader, const backend::CxDataSetView& answer);
+void LoadAnswer(const DownloadRowLoader& loader, const transport::CxDataSetView& answer);
 
 }  // namespace engine

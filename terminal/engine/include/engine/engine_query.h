@@ -10,7 +10,7 @@
 //       36    136  key area: the table's keys, back to back at their widths,
 //                  in the order below; each a zero-terminated text
 //      172      8  result: the address of the block of a packed record list
-//                  (backend::CxDataSet) holding the matching rows
+//                  (transport::CxDataSet) holding the matching rows
 //
 // The record owns its result block: it is freed when the record goes or
 // takes another result, and it leaves only through TakeResult, into a
@@ -29,7 +29,7 @@
 #include <span>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 
@@ -187,9 +187,9 @@ class EngineQueryRecord {
 
   bool HasResult() const { return ResultAddress() != 0; }
   // Replaces the result, freeing the one held before.
-  void SetResult(backend::CxDataSet result);
+  void SetResult(transport::CxDataSet result);
   // Hands the result to the caller; the record holds none afterwards.
-  backend::CxDataSet TakeResult();
+  transport::CxDataSet TakeResult();
 
   std::span<const std::uint8_t, kSize> Bytes() const { return bytes_; }
 

@@ -9,7 +9,7 @@
 // Each appended entry takes the next id unless it is given one, so along a
 // table that only grows and loses entries the ids rise; a cleared table
 // numbers its entries anew, and tells so by a numbering no table had before.
-// The views' copies and every answer stay backend::CxDataSet, built from the
+// The views' copies and every answer stay transport::CxDataSet, built from the
 // table by ToDataSet.
 //
 // Not thread-safe: the engine lock guards every table.
@@ -23,17 +23,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "backend/cx_data_set.h"
 #include "engine/row_slabs.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 
 class EngineTable {
  public:
   // Asks AddEntry for the table's next id.
-  static constexpr std::uint32_t kAutoId = backend::CxDataSet::kAutoId;
+  static constexpr std::uint32_t kAutoId = transport::CxDataSet::kAutoId;
   // A value's length fits the 16 bits a copy stores it in.
-  static constexpr std::size_t kMaxValueLength = backend::CxDataSet::kMaxValueLength;
+  static constexpr std::size_t kMaxValueLength = transport::CxDataSet::kMaxValueLength;
   // The most directory entries one segment holds: a removal shifts at most
   // this many.
   static constexpr std::size_t kSegmentEntries = 1024;
@@ -70,7 +70,7 @@ class EngineTable {
   std::optional<std::uint32_t> IndexOfId(std::uint32_t id) const;
 
   // Appends one entry: the value's `length` bytes, its type
-  // (backend::data_set_block::kTextType or kRawType) and `id`, where kAutoId
+  // (transport::data_set_block::kTextType or kRawType) and `id`, where kAutoId
   // takes the next id. False, with the table unchanged, when the value is
   // longer than kMaxValueLength or memory runs out.
   bool AddEntry(const void* value, std::size_t length, std::uint8_t type, std::uint32_t id = kAutoId);
@@ -90,7 +90,7 @@ class EngineTable {
   // The table as a packed record list: its entries in order, each with its
   // id and type, in a block even when the table is empty; a list without a
   // block when memory runs out.
-  backend::CxDataSet ToDataSet() const;
+  transport::CxDataSet ToDataSet() const;
 
   // Calls `visit(index, value)` for each entry in table order, walking the
   // segments rather than looking each index up. A visitor that returns bool

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/request_record.h"
 #include "engine/operation_engine_base.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "transport/account_table.h"
+#include "transport/request_record.h"
 
 namespace engine {
 
@@ -43,11 +43,11 @@ enum class DownloadState : int {
 
 // Sends a request record through the connection layer and waits for it:
 // true once the answer is in the record; false with the reason in `error`.
-using SyncSendCallback = std::function<bool(backend::RequestRecord& record, std::string& error)>;
+using SyncSendCallback = std::function<bool(transport::RequestRecord& record, std::string& error)>;
 // Queues a request record: true once queued, the record taken over (it
 // comes back finished through the result queue); false with the reason in
 // `error` and the record left with the caller.
-using AsyncSendCallback = std::function<bool(backend::RequestPtr& record, std::string& error)>;
+using AsyncSendCallback = std::function<bool(transport::RequestPtr& record, std::string& error)>;
 
 // Everything the engine calls, installed by Start.
 struct EngineCallbacks {
@@ -76,9 +76,9 @@ struct EngineLogin {
   std::string_view applicationTag{};
   // The logged-in accounts; read, never changed, by the engine. It must
   // outlive the engine's use of it.
-  const backend::AccountTable* accounts = nullptr;
-  // backend::kTradingLogin or backend::kManagementLogin.
-  int loginType = backend::kTradingLogin;
+  const transport::AccountTable* accounts = nullptr;
+  // transport::kTradingLogin or transport::kManagementLogin.
+  int loginType = transport::kTradingLogin;
 };
 
 // The busy guard's messages.
@@ -118,30 +118,30 @@ class COperationEngine : public COperationEngineBase {
   // its outcome is unknown, and the account is downloaded again, which
   // waits for the back end to answer, so that the tables show what it did.
   // The asynchronous answer hook treats such a record alike.
-  bool SendRequest(backend::RequestRecord& record, std::string& error);
+  bool SendRequest(transport::RequestRecord& record, std::string& error);
   // Sends a request asynchronously: 1 answered locally (the record stays
   // with the caller, who queues it as answered), 0 sent (the record is taken
   // over), -1 refused or failed (the record stays with the caller).
-  int SendRequestAsync(backend::RequestPtr& record, std::string& error);
+  int SendRequestAsync(transport::RequestPtr& record, std::string& error);
   // The send callbacks, with the failure logged; "计算前移未初始化！" when a
   // callback is missing.
-  bool SendSync(backend::RequestRecord& record, std::string& error);
-  bool SendAsync(backend::RequestPtr& record, std::string& error);
+  bool SendSync(transport::RequestRecord& record, std::string& error);
+  bool SendAsync(transport::RequestPtr& record, std::string& error);
   // SendSync, then true only when the record's first answer passes the
   // answer check. The engine's own requests go this way, past the guard.
-  bool SendSyncChecked(backend::RequestRecord& record, std::string& error);
+  bool SendSyncChecked(transport::RequestRecord& record, std::string& error);
 
   // --- GUI-thread hooks of the result-queue pump
   // Applies a finished asynchronous answer of an account-changing request
   // while the engine is ready, delivering its records at once.
-  void OnAsyncAnswer(backend::RequestRecord& record);
+  void OnAsyncAnswer(transport::RequestRecord& record);
   // Hands the pushed lines of a push item, in order, to the push dispatcher
   // while the engine is ready.
   // While it downloads, every push that the dispatcher applies to the
   // tables is held, and applied in the order they came once the download
   // has ended: a download that asked for a table before such a change would
   // otherwise never learn of it, and a question would never be answered.
-  void OnPushData(const backend::RequestRecord& record);
+  void OnPushData(const transport::RequestRecord& record);
   // The same for one line of a push item whose push code the caller has
   // read already. False when the engine refused the push (its numbers are
   // impossible, or it names an order or contract nobody knows): it changed
@@ -173,7 +173,7 @@ class COperationEngine : public COperationEngineBase {
 
   // --- Table copies and conditional queries, refused with the busy
   // message while the engine downloads.
-  bool GetTableCopy(int tableId, backend::CxDataSet& copy, std::string& error) override;
+  bool GetTableCopy(int tableId, transport::CxDataSet& copy, std::string& error) override;
   bool ReadTable(int tableId, const RowVisitor& visit, std::string& error) override;
   bool QueryTableByCondition(EngineQueryRecord& query, std::string& error) const;
   // The conditional query without the busy guard, for callers that have
@@ -187,7 +187,7 @@ class COperationEngine : public COperationEngineBase {
 
   // --- Special, stored, profit/loss and condition orders: the answers to
   // the back end's questions go out through SendSyncChecked.
-  bool SendEngineRequest(backend::RequestRecord& record, std::string& error) override;
+  bool SendEngineRequest(transport::RequestRecord& record, std::string& error) override;
 
  protected:
   // Routes one pushed line by its push code, read from the line or as the
@@ -214,10 +214,10 @@ class COperationEngine : public COperationEngineBase {
   // past the busy guard and takes its answer lines into `answer`. False, with
   // the reason in `error`, when there is no record, the send fails or the
   // answer is refused; a failed build or send is logged already.
-  bool AskBackEnd(backend::RequestPtr record, backend::CxDataSet& answer, std::string& error);
+  bool AskBackEnd(transport::RequestPtr record, transport::CxDataSet& answer, std::string& error);
   // The key of a logged-in account; false, logged under the request's
   // title, when no account of that customer number is logged in.
-  bool AccountKeyFor(std::string_view customer, std::string_view title, backend::AccountKey& key) const;
+  bool AccountKeyFor(std::string_view customer, std::string_view title, transport::AccountKey& key) const;
   // Each asks the back end for one row of `customer` (last prices: of the
   // contracts listed) and is false when the request fails or the answer lacks
   // the row.
@@ -251,8 +251,8 @@ class COperationEngine : public COperationEngineBase {
   // receives it.
   struct StepPlan {
     std::string text;
-    std::function<backend::RequestPtr()> makeRequest;
-    std::function<bool(const backend::CxDataSetView& answer)> load;
+    std::function<transport::RequestPtr()> makeRequest;
+    std::function<bool(const transport::CxDataSetView& answer)> load;
     StepNeed need = StepNeed::kRequired;
     std::optional<DownloadRowLoader> rows = std::nullopt;
   };
@@ -280,7 +280,7 @@ class COperationEngine : public COperationEngineBase {
   // Every logged-in trading account: after a management log-in the accounts
   // after the first, which is the management account itself.
   bool DownloadAccounts(DownloadKind kind);
-  bool DownloadAccount(const backend::AccountKey& key, DownloadKind kind);
+  bool DownloadAccount(const transport::AccountKey& key, DownloadKind kind);
   // The positions as downloaded become the current ones again.
   void RestoreDownloadedPositions();
   // A connection the downloads use left the connected state.
@@ -293,8 +293,8 @@ class COperationEngine : public COperationEngineBase {
   // began (the downloading thread's own).
   std::atomic<unsigned> connectionLosses_{0};
   unsigned downloadLosses_ = 0;
-  // Who logged in: backend::kTradingLogin or backend::kManagementLogin.
-  std::atomic<int> loginType_{backend::kTradingLogin};
+  // Who logged in: transport::kTradingLogin or transport::kManagementLogin.
+  std::atomic<int> loginType_{transport::kTradingLogin};
 
  private:
   bool StartDownloadThread();
@@ -324,13 +324,13 @@ class COperationEngine : public COperationEngineBase {
   // add rows the download then loads again. Taken before the engine lock.
   std::mutex applyLock_;
 
-  void AnswerFeeRateLocally(backend::RequestRecord& record);
+  void AnswerFeeRateLocally(transport::RequestRecord& record);
   // Whether the request of a function number changes the account at the
   // back end.
   static bool ChangesAccount(int functionNo);
   // Tells in its error text that the outcome of an unanswered request that
   // changes the account is unknown, and downloads the accounts again.
-  void OnUnansweredChange(backend::RequestRecord& record);
+  void OnUnansweredChange(transport::RequestRecord& record);
   // Marks a download of the kind as scheduled and wakes the download thread,
   // when the engine is ready and none is scheduled.
   void ScheduleDownload(EngineState kind);
@@ -340,7 +340,7 @@ class COperationEngine : public COperationEngineBase {
   static const AnswerRoute* FindAnswerRoute(int functionNo);
   // Tests every answered sub-request of a request and applies it by its
   // route.
-  void ApplyAnswers(const backend::RequestRecord& record, const AnswerRoute& route, bool deliverAtOnce);
+  void ApplyAnswers(const transport::RequestRecord& record, const AnswerRoute& route, bool deliverAtOnce);
   // One send callback's call, its failure logged.
   template <typename Callback, typename Record>
   bool Send(const Callback& send, Record& record, std::string& error);
@@ -362,7 +362,7 @@ class COperationEngine : public COperationEngineBase {
   SyncSendCallback sendSync_;
   AsyncSendCallback sendAsync_;
   std::function<void()> downloadDone_;
-  std::atomic<const backend::AccountTable*> accounts_{nullptr};
+  std::atomic<const transport::AccountTable*> accounts_{nullptr};
 };
 
 }  // namespace engine

@@ -19,10 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/cx_data_set.h"
-#include "backend/exercise_order_row.h"
-#include "backend/request_record.h"
 #include "engine/account_sums.h"
 #include "engine/answer_fields.h"
 #include "engine/download_row_loader.h"
@@ -38,6 +34,10 @@
 #include "engine/table_change_record.h"
 #include "engine/trading_rows.h"
 #include "engine/user_prompt.h"
+#include "transport/account_table.h"
+#include "transport/cx_data_set.h"
+#include "transport/exercise_order_row.h"
+#include "transport/request_record.h"
 
 namespace engine {
 
@@ -148,7 +148,7 @@ class COperationEngineBase {
   // lock and handed to the caller to keep.
   // A copy of the table of a GUI table id; a table never filled gives an
   // empty list. False with "指定的表号不存在！" for an id that names no table.
-  virtual bool GetTableCopy(int tableId, backend::CxDataSet& copy, std::string& error);
+  virtual bool GetTableCopy(int tableId, transport::CxDataSet& copy, std::string& error);
   // Hands `visit` the rows of the table of a GUI table id, read in place
   // under the engine lock: no writer changes the table during the visit,
   // and nothing is copied. The visitor runs with the lock held, so it must
@@ -313,36 +313,37 @@ class COperationEngineBase {
   // customer is that of the account on the request's connection slot; the
   // answer is lent. With `deliverAtOnce` the records go to the GUI at once,
   // else to the change queue.
-  virtual void ApplyFundAnswer(std::string_view customer, const backend::CxDataSetView& answer, bool deliverAtOnce);
-  virtual void ApplyOrderAnswer(std::string_view customer, const backend::CxDataSetView& answer, bool deliverAtOnce);
-  virtual void ApplyCancelAnswer(std::string_view customer, const backend::CxDataSetView& answer, bool deliverAtOnce);
-  virtual void OnExerciseOrderAnswer(std::string_view customer, const backend::CxDataSetView& answer,
+  virtual void ApplyFundAnswer(std::string_view customer, const transport::CxDataSetView& answer, bool deliverAtOnce);
+  virtual void ApplyOrderAnswer(std::string_view customer, const transport::CxDataSetView& answer, bool deliverAtOnce);
+  virtual void ApplyCancelAnswer(std::string_view customer, const transport::CxDataSetView& answer, bool deliverAtOnce);
+  virtual void OnExerciseOrderAnswer(std::string_view customer, const transport::CxDataSetView& answer,
                                      bool deliverAtOnce);
-  virtual void OnExerciseCancelAnswer(std::string_view customer, const backend::CxDataSetView& answer,
+  virtual void OnExerciseCancelAnswer(std::string_view customer, const transport::CxDataSetView& answer,
                                       bool deliverAtOnce);
-  virtual void ApplySpecialOrderAnswer(std::string_view customer, const backend::CxDataSetView& answer,
+  virtual void ApplySpecialOrderAnswer(std::string_view customer, const transport::CxDataSetView& answer,
                                        bool deliverAtOnce);
-  virtual void ApplySpecialCancelAnswer(std::string_view customer, const backend::CxDataSetView& answer,
+  virtual void ApplySpecialCancelAnswer(std::string_view customer, const transport::CxDataSetView& answer,
                                         bool deliverAtOnce);
   // The stored-order change of 5460 takes the fields of its request text.
   virtual void ApplyStoredOrderChange(std::string_view customer, std::span<const std::string> requestFields);
-  virtual void ApplyStoredOrderAdd(std::string_view customer, const backend::CxDataSetView& answer);
+  virtual void ApplyStoredOrderAdd(std::string_view customer, const transport::CxDataSetView& answer);
   virtual void ApplyStoredOrderDelete(std::string_view customer, std::string_view storedOrderNo);
-  virtual void ApplyStoredOrderSend(std::string_view customer, const backend::CxDataSetView& answer,
+  virtual void ApplyStoredOrderSend(std::string_view customer, const transport::CxDataSetView& answer,
                                     std::string_view storedOrderNo);
-  virtual void ApplyProfitLossOrderAdd(const backend::CxDataSetView& answer);
-  virtual void ApplyProfitLossOrderChange(const backend::CxDataSetView& answer);
-  virtual void ApplyProfitLossOrderDelete(const backend::CxDataSetView& answer);
-  virtual void ApplyConditionOrderAnswer(const backend::CxDataSetView& answer);
-  virtual void ApplyConditionOrderChange(const backend::CxDataSetView& answer);
-  virtual void ApplyConditionOrderCancel(const backend::CxDataSetView& answer);
-  virtual void ApplyConditionOrderState(const backend::CxDataSetView& answer);
+  virtual void ApplyProfitLossOrderAdd(const transport::CxDataSetView& answer);
+  virtual void ApplyProfitLossOrderChange(const transport::CxDataSetView& answer);
+  virtual void ApplyProfitLossOrderDelete(const transport::CxDataSetView& answer);
+  virtual void ApplyConditionOrderAnswer(const transport::CxDataSetView& answer);
+  virtual void ApplyConditionOrderChange(const transport::CxDataSetView& answer);
+  virtual void ApplyConditionOrderCancel(const transport::CxDataSetView& answer);
+  virtual void ApplyConditionOrderState(const transport::CxDataSetView& answer);
   // Table loads of the asynchronous queries 5474 and 5478.
-  virtual void LoadProfitLossOrders(const backend::CxDataSetView& answer);
-  virtual void LoadConditionOrders(const backend::CxDataSetView& answer);
+  virtual void LoadProfitLossOrders(const transport::CxDataSetView& answer);
+  virtual void LoadConditionOrders(const transport::CxDataSetView& answer);
   // Fills `answer` with the engine's own answer to a fee-rate query (5016).
   virtual void LocalFeeRateAnswer(std::string_view exchangeCode, std::string_view seatCode,
-                                  std::string_view contractCode, std::string_view customer, backend::CxDataSet& answer);
+                                  std::string_view contractCode, std::string_view customer,
+                                  transport::CxDataSet& answer);
   // Refreshes last prices, floating profit and funds while the engine idles,
   // and forgets the option parameters whose underlying moved.
   virtual void RefreshPrices();
@@ -393,7 +394,7 @@ class COperationEngineBase {
   void BuildPositionSummary(EngineTable& output, PositionKinds kinds);
   // Appends to `output` one row per combination position of the current
   // combination details, merged and sorted; the details stay unchanged.
-  void BuildCombinationTable(backend::CxDataSet& output) const;
+  void BuildCombinationTable(transport::CxDataSet& output) const;
   // The margin of one lot of an option sold to open.
   std::optional<double> SoldOptionMargin(const LotCostQuery& query, const ContractRow& option, const FeeRates& rates,
                                          double premium);
@@ -413,44 +414,44 @@ class COperationEngineBase {
   //
   // The engine's own account as the signer of its requests: its customer
   // number and password, on its connection slot.
-  backend::AccountKey EngineAccountKey() const;
+  transport::AccountKey EngineAccountKey() const;
   // A record of one sub-request with priority 2 and no handler tag, on the
   // signer's slot, whose text is "R|address|sequence|function|" followed by
   // the request prefix text, the application tag, the signer's customer
   // number and password and then the parameters, each followed by "|". The
   // single-packet flag follows the request's answer form. Null, with the
   // failure logged, when the record cannot be made.
-  backend::RequestPtr BuildEngineRequest(const EngineRequest& request, const backend::AccountKey& signer,
-                                         std::initializer_list<std::string_view> parameters) const;
+  transport::RequestPtr BuildEngineRequest(const EngineRequest& request, const transport::AccountKey& signer,
+                                           std::initializer_list<std::string_view> parameters) const;
   // The builders of the engine's requests, one per function number. Those
   // of the reference tables and of last prices are signed by the engine's
   // own account; the others by the account they are for.
-  backend::RequestPtr BuildSystemDateRequest() const;                                           // 5122
-  backend::RequestPtr BuildTradingParameterRequest(std::string_view name) const;                // 5127
-  backend::RequestPtr BuildCloseStrategyRequest() const;                                        // 5131
-  backend::RequestPtr BuildOrderTypeRequest() const;                                            // 5323
-  backend::RequestPtr BuildExchangeSeatRequest() const;                                         // 5454
-  backend::RequestPtr BuildContractRequest() const;                                             // 5008
-  backend::RequestPtr BuildTradeCodeRequest(const backend::AccountKey& account) const;          // 5300
-  backend::RequestPtr BuildFundRequest(const backend::AccountKey& account) const;               // 5002
-  backend::RequestPtr BuildPositionDetailRequest(const backend::AccountKey& account) const;     // 5132
-  backend::RequestPtr BuildCombinationDetailRequest(const backend::AccountKey& account) const;  // 5133
-  backend::RequestPtr BuildTradeRequest(const backend::AccountKey& account) const;              // 5003
-  backend::RequestPtr BuildOrderRequest(const backend::AccountKey& account,
-                                        const OrderSelectors& order = {}) const;  // 5134
-  backend::RequestPtr BuildExerciseOrderRequest(const backend::AccountKey& account,
-                                                const OrderSelectors& application = {}) const;  // 5246
-  backend::RequestPtr BuildExercisableQuantityRequest(const backend::AccountKey& account,
-                                                      const ExercisableSelectors& position) const;  // 5242
+  transport::RequestPtr BuildSystemDateRequest() const;                                             // 5122
+  transport::RequestPtr BuildTradingParameterRequest(std::string_view name) const;                  // 5127
+  transport::RequestPtr BuildCloseStrategyRequest() const;                                          // 5131
+  transport::RequestPtr BuildOrderTypeRequest() const;                                              // 5323
+  transport::RequestPtr BuildExchangeSeatRequest() const;                                           // 5454
+  transport::RequestPtr BuildContractRequest() const;                                               // 5008
+  transport::RequestPtr BuildTradeCodeRequest(const transport::AccountKey& account) const;          // 5300
+  transport::RequestPtr BuildFundRequest(const transport::AccountKey& account) const;               // 5002
+  transport::RequestPtr BuildPositionDetailRequest(const transport::AccountKey& account) const;     // 5132
+  transport::RequestPtr BuildCombinationDetailRequest(const transport::AccountKey& account) const;  // 5133
+  transport::RequestPtr BuildTradeRequest(const transport::AccountKey& account) const;              // 5003
+  transport::RequestPtr BuildOrderRequest(const transport::AccountKey& account,
+                                          const OrderSelectors& order = {}) const;  // 5134
+  transport::RequestPtr BuildExerciseOrderRequest(const transport::AccountKey& account,
+                                                  const OrderSelectors& application = {}) const;  // 5246
+  transport::RequestPtr BuildExercisableQuantityRequest(const transport::AccountKey& account,
+                                                        const ExercisableSelectors& position) const;  // 5242
   // The contract's option flag goes with it; empty for an unknown contract.
-  backend::RequestPtr BuildFeeRateRequest(const backend::AccountKey& account, std::string_view exchangeCode,
-                                          std::string_view seatCode, std::string_view contractCode) const;  // 5016
-  backend::RequestPtr BuildOptionParamsRequest(const backend::AccountKey& account, std::string_view exchangeCode,
-                                               std::string_view optionKind,
-                                               std::string_view contractCode) const;  // 5245
+  transport::RequestPtr BuildFeeRateRequest(const transport::AccountKey& account, std::string_view exchangeCode,
+                                            std::string_view seatCode, std::string_view contractCode) const;  // 5016
+  transport::RequestPtr BuildOptionParamsRequest(const transport::AccountKey& account, std::string_view exchangeCode,
+                                                 std::string_view optionKind,
+                                                 std::string_view contractCode) const;  // 5245
   // `contracts` is "exchange,contract;" repeated. Goes on the quote
   // connection's slot when there is one.
-  backend::RequestPtr BuildLastPriceRequest(std::string_view contracts) const;  // 5128
+  transport::RequestPtr BuildLastPriceRequest(std::string_view contracts) const;  // 5128
   // The longest contract list a last-price request can carry within
   // kMaxRequestTextLength.
   std::size_t LastPriceListRoom() const;
@@ -460,28 +461,28 @@ class COperationEngineBase {
   // line; the fund answer's data is its status line). A row that cannot be
   // stored is dropped; the others are still loaded.
   // The reference tables: each is emptied first.
-  void LoadExchangeSeats(const backend::CxDataSetView& answer);
-  void LoadCloseStrategies(const backend::CxDataSetView& answer);
-  void LoadOrderTypes(const backend::CxDataSetView& answer);
-  void LoadContracts(const backend::CxDataSetView& answer);
+  void LoadExchangeSeats(const transport::CxDataSetView& answer);
+  void LoadCloseStrategies(const transport::CxDataSetView& answer);
+  void LoadOrderTypes(const transport::CxDataSetView& answer);
+  void LoadContracts(const transport::CxDataSetView& answer);
   // The per-account tables, loaded once per account of a download. The trade
   // codes and the position and combination details keep every account's rows;
   // ClearPerAccountDownloadTables empties them once before an initial
   // download's first account.
-  void LoadTradeCodes(const backend::CxDataSetView& answer);
+  void LoadTradeCodes(const transport::CxDataSetView& answer);
   // One fund row of `account`, and one 'u' record of it delivered at once
   // (`notifyNow`) or held in the change queue.
-  void LoadFunds(const backend::CxDataSetView& answer, std::string_view account, bool notifyNow);
+  void LoadFunds(const transport::CxDataSetView& answer, std::string_view account, bool notifyNow);
   // The order answer's lines without a strategy code are orders, those with
   // one are special orders; each loader takes its own from the same answer.
-  void LoadOrders(std::string_view account, const backend::CxDataSetView& answer);
-  void LoadSpecialOrders(std::string_view account, const backend::CxDataSetView& answer);
+  void LoadOrders(std::string_view account, const transport::CxDataSetView& answer);
+  void LoadSpecialOrders(std::string_view account, const transport::CxDataSetView& answer);
   // Afterwards the whole trade table is in ascending order of deal number.
-  void LoadTrades(std::string_view account, const backend::CxDataSetView& answer);
+  void LoadTrades(std::string_view account, const transport::CxDataSetView& answer);
   // The rows name their account themselves. Afterwards the downloaded copy
   // holds the same rows as the current table.
-  void LoadPositionDetails(const backend::CxDataSetView& answer);
-  void LoadCombinationDetails(const backend::CxDataSetView& answer);
+  void LoadPositionDetails(const transport::CxDataSetView& answer);
+  void LoadCombinationDetails(const transport::CxDataSetView& answer);
   // Empties the trade codes and the current and downloaded position and
   // combination details, so that a repeated download does not add their rows
   // twice.
@@ -625,10 +626,10 @@ class COperationEngineBase {
   void ReleaseOrderFrozen(OrderRow& order, bool deliverAtOnce);
   // Appends an application and raises its 'i' record; a waiting one ("a")
   // adds its lots to the exercisable quantity of its option position.
-  std::optional<std::uint32_t> AddExerciseOrder(const backend::ExerciseOrderRow& row, bool deliverAtOnce);
+  std::optional<std::uint32_t> AddExerciseOrder(const transport::ExerciseOrderRow& row, bool deliverAtOnce);
   // One application per data line of an exercise-order answer (5246), its
   // exchange name from the exchange seats; no record.
-  void LoadExerciseOrders(const backend::CxDataSetView& answer);
+  void LoadExerciseOrders(const transport::CxDataSetView& answer);
   // The index of the account's order (application) of these keys, order
   // numbers compared by value and, when given, the application's kind flag
   // too. One the table lacks is asked from the back end and added with its
@@ -643,13 +644,13 @@ class COperationEngineBase {
   // Keeps the exercisable quantity in step with an application whose state
   // went from `previousState` to its current one: a change into "a" adds the
   // application's lots, one into "d" takes them off; its record goes at once.
-  void FollowExerciseState(std::string_view previousState, const backend::ExerciseOrderRow& application);
+  void FollowExerciseState(std::string_view previousState, const transport::ExerciseOrderRow& application);
   // Applies an exercise push to its application (the one of the pushed keys
   // and, when given, kind flag) when the push is newer than the row: `change`
   // writes the pushed fields, the row takes the pushed state sequence, its
   // record goes at once and its new state is followed.
   void ApplyExercisePush(const LineFields& line, std::optional<std::string_view> kindFlag,
-                         const std::function<void(backend::ExerciseOrderRow&)>& change);
+                         const std::function<void(transport::ExerciseOrderRow&)>& change);
 
   // --- Special, stored, profit/loss and condition orders as their answers
   // and pushes change them, and the back end's questions on condition
@@ -699,8 +700,8 @@ class COperationEngineBase {
   // Sends a request and tells the user its outcome: `success` after
   // `onAnswer` has taken the answer, or `failure` followed by the reason.
   // True when the request went through.
-  bool SendAndTell(backend::RequestRecord& record, std::string_view success, std::string_view failure,
-                   const std::function<void(const backend::CxDataSetView& answer)>& onAnswer = {});
+  bool SendAndTell(transport::RequestRecord& record, std::string_view success, std::string_view failure,
+                   const std::function<void(const transport::CxDataSetView& answer)>& onAnswer = {});
   // The installed prompt's answer, or the declining one; and a plain
   // message with an OK button.
   PromptAnswer AskUser(const UserQuestion& question) const;
@@ -708,7 +709,7 @@ class COperationEngineBase {
   // Sends one of the engine's own requests past the busy guard and checks
   // its answer: true once the record holds an accepted answer, else false
   // with the reason in `error`.
-  virtual bool SendEngineRequest(backend::RequestRecord& record, std::string& error) = 0;
+  virtual bool SendEngineRequest(transport::RequestRecord& record, std::string& error) = 0;
   // The engine lock guards it.
   std::shared_ptr<UserPrompt> userPrompt_;
 

@@ -19,17 +19,17 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "engine/operation_engine.h"
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
 #include "engine/trading_rows.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 
 // The GUI's table copy: the busy guard, then the copy of the table of a GUI
 // table id (COperationEngine::GetTableCopy); `copy` is replaced on success.
-bool QueryEngineTable(COperationEngine& engine, int tableId, backend::CxDataSet& copy, std::string& error);
+bool QueryEngineTable(COperationEngine& engine, int tableId, transport::CxDataSet& copy, std::string& error);
 // The GUI's read of a table in place: the busy guard, then `visit` sees each
 // row's bytes under the engine lock (COperationEngine::ReadTable). The
 // visitor builds what the caller shows; the GUI itself is told after.
@@ -40,7 +40,7 @@ bool ReadEngineTable(COperationEngine& engine, int tableId, const RowVisitor& vi
 // compared. False while busy, when a text does not fit its key, or when the
 // query fails.
 bool EngineQueryOrders(COperationEngine& engine, std::string_view buySell, std::string_view exchangeCode,
-                       std::string_view contractCode, std::string_view account, backend::CxDataSet& orders);
+                       std::string_view contractCode, std::string_view account, transport::CxDataSet& orders);
 
 // The short contract row of the contract list, 120 bytes.
 struct ReducedContractRow {
@@ -61,7 +61,7 @@ double PriceTickOf(const ReducedContractRow& row);
 // Appends one entry per contract, in table order, to `contracts`: the whole
 // ContractRow with `wholeRows`, else its ReducedContractRow. True also when
 // there are none; false while busy or when the copy fails.
-bool EngineQueryContracts(COperationEngine& engine, backend::CxDataSet& contracts, bool wholeRows);
+bool EngineQueryContracts(COperationEngine& engine, transport::CxDataSet& contracts, bool wholeRows);
 
 // A code holding "&" is a combination contract: the contract questions
 // below look it up among the combination contracts only.

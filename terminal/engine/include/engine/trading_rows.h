@@ -368,7 +368,7 @@ static_assert(sizeof(ProfitLossOrderRow) == 442);
 // Mapping:
 // - Key: account, exchange code, option contract and key text (answer 5242
 //   field 7: the seat the applications go out through). An application
-//   (backend::ExerciseOrderRow) matches the row when its szAccount,
+//   (transport::ExerciseOrderRow) matches the row when its szAccount,
 //   szExchangeCode, szContractCode and szKey (answer 5246 field 26, the
 //   application's order seat) equal these four.
 // - A new row made from an application copies the application's buy/sell

@@ -20,7 +20,7 @@ bool RowBefore(const engine::ReducedContractRow& left, const engine::ReducedCont
 
 }  // namespace
 
-std::vector<engine::ReducedContractRow> ContractRowsOf(const backend::CxDataSet& contracts) {
+std::vector<engine::ReducedContractRow> ContractRowsOf(const transport::CxDataSet& contracts) {
   std::vector<engine::ReducedContractRow> rows;
   for (std::uint32_t index = 0; index < contracts.GetCount(); ++index) {
     const auto value = contracts.GetValue(index);
@@ -32,7 +32,7 @@ std::vector<engine::ReducedContractRow> ContractRowsOf(const backend::CxDataSet&
   return rows;
 }
 
-void SortContractRows(backend::CxDataSet& contracts) {
+void SortContractRows(transport::CxDataSet& contracts) {
   std::vector<std::uint32_t> places;
   for (std::uint32_t index = 0; index < contracts.GetCount(); ++index) {
     if (contracts.GetValue(index).size() >= kRowSize) places.push_back(index);

@@ -117,8 +117,8 @@ void CTqContractEdit::MoveDropDowns() {
   }
 }
 
-void CTqContractEdit::SetContractData(const backend::CxDataSet& contracts) {
-  contracts_ = backend::CxDataSet::CloneBlock(contracts.View());
+void CTqContractEdit::SetContractData(const transport::CxDataSet& contracts) {
+  contracts_ = transport::CxDataSet::CloneBlock(contracts.View());
   if (varietyPanel_ == nullptr || contractPanel_ == nullptr) return;
   CxVarietyGrid* varieties = varietyPanel_->Varieties();
   varieties->ClearVarieties();
@@ -131,7 +131,7 @@ void CTqContractEdit::SetContractData(const backend::CxDataSet& contracts) {
 }
 
 bool CTqContractEdit::LoadContracts(ContractListSource& source) {
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
   if (!source.QueryContracts(rows)) return false;
   SetContractData(rows);
   return true;

@@ -56,7 +56,7 @@ bool CxContractGrid::CreateGrid(QWidget* parent, const QRect& rect, bool singleC
   return true;
 }
 
-void CxContractGrid::SetContracts(backend::CxDataSet& contracts) {
+void CxContractGrid::SetContracts(transport::CxDataSet& contracts) {
   GridModel& model = Model();
   model.ClearRows();
   SortContractRows(contracts);

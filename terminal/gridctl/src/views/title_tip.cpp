@@ -22,7 +22,7 @@ CxTitleTip::CxTitleTip(QWidget* parent) : QWidget(parent, kTipFlags) {
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
-bool CxTitleTip::CreateLines(QWidget* owner, const backend::CxDataSet& lines, std::uint32_t delay) {
+bool CxTitleTip::CreateLines(QWidget* owner, const transport::CxDataSet& lines, std::uint32_t delay) {
   if (owner == nullptr) return false;
   owner_ = owner;
   rest_.SetDelay(delay);
@@ -36,7 +36,7 @@ bool CxTitleTip::CreateLines(QWidget* owner, const backend::CxDataSet& lines, st
 }
 
 bool CxTitleTip::CreateText(QWidget* owner, std::string_view text, std::uint32_t delay) {
-  backend::CxDataSet lines;
+  transport::CxDataSet lines;
   lines.AddText(text);
   return CreateLines(owner, lines, delay);
 }

@@ -44,7 +44,7 @@ double ContractCatalogue::TickOf(std::string_view code) const {
 
 ContractCatalogue ContractCatalogue::FromEngine(engine::COperationEngine& engine) {
   ContractCatalogue catalogue;
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
   if (engine::EngineQueryContracts(engine, rows, true)) catalogue.AddRows<engine::ContractRow>(rows);
   std::string error;
   if (engine::QueryEngineTable(engine, engine::table_id::kCombinationContracts, rows, error)) {
@@ -54,7 +54,7 @@ ContractCatalogue ContractCatalogue::FromEngine(engine::COperationEngine& engine
 }
 
 template <typename Row>
-void ContractCatalogue::AddRows(const backend::CxDataSet& rows) {
+void ContractCatalogue::AddRows(const transport::CxDataSet& rows) {
   for (std::uint32_t index = 0; index < rows.GetCount(); ++index) {
     if (const std::optional<Row> row = engine::RowFromBytes<Row>(rows.GetValue(index))) {
       Add(std::string(quotes::FieldText(row->szContractCode)), std::string(quotes::FieldText(row->szContractName)),

@@ -106,7 +106,7 @@ std::optional<int> MarketRows::ShownRowOf(std::string_view code) const {
   return position;
 }
 
-bool MarketRows::ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue) {
+bool MarketRows::ShowQuote(const transport::QuoteRecord& quote, const ContractCatalogue& catalogue) {
   const std::string_view code = quotes::FieldText(quote.szCode);
   const std::optional<ui::RowId> id = rows_.FindRow(ui::GetRowKey(code));
   return id && UpdateQuoteRow(rows_, *id, quote, catalogue.DecimalsOf(code), colours_, cells_);
@@ -156,7 +156,7 @@ order_module::OrderRecord PriceClickOrder(std::string_view code, bool sell, std:
   return order;
 }
 
-bool UpdateQuoteRow(ui::GridModel& rows, ui::RowId id, const backend::QuoteRecord& quote, int decimals,
+bool UpdateQuoteRow(ui::GridModel& rows, ui::RowId id, const transport::QuoteRecord& quote, int decimals,
                     const MarketColours& colours, QuoteCells& cells) {
   const ui::GridRow* held = rows.Row(id);
   if (held == nullptr) return false;

@@ -101,7 +101,7 @@ std::optional<order_module::OrderRecord> MarketTabs::ClickOrder(int index, int s
   return tabs_[static_cast<std::size_t>(index)]->ClickOrder(shownRow, column, catalogue_, context);
 }
 
-bool MarketTabs::OnQuote(int event, const backend::QuoteRecord* quote) {
+bool MarketTabs::OnQuote(int event, const transport::QuoteRecord* quote) {
   if (event == quotes::kQuoteEvent && quote != nullptr && active_ >= 0) Tab(active_).ShowQuote(*quote, catalogue_);
   return true;
 }

@@ -97,7 +97,7 @@ double OptionBoard::UnderlyingPrice() const {
     const std::optional<double> index = indexPrice_ ? indexPrice_(grid_.Contracts().front()) : std::nullopt;
     return index.value_or(-1);
   }
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   if (!quotes_.FindQuote(underlying_->Exchange(), underlying_->Code(), quote)) return -1;
   if (std::fabs(quote.fNewPrice) >= kNoPrice) return quote.fNewPrice;
   if (std::fabs(quote.fPreSettlementPrice) >= kNoPrice) return quote.fPreSettlementPrice;
@@ -110,7 +110,7 @@ int OptionBoard::Reshade() {
   return row;
 }
 
-bool OptionBoard::OnQuote(int event, const backend::QuoteRecord* quote) {
+bool OptionBoard::OnQuote(int event, const transport::QuoteRecord* quote) {
   if (event != quotes::kQuoteEvent || quote == nullptr) return true;
   const int shaded = grid_.ShadedRow();
   bool changed = false;

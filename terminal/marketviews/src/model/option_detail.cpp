@@ -20,7 +20,7 @@ bool NearZero(double value) { return std::fabs(value) < kNone; }
 
 }  // namespace
 
-void CField::Fill(const backend::QuoteRecord& q) {
+void CField::Fill(const transport::QuoteRecord& q) {
   const double last = q.fNewPrice;
   const double reference = q.fPreSettlementPrice;
   const bool comparable = !NearZero(last) && !NearZero(reference);
@@ -105,7 +105,7 @@ std::string_view OptionDetail::SideText() const {
   return call ? "  看涨  " : put ? "  看跌  " : std::string_view();
 }
 
-bool OptionDetail::SetQuote(const backend::QuoteRecord& quote, int decimals) {
+bool OptionDetail::SetQuote(const transport::QuoteRecord& quote, int decimals) {
   if (quotes::FieldText(quote.szCode) != contract_) return false;
   for (DetailField& entry : fields_) {
     entry.field.SetDecimals(decimals);

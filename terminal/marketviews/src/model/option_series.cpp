@@ -20,7 +20,7 @@ std::string Text(const char (&field)[N]) {
 
 // Every row of a table copy, read as `Row`.
 template <typename Row>
-std::vector<Row> RowsOf(const backend::CxDataSet& copy) {
+std::vector<Row> RowsOf(const transport::CxDataSet& copy) {
   std::vector<Row> rows;
   for (std::uint32_t index = 0; index < copy.GetCount(); ++index) {
     if (const std::optional<Row> row = engine::RowFromBytes<Row>(copy.GetValue(index))) rows.push_back(*row);
@@ -68,8 +68,8 @@ OptionMap OptionMap::Build(const std::vector<engine::ExchangeSeatRow>& seats,
 }
 
 OptionMap OptionMap::FromEngine(engine::COperationEngine& engine) {
-  backend::CxDataSet seats;
-  backend::CxDataSet contracts;
+  transport::CxDataSet seats;
+  transport::CxDataSet contracts;
   std::string error;
   if (!engine::QueryEngineTable(engine, engine::table_id::kExchangeSeats, seats, error) ||
       !engine::EngineQueryContracts(engine, contracts, true)) {

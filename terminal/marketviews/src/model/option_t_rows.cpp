@@ -109,7 +109,7 @@ bool OptionTRows::RefillRows(const ContractCatalogue& catalogue) {
   return true;
 }
 
-bool OptionTRows::OnQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue) {
+bool OptionTRows::OnQuote(const transport::QuoteRecord& quote, const ContractCatalogue& catalogue) {
   const std::string_view code = quotes::FieldText(quote.szCode);
   const auto contract = std::ranges::find(contracts_, code, &OptionContract::code);
   if (contract == contracts_.end()) return false;
@@ -118,17 +118,17 @@ bool OptionTRows::OnQuote(const backend::QuoteRecord& quote, const ContractCatal
   return true;
 }
 
-void OptionTRows::StoreQuote(const backend::QuoteRecord& quote) {
+void OptionTRows::StoreQuote(const transport::QuoteRecord& quote) {
   std::lock_guard lock(quotesLock_);
   kept_.insert_or_assign(std::string(quotes::FieldText(quote.szCode)), quote);
 }
 
-backend::QuoteRecord OptionTRows::GetStoredQuote(std::string_view code) const {
+transport::QuoteRecord OptionTRows::GetStoredQuote(std::string_view code) const {
   {
     std::lock_guard lock(quotesLock_);
     if (const auto found = kept_.find(std::string(code)); found != kept_.end()) return found->second;
   }
-  backend::QuoteRecord none{};
+  transport::QuoteRecord none{};
   engine::SetText(none.szCode, code);
   return none;
 }
@@ -141,7 +141,7 @@ std::optional<int> OptionTRows::RowOfStrike(std::string_view strike) const {
   return rows_.ShownPositionOf(*id);
 }
 
-void OptionTRows::ShowSide(int row, std::string_view letter, const backend::QuoteRecord& quote, int decimals) {
+void OptionTRows::ShowSide(int row, std::string_view letter, const transport::QuoteRecord& quote, int decimals) {
   if (row < 0) return;
   const ui::RowId id = rows_.ShownRow(row);
   ui::GridRow shown = *rows_.Row(id);
@@ -218,7 +218,7 @@ std::optional<OptionClick> OptionTRows::Click(int row, int column, const Contrac
 }
 
 bool OptionTRows::HasSlot(const OptionContract& contract) const {
-  backend::QuoteRecord quote;
+  transport::QuoteRecord quote;
   return quotes_.FindQuote(contract.exchange, contract.code, quote);
 }
 

@@ -39,7 +39,7 @@ std::uint32_t SignColour(double value, const MarketColours& colours) {
 
 int PriceDecimals(double tick) { return client::CountDecimalPlaces(tick); }
 
-void FormatQuoteCells(const backend::QuoteRecord& q, int decimals, const MarketColours& colours, QuoteCells& cells) {
+void FormatQuoteCells(const transport::QuoteRecord& q, int decimals, const MarketColours& colours, QuoteCells& cells) {
   const auto price = [&](double value) { return client::FixedText(value, decimals); };
   // A value of 0 is one the quote does not have.
   const auto priceOrMissing = [&](double value) { return value == 0 ? std::string(kMissing) : price(value); };

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "client/engine_callbacks.h"
 #include "client/fixed_text.h"
 #include "client/session_operations.h"
@@ -28,6 +27,7 @@
 #include "recording_order_form.h"
 #include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
+#include "transport/field_text.h"
 #include "ui/gbk_text.h"
 #include "ui/order_form.h"
 #include "ui/testing/gui_test.h"
@@ -109,7 +109,7 @@ class MarketWindow : public shell::testing::TerminalSession {
   // The contracts the quote table holds, in the order of the rows.
   static Strings Held(const Strings& rows) {
     Strings held;
-    for (const backend::QuoteSlot& slot : quotes::TheQuoteObject().CopySlots()) held.emplace_back(slot.quote.szCode);
+    for (const transport::QuoteSlot& slot : quotes::TheQuoteObject().CopySlots()) held.emplace_back(slot.quote.szCode);
     std::sort(held.begin(), held.end(), [&](const std::string& a, const std::string& b) {
       return std::find(rows.begin(), rows.end(), a) < std::find(rows.begin(), rows.end(), b);
     });
@@ -332,7 +332,7 @@ TEST_F(MarketWindow, AfterAPasswordChangeEveryRequestOfTheAccountCarriesTheNewPa
   };
   ASSERT_TRUE(signedAnew(kLastPrices, 3));
   for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLastPrices)) {
-    EXPECT_EQ(backend::GetSeparatedFieldText(kPasswordField, request.text), newPassword) << request.text;
+    EXPECT_EQ(transport::GetSeparatedFieldText(kPasswordField, request.text), newPassword) << request.text;
   }
 
   // A connection dropped logs in again with the new password, and the
@@ -341,7 +341,7 @@ TEST_F(MarketWindow, AfterAPasswordChangeEveryRequestOfTheAccountCarriesTheNewPa
   ASSERT_GT(server_->DropConnections(std::string(shell::testing::kDemoCustomer)), 0u);
   ASSERT_TRUE(signedAnew(kLogin, 1));
   for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLogin)) {
-    EXPECT_EQ(backend::GetSeparatedFieldText(kPasswordField, request.text), newPassword);
+    EXPECT_EQ(transport::GetSeparatedFieldText(kPasswordField, request.text), newPassword);
   }
   server_->ClearRequests();
   ASSERT_TRUE(signedAnew(kLastPrices, 2));

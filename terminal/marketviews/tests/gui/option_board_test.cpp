@@ -105,7 +105,7 @@ class OptionBoard : public shell::testing::TerminalSession {
   }
   // The references the quote table counts for the contract.
   static int References(const std::string& code) {
-    for (const backend::QuoteSlot& slot : quotes::TheQuoteObject().CopySlots()) {
+    for (const transport::QuoteSlot& slot : quotes::TheQuoteObject().CopySlots()) {
       if (code == slot.quote.szCode) return slot.refCount;
     }
     return 0;
@@ -351,7 +351,7 @@ TEST_F(OptionBoard, AllFourExchangesShowAndEveryShownRowOfTheirTabsAndSeriesIsQu
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"上期所", "大商所", "郑商所", "中金所", "自选"}));
     for (const marketviews::OptionContract& option : Rows().Contracts()) {
-      backend::QuoteRecord held;
+      transport::QuoteRecord held;
       EXPECT_TRUE(quotes::TheQuoteObject().FindQuote(option.exchange, option.code, held)) << option.code;
     }
   }

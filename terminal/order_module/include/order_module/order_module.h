@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "client/order_push_hooks.h"
 #include "order_module/order_tasks.h"
+#include "transport/cx_data_set.h"
 
 namespace order_module {
 
@@ -71,7 +71,7 @@ class OrderModule final : public client::OrderStateQueue {
   void DeliverResults();
   // The message list of the result being delivered, found by the handle its
   // item 3 gives; null for any other text, and outside the delivery.
-  const backend::CxDataSet* DeliveredMessages(std::string_view handleText) const;
+  const transport::CxDataSet* DeliveredMessages(std::string_view handleText) const;
 
  private:
   class Impl;

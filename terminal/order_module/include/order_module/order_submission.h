@@ -30,8 +30,8 @@
 #include <span>
 #include <string_view>
 
-#include "backend/global_string_list.h"
 #include "order_module/order_module.h"
+#include "transport/global_string_list.h"
 
 namespace order_module {
 
@@ -81,9 +81,9 @@ class OrderSubmission {
 
   // Each reads the list as the panels fill it (a missing item reads as
   // empty) and is true when the order module took the task.
-  bool SubmitOrder(const backend::CGlobalStringList& list);
-  bool SubmitReverseOrder(const backend::CGlobalStringList& list);
-  bool SubmitChangePriceOrder(const backend::CGlobalStringList& list);
+  bool SubmitOrder(const transport::CGlobalStringList& list);
+  bool SubmitReverseOrder(const transport::CGlobalStringList& list);
+  bool SubmitChangePriceOrder(const transport::CGlobalStringList& list);
 
  private:
   OrderModule& module_;

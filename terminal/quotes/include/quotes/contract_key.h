@@ -8,17 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/field_text.h"
-#include "backend/quote_record.h"
+#include "transport/cx_data_set.h"
+#include "transport/field_text.h"
+#include "transport/quote_record.h"
 
 namespace quotes {
 
-using backend::FieldText;
+using transport::FieldText;
 
 struct ContractKey {
-  char exchange[backend::QuoteRecord::kExchangeSize] = {};  // zero-terminated
-  char code[backend::QuoteRecord::kCodeSize] = {};          // zero-terminated
+  char exchange[transport::QuoteRecord::kExchangeSize] = {};  // zero-terminated
+  char code[transport::QuoteRecord::kCodeSize] = {};          // zero-terminated
 
   // The texts, never read beyond their fields.
   std::string_view Exchange() const;
@@ -35,12 +35,12 @@ static_assert(sizeof(ContractKey) == 34);
 // with its terminator.
 ContractKey MakeContractKey(std::string_view exchange, std::string_view code);
 // The key of the contract a quote is for.
-ContractKey KeyOf(const backend::QuoteRecord& quote);
+ContractKey KeyOf(const transport::QuoteRecord& quote);
 
 // The keys of a list in entry order. An entry that is not 34 bytes long is
 // not a key and is skipped; texts missing their terminator are cut to fit.
-std::vector<ContractKey> ReadContractKeys(const backend::CxDataSetView& list);
+std::vector<ContractKey> ReadContractKeys(const transport::CxDataSetView& list);
 // Appends the key as a nameless 34-byte entry; false when the list cannot grow.
-bool AppendContractKey(backend::CxDataSet& list, const ContractKey& key);
+bool AppendContractKey(transport::CxDataSet& list, const ContractKey& key);
 
 }  // namespace quotes

@@ -23,10 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/quote_record.h"
 #include "quotes/contract_key.h"
 #include "quotes/quote_subscriber.h"
+#include "transport/cx_data_set.h"
+#include "transport/quote_record.h"
 
 namespace quotes {
 
@@ -50,19 +50,19 @@ class CtbQuotationCom {
   // updates only the changing values. False, with nothing notified, when
   // the contract has no slot or when a nameless quote arrives for a slot that
   // never received a named one (the subscription is then sent again).
-  bool ApplyQuote(const backend::QuoteRecord& quote);
+  bool ApplyQuote(const transport::QuoteRecord& quote);
   // Copies the quote held for the contract; false, `quote` untouched, when
   // the contract has no slot. Safe on any thread.
-  bool FindQuote(std::string_view exchange, std::string_view code, backend::QuoteRecord& quote) const;
+  bool FindQuote(std::string_view exchange, std::string_view code, transport::QuoteRecord& quote) const;
 
   // One reference per key of the list (nameless 34-byte ContractKeys). A key
   // whose contract has a slot notifies the listeners at once with the held
   // quote; a new contract gets a slot while the table has room, else it
   // waits for one. Always true.
-  bool AddQuoteRefs(const backend::CxDataSetView& keys);
+  bool AddQuoteRefs(const transport::CxDataSetView& keys);
   // Drops one reference per key; a contract whose references are all gone
   // leaves the table. True when at least one slot was removed.
-  bool ReleaseQuoteRefs(const backend::CxDataSetView& keys);
+  bool ReleaseQuoteRefs(const transport::CxDataSetView& keys);
   // Releases the old keys, then adds the new ones. 0, doing nothing, when
   // both are empty; else 1.
   int ReplaceWatchedContracts(const std::vector<ContractKey>& oldKeys, const std::vector<ContractKey>& newKeys);
@@ -80,13 +80,13 @@ class CtbQuotationCom {
   // connection comes back).
   void ResendSubscription();
   // A copy of the slots in slot order.
-  std::vector<backend::QuoteSlot> CopySlots() const;
+  std::vector<transport::QuoteSlot> CopySlots() const;
 
  protected:
   // Called for every applied quote and for every held quote a new reference
   // asks for, with a copy of the slot's quote, outside the table's lock. The
   // table itself tells no one.
-  virtual void NotifyQuote(const backend::QuoteRecord& /*quote*/) {}
+  virtual void NotifyQuote(const transport::QuoteRecord& /*quote*/) {}
 
  private:
   // References to a contract that got no slot because the table was full.
@@ -97,12 +97,12 @@ class CtbQuotationCom {
 
   // MoveQuoteRefs; true when a slot was removed.
   bool MoveRefs(std::span<const ContractKey> release, std::span<const ContractKey> add);
-  void Subscribe(std::span<const backend::QuoteSlot> slots);
+  void Subscribe(std::span<const transport::QuoteSlot> slots);
 
   // The helpers below expect the lock held.
-  backend::QuoteSlot* FindSlot(std::string_view exchange, std::string_view code);
-  const backend::QuoteSlot* FindSlot(std::string_view exchange, std::string_view code) const;
-  backend::QuoteSlot* FindSlot(const ContractKey& key) { return FindSlot(key.Exchange(), key.Code()); }
+  transport::QuoteSlot* FindSlot(std::string_view exchange, std::string_view code);
+  const transport::QuoteSlot* FindSlot(std::string_view exchange, std::string_view code) const;
+  transport::QuoteSlot* FindSlot(const ContractKey& key) { return FindSlot(key.Exchange(), key.Code()); }
   bool CreateSlot(const ContractKey& key);
   std::vector<UnslottedRefs>::iterator FindUnslotted(const ContractKey& key);
   void CountUnslotted(const ContractKey& key, int delta);
@@ -110,7 +110,7 @@ class CtbQuotationCom {
   // Removes the slots without references and gives the freed room to the
   // contracts that wait for it.
   void RemoveUnreferencedSlots();
-  std::vector<backend::QuoteSlot> SnapshotSlots() const;
+  std::vector<transport::QuoteSlot> SnapshotSlots() const;
   // The slots by the hash of their exchange and contract code, open
   // addressing with linear probing: every pushed quote looks its slot up.
   static std::size_t Bucket(std::string_view exchange, std::string_view code);
@@ -124,7 +124,7 @@ class CtbQuotationCom {
   mutable std::mutex mutex_;
   std::size_t slotCount_ = 0;
   // Sized once, so that the subscriber walks one block of slots.
-  std::vector<backend::QuoteSlot> slots_ = std::vector<backend::QuoteSlot>(kMaxSlots);
+  std::vector<transport::QuoteSlot> slots_ = std::vector<transport::QuoteSlot>(kMaxSlots);
   std::array<std::uint16_t, kBuckets> slotIndex_;
   std::vector<UnslottedRefs> unslotted_;
   QuoteSubscriber* subscriber_ = nullptr;

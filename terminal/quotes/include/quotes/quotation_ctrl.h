@@ -28,7 +28,7 @@ class CtbQuotationCtrl : public CtbQuotationCom {
   bool QuotesStale() const { return stale_; }
 
  protected:
-  void NotifyQuote(const backend::QuoteRecord& quote) override;
+  void NotifyQuote(const transport::QuoteRecord& quote) override;
 
  private:
   WatchList watchers_;

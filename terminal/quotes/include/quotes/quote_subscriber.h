@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "backend/quote_record.h"
+#include "transport/quote_record.h"
 
 namespace quotes {
 
@@ -13,7 +13,7 @@ class QuoteSubscriber {
  public:
   // The table's slots in slot order; the span is valid only
   // during the call.
-  virtual void SetSubscriptionList(std::span<const backend::QuoteSlot> slots) = 0;
+  virtual void SetSubscriptionList(std::span<const transport::QuoteSlot> slots) = 0;
 
  protected:
   ~QuoteSubscriber() = default;

@@ -3,7 +3,7 @@
 // and registers with the quote object; the quote object does not own it.
 #pragma once
 
-#include "backend/quote_record.h"
+#include "transport/quote_record.h"
 
 namespace quotes {
 
@@ -22,7 +22,7 @@ class CWatchCallback {
  public:
   // A quote was applied, or a window started showing a contract whose quote
   // is already held. `quote` is valid only during the call.
-  virtual bool OnQuote(int /*event*/, const backend::QuoteRecord* /*quote*/) { return false; }
+  virtual bool OnQuote(int /*event*/, const transport::QuoteRecord* /*quote*/) { return false; }
   // Contracts were added to or removed from a group of `kind` (0 futures,
   // 1 combinations, 2 options), or the current kind or group changed.
   virtual bool OnGroupChanged(int /*event*/, int /*kind*/, const ContractGroupList* /*groups*/) { return false; }

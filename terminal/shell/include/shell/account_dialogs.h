@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/request_record.h"
+#include "transport/request_record.h"
 
 namespace shell {
 
@@ -29,7 +29,7 @@ int PasswordKindOf(std::string_view text);
 
 // The rules of a kind as the answer of the rules query gives them: field 4
 // of each row the status line announces, each followed by "\n".
-std::string PasswordRulesText(const backend::RequestRecord& answer);
+std::string PasswordRulesText(const transport::RequestRecord& answer);
 
 // The rules of the kinds that have them (1 and 2), each asked for once while
 // the dialog is open; a failed query is asked again next time.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/request_record.h"
+#include "transport/request_record.h"
 
 namespace shell {
 
@@ -44,7 +44,7 @@ std::vector<TableView> RouteTableChange(int tableId);
 // one line "多笔撤单没有返回结果！" for a request without sub-requests. A
 // cancel that the back end took has no line here: its cancel push reports
 // it, once.
-std::vector<std::string> CancelResultLines(const backend::RequestRecord& record);
+std::vector<std::string> CancelResultLines(const transport::RequestRecord& record);
 
 // The document tabs' context menu: the items of menu 146 (dropping a tab) or
 // 147 after taking out those the toolkit does not allow (bit 2 new vertical

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "client/order_settings.h"
 #include "client/server_settings.h"
+#include "transport/field_text.h"
 
 namespace shell {
 
@@ -88,7 +88,7 @@ struct LoginSettings {
 // terminated.
 template <std::size_t N>
 void SetField(char (&field)[N], std::string_view text);
-using backend::FieldText;
+using transport::FieldText;
 
 }  // namespace shell
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/account_table.h"
+#include "transport/account_table.h"
 
 namespace shell {
 
@@ -20,7 +20,7 @@ using CustomerInformation = std::array<std::string, 9>;
 
 // Fills the texts from the account record; for a trading role (2) whose
 // field 16 is "1" the notices come from `queryNotices` (empty when it fails).
-CustomerInformation DescribeCustomer(const backend::AccountRecord& account, int role,
+CustomerInformation DescribeCustomer(const transport::AccountRecord& account, int role,
                                      const std::function<bool(std::string& notices)>& queryNotices);
 
 struct StatementServices {
@@ -37,7 +37,7 @@ struct StatementServices {
 // True to go on with start-up: role 1, mode 0 and a statement already
 // confirmed pass at once; a failed query is reported and passes; under
 // mode 2 a refused or failed confirmation ends start-up.
-bool ConfirmSettlementStatementAtLogin(const backend::AccountRecord& account, int role,
+bool ConfirmSettlementStatementAtLogin(const transport::AccountRecord& account, int role,
                                        const StatementServices& services);
 
 }  // namespace shell

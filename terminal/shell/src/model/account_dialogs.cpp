@@ -1,7 +1,7 @@
 #include "shell/account_dialogs.h"
 
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
+#include "transport/field_text.h"
 
 namespace shell {
 namespace {
@@ -11,7 +11,7 @@ constexpr int kRulesField = 4;
 }  // namespace
 
 std::optional<std::string> CheckCtpCheckIn(std::string_view userName, std::string_view password) {
-  if (backend::TrimBlanks(userName).empty()) return "客户号不能为空！";
+  if (transport::TrimBlanks(userName).empty()) return "客户号不能为空！";
   if (password.empty()) return "密码不能为空！";
   return std::nullopt;
 }
@@ -23,10 +23,10 @@ int PasswordKindOf(std::string_view text) {
   return 0;
 }
 
-std::string PasswordRulesText(const backend::RequestRecord& answer) {
+std::string PasswordRulesText(const transport::RequestRecord& answer) {
   std::string text;
   for (int row = 1; row <= client::AnswerRowCount(answer); ++row) {
-    text += backend::GetSeparatedFieldText(kRulesField, client::AnswerRow(answer, row));
+    text += transport::GetSeparatedFieldText(kRulesField, client::AnswerRow(answer, row));
     text += "\n";
   }
   return text;
@@ -41,9 +41,9 @@ std::string PasswordRules::FetchPasswordRules(int kind, std::string& failure) {
 
 std::optional<PasswordProblem> CheckPasswordChange(std::string_view oldPassword, std::string_view newPassword,
                                                    std::string_view confirmation, int role, int kind) {
-  if (backend::TrimBlanks(oldPassword).empty()) return PasswordProblem{"原密码不能为空", PasswordField::kOld};
-  if (backend::TrimBlanks(newPassword).empty()) return PasswordProblem{"新密码不能为空", PasswordField::kNew};
-  if (backend::TrimBlanks(confirmation).empty()) {
+  if (transport::TrimBlanks(oldPassword).empty()) return PasswordProblem{"原密码不能为空", PasswordField::kOld};
+  if (transport::TrimBlanks(newPassword).empty()) return PasswordProblem{"新密码不能为空", PasswordField::kNew};
+  if (transport::TrimBlanks(confirmation).empty()) {
     return PasswordProblem{"确认密码不能为空", PasswordField::kConfirmation};
   }
   if (newPassword != confirmation) return PasswordProblem{"新密码和确认密码不一致", PasswordField::kConfirmation};

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "backend/field_text.h"
 #include "client/code_tables.h"
+#include "transport/field_text.h"
 
 namespace shell {
 namespace {
@@ -17,7 +17,7 @@ bool ParseServerTime(const std::string& date, const std::string& time, long long
   return CalendarSeconds(year, month, day, hour, minute, second, seconds);
 }
 
-std::string Trimmed(const std::string& text) { return std::string(backend::TrimBlanks(text)); }
+std::string Trimmed(const std::string& text) { return std::string(transport::TrimBlanks(text)); }
 
 }  // namespace
 

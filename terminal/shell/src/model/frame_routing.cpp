@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "backend/field_text.h"
+#include "transport/field_text.h"
 
 namespace shell {
 namespace {
@@ -60,17 +60,17 @@ std::vector<TableView> RouteTableChange(int tableId) {
   }
 }
 
-std::vector<std::string> CancelResultLines(const backend::RequestRecord& record) {
+std::vector<std::string> CancelResultLines(const transport::RequestRecord& record) {
   if (record.count <= 0) return {"多笔撤单没有返回结果！"};
   std::vector<std::string> lines;
   for (int index = 0; index < record.count; ++index) {
     std::string message;
-    if (backend::CheckReplyResult(index, message, &record) != 0) {
+    if (transport::CheckReplyResult(index, message, &record) != 0) {
       lines.push_back(message);
       continue;
     }
     // A cancel the back end took is reported by its cancel push.
-    const backend::SubRequest* sub = record.At(index);
+    const transport::SubRequest* sub = record.At(index);
     if (sub == nullptr || sub->answer.GetCount() == 0) lines.push_back("接收撤单异常错误！");
   }
   return lines;

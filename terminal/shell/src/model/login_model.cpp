@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "backend/account_table.h"
-#include "backend/field_text.h"
-#include "backend/program_log.h"
 #include "platform/gbk.h"
+#include "transport/account_table.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
 
 namespace shell {
 
@@ -36,8 +36,8 @@ std::string GatewayFault(const TraderServerRecord& gateway, const std::string& f
 }  // namespace
 
 LoginCheck CheckLoginInput(LoginInput& input, const std::string& drawnCode) {
-  input.customerNo = std::string(backend::TrimBlanks(input.customerNo));
-  input.password = std::string(backend::TrimBlanks(input.password));
+  input.customerNo = std::string(transport::TrimBlanks(input.customerNo));
+  input.password = std::string(transport::TrimBlanks(input.password));
   if (input.customerNo.empty()) return {false, "账号不能为空", LoginField::kCustomerNo};
   if (input.password.empty()) return {false, "密码不能为空", LoginField::kPassword};
   if (input.code.empty()) return {false, "请输入校验码", LoginField::kCode};
@@ -54,7 +54,7 @@ std::string MakeVerificationCode(std::mt19937& random) {
 }
 
 std::int32_t LoginRoleOf(std::string_view roleText) {
-  return roleText == kManagementRoleText ? backend::kManagementLogin : backend::kTradingLogin;
+  return roleText == kManagementRoleText ? transport::kManagementLogin : transport::kTradingLogin;
 }
 
 LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderServerSettings& servers,
@@ -76,8 +76,8 @@ LoginResult SubmitLogin(LoginInput input, const std::string& drawnCode, TraderSe
   }
   servers.selected = row;
   const std::int32_t role = LoginRoleOf(input.role);
-  services.log(backend::kLogNote,
-               std::string(role == backend::kManagementLogin ? kManagementLoginLogText : kLoginLogText));
+  services.log(transport::kLogNote,
+               std::string(role == transport::kManagementLogin ? kManagementLoginLogText : kLoginLogText));
   // Texts longer than the login record holds are cut as it would cut them.
   input.customerNo.resize(platform::GbkFitLength(input.customerNo, kLoginTextMax));
   input.password.resize(platform::GbkFitLength(input.password, kLoginTextMax));

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "backend/field_text.h"
 #include "client/fixed_text.h"
 #include "client/settings_store.h"
 #include "ini_values.h"
 #include "platform/file_permissions.h"
 #include "shell/settings_areas.h"
+#include "transport/field_text.h"
 
 namespace shell {
 namespace {
@@ -27,7 +27,7 @@ std::string Key(std::string_view prefix, int position) {
   return key;
 }
 
-int CellInt(const std::string& cell) { return backend::ParseDecimal(backend::TrimBlanks(cell)).value_or(0); }
+int CellInt(const std::string& cell) { return transport::ParseDecimal(transport::TrimBlanks(cell)).value_or(0); }
 
 double CellNumber(const std::string& cell) {
   double value = 0;

@@ -6,8 +6,6 @@
 #include <numeric>
 #include <set>
 
-#include "backend/cx_data_set.h"
-#include "backend/field_text.h"
 #include "client/fixed_text.h"
 #include "engine/query_facade.h"
 #include "engine/reference_rows.h"
@@ -16,6 +14,8 @@
 #include "ini_values.h"
 #include "quotes/group_tables.h"
 #include "quotes/optional_contract.h"
+#include "transport/cx_data_set.h"
+#include "transport/field_text.h"
 
 namespace shell {
 namespace {
@@ -56,12 +56,12 @@ std::optional<int> SettingLots(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> ValidateFields(const GatewayFields& fields) {
-  if (backend::TrimBlanks(fields.name).empty()) return "网关名称不能为空";
-  const std::string_view address = backend::TrimBlanks(fields.address);
+  if (transport::TrimBlanks(fields.name).empty()) return "网关名称不能为空";
+  const std::string_view address = transport::TrimBlanks(fields.address);
   if (address.empty() || address == "0.0.0.0") return "IP地址不正确";
-  const std::string_view port = backend::TrimBlanks(fields.port);
+  const std::string_view port = transport::TrimBlanks(fields.port);
   if (port.empty()) return "端口不能为空";
-  const std::optional<int> number = backend::ParseDecimal(port);
+  const std::optional<int> number = transport::ParseDecimal(port);
   if (!number || *number < 1 || *number > 65535) return "端口必须是1到65535之间的数字";
   return std::nullopt;
 }
@@ -123,9 +123,9 @@ std::string ProxyFieldsRefusal(int item, std::string_view address, std::string_v
   static constexpr const char* kProtocols[] = {"SOCKS4", "SOCKS5", "HTTP"};
   if (item < 1 || item > 3) return {};
   const std::string protocol = kProtocols[item - 1];
-  if (backend::TrimBlanks(address).empty()) return protocol + "代理服务器地址为空！";
-  if (backend::TrimBlanks(port).empty()) return protocol + "代理服务器端口为空！";
-  if (backend::ParseDecimal(backend::TrimBlanks(port)).value_or(0) == 0) return protocol + "代理服务器端口为0！";
+  if (transport::TrimBlanks(address).empty()) return protocol + "代理服务器地址为空！";
+  if (transport::TrimBlanks(port).empty()) return protocol + "代理服务器端口为空！";
+  if (transport::ParseDecimal(transport::TrimBlanks(port)).value_or(0) == 0) return protocol + "代理服务器端口为0！";
   return {};
 }
 
@@ -143,7 +143,7 @@ PageTables ReadPageTables(engine::COperationEngine& engine) {
   for (const quotes::GroupExchange& exchange : quotes::ReadGroupTables(engine).exchanges) {
     if (exchange.contractGroups && seen.insert(exchange.name).second) tables.exchanges.push_back(exchange.name);
   }
-  backend::CxDataSet rows;
+  transport::CxDataSet rows;
   if (!engine::EngineQueryContracts(engine, rows, true)) return tables;
   for (std::uint32_t index = 0; index < rows.GetCount(); ++index) {
     const std::optional<engine::ContractRow> row = engine::RowFromBytes<engine::ContractRow>(rows.GetValue(index));
@@ -243,7 +243,7 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
   } else {
     double* offsets[] = {&row.takeProfitOffset, &row.stopLossOffset, &row.closeOffset};
     double value = 0;
-    const std::string_view trimmed = backend::TrimBlanks(text);
+    const std::string_view trimmed = transport::TrimBlanks(text);
     if (!trimmed.empty() && !onTick(contractCode, trimmed)) {
       edit.refusal = kOffsetRefusal;
     } else if (!trimmed.empty()) {
@@ -366,9 +366,9 @@ std::vector<std::string> RemoveWatchContracts(quotes::CtbOptionalContract& group
 
 std::vector<DayBand> QuotedDayBands(const quotes::CtbQuotationCom& quotes, engine::COperationEngine& engine) {
   std::vector<DayBand> bands;
-  for (const backend::QuoteSlot& slot : quotes.CopySlots()) {
-    const backend::QuoteRecord& quote = slot.quote;
-    const std::string code(backend::FieldText(quote.szCode));
+  for (const transport::QuoteSlot& slot : quotes.CopySlots()) {
+    const transport::QuoteRecord& quote = slot.quote;
+    const std::string code(transport::FieldText(quote.szCode));
     const DayBand band{code, engine::GetPriceTick(engine, code), quote.fLowerLimitPrice, quote.fUpperLimitPrice};
     if (!code.empty() && band.tick > 0 && band.lower > 0 && band.upper > band.lower) bands.push_back(band);
   }

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backend/field_text.h"
-#include "backend/program_log.h"
 #include "shell/login_model.h"
+#include "transport/field_text.h"
+#include "transport/program_log.h"
 
 namespace shell {
 namespace {
@@ -34,11 +34,11 @@ std::string RiskDegreeText(std::string_view field) {
   return text;
 }
 
-int NumberOf(std::string_view field) { return backend::ParseDecimal(field).value_or(0); }
+int NumberOf(std::string_view field) { return transport::ParseDecimal(field).value_or(0); }
 
 }  // namespace
 
-CustomerInformation DescribeCustomer(const backend::AccountRecord& account, int role,
+CustomerInformation DescribeCustomer(const transport::AccountRecord& account, int role,
                                      const std::function<bool(std::string& notices)>& queryNotices) {
   CustomerInformation texts;
   texts[0] = account.Field(5);
@@ -49,46 +49,46 @@ CustomerInformation DescribeCustomer(const backend::AccountRecord& account, int 
   texts[5] = account.Field(11);
   texts[6] = account.Field(12);
   texts[7] = ChannelText(account.Field(13));
-  if (role == backend::kTradingLogin && account.Field(16) == "1") {
+  if (role == transport::kTradingLogin && account.Field(16) == "1") {
     std::string notices;
     if (queryNotices(notices)) texts[8] = notices;
   }
   return texts;
 }
 
-bool ConfirmSettlementStatementAtLogin(const backend::AccountRecord& account, int role,
+bool ConfirmSettlementStatementAtLogin(const transport::AccountRecord& account, int role,
                                        const StatementServices& services) {
-  if (role == backend::kManagementLogin) return true;
+  if (role == transport::kManagementLogin) return true;
   const int mode = NumberOf(account.Field(14));
   if (mode == 0 || NumberOf(account.Field(15)) != 0) return true;
 
   std::vector<std::string> lines;
   std::string message;
   if (!services.query(lines, message)) {
-    services.log(backend::kLogTransportError, message);
+    services.log(transport::kLogTransportError, message);
     services.message("查询结算单不成功，可能原因为结算单不存在或结算单服务器未启动。", kPromptCaption);
     return true;
   }
-  services.log(backend::kLogNote, "查询结算单成功。");
+  services.log(transport::kLogNote, "查询结算单成功。");
   if (services.showReport(lines)) {
     if (mode != 2) {
-      services.log(backend::kLogNote, "下载了结算单但不需要确认结算单。");
+      services.log(transport::kLogNote, "下载了结算单但不需要确认结算单。");
       return true;
     }
     if (!services.confirm(message)) {
       const std::string text = "需要确认结算单，但确认结算单失败：" + message;
-      services.log(backend::kLogTransportError, text);
+      services.log(transport::kLogTransportError, text);
       services.message(text, kPromptCaption);
       return false;
     }
-    services.log(backend::kLogNote, "下载了结算单并确认成功。");
+    services.log(transport::kLogNote, "下载了结算单并确认成功。");
     return true;
   }
-  services.log(backend::kLogNote, "没有选择确认结算单。");
+  services.log(transport::kLogNote, "没有选择确认结算单。");
   if (mode != 2) return true;
   const std::string text = "需要确认结算单但未确认，退出程序。";
   services.message(text, kPromptCaption);
-  services.log(backend::kLogNote, text);
+  services.log(transport::kLogNote, text);
   return false;
 }
 

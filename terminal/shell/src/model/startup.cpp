@@ -1,6 +1,6 @@
 #include "shell/startup.h"
 
-#include "backend/program_log.h"
+#include "transport/program_log.h"
 
 namespace shell {
 
@@ -11,16 +11,16 @@ bool Lifecycle::Start() {
 
   std::string version;
   if (!services_.ReadFileVersionText(version)) {
-    services_.WriteLog(backend::kLogNote, std::string(kVersionFailedText));
+    services_.WriteLog(transport::kLogNote, std::string(kVersionFailedText));
     return Fail(std::string(kVersionFailedText));
   }
-  services_.WriteLog(backend::kLogNote, "当前版本：" + version + "。");
+  services_.WriteLog(transport::kLogNote, "当前版本：" + version + "。");
 
   services_.StartOrderModule();
   running_.orderModule = true;
 
   std::string message;
-  services_.WriteLog(backend::kLogNote, "初始化通讯模块。");
+  services_.WriteLog(transport::kLogNote, "初始化通讯模块。");
   if (!services_.StartCommunication(message)) return Fail(message);
   running_.communication = true;
 
@@ -47,7 +47,7 @@ bool Lifecycle::Start() {
   if (!services_.LoginQuoteGateway(quoteServers_, message)) return Fail(message);
 
   if (services_.FirstLoginOfTheDay()) {
-    services_.WriteLog(backend::kLogNote, std::string(kInvestorPageLogText));
+    services_.WriteLog(transport::kLogNote, std::string(kInvestorPageLogText));
     services_.StartInvestorServicePage();
   }
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend/field_text.h"
 #include "ini_values.h"
 #include "platform/ini_file.h"
 #include "shell/settings_areas.h"
+#include "transport/field_text.h"
 
 namespace shell {
 namespace {
@@ -19,12 +19,12 @@ constexpr std::string_view kSection = "VarietyParam";
 constexpr std::size_t kMaxValueBytes = 511;
 
 int IntField(std::string_view value, int n) {
-  return backend::ParseDecimal(backend::GetSeparatedFieldText(n, value)).value_or(0);
+  return transport::ParseDecimal(transport::GetSeparatedFieldText(n, value)).value_or(0);
 }
 
 double NumberField(std::string_view value, int n) {
   double number = 0;
-  return ini::ParseLeadingNumber(backend::GetSeparatedFieldText(n, value), number) ? number : 0;
+  return ini::ParseLeadingNumber(transport::GetSeparatedFieldText(n, value), number) ? number : 0;
 }
 
 bool CarriesAValue(const client::VarietyParamRow& row) {
@@ -34,8 +34,8 @@ bool CarriesAValue(const client::VarietyParamRow& row) {
 
 std::string ValueOf(const client::VarietyParamRow& row) {
   std::string value;
-  backend::AppendSeparatedField(value, FieldText(row.exchangeName));
-  backend::AppendSeparatedField(value, FieldText(row.varietyName));
+  transport::AppendSeparatedField(value, FieldText(row.exchangeName));
+  transport::AppendSeparatedField(value, FieldText(row.varietyName));
   char numbers[160];
   std::snprintf(numbers, sizeof numbers, "%d|%d|%d|%.2f|%.2f|%.2f|", row.defaultLots, row.maxLimitLots,
                 row.maxMarketLots, row.takeProfitOffset, row.stopLossOffset, row.closeOffset);

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backend/field_text.h"
 #include "client/management_operations.h"
 #include "client/session_operations.h"
 #include "program_title.h"
+#include "transport/field_text.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 
@@ -72,7 +72,8 @@ void CTqCheckInToCTPDlg::CheckIn() {
   }
   std::string result;
   std::string message;
-  if (client::CheckInToCTP(backend::TrimBlanks(user), password, automatic_->isChecked() ? "1" : "0", result, message)) {
+  if (client::CheckInToCTP(transport::TrimBlanks(user), password, automatic_->isChecked() ? "1" : "0", result,
+                           message)) {
     accept();
   } else {
     ui::ShowMessageBox(this, message, kProgramTitle);
@@ -85,7 +86,7 @@ CTQChangePassword::CTQChangePassword(QWidget* parent, int role)
     : ui::CTQDialog(parent, 138, "修改密码"),
       role_(role),
       rules_([this](int kind, std::string& rules, std::string& message) {
-        const backend::RequestPtr answer = client::QueryPasswordRules(std::to_string(kind), message);
+        const transport::RequestPtr answer = client::QueryPasswordRules(std::to_string(kind), message);
         if (answer == nullptr) return false;
         rules = PasswordRulesText(*answer);
         return true;

@@ -135,7 +135,7 @@ CMainFrame::CMainFrame(FrameContext context)
   setAttribute(Qt::WA_DeleteOnClose);
   context_.views.receivers = &receivers_;
   // Batch cancels are answered in the output pane unless a view takes them.
-  receivers_.SetAsyncReceiver(client::kDeleteAllOrderTag, [this](const backend::RequestRecord& record) {
+  receivers_.SetAsyncReceiver(client::kDeleteAllOrderTag, [this](const transport::RequestRecord& record) {
     for (const std::string& line : CancelResultLines(record)) {
       context_.output->PushOutputLine(client::kCancelLine, StampOutputLine(platform::LocalNow(), line));
     }
@@ -467,7 +467,7 @@ void CMainFrame::OnTableChanged(const engine::TableChangeRecord& record) {
   receivers_.DeliverTableChange(record);
 }
 
-bool CMainFrame::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
+bool CMainFrame::OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) {
   receivers_.DeliverAsyncAnswer(handlerTag, record);
   return true;
 }

@@ -5,12 +5,12 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
 #include "program_title.h"
 #include "quotes/quote_object.h"
 #include "shell/settings_pages_model.h"
 #include "shell/views/settings_pages.h"
+#include "transport/field_text.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 
@@ -31,7 +31,7 @@ QGroupBox* Group(QWidget* parent, const char* caption) { return new QGroupBox(ui
 
 // An edit's text as a whole number; 0 for text that is none.
 int EditNumber(const QLineEdit* edit) {
-  return backend::ParseDecimal(backend::TrimBlanks(ui::ToGbk(edit->text()))).value_or(0);
+  return transport::ParseDecimal(transport::TrimBlanks(ui::ToGbk(edit->text()))).value_or(0);
 }
 
 void ShowNumber(QLineEdit* edit, int value) { edit->setText(QString::number(value)); }

@@ -7,9 +7,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "backend/field_text.h"
 #include "program_title.h"
 #include "shell/views/settings_pages.h"
+#include "transport/field_text.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 
@@ -26,7 +26,7 @@ ListSort& TheListSort() {
   return sort;
 }
 
-std::string Trimmed(const std::string& text) { return std::string(backend::TrimBlanks(text)); }
+std::string Trimmed(const std::string& text) { return std::string(transport::TrimBlanks(text)); }
 
 QLineEdit* AddressEdit(QWidget* parent, int id) {
   QLineEdit* edit = Numbered(new QLineEdit(parent), id);
@@ -265,7 +265,7 @@ bool CTQProxyServerSet::ConfirmPage() {
       ProxyFieldsRefusal(type_->currentIndex(), ui::ToGbk(address_->text()), ui::ToGbk(port_->text()));
   if (refusal.empty()) return true;
   ui::ShowMessageBox(this, refusal, kProgramTitle, ui::BoxIcon::kWarning);
-  QLineEdit* fault = backend::TrimBlanks(ui::ToGbk(address_->text())).empty() ? address_ : port_;
+  QLineEdit* fault = transport::TrimBlanks(ui::ToGbk(address_->text())).empty() ? address_ : port_;
   fault->setFocus(Qt::OtherFocusReason);
   fault->selectAll();
   return false;
@@ -275,7 +275,7 @@ void CTQProxyServerSet::ReadRecord(ProxySettings& record) {
   const int item = type_->findText(type_->currentText());
   if (item >= 0) record.server.proxyType = ProxyTypeOfItem(item, verify_->isChecked());
   SetField(record.server.proxyIp, ui::ToGbk(address_->text()));
-  const int port = backend::ParseDecimal(backend::TrimBlanks(ui::ToGbk(port_->text()))).value_or(0);
+  const int port = transport::ParseDecimal(transport::TrimBlanks(ui::ToGbk(port_->text()))).value_or(0);
   record.server.proxyPort = static_cast<std::uint16_t>(port >= 0 && port <= 0xFFFF ? port : 0);
   record.verifyUser = verify_->isChecked();
   SetField(record.server.user, ui::ToGbk(user_->text()));

@@ -6,11 +6,6 @@
 #include <set>
 #include <utility>
 
-#include "backend/account_table.h"
-#include "backend/program_log.h"
-#include "backend/request_queue.h"
-#include "backend/sequence_number.h"
-#include "backend/transport.h"
 #include "client/account_queries.h"
 #include "client/investor_service.h"
 #include "client/notice_operations.h"
@@ -40,6 +35,11 @@
 #include "shell/views/settings_sheet.h"
 #include "shell/views/startup_dialogs.h"
 #include "tradeviews/views/register_views.h"
+#include "transport/account_table.h"
+#include "transport/program_log.h"
+#include "transport/request_queue.h"
+#include "transport/sequence_number.h"
+#include "transport/transport.h"
 #include "ui/context_menus.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
@@ -56,7 +56,7 @@ std::string_view TextOf(std::span<const std::uint8_t> value) {
 
 // The texts of a nested row list entry.
 std::vector<std::string> RowTexts(std::span<const std::uint8_t> entry) {
-  const backend::CxDataSetView row(entry);
+  const transport::CxDataSetView row(entry);
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < row.GetCount(); ++i) texts.emplace_back(TextOf(row.GetValue(i)));
   return texts;
@@ -135,7 +135,7 @@ std::string ProgramVersionText(int major, int minor, int build, int revision) {
 
 CQuentaraApp::CQuentaraApp()
     : settings_([this](std::vector<VarietyContract>& contracts) {
-        backend::CxDataSet rows;
+        transport::CxDataSet rows;
         if (!engine::EngineQueryContracts(engine_, rows, true)) return false;
         for (std::size_t i = 0; i < rows.GetCount(); ++i) {
           const std::span<const std::uint8_t> value = rows.GetValue(i);
@@ -148,7 +148,7 @@ CQuentaraApp::CQuentaraApp()
         return true;
       }),
       registryStore_(kRegistryKey),
-      sounds_([](std::string_view line) { backend::WriteLogLine(backend::kLogNote, std::string(line).c_str()); }),
+      sounds_([](std::string_view line) { transport::WriteLogLine(transport::kLogNote, std::string(line).c_str()); }),
       subscriptions_(client::QuoteSubscriptionSender()),
       guiCallbacks_(engine_, quotes::TheQuoteObject()),
       orderLookup_(engine_),
@@ -164,7 +164,7 @@ CQuentaraApp::CQuentaraApp()
     AppendOutputLine(text, client::kFailureLine);
     if (qApp == nullptr) return;
     QMetaObject::invokeMethod(
-        qApp, [line = std::string(text)] { backend::WriteLogLine(backend::kLogNote, line.c_str()); },
+        qApp, [line = std::string(text)] { transport::WriteLogLine(transport::kLogNote, line.c_str()); },
         Qt::QueuedConnection);
   });
   gridctl::RegisterViews(factories_);
@@ -222,8 +222,8 @@ void CQuentaraApp::StopQuestions() {
   if (questions_ != nullptr) questions_->Stop();
 }
 
-bool CQuentaraApp::OpenLog() { return backend::OpenProgramLog(); }
-void CQuentaraApp::CloseLog() { backend::CloseProgramLog(); }
+bool CQuentaraApp::OpenLog() { return transport::OpenProgramLog(); }
+void CQuentaraApp::CloseLog() { transport::CloseProgramLog(); }
 
 bool CQuentaraApp::ReadFileVersionText(std::string& version) {
   version = version_ = shell::ProgramVersionText(QUENTARA_VERSION_MAJOR, QUENTARA_VERSION_MINOR, QUENTARA_VERSION_BUILD,
@@ -231,7 +231,7 @@ bool CQuentaraApp::ReadFileVersionText(std::string& version) {
   return true;
 }
 
-void CQuentaraApp::WriteLog(int type, const std::string& text) { backend::WriteLogLine(type, text.c_str()); }
+void CQuentaraApp::WriteLog(int type, const std::string& text) { transport::WriteLogLine(type, text.c_str()); }
 
 // The order module's questions (asked on the GUI thread by its delivery and
 // the order submission) are Yes/No boxes over the main frame once it is
@@ -241,7 +241,7 @@ void CQuentaraApp::StartOrderModule() {
     return Ask(question, caption.empty() ? std::string_view(kProgramTitle) : caption, ui::Buttons::kYesNo,
                ui::BoxIcon::kQuestion) == ui::Answer::kYes;
   });
-  if (!order_module::StartOrderModule()) WriteLog(backend::kLogNote, "启动委托线程失败。");
+  if (!order_module::StartOrderModule()) WriteLog(transport::kLogNote, "启动委托线程失败。");
 }
 
 // The thread goes first: a question it waits on ends with the stop, and none
@@ -252,16 +252,16 @@ void CQuentaraApp::StopOrderModule() {
   platform::SetQuestionHandler(nullptr);
 }
 
-bool CQuentaraApp::StartCommunication(std::string& message) { return backend::StartCommunication(version_, message); }
+bool CQuentaraApp::StartCommunication(std::string& message) { return transport::StartCommunication(version_, message); }
 
 void CQuentaraApp::CloseConnections() {
-  backend::CloseConnections();
+  transport::CloseConnections();
   // A log-out still waiting has ended with its connection.
   if (logoutThread_.joinable()) logoutThread_.join();
 }
 
 void CQuentaraApp::StopCommunication() {
-  backend::StopCommunication();
+  transport::StopCommunication();
   // A key query of the investor page still waiting has ended with the
   // connections.
   client::StopInvestorServiceThread();
@@ -287,22 +287,22 @@ bool CQuentaraApp::RunLoginDialog() {
 
 bool CQuentaraApp::StartEngine(std::string& message) {
   engine::EngineCallbacks callbacks;
-  callbacks.sendSync = backend::ExecuteRequest;
-  callbacks.sendAsync = backend::PostRequest;
-  callbacks.log = [](int level, const char* text) { backend::WriteLogLine(level, text); };
-  callbacks.nextSequenceNo = backend::GetNextSequenceNo;
+  callbacks.sendSync = transport::ExecuteRequest;
+  callbacks.sendAsync = transport::PostRequest;
+  callbacks.log = [](int level, const char* text) { transport::WriteLogLine(level, text); };
+  callbacks.nextSequenceNo = transport::GetNextSequenceNo;
   guiCallbacks_.BindTo(callbacks);
-  const std::string machine = backend::LocalMachineAddress();
+  const std::string machine = transport::LocalMachineAddress();
   if (!engine_.Start({.machineAddress = machine,
                       .requestPrefix = client::kReservedLeadingText,
                       .applicationTag = client::kApplicationTag,
-                      .accounts = &backend::TheAccountTable(),
-                      .loginType = backend::GetLoginType()},
+                      .accounts = &transport::TheAccountTable(),
+                      .loginType = transport::GetLoginType()},
                      std::move(callbacks))) {
     message = kEngineFailedText;
     return false;
   }
-  backend::SetConnectionStateHook(
+  transport::SetConnectionStateHook(
       [this](int connection, int flag, int state) { engine_.OnConnectionState(state, flag, connection); });
   client::InstallOperationEngine(&engine_);
   quotes::TheQuoteObject().SetQuoteSubscriber(&subscriptions_);
@@ -312,7 +312,7 @@ bool CQuentaraApp::StartEngine(std::string& message) {
 
 void CQuentaraApp::StopEngine() {
   StopQuestions();
-  backend::SetConnectionStateHook(nullptr);
+  transport::SetConnectionStateHook(nullptr);
   engine_.Stop();
   engine_.SetQuoteConnectionIndex(-1);
   client::InstallOperationEngine(nullptr);
@@ -331,14 +331,14 @@ std::optional<client::QuoteServerRow> CQuentaraApp::ChosenGateway() {
   return client::QuoteServerRow{std::string(row->Address()), row->Port()};
 }
 
-const backend::AccountRecord* CQuentaraApp::TradingAccount() const {
-  return backend::TheAccountTable().FindAccountBySlot(0);
+const transport::AccountRecord* CQuentaraApp::TradingAccount() const {
+  return transport::TheAccountTable().FindAccountBySlot(0);
 }
 
 void CQuentaraApp::ShowCustInformationDialog() {
-  const backend::AccountRecord* account = TradingAccount();
+  const transport::AccountRecord* account = TradingAccount();
   if (account == nullptr) return;
-  const CustomerInformation texts = DescribeCustomer(*account, backend::GetLoginType(), [](std::string& notices) {
+  const CustomerInformation texts = DescribeCustomer(*account, transport::GetLoginType(), [](std::string& notices) {
     std::string message;
     return client::QueryImportantNotices(notices, message);
   });
@@ -347,11 +347,11 @@ void CQuentaraApp::ShowCustInformationDialog() {
 }
 
 bool CQuentaraApp::ConfirmSettlementStatement() {
-  const backend::AccountRecord* account = TradingAccount();
+  const transport::AccountRecord* account = TradingAccount();
   if (account == nullptr) return true;
   StatementServices services;
   services.query = [account](std::vector<std::string>& lines, std::string& message) {
-    backend::CxDataSet rows;
+    transport::CxDataSet rows;
     if (!client::QuerySettlementStatement(Field(account->key.customerNo), "", "1", rows, message)) return false;
     lines = client::StatementLines(rows);
     return true;
@@ -365,7 +365,7 @@ bool CQuentaraApp::ConfirmSettlementStatement() {
   services.message = [](const std::string& text, const std::string& caption) {
     ui::ShowMessageBox(nullptr, text, caption);
   };
-  return ConfirmSettlementStatementAtLogin(*account, backend::GetLoginType(), services);
+  return ConfirmSettlementStatementAtLogin(*account, transport::GetLoginType(), services);
 }
 
 bool CQuentaraApp::LoginQuoteGateway(const client::QuoteServerInfo& info, std::string& message) {
@@ -373,7 +373,7 @@ bool CQuentaraApp::LoginQuoteGateway(const client::QuoteServerInfo& info, std::s
 }
 
 bool CQuentaraApp::FirstLoginOfTheDay() {
-  const backend::AccountRecord* account = TradingAccount();
+  const transport::AccountRecord* account = TradingAccount();
   return account != nullptr && account->Field(9) != account->Field(11);
 }
 
@@ -385,7 +385,7 @@ bool CQuentaraApp::CreateMainFrame() {
   if (registryStore_.GetInt(kFrameSettingsSection, "ApplicationLook", -1) == -1) {
     ui::ImportRegistryFile(platform::ProgramFolder() + "/Quentara.reg", registryStore_);
   }
-  const backend::AccountRecord* account = TradingAccount();
+  const transport::AccountRecord* account = TradingAccount();
   FrameContext context;
   context.settings = &settings_;
   context.registry = &client::TheConfigRegistry();
@@ -394,18 +394,20 @@ bool CQuentaraApp::CreateMainFrame() {
   context.clocks = &clocks_;
   context.clockSources = MakeClockSources();
   context.sounds = &sounds_;
-  context.role = backend::GetLoginType();
+  context.role = transport::GetLoginType();
   if (account != nullptr) {
     context.customerNo = Field(account->key.customerNo);
     context.customerName = std::string(account->Field(5));
   }
   context.password = [] {
-    backend::AccountKey key;
-    backend::TheAccountTable().CopyAccountKeyBySlot(0, key);
+    transport::AccountKey key;
+    transport::TheAccountTable().CopyAccountKeyBySlot(0, key);
     return Field(key.password);
   };
   context.processReceiveQueue = [this] { return pump_.ProcessReceiveQueue(); };
-  context.watchArrivals = [](std::function<void()> wake) { backend::TheResultQueue().SetArrivalHook(std::move(wake)); };
+  context.watchArrivals = [](std::function<void()> wake) {
+    transport::TheResultQueue().SetArrivalHook(std::move(wake));
+  };
   context.deliverOrderResults = [] { order_module::DeliverOrderModuleResults(); };
   context.shutdown = [this] { lifecycle_.Shutdown(); };
   context.everySecond = [this] { ShowAnswering(); };
@@ -444,7 +446,7 @@ void CQuentaraApp::Logout() {
     loggedOut_ = true;
   });
   if (!ui::KeepPaintingUntil([this] { return loggedOut_.load(); }, kLogoutBound)) {
-    WriteLog(backend::kLogNote, "客户录出" + std::to_string(kLogoutBound.count()) + "毫秒内未完成，不再等待。");
+    WriteLog(transport::kLogNote, "客户录出" + std::to_string(kLogoutBound.count()) + "毫秒内未完成，不再等待。");
   }
 }
 
@@ -456,18 +458,18 @@ int CQuentaraApp::AppendOutputLine(std::string_view text, int lineType) {
 }
 
 void CQuentaraApp::ShowConnectionState(int state, int slot) {
-  if (slot < 0 || slot >= backend::kSlotCount) return;
+  if (slot < 0 || slot >= transport::kSlotCount) return;
   SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
   shown.state = state;
-  shown.answering = backend::IsSlotAnswering(slot);
+  shown.answering = transport::IsSlotAnswering(slot);
   ShowSlot(slot);
 }
 
 void CQuentaraApp::ShowAnswering() {
   for (const int slot : {0, engine_.QuoteConnectionIndex()}) {
-    if (slot < 0 || slot >= backend::kSlotCount) continue;
+    if (slot < 0 || slot >= transport::kSlotCount) continue;
     SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
-    const bool answering = backend::IsSlotAnswering(slot);
+    const bool answering = transport::IsSlotAnswering(slot);
     if (answering == shown.answering) continue;
     shown.answering = answering;
     // A connection that is not up says that rather.
@@ -497,19 +499,19 @@ void CQuentaraApp::OnTableChanged(const engine::TableChangeRecord& record) {
   if (frame_ != nullptr) frame_->OnTableChanged(record);
 }
 
-bool CQuentaraApp::OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) {
+bool CQuentaraApp::OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) {
   return frame_ != nullptr && frame_->OnAsyncRequestDone(record, handlerTag);
 }
 
-void CQuentaraApp::OnOrderResults(const backend::CGlobalStringList& result) {
+void CQuentaraApp::OnOrderResults(const transport::CGlobalStringList& result) {
   // Items: caller tag, failure flag, the handle of the message list (the
   // order module's, readable only during this call), prompt.
   if (result.GetCount() < 3) return;
-  const backend::CxDataSet* messages = order_module::TheOrderModule().DeliveredMessages(result.GetAt(2));
+  const transport::CxDataSet* messages = order_module::TheOrderModule().DeliveredMessages(result.GetAt(2));
   if (messages == nullptr) return;
   ui::OrderResult shown;
   shown.callerTag = result.GetAt(0);
-  shown.failed = backend::ParseDecimal(result.GetAt(1)).value_or(0) != 0;
+  shown.failed = transport::ParseDecimal(result.GetAt(1)).value_or(0) != 0;
   shown.prompt = result.GetCount() > 3 ? std::string(result.GetAt(3)) : std::string();
   std::string joined;
   for (std::size_t i = 0; i < messages->GetCount(); ++i) {
@@ -533,7 +535,7 @@ void CQuentaraApp::OnOrderResults(const backend::CGlobalStringList& result) {
   frame_->AfterOrderResult(shown);
 }
 
-void CQuentaraApp::UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) {
+void CQuentaraApp::UpdateExchangeClockState(const transport::CGlobalStringList& exchangeState) {
   std::vector<std::string> items;
   for (std::uint32_t i = 0; i < exchangeState.GetCount(); ++i) items.emplace_back(exchangeState.GetAt(i));
   clocks_.UpdateState(items);
@@ -542,7 +544,7 @@ void CQuentaraApp::UpdateExchangeClockState(const backend::CGlobalStringList& ex
 ClockSources CQuentaraApp::MakeClockSources() {
   ClockSources sources;
   sources.seats = [this](std::vector<ClockSeat>& seats) {
-    backend::CxDataSet rows;
+    transport::CxDataSet rows;
     std::string error;
     if (!engine::QueryEngineTable(engine_, 10, rows, error)) return false;
     std::set<std::string> seen;
@@ -567,17 +569,17 @@ ClockSources CQuentaraApp::MakeClockSources() {
   };
   sources.seatDifferences = [](std::vector<std::pair<std::string, int>>& differences) {
     std::string message;
-    const backend::RequestPtr record = client::QuerySeatTimeDifference(message);
+    const transport::RequestPtr record = client::QuerySeatTimeDifference(message);
     if (record == nullptr) return false;
     for (int row = 1; row <= client::AnswerRowCount(*record); ++row) {
       const std::string_view line = client::AnswerRow(*record, row);
-      differences.emplace_back(backend::GetSeparatedFieldText(4, line),
-                               backend::ParseDecimal(backend::GetSeparatedFieldText(6, line)).value_or(0));
+      differences.emplace_back(transport::GetSeparatedFieldText(4, line),
+                               transport::ParseDecimal(transport::GetSeparatedFieldText(6, line)).value_or(0));
     }
     return true;
   };
   sources.marketStates = [](std::vector<std::pair<std::string, std::string>>& states) {
-    backend::CxDataSet rows;
+    transport::CxDataSet rows;
     std::string message;
     if (!client::QuerySettlementParams(rows, message)) return false;
     for (std::size_t i = 0; i < rows.GetCount(); ++i) {

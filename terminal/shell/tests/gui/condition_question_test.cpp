@@ -2,9 +2,9 @@
 // in the message box the engine asks for: the answer reaches the back end.
 #include <gtest/gtest.h>
 
-#include "backend/field_text.h"
 #include "client/operation_frame.h"
 #include "shell/testing/terminal_session.h"
+#include "transport/field_text.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -30,7 +30,7 @@ class ConditionQuestion : public shell::testing::TerminalSession {
   std::vector<std::string> Confirmations() const {
     std::vector<std::string> answers;
     for (const simbackend::ReceivedRequest& request : server_->Requests()) {
-      if (request.function == kConfirmCondition) answers.push_back(backend::GetSeparatedFieldText(11, request.text));
+      if (request.function == kConfirmCondition) answers.push_back(transport::GetSeparatedFieldText(11, request.text));
     }
     return answers;
   }

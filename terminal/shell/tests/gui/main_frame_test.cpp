@@ -22,13 +22,13 @@
 #include <sstream>
 #include <tuple>
 
-#include "backend/request_queue.h"
 #include "client/shell_services.h"
 #include "order_module/order_module.h"
 #include "platform/ini_file.h"
 #include "platform/message.h"
 #include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
+#include "transport/request_queue.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
@@ -106,7 +106,7 @@ class MainFrameSession : public shell::testing::TerminalSession {
         context.receivers->AddTableReceiver(
             table, [this](const engine::TableChangeRecord& record) { routed_.tables.push_back(record.TableId()); });
       }
-      context.receivers->SetAsyncReceiver(client::kDeleteOrderTag, [this](const backend::RequestRecord&) {
+      context.receivers->SetAsyncReceiver(client::kDeleteOrderTag, [this](const transport::RequestRecord&) {
         routed_.tags.push_back(std::string(client::kDeleteOrderTag));
       });
       context.receivers->AddContractsReadyListener([this] { ++routed_.contractsReady; });
@@ -192,7 +192,7 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   frame->OnTableChanged(engine::TableChangeRecord::Reload(3));
   EXPECT_EQ(std::count(routed_.tables.begin(), routed_.tables.end(), 3), 0);
   // A single cancel's answer reaches the view that asked.
-  backend::RequestRecord cancel;
+  transport::RequestRecord cancel;
   EXPECT_TRUE(frame->OnAsyncRequestDone(cancel, client::kDeleteOrderTag));
   EXPECT_EQ(routed_.tags, std::vector<std::string>{std::string(client::kDeleteOrderTag)});
 
@@ -218,11 +218,11 @@ TEST_F(MainFrameSession, LogsInShowsTheBarsInTheirGroupsRoutesToTheViewsAndClose
   EXPECT_FALSE(order_module::TheOrderModule().IsRunning());
   // The frame took its wake from the result queue as it went: an item that
   // arrives now reaches nothing of it.
-  while (backend::TheResultQueue().TakeNext()) {
+  while (transport::TheResultQueue().TakeNext()) {
   }
-  ASSERT_TRUE(backend::TheResultQueue().Post(backend::CreateRequest("", 0, 0, "", 0)));
+  ASSERT_TRUE(transport::TheResultQueue().Post(transport::CreateRequest("", 0, 0, "", 0)));
   ui::testing::Settle();
-  EXPECT_NE(backend::TheResultQueue().TakeNext(), nullptr);
+  EXPECT_NE(transport::TheResultQueue().TakeNext(), nullptr);
   ui::RegistryStore registry("Tolvane\\Brennark\\Quentara");
   EXPECT_EQ(registry.GetString("Settings", shell::kLayoutKey, "").rfind("qt1:", 0), 0u);
   EXPECT_EQ(registry.GetString("Settings", shell::kPlacementKey, "").rfind("qt1:", 0), 0u);

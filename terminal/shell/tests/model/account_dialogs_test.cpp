@@ -68,7 +68,7 @@ TEST(PasswordRules, EachKindIsAskedOnceAndTheOrderPasswordHasNone) {
 }
 
 TEST(PasswordRules, TheTextIsFieldFourOfTheAnnouncedRows) {
-  backend::RequestPtr answer = backend::CreateRequest("查询密码规则", 0, 2, "", 1);
+  transport::RequestPtr answer = transport::CreateRequest("查询密码规则", 0, 2, "", 1);
   answer->At(0)->answer.AddText("A|1|2|Y|2|");
   answer->At(0)->answer.AddText("A|1|2|交易密码由6到8位数字或英文字母组成|");
   answer->At(0)->answer.AddText("A|1|2|新密码不能与原密码相同|");

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "backend/request_record.h"
 #include "shell/exchange_clock.h"
 #include "shell/frame_routing.h"
 #include "shell/hide_state.h"
 #include "shell/output_lines.h"
+#include "transport/request_record.h"
 
 namespace {
 
@@ -100,13 +100,13 @@ TEST(TableRouting, APositionChangeReachesTheBarTheExerciseViewAndTheOrderPanel) 
 }
 
 TEST(CancelResults, ABatchSaysItsFailedCancelsOnly) {
-  backend::RequestPtr record = backend::CreateRequest("撤单", 0, 2, "_DeleteAllOrder", 3);
+  transport::RequestPtr record = transport::CreateRequest("撤单", 0, 2, "_DeleteAllOrder", 3);
   ASSERT_NE(record, nullptr);
   record->At(0)->answer.AddText("A|1|2|Y|1|ok|101|x|S1|");
   record->At(1)->answer.AddText("A|1|3|N|-7|委托已成交|");
   record->At(2)->answer.AddText("A|1|4|Y|1|ok|103|x|S3|");
   EXPECT_EQ(shell::CancelResultLines(*record), (std::vector<std::string>{"委托已成交"}));
-  backend::RequestPtr empty = backend::CreateRequest("撤单", 0, 2, "_DeleteAllOrder", 0);
+  transport::RequestPtr empty = transport::CreateRequest("撤单", 0, 2, "_DeleteAllOrder", 0);
   EXPECT_EQ(shell::CancelResultLines(*empty), std::vector<std::string>{"多笔撤单没有返回结果！"});
 }
 

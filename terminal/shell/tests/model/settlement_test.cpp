@@ -4,11 +4,11 @@
 
 namespace {
 
-backend::AccountRecord Account(const char* mode, const char* confirmed, const char* notices = "0") {
-  backend::AccountRecord account;
+transport::AccountRecord Account(const char* mode, const char* confirmed, const char* notices = "0") {
+  transport::AccountRecord account;
   std::string line = "A|1|2|Y|张三|0.1234||2|20260309|127.0.0.1|20260308|15:00:00|5|";
   line += std::string(mode) + "|" + confirmed + "|" + notices + "|";
-  backend::FillAccountFromAnswer(account, line);
+  transport::FillAccountFromAnswer(account, line);
   std::snprintf(account.key.customerNo, sizeof account.key.customerNo, "10001");
   return account;
 }

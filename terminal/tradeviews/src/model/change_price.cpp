@@ -50,8 +50,8 @@ NewPriceCheck SubmitChange(ChangePriceRecord& record, std::string_view lots, std
   return check;
 }
 
-backend::CGlobalStringList ChangePriceList(const ChangePriceRecord& record) {
-  backend::CGlobalStringList list;
+transport::CGlobalStringList ChangePriceList(const ChangePriceRecord& record) {
+  transport::CGlobalStringList list;
   for (int empty = 0; empty < 3; ++empty) list.Append("");
   for (const std::string_view item :
        {Text(record.orderNo), Text(record.seat), Text(record.orderSeat), Text(record.exchange), Text(record.contract),

@@ -1,12 +1,12 @@
 #include "tradeviews/model/client_bar_services.h"
 
-#include "backend/account_table.h"
-#include "backend/program_log.h"
 #include "client/account_queries.h"
 #include "client/async_operations.h"
 #include "client/quote_operations.h"
 #include "client/settings_registry.h"
 #include "order_module/order_submission.h"
+#include "transport/account_table.h"
+#include "transport/program_log.h"
 #include "ui/order_form.h"
 #include "ui/view_receivers.h"
 
@@ -35,7 +35,7 @@ BarSettings ClientBarServices::Settings() const {
 }
 
 std::string ClientBarServices::FirstAccountCode() const {
-  return std::string(backend::TheAccountTable().GetFirstAccountCode());
+  return std::string(transport::TheAccountTable().GetFirstAccountCode());
 }
 
 bool ClientBarServices::DeleteOrder(std::string_view customer, std::string_view orderNo, std::string_view seat,
@@ -43,9 +43,9 @@ bool ClientBarServices::DeleteOrder(std::string_view customer, std::string_view 
   return client::DeleteOrder(customer, orderNo, seat, orderSeat, message);
 }
 
-bool ClientBarServices::DeleteAllOrder(std::string_view customer, const backend::CGlobalStringList& orderNos,
-                                       const backend::CGlobalStringList& seats,
-                                       const backend::CGlobalStringList& orderSeats, std::string& message) {
+bool ClientBarServices::DeleteAllOrder(std::string_view customer, const transport::CGlobalStringList& orderNos,
+                                       const transport::CGlobalStringList& seats,
+                                       const transport::CGlobalStringList& orderSeats, std::string& message) {
   return client::DeleteAllOrder(customer, orderNos, seats, orderSeats, message);
 }
 
@@ -54,20 +54,20 @@ bool ClientBarServices::QueryFunds(std::string_view customer, std::string& messa
 }
 
 bool ClientBarServices::GetQuote(std::string_view exchangeCode, std::string_view contractCode,
-                                 backend::QuoteRecord& quote) {
+                                 transport::QuoteRecord& quote) {
   std::string message;
   return client::GetQuoteOrQuery(exchangeCode, contractCode, quote, message);
 }
 
-void ClientBarServices::SubmitOrder(const backend::CGlobalStringList& list) {
+void ClientBarServices::SubmitOrder(const transport::CGlobalStringList& list) {
   if (context_.orders != nullptr) context_.orders->SubmitOrder(list);
 }
 
-void ClientBarServices::SubmitReverseOrder(const backend::CGlobalStringList& list) {
+void ClientBarServices::SubmitReverseOrder(const transport::CGlobalStringList& list) {
   if (context_.orders != nullptr) context_.orders->SubmitReverseOrder(list);
 }
 
-void ClientBarServices::SubmitChangePriceOrder(const backend::CGlobalStringList& list) {
+void ClientBarServices::SubmitChangePriceOrder(const transport::CGlobalStringList& list) {
   if (context_.orders != nullptr) context_.orders->SubmitChangePriceOrder(list);
 }
 
@@ -77,7 +77,7 @@ void ClientBarServices::FillOrderForm(const order_module::OrderRecord& record) {
 }
 
 void ClientBarServices::WriteLog(std::string_view line) {
-  backend::WriteLogLine(backend::kLogNote, std::string(line).c_str());
+  transport::WriteLogLine(transport::kLogNote, std::string(line).c_str());
 }
 
 }  // namespace tradeviews

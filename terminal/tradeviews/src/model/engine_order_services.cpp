@@ -1,12 +1,12 @@
 #include "tradeviews/model/engine_order_services.h"
 
-#include "backend/account_table.h"
-#include "backend/program_log.h"
+#include "transport/account_table.h"
+#include "transport/program_log.h"
 
 namespace tradeviews {
 
-bool EngineOrderServices::QueryContracts(backend::CxDataSet& rows) {
-  rows = backend::CxDataSet();
+bool EngineOrderServices::QueryContracts(transport::CxDataSet& rows) {
+  rows = transport::CxDataSet();
   return engine::EngineQueryContracts(engine_, rows, false);
 }
 
@@ -58,24 +58,24 @@ bool EngineOrderServices::ClosableVolume(engine::QuantityRecord& record, std::st
 }
 
 std::vector<std::string> EngineOrderServices::Customers() {
-  std::vector<backend::AccountKey> keys;
-  backend::TheAccountTable().GetAccountList(keys);
+  std::vector<transport::AccountKey> keys;
+  transport::TheAccountTable().GetAccountList(keys);
   std::vector<std::string> customers;
-  for (const backend::AccountKey& key : keys) customers.emplace_back(engine::Text(key.customerNo));
+  for (const transport::AccountKey& key : keys) customers.emplace_back(engine::Text(key.customerNo));
   return customers;
 }
 
 std::string EngineOrderServices::FirstCustomer() {
-  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(0);
+  const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(0);
   return account == nullptr ? std::string() : std::string(engine::Text(account->key.customerNo));
 }
 
-bool EngineOrderServices::SubmitOrder(const backend::CGlobalStringList& fields) {
+bool EngineOrderServices::SubmitOrder(const transport::CGlobalStringList& fields) {
   return submission_.SubmitOrder(fields);
 }
 
 void EngineOrderServices::LogUserAction(std::string_view text) {
-  backend::WriteLogLine(backend::kLogNote, std::string(text).c_str());
+  transport::WriteLogLine(transport::kLogNote, std::string(text).c_str());
 }
 
 }  // namespace tradeviews

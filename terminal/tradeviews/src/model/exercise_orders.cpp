@@ -81,12 +81,12 @@ std::string_view ExerciseOrderFields::FrozenMargin() const { return Text(row.szA
 std::string_view ExerciseOrderFields::FrozenFee() const { return Text(row.szAmounts[1]); }
 std::string_view ExerciseOrderFields::Remark() const { return Text(row.szText256); }
 
-ui::RowKey ExerciseOrderKey(const backend::ExerciseOrderRow& row) {
+ui::RowKey ExerciseOrderKey(const transport::ExerciseOrderRow& row) {
   const ExerciseOrderFields order(row);
   return ui::MakeOrderRowKey(order.OrderSeat(), order.Contract(), order.OrderNo());
 }
 
-ui::GridRow ExerciseOrderRows::MakeRow(const backend::ExerciseOrderRow& row) const {
+ui::GridRow ExerciseOrderRows::MakeRow(const transport::ExerciseOrderRow& row) const {
   const ExerciseOrderFields order(row);
   const std::string type = order.Type() == "1" ? "执行" : order.Type() == "2" ? "放弃" : "";
   const Cells cells = {std::string(order.Account()),
@@ -119,17 +119,18 @@ void ExerciseOrderRows::OnTableChanged(const TableChangeRecord& record) {
   if (record.TableId() != engine::table_id::kExerciseOrders) return;
   switch (record.Operation()) {
     case TableChangeRecord::kReload: {
-      std::vector<backend::ExerciseOrderRow> orders;
+      std::vector<transport::ExerciseOrderRow> orders;
       if (!sources_.orders(orders)) return;
       std::vector<std::pair<ui::GridRow, ui::RowKey>> rows;
-      for (const backend::ExerciseOrderRow& order : orders) rows.emplace_back(MakeRow(order), ExerciseOrderKey(order));
+      for (const transport::ExerciseOrderRow& order : orders)
+        rows.emplace_back(MakeRow(order), ExerciseOrderKey(order));
       grid_.ReplaceRows(std::move(rows));
       grid_.Sort(order_column::kOrderNo, true, false);
       return;
     }
     case TableChangeRecord::kInsert:
     case TableChangeRecord::kUpdate: {
-      const auto order = engine::RowFromBytes<backend::ExerciseOrderRow>(record.Row());
+      const auto order = engine::RowFromBytes<transport::ExerciseOrderRow>(record.Row());
       if (!order) return;
       const ui::RowKey key = ExerciseOrderKey(*order);
       if (record.Operation() == TableChangeRecord::kInsert) {

@@ -33,9 +33,9 @@ std::string CutTo(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::RequestRecord& answer) {
+std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const transport::RequestRecord& answer) {
   std::vector<AbandonableOptionRecord> records;
-  const backend::SubRequest* sub = answer.At(0);
+  const transport::SubRequest* sub = answer.At(0);
   if (sub == nullptr) return records;
   for (std::size_t index = 1; index < sub->answer.GetCount(); ++index) {
     const std::string_view line = AnswerLine(sub->answer, index);

@@ -111,7 +111,7 @@ std::optional<order_module::OrderRecord> OrderFormRecordOf(const ui::GridRow& ro
   SetText(record.hedge, client::HedgeCode(row.Text(columns.hedge)));
   // A buy is priced at the ask, a sell at the bid.
   const bool buy = Text(record.buySell) == "0";
-  backend::QuoteRecord quote{};
+  transport::QuoteRecord quote{};
   if (services.GetQuote(ExchangeOf(services, contract), contract, quote)) {
     const double tick = engine::GetPriceTick(services.Engine(), contract);
     const double price = buy ? quote.fSellPrice1 : quote.fBuyPrice1;

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <span>
 
-#include "backend/account_table.h"
 #include "client/code_tables.h"
 #include "client/fixed_text.h"
 #include "gridctl/model/contract_list.h"
 #include "gridctl/model/numeric_rules.h"
 #include "order_module/order_tasks.h"
 #include "tradeviews/model/order_choices.h"
+#include "transport/account_table.h"
 
 namespace tradeviews {
 namespace {
@@ -77,7 +77,7 @@ void CheckTriggeredOrder(const OrderRecord& record, OrderPanelServices& services
 constexpr gridctl::LotsWords kLotsWords{"委托手数不能为空!\n", "委托手数必须大于1 !\n委托手数第一位不能为0 !\n",
                                         "委托手数第一位不能为0 !\n"};
 
-bool HasContract(const backend::CxDataSet& contracts, std::string_view code) {
+bool HasContract(const transport::CxDataSet& contracts, std::string_view code) {
   const std::vector<engine::ReducedContractRow> rows = gridctl::ContractRowsOf(contracts);
   return std::any_of(rows.begin(), rows.end(),
                      [&](const engine::ReducedContractRow& row) { return Text(row.szContractCode) == code; });
@@ -139,7 +139,7 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   if (contract.empty()) {
     messages += "合约不能为空!\n";
   } else {
-    backend::CxDataSet contracts;
+    transport::CxDataSet contracts;
     if (!services.QueryContracts(contracts) || !HasContract(contracts, contract)) {
       messages += "合约: " + std::string(contract) + " 不合法!\n";
     }
@@ -156,9 +156,9 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   return messages.size() == before;
 }
 
-backend::CGlobalStringList OrderFieldList(const OrderRecord& record, bool multiAccount,
-                                          std::string_view firstCustomer) {
-  backend::CGlobalStringList fields;
+transport::CGlobalStringList OrderFieldList(const OrderRecord& record, bool multiAccount,
+                                            std::string_view firstCustomer) {
+  transport::CGlobalStringList fields;
   fields.Append("");
   fields.Append("");
   // The result comes back with the panels' tag: a refusal is shown.
@@ -183,7 +183,7 @@ std::string SendNormalOrder(const OrderFormInput& input, OrderPanelServices& ser
   if (!lookUpError.empty()) return lookUpError;
   // The lots as the back end reads them, without blanks around them.
   SetText(record.lots, std::to_string(gridctl::ReadLots(Text(record.lots), gridctl::kMostLots).lots));
-  const backend::CGlobalStringList fields = OrderFieldList(record, multiAccount, services.FirstCustomer());
+  const transport::CGlobalStringList fields = OrderFieldList(record, multiAccount, services.FirstCustomer());
   services.LogUserAction("操作：普通下单。");
   services.SubmitOrder(fields);
   return {};
@@ -209,7 +209,7 @@ std::string PriceTextForTick(std::string_view price, double tick) {
   return client::FixedText(*value, client::CountDecimalPlaces(tick));
 }
 
-std::optional<engine::ReducedContractRow> MatchContract(const backend::CxDataSet& contracts, std::string_view text) {
+std::optional<engine::ReducedContractRow> MatchContract(const transport::CxDataSet& contracts, std::string_view text) {
   for (const engine::ReducedContractRow& row : gridctl::ContractRowsOf(contracts)) {
     if (EqualsIgnoringCase(Text(row.szContractCode), text)) return row;
   }
@@ -222,7 +222,7 @@ std::optional<int> DefaultLots(const client::VarietyParamRows& rows, std::string
   if (held != gridctl::LotsFault::kEmpty && held != gridctl::LotsFault::kZero) return std::nullopt;
   const std::span<const std::byte> bytes = std::as_bytes(std::span(rows));
   const std::ptrdiff_t index =
-      backend::FindVarietyParamRow({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, contractCode);
+      transport::FindVarietyParamRow({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, contractCode);
   if (index < 0) return std::nullopt;
   const int lots = rows[static_cast<std::size_t>(index)].defaultLots;
   return lots > 0 ? std::optional<int>(lots) : std::nullopt;

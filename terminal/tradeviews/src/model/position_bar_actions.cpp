@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "backend/field_text.h"
 #include "client/code_tables.h"
 #include "client/fixed_text.h"
 #include "engine/money.h"
@@ -15,6 +14,7 @@
 #include "gridctl/model/numeric_rules.h"
 #include "tradeviews/model/bar_cells.h"
 #include "tradeviews/model/query_bar_layout.h"
+#include "transport/field_text.h"
 
 namespace tradeviews {
 namespace {
@@ -30,8 +30,8 @@ constexpr std::size_t kInfoRead = 29;
 // Prices below this count as none in the reverse dialog's tick check.
 constexpr double kSomePrice = 0.000001;
 
-backend::CGlobalStringList ListOf(std::initializer_list<std::string_view> items) {
-  backend::CGlobalStringList list;
+transport::CGlobalStringList ListOf(std::initializer_list<std::string_view> items) {
+  transport::CGlobalStringList list;
   for (const std::string_view item : items) list.Append(item);
   return list;
 }
@@ -56,9 +56,9 @@ PositionOrderRecord RecordOf(const ui::GridRow& row, std::string_view contract, 
   SetText(record.contract, contract);
   std::string info;
   for (const std::string_view field : {row.Text(position::kSeat), row.Text(position::kTradeCode)}) {
-    backend::AppendSeparatedField(info, field);
+    transport::AppendSeparatedField(info, field);
   }
-  backend::AppendSeparatedField(info, quotation.exchangeCode);
+  transport::AppendSeparatedField(info, quotation.exchangeCode);
   SetText(record.info, info);
   SetText(record.openClose, openCloseText);
   SetText(record.buySell, row.Text(position::kBuySell));
@@ -109,9 +109,9 @@ COrderInputHelper::COrderInputHelper(const PositionOrderRecord& record)
       lots(Text(record.lots)),
       hedgeText(record.hedgeFlag == 1 ? "保值" : "投机") {
   const std::string_view info = Text(record.info).substr(0, kInfoRead);
-  seat = backend::TrimBlanks(backend::GetSeparatedFieldText(1, info));
-  tradeCode = backend::TrimBlanks(backend::GetSeparatedFieldText(2, info));
-  exchangeCode = backend::TrimBlanks(backend::GetSeparatedFieldText(3, info));
+  seat = transport::TrimBlanks(transport::GetSeparatedFieldText(1, info));
+  tradeCode = transport::TrimBlanks(transport::GetSeparatedFieldText(2, info));
+  exchangeCode = transport::TrimBlanks(transport::GetSeparatedFieldText(3, info));
 }
 
 std::string COrderInputHelper::OpenCloseCode() const {
@@ -128,7 +128,7 @@ std::string COrderInputHelper::HedgeCode() const {
   return "";
 }
 
-std::string ClosePriceOf(const backend::QuoteRecord& quote, bool longPosition, int level, double tick) {
+std::string ClosePriceOf(const transport::QuoteRecord& quote, bool longPosition, int level, double tick) {
   const int decimals = engine::PriceDecimals(tick);
   double price = RoundTo(longPosition ? quote.fBuyPrice1 : quote.fSellPrice1, decimals);
   if (price > 0) {
@@ -157,7 +157,7 @@ std::optional<RowQuotation> QuotationOf(const ui::GridRow& row, BarServices& ser
 
 void QuickOrder(const ui::GridRow& row, std::string_view openCloseText, const RowQuotation& quotation, bool fillOnly,
                 BarServices& services) {
-  const std::string contract(backend::TrimBlanks(row.Text(position::kContract).substr(0, 16)));
+  const std::string contract(transport::TrimBlanks(row.Text(position::kContract).substr(0, 16)));
   if (contract.empty()) return;
   PositionOrderRecord record = RecordOf(row, contract, openCloseText, quotation, services);
   SetText(record.buySell, OtherSide(Text(record.buySell)));
@@ -195,7 +195,7 @@ void ReverseOrder(const ui::GridRow& row, std::string_view openCloseText, const 
 void MarketReverseOrder(const ui::GridRow& row, std::string_view openCloseCode, BarServices& services) {
   PositionOrderRecord record{};
   SetText(record.contract, row.Text(position::kContract));
-  SetText(record.contract, backend::TrimBlanks(Text(record.contract)));
+  SetText(record.contract, transport::TrimBlanks(Text(record.contract)));
   const std::string_view contract = Text(record.contract);
   if (contract.empty()) return;
   SetText(record.customer, row.Text(position::kAccount));
@@ -276,7 +276,7 @@ std::string SubmitReverse(const ReverseTicket& ticket, const ReverseInputs& inpu
 }
 
 std::optional<std::string> LiquidationForecast(const ui::GridRow& row, engine::COperationEngine& engine) {
-  backend::CxDataSet funds;
+  transport::CxDataSet funds;
   std::string error;
   if (!engine::QueryEngineTable(engine, kFundTable, funds, error)) return std::nullopt;
   const std::string_view contract = row.Text(position::kContract);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backend/field_text.h"
 #include "client/code_tables.h"
 #include "client/operation_frame.h"
+#include "transport/field_text.h"
 
 namespace tradeviews {
 namespace {
@@ -23,7 +23,7 @@ ui::GridRow RowOfCells(const ui::GridModel& grid, const Cells& cells) {
   return row;
 }
 
-std::string_view AnswerLine(const backend::CxDataSet& answer, std::size_t index) {
+std::string_view AnswerLine(const transport::CxDataSet& answer, std::size_t index) {
   const std::span<const std::uint8_t> value = answer.GetValue(index);
   std::string_view line(reinterpret_cast<const char*>(value.data()), value.size());
   while (!line.empty() && line.back() == '\0') line.remove_suffix(1);
@@ -83,7 +83,7 @@ std::string InOutDirectionCode(int item) {
   }
 }
 
-std::vector<Cells> InOutMoneyRows(const backend::CxDataSet& answer, std::string_view customerNo) {
+std::vector<Cells> InOutMoneyRows(const transport::CxDataSet& answer, std::string_view customerNo) {
   std::vector<Cells> rows;
   for (std::size_t index = 1; index < answer.GetCount(); ++index) {
     const std::string_view line = AnswerLine(answer, index);

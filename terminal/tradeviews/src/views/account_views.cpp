@@ -5,9 +5,6 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "backend/account_table.h"
-#include "backend/server_rotation.h"
-#include "backend/transport.h"
 #include "client/account_queries.h"
 #include "client/management_operations.h"
 #include "client/shell_services.h"
@@ -16,6 +13,9 @@
 #include "engine/reference_rows.h"
 #include "engine/table_catalogue.h"
 #include "tradeviews/model/fund_transfer.h"
+#include "transport/account_table.h"
+#include "transport/server_rotation.h"
+#include "transport/transport.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/view_receivers.h"
@@ -24,9 +24,9 @@ namespace tradeviews {
 namespace {
 
 // The row of the customer on slot 0, the logged-in account.
-const backend::AccountRecord* LoggedInAccount() { return backend::TheAccountTable().FindAccountBySlot(0); }
+const transport::AccountRecord* LoggedInAccount() { return transport::TheAccountTable().FindAccountBySlot(0); }
 
-std::string CustomerOf(const backend::AccountKey& key) {
+std::string CustomerOf(const transport::AccountKey& key) {
   return std::string(key.customerNo, strnlen(key.customerNo, sizeof key.customerNo));
 }
 
@@ -45,11 +45,11 @@ QLabel* Label(QWidget* strip, const char* text) { return new QLabel(ui::FromGbk(
 }  // namespace
 
 std::vector<std::string> AccountChoices() {
-  std::vector<backend::AccountKey> keys;
-  backend::TheAccountTable().GetAccountList(keys);
+  std::vector<transport::AccountKey> keys;
+  transport::TheAccountTable().GetAccountList(keys);
   std::vector<std::string> accounts;
   if (keys.size() < 2) return accounts;
-  for (const backend::AccountKey& key : keys) accounts.push_back(CustomerOf(key));
+  for (const transport::AccountKey& key : keys) accounts.push_back(CustomerOf(key));
   return accounts;
 }
 
@@ -75,22 +75,22 @@ void CAboutBoxView::InitGridStyle() {
   Grid().Header().setSectionsClickable(false);
 }
 
-bool CAboutBoxView::DoQuery(backend::CxDataSet&) {
+bool CAboutBoxView::DoQuery(transport::CxDataSet&) {
   AboutFacts facts;
   if (const client::ShellServices* shell = client::TheShellServices()) facts.version = shell->ProgramVersionText();
-  if (const backend::AccountRecord* account = LoggedInAccount()) {
+  if (const transport::AccountRecord* account = LoggedInAccount()) {
     facts.customerNo = CustomerOf(account->key);
     facts.customerName = std::string(account->Field(kCustomerNameField));
     facts.counterVersion = std::string(account->Field(kCounterVersionField));
   }
-  facts.localIp = backend::LocalIpAddress();
-  facts.localMachine = backend::LocalMachineAddress();
-  const backend::ServerRotation& servers = backend::TheServerRotation();
-  if (const std::optional<backend::ServerRow> trading = servers.InUse(0)) {
+  facts.localIp = transport::LocalIpAddress();
+  facts.localMachine = transport::LocalMachineAddress();
+  const transport::ServerRotation& servers = transport::TheServerRotation();
+  if (const std::optional<transport::ServerRow> trading = servers.InUse(0)) {
     facts.tradingServer = trading->address;
     facts.tradingPort = trading->port;
   }
-  if (const std::optional<backend::ServerRow> quote = servers.InUse(servers.QuoteSlot())) {
+  if (const std::optional<transport::ServerRow> quote = servers.InUse(servers.QuoteSlot())) {
     facts.quoteServer = quote->address;
     facts.quotePort = quote->port;
   }
@@ -98,7 +98,7 @@ bool CAboutBoxView::DoQuery(backend::CxDataSet&) {
   return true;
 }
 
-void CAboutBoxView::ShowQueryResult(const backend::CxDataSet&) {
+void CAboutBoxView::ShowQueryResult(const transport::CxDataSet&) {
   std::vector<Cells> rows;
   for (const auto& [name, value] : pairs_) rows.push_back({name, value});
   ShowRows(rows);
@@ -212,7 +212,7 @@ Cells FundCells(const engine::FundRow& fund) {
   const std::string account(engine::Text(fund.szTradeAccount));
   std::string name(engine::Text(fund.szAnswerField5));
   if (name.empty()) {
-    if (const backend::AccountRecord* record = backend::TheAccountTable().FindAccountByCode(account)) {
+    if (const transport::AccountRecord* record = transport::TheAccountTable().FindAccountByCode(account)) {
       name = std::string(record->Field(kCustomerNameField));
     }
   }
@@ -225,7 +225,7 @@ void CTQFundAllocate::OnTableChanged(const engine::TableChangeRecord& record) {
   engine::COperationEngine* engine = Context().engine;
   if (record.Operation() == engine::TableChangeRecord::kReload) {
     Rows().RemoveAllRows();
-    backend::CxDataSet funds;
+    transport::CxDataSet funds;
     std::string error;
     if (engine == nullptr || !engine::QueryEngineTable(*engine, engine::table_id::kFunds, funds, error)) return;
     for (std::size_t i = 0; i < funds.GetCount(); ++i) {

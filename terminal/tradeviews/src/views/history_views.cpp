@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "backend/request_record.h"
 #include "client/async_operations.h"
 #include "client/shell_services.h"
+#include "transport/request_record.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
 #include "ui/view_receivers.h"
@@ -68,9 +68,9 @@ void CTQInOutMoneyQuery::OnInitialUpdate() {
   for (const char* direction : {"", "出金", "入金"}) directions_->addItem(ui::FromGbk(direction));
   range_.first->setDate(QDate::currentDate().addDays(-kHistoryDays));
   if (ui::ViewReceivers* receivers = Context().receivers) {
-    receivers->SetAsyncReceiver(client::kQueryHisIOFundTag, [this](const backend::RequestRecord& record) {
+    receivers->SetAsyncReceiver(client::kQueryHisIOFundTag, [this](const transport::RequestRecord& record) {
       rowsCustomer_ = AnsweredCustomer(record);
-      if (const backend::SubRequest* sub = record.At(0)) ShowQueryResult(sub->answer);
+      if (const transport::SubRequest* sub = record.At(0)) ShowQueryResult(sub->answer);
     });
   }
 }
@@ -86,7 +86,7 @@ void CTQInOutMoneyQuery::InitColumns() {
               {"入金", 100},     {"币种名称", 100}, {"资金类型", 100}, {"银行代码", 100},   {"摘要", 300}};
 }
 
-bool CTQInOutMoneyQuery::DoQuery(backend::CxDataSet&) {
+bool CTQInOutMoneyQuery::DoQuery(transport::CxDataSet&) {
   std::string customerNo;
   // Until the manager chooses in the box, the account chosen in the order
   // panel.
@@ -101,7 +101,7 @@ bool CTQInOutMoneyQuery::DoQuery(backend::CxDataSet&) {
   return true;
 }
 
-void CTQInOutMoneyQuery::ShowQueryResult(const backend::CxDataSet& answer) {
+void CTQInOutMoneyQuery::ShowQueryResult(const transport::CxDataSet& answer) {
   if (answer.GetCount() <= 1) {
     Output(client::kNoticeLine, "查询出入金，没有结果集返回。");
     return;
@@ -141,7 +141,7 @@ void CTQNoticeBoard::InitColumns() {
   columns_ = {{"发送日期", 100}, {"发送时间", 100}, {"信息类型", 100}, {"信息内容", 300}};
 }
 
-bool CTQNoticeBoard::DoQuery(backend::CxDataSet&) {
+bool CTQNoticeBoard::DoQuery(transport::CxDataSet&) {
   std::string customerNo;
   if (!ChosenCustomer(customerNo)) return false;
   Rows().RemoveAllRows();
@@ -155,7 +155,7 @@ bool CTQNoticeBoard::DoQuery(backend::CxDataSet&) {
   return true;
 }
 
-void CTQNoticeBoard::ShowQueryResult(const backend::CxDataSet&) {
+void CTQNoticeBoard::ShowQueryResult(const transport::CxDataSet&) {
   if (notices_.empty()) {
     Output(client::kNoticeLine, "查询公告板，没有结果集返回。");
     return;

@@ -36,7 +36,7 @@ constexpr int kQuantityLength = 15;
 // The rows of an engine table; false while the engine cannot give them.
 template <class Row>
 bool ReadTable(engine::COperationEngine* engine, int tableId, std::vector<Row>& rows) {
-  backend::CxDataSet copy;
+  transport::CxDataSet copy;
   std::string error;
   if (engine == nullptr || !engine::QueryEngineTable(*engine, tableId, copy, error)) return false;
   for (std::size_t i = 0; i < copy.GetCount(); ++i) {
@@ -168,7 +168,7 @@ CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const ui::ViewContext& c
 void CTqOptionsExercise::OnInitialUpdate() {
   Grid().SetColumnVisible(abandon_column::kAccount, Context().role == 1);
   if (ui::ViewReceivers* receivers = Context().receivers) {
-    receivers->SetAsyncReceiver(client::kQueryOptionsExerciseTag, [this](const backend::RequestRecord& record) {
+    receivers->SetAsyncReceiver(client::kQueryOptionsExerciseTag, [this](const transport::RequestRecord& record) {
       // The rows are the options of the account answered, whichever was
       // asked last.
       rowsCustomer_ = AnsweredCustomer(record);
@@ -303,7 +303,7 @@ void CTqOptionsExerciseApply::OnInitialUpdate() {
     receivers->AddTableReceiver(table, [this](const engine::TableChangeRecord& record) { OnTableChanged(record); });
   }
   receivers->AddContractsReadyListener([this, engine] {
-    backend::CxDataSet contracts;
+    transport::CxDataSet contracts;
     if (engine != nullptr && engine::EngineQueryContracts(*engine, contracts, false)) {
       contract_->SetContractData(contracts);
     }
@@ -369,7 +369,7 @@ void CTqOptionsExerciseApply::Send(std::string_view type) {
     ShowMessage(refusal, "提示");
     return;
   }
-  backend::ExerciseOrderRow answer{};
+  transport::ExerciseOrderRow answer{};
   const bool sent = client::SendOptionsExerciseOrder(
       {code.exchangeCode, contract, "0", "0", quantity, code.tradeCode, code.seat, type}, customerNo, answer, message);
   const ExerciseOrderFields order(answer);
@@ -401,7 +401,7 @@ void CTqOptionsExerciseOrders::OnInitialUpdate() {
   ui::FreezeLeadingColumns(Grid(), kExerciseOrderFrozenColumns);
   engine::COperationEngine* engine = Context().engine;
   ExerciseOrderSources sources;
-  sources.orders = [engine](std::vector<backend::ExerciseOrderRow>& rows) {
+  sources.orders = [engine](std::vector<transport::ExerciseOrderRow>& rows) {
     return ReadTable(engine, engine::table_id::kExerciseOrders, rows);
   };
   sources.exchangeName = [engine](std::string_view exchange) { return ExchangeName(engine, exchange); };
@@ -453,7 +453,7 @@ void CTqOptionsExerciseOrders::Cancel(ui::RowId id) {
   std::string message;
   if (Context().engine != nullptr) engine::GetContractExchange(*Context().engine, contract, message, exchange);
   message.clear();
-  backend::ExerciseOrderRow answer{};
+  transport::ExerciseOrderRow answer{};
   if (!client::CancelOptionsExerciseOrder({orderNo, seat, customerNo, exchange, orderSeat}, customerNo, answer,
                                           message) &&
       !message.empty()) {

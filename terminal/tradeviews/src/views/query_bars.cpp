@@ -32,7 +32,7 @@ CTQContractQueryViewBar::CTQContractQueryViewBar(QWidget* parent, const ui::View
 
 void CTQContractQueryViewBar::LoadContracts() {
   Rows().RemoveAllRows();
-  backend::CxDataSet contracts;
+  transport::CxDataSet contracts;
   if (!engine::EngineQueryContracts(Services().Engine(), contracts, true)) return;
   std::vector<std::pair<ui::GridRow, ui::RowKey>> rows;
   rows.reserve(contracts.GetCount());

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "backend/account_table.h"
 #include "order_module/order_record.h"
 #include "platform/clock.h"
+#include "transport/account_table.h"
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
@@ -76,8 +76,8 @@ void CTQOtherQryBaseView::InitGridStyle() {
   ui::InsertGridColumns(rows_, columns_);
 }
 
-bool CTQOtherQryBaseView::DoQuery(backend::CxDataSet&) { return true; }
-void CTQOtherQryBaseView::ShowQueryResult(const backend::CxDataSet&) {}
+bool CTQOtherQryBaseView::DoQuery(transport::CxDataSet&) { return true; }
+void CTQOtherQryBaseView::ShowQueryResult(const transport::CxDataSet&) {}
 
 void CTQOtherQryBaseView::QueryWithThrottle() {
   int secondsLeft = 0;
@@ -85,7 +85,7 @@ void CTQOtherQryBaseView::QueryWithThrottle() {
     ShowMessage(WaitMessage(secondsLeft));
     return;
   }
-  backend::CxDataSet result;
+  transport::CxDataSet result;
   if (DoQuery(result) && asynchronous_ == 0) ShowQueryResult(result);
 }
 
@@ -127,11 +127,11 @@ QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
   stripLayout_->addWidget(new QLabel(ui::FromGbk("交易帐号"), strip_));
   stripLayout_->addWidget(accountBox_);
   const auto list = [box = accountBox_, manager = context_.role == 1] {
-    std::vector<backend::AccountKey> keys;
-    backend::TheAccountTable().GetAccountList(keys);
+    std::vector<transport::AccountKey> keys;
+    transport::TheAccountTable().GetAccountList(keys);
     const QString chosen = box->currentText();
     box->clear();
-    for (const backend::AccountKey& key : keys) box->addItem(ui::FromGbk(engine::Text(key.customerNo)));
+    for (const transport::AccountKey& key : keys) box->addItem(ui::FromGbk(engine::Text(key.customerNo)));
     if (manager) box->setCurrentIndex(box->findText(chosen));
   };
   list();
@@ -161,8 +161,8 @@ bool CTQOtherQryBaseView::AccountShown(std::string& customerNo) {
   return false;
 }
 
-std::string CTQOtherQryBaseView::AnsweredCustomer(const backend::RequestRecord& record) {
-  const backend::AccountRecord* account = backend::TheAccountTable().FindAccountBySlot(record.connection);
+std::string CTQOtherQryBaseView::AnsweredCustomer(const transport::RequestRecord& record) {
+  const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(record.connection);
   return account == nullptr ? std::string() : std::string(engine::Text(account->key.customerNo));
 }
 

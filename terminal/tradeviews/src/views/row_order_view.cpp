@@ -45,7 +45,7 @@ int WidestItem(const QComboBox& combo) {
 }
 
 // The longest code of the contract list.
-QString LongestCode(const backend::CxDataSet& contracts) {
+QString LongestCode(const transport::CxDataSet& contracts) {
   std::string longest;
   for (const engine::ReducedContractRow& row : gridctl::ContractRowsOf(contracts)) {
     const std::string_view code = engine::Text(row.szContractCode);

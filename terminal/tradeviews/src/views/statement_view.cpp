@@ -66,7 +66,7 @@ void CTQReportQryView::InitGridStyle() {
   Grid().Header().setSectionsClickable(false);
 }
 
-bool CTQReportQryView::DoQuery(backend::CxDataSet& result) {
+bool CTQReportQryView::DoQuery(transport::CxDataSet& result) {
   std::string customerNo;
   if (!ChosenCustomer(customerNo)) return false;
   Rows().RemoveAllRows();
@@ -83,7 +83,7 @@ bool CTQReportQryView::DoQuery(backend::CxDataSet& result) {
   return true;
 }
 
-void CTQReportQryView::ShowQueryResult(const backend::CxDataSet& result) {
+void CTQReportQryView::ShowQueryResult(const transport::CxDataSet& result) {
   std::vector<Cells> rows;
   for (std::string& line : client::StatementLines(result)) rows.push_back({std::move(line)});
   ShowRows(rows);

@@ -48,7 +48,7 @@ using C = PanelControl;
 // The rows of an engine table, each copied into its row type.
 template <class Row>
 std::vector<Row> TableRows(engine::COperationEngine& engine, int tableId) {
-  backend::CxDataSet copy;
+  transport::CxDataSet copy;
   std::string error;
   std::vector<Row> rows;
   if (!engine::QueryEngineTable(engine, tableId, copy, error)) return rows;

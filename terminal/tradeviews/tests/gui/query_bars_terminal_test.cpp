@@ -109,7 +109,7 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     PlaceOrder(buySell, "0", "1", price);
   }
   void PlaceOrder(const char* buySell, const char* openClose, const char* lots, const char* price) {
-    backend::CGlobalStringList list;
+    transport::CGlobalStringList list;
     for (const char* item : {"", "", "", "S", "cu2701", buySell, openClose, "0", lots, price, "81000101", "S001", "0",
                              "0", "", "0", "10001"}) {
       list.Append(item);

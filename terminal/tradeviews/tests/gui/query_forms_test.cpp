@@ -23,7 +23,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "backend/field_text.h"
 #include "client/account_queries.h"
 #include "client/login.h"
 #include "client/settings_registry.h"
@@ -42,6 +41,7 @@
 #include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/row_order_view.h"
 #include "tradeviews/views/statement_view.h"
+#include "transport/field_text.h"
 #include "ui/dialog_base.h"
 #include "ui/filter_grid.h"
 #include "ui/gbk_text.h"
@@ -228,7 +228,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   std::vector<std::string> CustomersAsked(int function) const {
     std::vector<std::string> customers;
     for (const simbackend::ReceivedRequest& request : server_->Requests()) {
-      if (request.function == function) customers.push_back(backend::GetSeparatedFieldText(7, request.text));
+      if (request.function == function) customers.push_back(transport::GetSeparatedFieldText(7, request.text));
     }
     return customers;
   }

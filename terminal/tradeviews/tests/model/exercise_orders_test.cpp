@@ -12,8 +12,8 @@ using engine::SetText;
 using engine::TableChangeRecord;
 namespace order_column = tradeviews::order_column;
 
-backend::ExerciseOrderRow Order(const char* number, const char* state, const char* type = "1") {
-  backend::ExerciseOrderRow row{};
+transport::ExerciseOrderRow Order(const char* number, const char* state, const char* type = "1") {
+  transport::ExerciseOrderRow row{};
   SetText(row.szAccount, "10001");
   SetText(row.szApplicationNo, number);
   SetText(row.szExchangeCode, "D");
@@ -34,7 +34,7 @@ class ExerciseOrdersTest : public ::testing::Test {
   void SetUp() override {
     ui::InsertGridColumns(grid_, tradeviews::ExerciseOrderColumns());
     tradeviews::ExerciseOrderSources sources;
-    sources.orders = [this](std::vector<backend::ExerciseOrderRow>& rows) {
+    sources.orders = [this](std::vector<transport::ExerciseOrderRow>& rows) {
       rows = orders_;
       return true;
     };
@@ -42,14 +42,14 @@ class ExerciseOrdersTest : public ::testing::Test {
     rows_ = std::make_unique<tradeviews::ExerciseOrderRows>(grid_, std::move(sources));
   }
 
-  void Apply(char operation, const backend::ExerciseOrderRow& row) {
+  void Apply(char operation, const transport::ExerciseOrderRow& row) {
     rows_->OnTableChanged(
         TableChangeRecord::RowChange(engine::table_id::kExerciseOrders, operation, 1, 0, engine::RowBytes(row)));
   }
   std::string Cell(int position, int column) const { return std::string(grid_.ShownText(position, column)); }
 
   ui::GridModel grid_;
-  std::vector<backend::ExerciseOrderRow> orders_;
+  std::vector<transport::ExerciseOrderRow> orders_;
   std::unique_ptr<tradeviews::ExerciseOrderRows> rows_;
 };
 

@@ -9,8 +9,8 @@ namespace {
 using tradeviews::QuantityEntry;
 namespace member = tradeviews::abandon_member;
 
-backend::RequestPtr Answer(std::initializer_list<std::string> lines) {
-  backend::RequestPtr record = backend::CreateRequest("查询可放弃执行期权", 0, 2, "_QueryOptionsExercise", 1);
+transport::RequestPtr Answer(std::initializer_list<std::string> lines) {
+  transport::RequestPtr record = transport::CreateRequest("查询可放弃执行期权", 0, 2, "_QueryOptionsExercise", 1);
   for (const std::string& line : lines) record->At(0)->answer.AddText(line);
   return record;
 }
@@ -18,7 +18,7 @@ backend::RequestPtr Answer(std::initializer_list<std::string> lines) {
 const std::string kRow = "A|1|2|20261211|10001|D001|01000101|D|0|m2705-C-3000|5|0|1250.00|0|5|0|3035.5|";
 
 TEST(OptionExerciseRows, FourteenFieldsOfEachRowAfterTheStatusLine) {
-  const backend::RequestPtr answer = Answer({"A|1|2|Y|2|", kRow, kRow});
+  const transport::RequestPtr answer = Answer({"A|1|2|Y|2|", kRow, kRow});
   const std::vector<tradeviews::AbandonableOptionRecord> records = tradeviews::BuildOptionExerciseRows(*answer);
   ASSERT_EQ(records.size(), 2u);
   const auto& m = records[0].members;
@@ -36,7 +36,8 @@ TEST(OptionExerciseRows, FourteenFieldsOfEachRowAfterTheStatusLine) {
 
 TEST(OptionExerciseRows, EachFieldIsCutToItsWidth) {
   const std::string longCode(40, 'C');
-  const backend::RequestPtr answer = Answer({"A|1|2|Y|1|", "A|1|2|202612110|x|y|z|SFE|0|" + longCode + "|1234567890|"});
+  const transport::RequestPtr answer =
+      Answer({"A|1|2|Y|1|", "A|1|2|202612110|x|y|z|SFE|0|" + longCode + "|1234567890|"});
   const auto records = tradeviews::BuildOptionExerciseRows(*answer);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].members[0], "20261211");  // 9 bytes: 8 and the terminator

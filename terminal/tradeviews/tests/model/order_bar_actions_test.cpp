@@ -25,8 +25,8 @@ class OrderBarActions : public tradeviews_testing::BarEngine {
   ui::GridRow RowOf(const OrderFields& fields) { return OrderGridRow(Order(fields), lookups); }
   void Show(const OrderFields& fields) { grid_.AddRow(RowOf(fields)); }
 
-  static backend::QuoteRecord Quote(float bid, float ask) {
-    backend::QuoteRecord quote{};
+  static transport::QuoteRecord Quote(float bid, float ask) {
+    transport::QuoteRecord quote{};
     quote.fBuyPrice1 = bid;
     quote.fSellPrice1 = ask;
     return quote;

@@ -219,7 +219,7 @@ TEST(ChoosingAContract, BlanksAroundTheCodeGoAndAPriceOfAnotherContractIsStale) 
 
 TEST(ChoosingAContract, TheCodeMatchesWithoutRegardToCaseAndBringsItsDefaultLots) {
   FakeOrderServices services;
-  backend::CxDataSet contracts;
+  transport::CxDataSet contracts;
   ASSERT_TRUE(services.QueryContracts(contracts));
   const std::optional<engine::ReducedContractRow> row = MatchContract(contracts, "CU2105");
   ASSERT_TRUE(row.has_value());

@@ -16,8 +16,8 @@ using engine_testing::Summary;
 using engine_testing::SummaryFields;
 using tradeviews_testing::Texts;
 
-backend::QuoteRecord Quote(float bid, float ask, float lower = 0, float upper = 0) {
-  backend::QuoteRecord quote{};
+transport::QuoteRecord Quote(float bid, float ask, float lower = 0, float upper = 0) {
+  transport::QuoteRecord quote{};
   quote.fBuyPrice1 = bid;
   quote.fSellPrice1 = ask;
   quote.fLowerLimitPrice = lower;
@@ -28,7 +28,7 @@ backend::QuoteRecord Quote(float bid, float ask, float lower = 0, float upper = 
 class PositionBarActions : public tradeviews_testing::BarEngine {
  protected:
   ui::GridRow RowOf(const SummaryFields& fields) { return PositionGridRow(Summary(fields), lookups); }
-  RowQuotation Quotation(backend::QuoteRecord quote) { return {"S", quote}; }
+  RowQuotation Quotation(transport::QuoteRecord quote) { return {"S", quote}; }
 };
 
 TEST(ClosePrice, ALongPositionSellsAtTheBidLessTheLevelNotBelowTheLowerLimit) {

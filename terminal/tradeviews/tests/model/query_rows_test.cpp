@@ -6,8 +6,8 @@ namespace {
 
 using tradeviews::Cells;
 
-backend::CxDataSet Answer(std::initializer_list<const char*> lines) {
-  backend::CxDataSet answer;
+transport::CxDataSet Answer(std::initializer_list<const char*> lines) {
+  transport::CxDataSet answer;
   for (const char* line : lines) answer.AddText(line);
   return answer;
 }
@@ -37,7 +37,7 @@ TEST(QueryCodes, StatusLevelAndDirectionCodes) {
 }
 
 TEST(InOutMoneyRows, EachLineAWithdrawalDepositOrTheTotal) {
-  const backend::CxDataSet answer = Answer({
+  const transport::CxDataSet answer = Answer({
       "A|1|2|Y|4|",
       "A|1|2|20261201|100002|50000.00|0.00|银期转账出金|10001|人民币|2|1|01|1|",
       "A|1|2|20261208|100003|0.00|200000.00|银期转账入金|10001|人民币|1|3|01|1|",
@@ -62,7 +62,7 @@ TEST(InOutMoneyRows, EachLineAWithdrawalDepositOrTheTotal) {
 TEST(InOutMoneyRows, ALongFieldIsCutOnACharacterBoundary) {
   const std::string summary(120, 'x');
   const std::string line = "A|1|2|20261201|1|0|1|" + summary + "|";
-  const backend::CxDataSet answer = Answer({"A|1|2|Y|1|", line.c_str()});
+  const transport::CxDataSet answer = Answer({"A|1|2|Y|1|", line.c_str()});
   EXPECT_EQ(tradeviews::InOutMoneyRows(answer, "1")[0][9], std::string(99, 'x'));
 }
 

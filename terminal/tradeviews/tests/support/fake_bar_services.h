@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/global_string_list.h"
 #include "engine/operation_engine.h"
 #include "tradeviews/model/bar_services.h"
 #include "tradeviews/model/change_price.h"
 #include "tradeviews/model/position_bar_actions.h"
+#include "transport/global_string_list.h"
 
 namespace tradeviews_testing {
 
 using Texts = std::vector<std::string>;
 
-inline Texts TextsOf(const backend::CGlobalStringList& list) {
+inline Texts TextsOf(const transport::CGlobalStringList& list) {
   Texts texts;
   for (std::uint32_t i = 0; i < list.GetCount(); ++i) texts.emplace_back(list.GetAt(i));
   return texts;
@@ -44,8 +44,8 @@ class FakeBarServices final : public tradeviews::BarServices {
     message = refusal;
     return refusal.empty();
   }
-  bool DeleteAllOrder(std::string_view customer, const backend::CGlobalStringList& orderNos,
-                      const backend::CGlobalStringList& seats, const backend::CGlobalStringList& orderSeats,
+  bool DeleteAllOrder(std::string_view customer, const transport::CGlobalStringList& orderNos,
+                      const transport::CGlobalStringList& seats, const transport::CGlobalStringList& orderSeats,
                       std::string& message) override {
     batches.push_back({std::string(customer), TextsOf(orderNos), TextsOf(seats), TextsOf(orderSeats)});
     const bool refused = refuseBatchFrom >= 0 && static_cast<int>(batches.size()) > refuseBatchFrom;
@@ -57,15 +57,15 @@ class FakeBarServices final : public tradeviews::BarServices {
     message = refusal;
     return refusal.empty();
   }
-  bool GetQuote(std::string_view exchangeCode, std::string_view, backend::QuoteRecord& quote) override {
+  bool GetQuote(std::string_view exchangeCode, std::string_view, transport::QuoteRecord& quote) override {
     quoteExchanges.emplace_back(exchangeCode);
     if (!quotation) return false;
     quote = *quotation;
     return true;
   }
-  void SubmitOrder(const backend::CGlobalStringList& list) override { orders.push_back(TextsOf(list)); }
-  void SubmitReverseOrder(const backend::CGlobalStringList& list) override { reverses.push_back(TextsOf(list)); }
-  void SubmitChangePriceOrder(const backend::CGlobalStringList& list) override { changes.push_back(TextsOf(list)); }
+  void SubmitOrder(const transport::CGlobalStringList& list) override { orders.push_back(TextsOf(list)); }
+  void SubmitReverseOrder(const transport::CGlobalStringList& list) override { reverses.push_back(TextsOf(list)); }
+  void SubmitChangePriceOrder(const transport::CGlobalStringList& list) override { changes.push_back(TextsOf(list)); }
   void FillOrderForm(const order_module::OrderRecord& record) override { forms.push_back(record); }
   void WriteLog(std::string_view line) override { logLines.emplace_back(line); }
 
@@ -74,7 +74,7 @@ class FakeBarServices final : public tradeviews::BarServices {
   std::string firstAccount = "8001";
   std::string refusal;       // the text of refused single cancels and fund queries
   int refuseBatchFrom = -1;  // batch sends from this index on are refused
-  std::optional<backend::QuoteRecord> quotation;
+  std::optional<transport::QuoteRecord> quotation;
 
   // What was asked.
   std::vector<CancelCall> cancels;

@@ -50,8 +50,8 @@ class FakeOrderServices : public OrderPanelServices {
   }
 
   std::string BusyText() override { return busy; }
-  bool QueryContracts(backend::CxDataSet& rows) override {
-    rows = backend::CxDataSet();
+  bool QueryContracts(transport::CxDataSet& rows) override {
+    rows = transport::CxDataSet();
     for (const FakeContract& contract : contracts) {
       engine::ReducedContractRow row{};
       engine::SetText(row.szExchangeCode, contract.exchangeId);
@@ -113,7 +113,7 @@ class FakeOrderServices : public OrderPanelServices {
   }
   std::vector<std::string> Customers() override { return customers; }
   std::string FirstCustomer() override { return firstCustomer; }
-  bool SubmitOrder(const backend::CGlobalStringList& fields) override {
+  bool SubmitOrder(const transport::CGlobalStringList& fields) override {
     std::vector<std::string> texts;
     for (std::uint32_t i = 0; i < fields.GetCount(); ++i) texts.emplace_back(fields.GetAt(i));
     submitted.push_back(texts);

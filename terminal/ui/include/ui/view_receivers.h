@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/request_record.h"
 #include "engine/table_change_record.h"
+#include "transport/request_record.h"
 
 namespace ui {
 
@@ -30,7 +30,7 @@ struct OrderResult {
 class ViewReceivers {
  public:
   using TableReceiver = std::function<void(const engine::TableChangeRecord& record)>;
-  using AsyncReceiver = std::function<void(const backend::RequestRecord& record)>;
+  using AsyncReceiver = std::function<void(const transport::RequestRecord& record)>;
   using OrderResultReceiver = std::function<void(const OrderResult& result)>;
   using Listener = std::function<void()>;
 
@@ -43,7 +43,7 @@ class ViewReceivers {
   void SetAsyncReceiver(std::string_view tag, AsyncReceiver receiver);
   bool HasAsyncReceiver(std::string_view tag) const;
   // False when no receiver has the tag.
-  bool DeliverAsyncAnswer(std::string_view tag, const backend::RequestRecord& record) const;
+  bool DeliverAsyncAnswer(std::string_view tag, const transport::RequestRecord& record) const;
 
   void AddOrderResultReceiver(OrderResultReceiver receiver);
   void DeliverOrderResult(const OrderResult& result) const;

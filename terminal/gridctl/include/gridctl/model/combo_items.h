@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
+#include "transport/cx_data_set.h"
 
 namespace gridctl {
 
@@ -21,7 +21,7 @@ struct ComboItem {
 
 class ComboItemSet {
  public:
-  static constexpr std::size_t kItemSize = backend::CxDataSet::kItemSize;
+  static constexpr std::size_t kItemSize = transport::CxDataSet::kItemSize;
   static constexpr std::size_t kMaxTextLength = 63;
 
   // Inserts the item at the index (appended beyond the count), its text cut
@@ -34,7 +34,7 @@ class ComboItemSet {
   void Reset() { items_.FreeBlock(); }
 
  private:
-  backend::CxDataSet items_;
+  transport::CxDataSet items_;
 };
 
 struct BuySellEntry {

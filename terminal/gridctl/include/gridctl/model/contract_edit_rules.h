@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "gridctl/model/grid_types.h"
+#include "transport/cx_data_set.h"
 
 namespace gridctl {
 
@@ -20,7 +20,7 @@ class ContractListSource {
   // Replaces `rows` with the contracts, as short contract rows
   // (engine::ReducedContractRow) in the engine's table order; false when
   // none can be had now (the engine downloading).
-  virtual bool QueryContracts(backend::CxDataSet& rows) = 0;
+  virtual bool QueryContracts(transport::CxDataSet& rows) = 0;
 };
 
 enum class PanelState { kNone = 0, kVariety = 1, kContract = 2 };

@@ -9,20 +9,20 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
-#include "backend/field_text.h"
 #include "engine/query_facade.h"
+#include "transport/cx_data_set.h"
+#include "transport/field_text.h"
 
 namespace gridctl {
 
 // The contract rows of the list, in its order; entries too short for a row
 // are left out.
-std::vector<engine::ReducedContractRow> ContractRowsOf(const backend::CxDataSet& contracts);
+std::vector<engine::ReducedContractRow> ContractRowsOf(const transport::CxDataSet& contracts);
 // Sorts the list's rows in place, ascending by variety code and then by
 // contract code (bytes compared unsigned).
-void SortContractRows(backend::CxDataSet& contracts);
+void SortContractRows(transport::CxDataSet& contracts);
 
-using backend::FieldText;
+using transport::FieldText;
 
 // Whether the code begins with the typed text: letters compared without
 // case, everything else exactly. The empty text begins every code.
@@ -48,7 +48,7 @@ class VarietyList {
  private:
   std::string TextAt(int index, std::size_t offset) const;
 
-  backend::CxDataSet entries_;
+  transport::CxDataSet entries_;
 };
 
 }  // namespace gridctl

@@ -13,9 +13,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "backend/cx_data_set.h"
 #include "gridctl/model/contract_edit_rules.h"
 #include "gridctl/views/list_grids.h"
+#include "transport/cx_data_set.h"
 
 namespace gridctl {
 
@@ -67,7 +67,7 @@ class CTqContractEdit : public QLineEdit {
   void MoveDropDowns();
   // Takes a copy of the list of short contract rows and fills both panels
   // from it.
-  void SetContractData(const backend::CxDataSet& contracts);
+  void SetContractData(const transport::CxDataSet& contracts);
   // The contracts from the source; false when it had none to give.
   bool LoadContracts(ContractListSource& source);
   // Shows the varieties (1), the contracts (2) or neither; panels open only
@@ -105,7 +105,7 @@ class CTqContractEdit : public QLineEdit {
   bool watchingPointer_ = false;
   CPanelGridVariety* varietyPanel_ = nullptr;
   CPanelGridContract* contractPanel_ = nullptr;
-  backend::CxDataSet contracts_;
+  transport::CxDataSet contracts_;
 };
 
 }  // namespace gridctl

@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "backend/program_log.h"
+#include "transport/program_log.h"
 
 namespace gridctl {
 
@@ -17,9 +17,9 @@ Answer Guarded(Handler&& handler, Answer failed) {
   try {
     return handler();
   } catch (const std::exception& error) {
-    backend::WriteLogLine(1, error.what());
+    transport::WriteLogLine(1, error.what());
   } catch (...) {
-    backend::WriteLogLine(1, "表格窗口的事件处理失败。");
+    transport::WriteLogLine(1, "表格窗口的事件处理失败。");
   }
   return failed;
 }

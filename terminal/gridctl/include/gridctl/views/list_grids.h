@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/cx_data_set.h"
 #include "gridctl/model/contract_list.h"
 #include "gridctl/views/grid.h"
+#include "transport/cx_data_set.h"
 
 namespace gridctl {
 
@@ -28,7 +28,7 @@ class CxContractGrid : public CxGrid {
   bool CreateGrid(QWidget* parent, const QRect& rect, bool singleColumn);
   // Sorts the caller's list of short contract rows in place (variety, then
   // code) and shows it.
-  void SetContracts(backend::CxDataSet& contracts);
+  void SetContracts(transport::CxDataSet& contracts);
   // Makes the first row whose code begins with the text the top and
   // current row; false, with the top row back at 0, when none does.
   bool SelectByPrefix(std::string_view typed);

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
 #include "gridctl/model/title_tip_rest.h"
+#include "transport/cx_data_set.h"
 
 namespace gridctl {
 
@@ -24,7 +24,7 @@ class CxTitleTip : public QWidget {
   // Takes the owner, the delay in milliseconds and a copy of every text
   // entry of the list as a line, and makes the tip ready; false without an
   // owner.
-  bool CreateLines(QWidget* owner, const backend::CxDataSet& lines, std::uint32_t delay);
+  bool CreateLines(QWidget* owner, const transport::CxDataSet& lines, std::uint32_t delay);
   bool CreateText(QWidget* owner, std::string_view text, std::uint32_t delay);
   bool IsCreated() const { return owner_ != nullptr; }
   // Stops the timer, hides the tip and forgets the owner.

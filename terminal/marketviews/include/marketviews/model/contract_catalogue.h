@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "backend/cx_data_set.h"
+#include "transport/cx_data_set.h"
 
 namespace engine {
 class COperationEngine;
@@ -40,7 +40,7 @@ class ContractCatalogue {
  private:
   // Every row of a table copy, read as `Row`.
   template <typename Row>
-  void AddRows(const backend::CxDataSet& rows);
+  void AddRows(const transport::CxDataSet& rows);
 
   struct TextHash {
     using is_transparent = void;

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backend/quote_record.h"
 #include "marketviews/model/contract_catalogue.h"
 #include "marketviews/model/quote_format.h"
 #include "order_module/order_record.h"
 #include "quotes/contract_group.h"
+#include "transport/quote_record.h"
 #include "ui/grid_model.h"
 
 namespace marketviews {
@@ -54,7 +54,7 @@ class MarketRows {
   void AddContractRow(std::string_view code, std::string_view name);
   // Shows the quote in its contract's row, if there is one; true when it
   // was shown.
-  bool ShowQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue);
+  bool ShowQuote(const transport::QuoteRecord& quote, const ContractCatalogue& catalogue);
 
   // Where the contract's row is shown; nothing when no shown row holds it.
   std::optional<int> ShownRowOf(std::string_view code) const;
@@ -89,7 +89,7 @@ order_module::OrderRecord PriceClickOrder(std::string_view code, bool sell, std:
 
 // Updates the cells of a held row from the quote; false for an unknown row.
 // The grids that show quotes in the market columns share it.
-bool UpdateQuoteRow(ui::GridModel& rows, ui::RowId id, const backend::QuoteRecord& quote, int decimals,
+bool UpdateQuoteRow(ui::GridModel& rows, ui::RowId id, const transport::QuoteRecord& quote, int decimals,
                     const MarketColours& colours, QuoteCells& cells);
 
 }  // namespace marketviews

@@ -66,7 +66,7 @@ class MarketTabs final : public quotes::CWatchCallback {
   void SetStaleHandler(std::function<void(bool stale)> handler) { staleChanged_ = std::move(handler); }
   bool QuotesStale() const { return quotes_.QuotesStale(); }
 
-  bool OnQuote(int event, const backend::QuoteRecord* quote) override;
+  bool OnQuote(int event, const transport::QuoteRecord* quote) override;
   bool OnQuotesStale(bool stale) override;
   bool OnGroupChanged(int event, int kind, const quotes::ContractGroupList* groups) override;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/quote_record.h"
+#include "transport/quote_record.h"
 
 namespace marketviews {
 
@@ -47,7 +47,7 @@ class CField {
   void SetDecimals(int decimals) { decimals_ = decimals; }
   // Takes its value (and, for the kinds that have one, its state) from the
   // quote.
-  void Fill(const backend::QuoteRecord& quote);
+  void Fill(const transport::QuoteRecord& quote);
   // What the field shows: "-" for a value of (nearly) 0, a whole number for
   // the volumes and the open interests, else the value with its decimals
   // ("%" after the change ratio, shown in per cent).
@@ -87,7 +87,7 @@ class OptionDetail {
   std::string_view SideText() const;
   // Takes the quote of the contract shown with prices of `decimals`
   // decimals; false, nothing changed, for a quote of another contract.
-  bool SetQuote(const backend::QuoteRecord& quote, int decimals);
+  bool SetQuote(const transport::QuoteRecord& quote, int decimals);
 
   const std::array<DetailField, kFieldCount>& Fields() const { return fields_; }
 

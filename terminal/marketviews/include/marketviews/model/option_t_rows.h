@@ -17,12 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backend/quote_record.h"
 #include "marketviews/model/contract_catalogue.h"
 #include "marketviews/model/market_rows.h"
 #include "marketviews/model/option_series.h"
 #include "marketviews/model/quote_format.h"
 #include "quotes/quotation_com.h"
+#include "transport/quote_record.h"
 #include "ui/grid_model.h"
 
 namespace marketviews {
@@ -86,10 +86,10 @@ class OptionTRows {
   bool RefillRows(const ContractCatalogue& catalogue);
   // Shows and keeps a quote of an option of the series; false for any
   // other contract.
-  bool OnQuote(const backend::QuoteRecord& quote, const ContractCatalogue& catalogue);
-  void StoreQuote(const backend::QuoteRecord& quote);
+  bool OnQuote(const transport::QuoteRecord& quote, const ContractCatalogue& catalogue);
+  void StoreQuote(const transport::QuoteRecord& quote);
   // The quote kept of the code; a zeroed quote holding the code when none is.
-  backend::QuoteRecord GetStoredQuote(std::string_view code) const;
+  transport::QuoteRecord GetStoredQuote(std::string_view code) const;
 
   // The row whose strike is nearest to the underlying's price, the first of
   // equal distances; the middle row when the price is not known (negative).
@@ -114,7 +114,7 @@ class OptionTRows {
   std::vector<quotes::ContractKey> Keys() const;
   // The strike row of a contract; -1 when it has none.
   int RowOf(const OptionContract& contract) const;
-  void ShowSide(int row, std::string_view letter, const backend::QuoteRecord& quote, int decimals);
+  void ShowSide(int row, std::string_view letter, const transport::QuoteRecord& quote, int decimals);
   bool HasSlot(const OptionContract& contract) const;
 
   quotes::CtbQuotationCom& quotes_;
@@ -127,7 +127,7 @@ class OptionTRows {
   // The quotes kept, by code; taken only on the GUI thread, the lock keeps
   // the map whole should that ever change.
   mutable std::mutex quotesLock_;
-  std::unordered_map<std::string, backend::QuoteRecord> kept_;
+  std::unordered_map<std::string, transport::QuoteRecord> kept_;
 };
 
 }  // namespace marketviews

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/quote_record.h"
+#include "transport/quote_record.h"
 
 namespace marketviews {
 
@@ -64,6 +64,7 @@ struct QuoteCells {
 
 // The cells of the quote of a contract whose prices have `decimals`
 // decimals, coloured with `colours`.
-void FormatQuoteCells(const backend::QuoteRecord& quote, int decimals, const MarketColours& colours, QuoteCells& cells);
+void FormatQuoteCells(const transport::QuoteRecord& quote, int decimals, const MarketColours& colours,
+                      QuoteCells& cells);
 
 }  // namespace marketviews

@@ -161,7 +161,7 @@ class CMainFrame : public ui::DockingFrame {
   // frame, routed to the views.
   void OnContractsReady();
   void OnTableChanged(const engine::TableChangeRecord& record);
-  bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag);
+  bool OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag);
   // An OK box that stands without holding the queue pump (the back end's
   // message boxes, order results): texts posted meanwhile show in turn.
   void PostMessageBox(std::string_view text, ui::BoxIcon icon = ui::BoxIcon::kNone);

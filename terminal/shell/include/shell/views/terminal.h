@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "backend/transport.h"
 #include "client/engine_callbacks.h"
 #include "client/engine_order_lookup.h"
 #include "client/push_dispatch.h"
@@ -24,6 +23,7 @@
 #include "shell/output_lines.h"
 #include "shell/settings_areas.h"
 #include "shell/startup.h"
+#include "transport/transport.h"
 #include "ui/question_bridge.h"
 #include "ui/quit_signals.h"
 #include "ui/registry_store.h"
@@ -99,10 +99,10 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   void ShowConnectionState(int state, int slot) override;
   void OnContractsReady() override;
   void OnTableChanged(const engine::TableChangeRecord& record) override;
-  bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) override;
-  void OnOrderResults(const backend::CGlobalStringList& result) override;
+  bool OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) override;
+  void OnOrderResults(const transport::CGlobalStringList& result) override;
   void ShowPushedMessageBox(std::string_view text) override;
-  void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) override;
+  void UpdateExchangeClockState(const transport::CGlobalStringList& exchangeState) override;
   std::string ProgramVersionText() const override { return version_; }
   // The trading and the market gateway's panes say whether their back end
   // answers, which their connection state cannot tell: called every second.
@@ -112,7 +112,7 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
 
  private:
   ClockSources MakeClockSources();
-  const backend::AccountRecord* TradingAccount() const;
+  const transport::AccountRecord* TradingAccount() const;
   // A question asked by any thread, declined once shut-down has begun.
   ui::Answer Ask(std::string_view text, std::string_view caption, ui::Buttons buttons, ui::BoxIcon icon);
   void StopQuestions();
@@ -145,7 +145,7 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
     int state = 1;
     bool answering = true;
   };
-  std::array<SlotShown, backend::kSlotCount> slotsShown_{};
+  std::array<SlotShown, transport::kSlotCount> slotsShown_{};
   std::unique_ptr<ui::QuitSignals> quitSignals_;
   bool quitRequested_ = false;
   std::thread logoutThread_;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/global_string_list.h"
-#include "backend/quote_record.h"
 #include "order_module/order_record.h"
+#include "transport/global_string_list.h"
+#include "transport/quote_record.h"
 
 namespace engine {
 class COperationEngine;
@@ -40,20 +40,21 @@ class BarServices {
   // The asynchronous cancels: false with the reason when nothing was sent.
   virtual bool DeleteOrder(std::string_view customer, std::string_view orderNo, std::string_view seat,
                            std::string_view orderSeat, std::string& message) = 0;
-  virtual bool DeleteAllOrder(std::string_view customer, const backend::CGlobalStringList& orderNos,
-                              const backend::CGlobalStringList& seats, const backend::CGlobalStringList& orderSeats,
+  virtual bool DeleteAllOrder(std::string_view customer, const transport::CGlobalStringList& orderNos,
+                              const transport::CGlobalStringList& seats, const transport::CGlobalStringList& orderSeats,
                               std::string& message) = 0;
   // Asks for the customer's funds anew; the answer reaches the fund bar as
   // table changes.
   virtual bool QueryFunds(std::string_view customer, std::string& message) = 0;
   // The contract's quotation; a failure is reported where the look-up
   // reports it.
-  virtual bool GetQuote(std::string_view exchangeCode, std::string_view contractCode, backend::QuoteRecord& quote) = 0;
+  virtual bool GetQuote(std::string_view exchangeCode, std::string_view contractCode,
+                        transport::QuoteRecord& quote) = 0;
 
   // The order submissions report their own refusals.
-  virtual void SubmitOrder(const backend::CGlobalStringList& list) = 0;
-  virtual void SubmitReverseOrder(const backend::CGlobalStringList& list) = 0;
-  virtual void SubmitChangePriceOrder(const backend::CGlobalStringList& list) = 0;
+  virtual void SubmitOrder(const transport::CGlobalStringList& list) = 0;
+  virtual void SubmitReverseOrder(const transport::CGlobalStringList& list) = 0;
+  virtual void SubmitChangePriceOrder(const transport::CGlobalStringList& list) = 0;
 
   // Fills the order dock's form.
   virtual void FillOrderForm(const order_module::OrderRecord& record) = 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "backend/global_string_list.h"
 #include "engine/row_field.h"
+#include "transport/global_string_list.h"
 
 namespace tradeviews {
 
@@ -50,6 +50,6 @@ NewPriceCheck SubmitChange(ChangePriceRecord& record, std::string_view lots, std
                            BarServices& services);
 
 // Items 1 to 18 of the change-price submission.
-backend::CGlobalStringList ChangePriceList(const ChangePriceRecord& record);
+transport::CGlobalStringList ChangePriceList(const ChangePriceRecord& record);
 
 }  // namespace tradeviews

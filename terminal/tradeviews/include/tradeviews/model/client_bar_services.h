@@ -20,14 +20,14 @@ class ClientBarServices final : public BarServices {
   std::string FirstAccountCode() const override;
   bool DeleteOrder(std::string_view customer, std::string_view orderNo, std::string_view seat,
                    std::string_view orderSeat, std::string& message) override;
-  bool DeleteAllOrder(std::string_view customer, const backend::CGlobalStringList& orderNos,
-                      const backend::CGlobalStringList& seats, const backend::CGlobalStringList& orderSeats,
+  bool DeleteAllOrder(std::string_view customer, const transport::CGlobalStringList& orderNos,
+                      const transport::CGlobalStringList& seats, const transport::CGlobalStringList& orderSeats,
                       std::string& message) override;
   bool QueryFunds(std::string_view customer, std::string& message) override;
-  bool GetQuote(std::string_view exchangeCode, std::string_view contractCode, backend::QuoteRecord& quote) override;
-  void SubmitOrder(const backend::CGlobalStringList& list) override;
-  void SubmitReverseOrder(const backend::CGlobalStringList& list) override;
-  void SubmitChangePriceOrder(const backend::CGlobalStringList& list) override;
+  bool GetQuote(std::string_view exchangeCode, std::string_view contractCode, transport::QuoteRecord& quote) override;
+  void SubmitOrder(const transport::CGlobalStringList& list) override;
+  void SubmitReverseOrder(const transport::CGlobalStringList& list) override;
+  void SubmitChangePriceOrder(const transport::CGlobalStringList& list) override;
   void FillOrderForm(const order_module::OrderRecord& record) override;
   void WriteLog(std::string_view line) override;
 

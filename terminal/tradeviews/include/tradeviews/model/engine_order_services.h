@@ -14,7 +14,7 @@ class EngineOrderServices final : public OrderPanelServices {
   EngineOrderServices(engine::COperationEngine& engine, order_module::OrderSubmission& submission)
       : engine_(engine), submission_(submission) {}
 
-  bool QueryContracts(backend::CxDataSet& rows) override;
+  bool QueryContracts(transport::CxDataSet& rows) override;
   std::string BusyText() override;
   bool ContractTradingCode(std::string_view customerNo, std::string_view contractCode, std::string_view hedge,
                            client::ContractTradingCode& code, std::string& message) override;
@@ -28,7 +28,7 @@ class EngineOrderServices final : public OrderPanelServices {
   bool ClosableVolume(engine::QuantityRecord& record, std::string& error) override;
   std::vector<std::string> Customers() override;
   std::string FirstCustomer() override;
-  bool SubmitOrder(const backend::CGlobalStringList& fields) override;
+  bool SubmitOrder(const transport::CGlobalStringList& fields) override;
   void LogUserAction(std::string_view text) override;
 
  private:

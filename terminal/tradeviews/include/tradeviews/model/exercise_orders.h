@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/exercise_order_row.h"
 #include "engine/table_change_record.h"
+#include "transport/exercise_order_row.h"
 #include "ui/grid_model.h"
 
 namespace tradeviews {
@@ -33,7 +33,7 @@ std::vector<ui::ColumnSpec> ExerciseOrderColumns();
 
 // The members of an order row by meaning.
 struct ExerciseOrderFields {
-  explicit ExerciseOrderFields(const backend::ExerciseOrderRow& row) : row(row) {}
+  explicit ExerciseOrderFields(const transport::ExerciseOrderRow& row) : row(row) {}
   std::string_view Account() const;
   std::string_view OrderNo() const;
   std::string_view Exchange() const;
@@ -53,14 +53,14 @@ struct ExerciseOrderFields {
   std::string_view FrozenFee() const;
   std::string_view Remark() const;
 
-  const backend::ExerciseOrderRow& row;
+  const transport::ExerciseOrderRow& row;
 };
 
 // A row is found again by its order seat, contract and order number.
-ui::RowKey ExerciseOrderKey(const backend::ExerciseOrderRow& row);
+ui::RowKey ExerciseOrderKey(const transport::ExerciseOrderRow& row);
 
 struct ExerciseOrderSources {
-  std::function<bool(std::vector<backend::ExerciseOrderRow>& rows)> orders;
+  std::function<bool(std::vector<transport::ExerciseOrderRow>& rows)> orders;
   std::function<std::string(std::string_view exchange)> exchangeName;
 };
 
@@ -72,7 +72,7 @@ class ExerciseOrderRows {
   // A record of table 21: 'f' reloads every order (sorted on the order
   // number), 'i' adds one, 'u' rewrites its row; others are ignored.
   void OnTableChanged(const engine::TableChangeRecord& record);
-  ui::GridRow MakeRow(const backend::ExerciseOrderRow& order) const;
+  ui::GridRow MakeRow(const transport::ExerciseOrderRow& order) const;
 
  private:
   ui::GridModel& grid_;

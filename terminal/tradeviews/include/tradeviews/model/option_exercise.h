@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/request_record.h"
 #include "client/option_operations.h"
 #include "tradeviews/model/query_rows.h"
+#include "transport/request_record.h"
 #include "ui/grid_model.h"
 
 namespace tradeviews {
@@ -42,7 +42,7 @@ inline constexpr std::array<std::size_t, AbandonableOptionRecord::kMemberCount> 
 
 // The records of the answer's rows (sub-request 0, every line after its
 // status line), in order; none for an answer of its status line alone.
-std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const backend::RequestRecord& answer);
+std::vector<AbandonableOptionRecord> BuildOptionExerciseRows(const transport::RequestRecord& answer);
 
 // The abandon view's columns: the account whose options the rows are
 // (hidden in a customer's terminal), then the record's members shown.

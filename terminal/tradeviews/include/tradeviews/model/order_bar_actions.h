@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/global_string_list.h"
 #include "order_module/order_record.h"
 #include "tradeviews/model/bar_services.h"
 #include "tradeviews/model/change_price.h"
+#include "transport/global_string_list.h"
 #include "ui/grid_model.h"
 
 namespace tradeviews {
@@ -29,9 +29,9 @@ void CancelOrder(const ui::GridRow& row, bool institution, BarServices& services
 // One cancel request of a batch: a customer's working orders in grid order.
 struct CancelGroup {
   std::string customer;
-  backend::CGlobalStringList orderNos;
-  backend::CGlobalStringList seats;
-  backend::CGlobalStringList orderSeats;
+  transport::CGlobalStringList orderNos;
+  transport::CGlobalStringList seats;
+  transport::CGlobalStringList orderSeats;
 };
 // The working orders of every row held (filtered out or not), one group per
 // customer in the order their first orders come; an empty filter takes

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/global_string_list.h"
 #include "client/account_queries.h"
 #include "client/order_settings.h"
 #include "engine/order_quantities.h"
 #include "engine/query_facade.h"
 #include "order_module/order_record.h"
+#include "transport/cx_data_set.h"
+#include "transport/global_string_list.h"
 
 namespace tradeviews {
 
@@ -27,7 +27,7 @@ class OrderPanelServices {
 
   // The engine's contracts as short rows, in table order; false while the
   // engine downloads.
-  virtual bool QueryContracts(backend::CxDataSet& rows) = 0;
+  virtual bool QueryContracts(transport::CxDataSet& rows) = 0;
   // Why the engine takes no order now (it downloads the account); empty
   // when it does.
   virtual std::string BusyText() = 0;
@@ -55,7 +55,7 @@ class OrderPanelServices {
   virtual std::vector<std::string> Customers() = 0;
   virtual std::string FirstCustomer() = 0;
   // order_module::OrderSubmission::SubmitOrder.
-  virtual bool SubmitOrder(const backend::CGlobalStringList& fields) = 0;
+  virtual bool SubmitOrder(const transport::CGlobalStringList& fields) = 0;
   // A user-action line of the program log.
   virtual void LogUserAction(std::string_view text) = 0;
 };
@@ -102,8 +102,8 @@ bool ValidateOrderInput(const order_module::OrderRecord& record, OrderPanelServi
 // The 17 texts of the order submission, the third the order panels' caller
 // tag. The last is the record's customer in multi-account mode, else
 // `firstCustomer`.
-backend::CGlobalStringList OrderFieldList(const order_module::OrderRecord& record, bool multiAccount,
-                                          std::string_view firstCustomer);
+transport::CGlobalStringList OrderFieldList(const order_module::OrderRecord& record, bool multiAccount,
+                                            std::string_view firstCustomer);
 
 // The send button: build with the look-up, check, and hand the order to the
 // submission. Empty when it was handed over (whatever the submission made of
@@ -127,7 +127,7 @@ bool PriceStale(std::string_view pricedFor, std::string_view matched);
 
 // The first contract whose code equals the text without regard to letter
 // case, in list order.
-std::optional<engine::ReducedContractRow> MatchContract(const backend::CxDataSet& contracts, std::string_view text);
+std::optional<engine::ReducedContractRow> MatchContract(const transport::CxDataSet& contracts, std::string_view text);
 
 // The lots a chosen contract puts into an empty volume (or "0"): the
 // default lots of the contract's variety row, when above 0.

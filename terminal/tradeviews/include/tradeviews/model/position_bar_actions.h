@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/global_string_list.h"
-#include "backend/quote_record.h"
 #include "tradeviews/model/bar_services.h"
+#include "transport/global_string_list.h"
+#include "transport/quote_record.h"
 #include "ui/grid_row.h"
 
 namespace tradeviews {
@@ -57,13 +57,13 @@ struct COrderInputHelper {
 // plus `level` ticks, not above the upper limit. Prices are first rounded to
 // the tick's decimals (at least 2) and written with them; no bid or ask
 // gives 0.
-std::string ClosePriceOf(const backend::QuoteRecord& quote, bool longPosition, int level, double tick);
+std::string ClosePriceOf(const transport::QuoteRecord& quote, bool longPosition, int level, double tick);
 
 // The row's contract, its exchange and its quotation; nothing when the row
 // has no contract or no quotation is to be had.
 struct RowQuotation {
   std::string exchangeCode;
-  backend::QuoteRecord quote{};
+  transport::QuoteRecord quote{};
 };
 std::optional<RowQuotation> QuotationOf(const ui::GridRow& row, BarServices& services);
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "backend/cx_data_set.h"
 #include "client/notice_operations.h"
 #include "platform/clock.h"
+#include "transport/cx_data_set.h"
 #include "ui/grid_model.h"
 
 namespace tradeviews {
@@ -23,7 +23,7 @@ using Cells = std::vector<std::string>;
 ui::GridRow RowOfCells(const ui::GridModel& grid, const Cells& cells);
 
 // Line `index` of an answer, without the zero bytes that end it in the list.
-std::string_view AnswerLine(const backend::CxDataSet& answer, std::size_t index);
+std::string_view AnswerLine(const transport::CxDataSet& answer, std::size_t index);
 
 // The default CSV file name of a query grid by its grid state name; empty
 // for the views without one.
@@ -49,7 +49,7 @@ std::string InOutDirectionCode(int item);
 // "资金类型", "银行代码", "摘要". The total line ("合计") names no account
 // and no direction; any other line is a withdrawal when its withdrawn amount
 // is not zero, else a deposit.
-std::vector<Cells> InOutMoneyRows(const backend::CxDataSet& answer, std::string_view customerNo);
+std::vector<Cells> InOutMoneyRows(const transport::CxDataSet& answer, std::string_view customerNo);
 // Keeps the history grid's total line below the other lines, whatever the
 // sort.
 void KeepInOutTotalLast(ui::GridModel& grid);

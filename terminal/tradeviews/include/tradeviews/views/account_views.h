@@ -21,8 +21,8 @@ class CAboutBoxView : public CTQOtherQryBaseView {
   void InitColumns() override;
   // The columns move but do not sort.
   void InitGridStyle() override;
-  bool DoQuery(backend::CxDataSet& result) override;
-  void ShowQueryResult(const backend::CxDataSet& result) override;
+  bool DoQuery(transport::CxDataSet& result) override;
+  void ShowQueryResult(const transport::CxDataSet& result) override;
 
  private:
   std::vector<std::pair<std::string, std::string>> pairs_;

@@ -29,9 +29,9 @@ class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
   void InitColumns() override;
   // The history of the account chosen in the view's own list, else of the
   // one chosen in the order panel.
-  bool DoQuery(backend::CxDataSet& result) override;
+  bool DoQuery(transport::CxDataSet& result) override;
   // The answer's lines (the status line first).
-  void ShowQueryResult(const backend::CxDataSet& answer) override;
+  void ShowQueryResult(const transport::CxDataSet& answer) override;
 
  private:
   DateRange range_;
@@ -47,8 +47,8 @@ class CTQNoticeBoard : public CTQOtherQryBaseView {
   void OnInitialUpdate() override;
   void InitGridParams() override;
   void InitColumns() override;
-  bool DoQuery(backend::CxDataSet& result) override;
-  void ShowQueryResult(const backend::CxDataSet& result) override;
+  bool DoQuery(transport::CxDataSet& result) override;
+  void ShowQueryResult(const transport::CxDataSet& result) override;
 
  private:
   DateRange range_;

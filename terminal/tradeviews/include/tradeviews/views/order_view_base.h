@@ -161,7 +161,7 @@ class CTqBasicOrderView : public QWidget, public ui::OrderForm {
   QCheckBox* hedge_;
   QPushButton* send_;
   // The short contract rows of the engine, as the last reload took them.
-  backend::CxDataSet contracts_;
+  transport::CxDataSet contracts_;
   // The contract last chosen in the contract edit.
   std::string currentContract_;
   // The contract the price in the price edit was typed or filled for.

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/request_record.h"
 #include "engine/table_change_record.h"
 #include "tradeviews/model/query_rows.h"
 #include "tradeviews/model/query_throttle.h"
+#include "transport/cx_data_set.h"
+#include "transport/request_record.h"
 #include "ui/grid_model.h"
 #include "ui/query_grid.h"
 #include "ui/view_context.h"
@@ -58,8 +58,8 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   // The grid's font and columns.
   virtual void InitGridStyle();
   // Runs the view's query; false when it failed (and said why).
-  virtual bool DoQuery(backend::CxDataSet& result);
-  virtual void ShowQueryResult(const backend::CxDataSet& result);
+  virtual bool DoQuery(transport::CxDataSet& result);
+  virtual void ShowQueryResult(const transport::CxDataSet& result);
 
   // The query, unless the last ran less than five seconds ago: then the
   // wait is shown and nothing is asked.
@@ -109,7 +109,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   bool AccountShown(std::string& customerNo);
   // The customer an asynchronous answer belongs to: each logged-in account
   // asks on its own connection and is answered there.
-  static std::string AnsweredCustomer(const backend::RequestRecord& record);
+  static std::string AnsweredCustomer(const transport::RequestRecord& record);
   // Replaces the rows by these cells, in order.
   void ShowRows(const std::vector<Cells>& rows);
   // A read-only row of the grid holding these cells.

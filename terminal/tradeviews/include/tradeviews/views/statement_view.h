@@ -22,8 +22,8 @@ class CTQReportQryView : public CTQOtherQryBaseView {
   // The statement's lines keep the back end's order: the header sorts
   // nothing.
   void InitGridStyle() override;
-  bool DoQuery(backend::CxDataSet& result) override;
-  void ShowQueryResult(const backend::CxDataSet& result) override;
+  bool DoQuery(transport::CxDataSet& result) override;
+  void ShowQueryResult(const transport::CxDataSet& result) override;
 
  private:
   // The date picker for a day statement, the month list for a month one.

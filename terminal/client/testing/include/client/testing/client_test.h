@@ -14,21 +14,21 @@
 #include <utility>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/global_string_list.h"
-#include "backend/request_record.h"
-#include "backend/testing/request_texts.h"
-#include "backend/testing/transport_calls.h"
 #include "client/testing/recording_shell.h"
 #include "engine/operation_engine.h"
 #include "engine/testing/open_engine.h"
 #include "engine/testing/scripted_back_end.h"
 #include "simbackend/server.h"
+#include "transport/cx_data_set.h"
+#include "transport/global_string_list.h"
+#include "transport/request_record.h"
+#include "transport/testing/request_texts.h"
+#include "transport/testing/transport_calls.h"
 
 namespace client_testing {
 
-using backend_testing::Fields;
-using backend_testing::kBound;
+using transport_testing::Fields;
+using transport_testing::kBound;
 
 // Puts an account into the terminal's account table.
 void AddAccount(const char* customerNo, const char* password, int slot);
@@ -38,13 +38,13 @@ void AddAccount(const char* customerNo, const char* password, int slot);
 std::string AnswerLine(int count, const std::vector<std::pair<int, std::string>>& set = {});
 
 // A list of text entries holding `items`.
-backend::CGlobalStringList StringList(const std::vector<std::string>& items);
+transport::CGlobalStringList StringList(const std::vector<std::string>& items);
 
 // The texts of a list of text entries.
-std::vector<std::string> ListTexts(const backend::CxDataSetView& list);
+std::vector<std::string> ListTexts(const transport::CxDataSetView& list);
 
 // The texts of each row of a list of row lists.
-std::vector<std::vector<std::string>> ListRows(const backend::CxDataSet& list);
+std::vector<std::vector<std::string>> ListRows(const transport::CxDataSet& list);
 
 // The text a request must have: "R|<machine address>|<its sequence number>|"
 // followed by `rest`.
@@ -129,7 +129,7 @@ class ScriptedBackEndTest : public ClientTest {
   static void AddTwoAccounts();
 
   // Takes the next record off the result queue; null when empty.
-  static backend::RequestPtr TakeResult();
+  static transport::RequestPtr TakeResult();
 
   engine_testing::ScriptedBackEnd backEnd;
 };

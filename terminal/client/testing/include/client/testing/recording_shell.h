@@ -38,10 +38,10 @@ class RecordingShell : public client::ShellServices {
   void ShowConnectionState(int state, int slot) override;
   void OnContractsReady() override;
   void OnTableChanged(const engine::TableChangeRecord& record) override;
-  bool OnAsyncRequestDone(const backend::RequestRecord& record, std::string_view handlerTag) override;
-  void OnOrderResults(const backend::CGlobalStringList& result) override;
+  bool OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) override;
+  void OnOrderResults(const transport::CGlobalStringList& result) override;
   void ShowPushedMessageBox(std::string_view text) override;
-  void UpdateExchangeClockState(const backend::CGlobalStringList& exchangeState) override;
+  void UpdateExchangeClockState(const transport::CGlobalStringList& exchangeState) override;
   std::string ProgramVersionText() const override;
   const client::TraderServerConfigData& TraderServerConfig() const override { return traderServers; }
   const client::ProxyServerConfigData& ProxyServerConfig() const override { return proxyServer; }
@@ -96,6 +96,6 @@ class ScopedShell {
 };
 
 // The texts of a string list, in order.
-std::vector<std::string> Items(const backend::CGlobalStringList& list);
+std::vector<std::string> Items(const transport::CGlobalStringList& list);
 
 }  // namespace client_testing

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/request_record.h"
+#include "transport/cx_data_set.h"
+#include "transport/request_record.h"
 
 namespace engine_testing {
 
@@ -23,7 +23,7 @@ inline constexpr std::string_view kApplicationTag = "Pellora";
 inline const std::string kStatusLine = "A|||Y|0|";
 
 // An answer of these lines.
-backend::CxDataSet Answer(std::initializer_list<std::string> lines);
+transport::CxDataSet Answer(std::initializer_list<std::string> lines);
 
 // A line of fields 1 to `fields.size()`, each followed by "|".
 std::string Line(const std::vector<std::string>& fields);
@@ -40,7 +40,7 @@ std::string RoutablePush(std::string_view code, std::string_view tag);
 // A request "下单" of one sub-request of `functionNo` on slot 0,
 // "R|<address>|1|<function>|" and the parameters; a request that cannot be
 // built fails the test.
-backend::RequestPtr MakeRequest(int functionNo, const std::vector<std::string>& parameters = {});
+transport::RequestPtr MakeRequest(int functionNo, const std::vector<std::string>& parameters = {});
 
 // The leading parameters of every business request of account 8001: the
 // reserved text, the application tag, the customer number and the password;

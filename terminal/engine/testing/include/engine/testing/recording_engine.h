@@ -34,7 +34,7 @@ class RecordingEngine : public OpenEngine {
   std::string feeRateAnswer = "A|||Y||";
 
  protected:
-  using View = backend::CxDataSetView;
+  using View = transport::CxDataSetView;
   void ApplyFundAnswer(std::string_view customer, const View& answer, bool deliverAtOnce) override;
   void ApplyOrderAnswer(std::string_view customer, const View& answer, bool deliverAtOnce) override;
   void ApplyCancelAnswer(std::string_view customer, const View& answer, bool deliverAtOnce) override;
@@ -56,7 +56,7 @@ class RecordingEngine : public OpenEngine {
   void LoadProfitLossOrders(const View& answer) override;
   void LoadConditionOrders(const View& answer) override;
   void LocalFeeRateAnswer(std::string_view exchangeCode, std::string_view seatCode, std::string_view contractCode,
-                          std::string_view customer, backend::CxDataSet& answer) override;
+                          std::string_view customer, transport::CxDataSet& answer) override;
   using COperationEngine::OnPushLine;
   void OnPushLine(std::string_view line, std::optional<int> pushCode) override;
 

@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/cx_data_set.h"
-#include "backend/data_set_block.h"
-#include "backend/exercise_order_row.h"
 #include "engine/engine_table.h"
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
 #include "engine/trading_rows.h"
+#include "transport/cx_data_set.h"
+#include "transport/data_set_block.h"
+#include "transport/exercise_order_row.h"
 
 namespace engine_testing {
 
@@ -40,12 +40,12 @@ inline constexpr std::string_view kYesterday = "20260914";
 template <engine::EngineRow Row>
 bool AddRow(engine::EngineTable& table, const Row& row) {
   const auto bytes = engine::RowBytes(row);
-  return table.AddEntry(bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+  return table.AddEntry(bytes.data(), bytes.size(), transport::data_set_block::kRawType);
 }
 template <engine::EngineRow Row>
-bool AddRow(backend::CxDataSet& table, const Row& row) {
+bool AddRow(transport::CxDataSet& table, const Row& row) {
   const auto bytes = engine::RowBytes(row);
-  return table.AddEntry(nullptr, bytes.data(), bytes.size(), backend::data_set_block::kRawType);
+  return table.AddEntry(nullptr, bytes.data(), bytes.size(), transport::data_set_block::kRawType);
 }
 
 // The rows of a table, each read from its entry; an entry that is no whole
@@ -284,7 +284,7 @@ struct ApplicationFields {
   std::string_view key{};
   std::string_view kind{};  // "1" takes the exercisable row's second frozen quantity
 };
-backend::ExerciseOrderRow Application(const ApplicationFields& fields);
+transport::ExerciseOrderRow Application(const ApplicationFields& fields);
 
 struct ExercisableQuantityFields {
   std::string_view account = kAccount;

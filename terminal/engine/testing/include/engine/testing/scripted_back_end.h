@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "backend/request_record.h"
 #include "engine/engine_lock.h"
 #include "engine/operation_engine.h"
+#include "transport/request_record.h"
 
 namespace engine_testing {
 
@@ -86,10 +86,10 @@ class ScriptedBackEnd {
   bool refuseAsync = false;
   std::atomic<int> syncSends = 0;
   int asyncSends = 0;
-  std::vector<backend::RequestPtr> posted;
+  std::vector<transport::RequestPtr> posted;
 
  private:
-  bool Send(backend::RequestRecord& record, std::string& error);
+  bool Send(transport::RequestRecord& record, std::string& error);
   std::vector<std::string> AnswerOf(const SentRequest& request, int subRequest) const;
 
   mutable std::mutex mutex_;

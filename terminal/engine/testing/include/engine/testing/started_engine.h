@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "backend/account_table.h"
 #include "engine/operation_engine.h"
 #include "engine/testing/answers.h"
 #include "engine/testing/open_engine.h"
 #include "engine/testing/recording_gui.h"
 #include "engine/testing/scripted_back_end.h"
 #include "engine/testing/scripted_prompt.h"
+#include "transport/account_table.h"
 
 namespace engine_testing {
 
@@ -29,19 +29,19 @@ struct EngineStart {
   // The log-in answer of each account (its field 9 is the trading date),
   // when given.
   std::string loginAnswer{};
-  int loginType = backend::kTradingLogin;
+  int loginType = transport::kTradingLogin;
   // The engine asks the user through the fixture's prompt; without it the
   // engine takes every question as declined.
   bool scriptedUser = false;
 };
 
 // Enters the accounts in the table.
-void LogIn(backend::AccountTable& accounts, const EngineStart& start);
+void LogIn(transport::AccountTable& accounts, const EngineStart& start);
 
 // Starts the engine for the accounts logged in, its requests signed as the
 // terminal signs them: by `machineAddress`, the empty request prefix and
 // kApplicationTag, numbered kSequenceNo unless the callbacks number them.
-bool StartEngine(engine::COperationEngine& engine, const backend::AccountTable& accounts, int loginType,
+bool StartEngine(engine::COperationEngine& engine, const transport::AccountTable& accounts, int loginType,
                  engine::EngineCallbacks callbacks, std::string_view machineAddress = kMachineAddress);
 
 // Waits, at most a few seconds, until `done` holds.
@@ -59,7 +59,7 @@ class EngineFixture : public ::testing::Test {
 
   // Everything the engine's callbacks touch is declared before the engine,
   // whose download thread logs until it stops.
-  backend::AccountTable accounts;
+  transport::AccountTable accounts;
   RecordingGui gui;
   ScriptedBackEnd backEnd;
   EngineStart start_;

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "backend/global_string_list.h"
 #include "client/testing/client_test.h"
 #include "client/testing/recording_shell.h"
 #include "engine/reference_rows.h"
 #include "engine/testing/scripted_back_end.h"
 #include "engine/trading_rows.h"
 #include "order_module/order_module.h"
+#include "transport/global_string_list.h"
 
 namespace order_module_testing {
 
@@ -53,7 +53,7 @@ class ResultShell : public client_testing::RecordingShell {
  public:
   explicit ResultShell(const order_module::OrderModule& module) : module_(module) {}
 
-  void OnOrderResults(const backend::CGlobalStringList& items) override;
+  void OnOrderResults(const transport::CGlobalStringList& items) override;
 
   std::vector<DeliveredResult> results;  // the GUI thread's only
 
