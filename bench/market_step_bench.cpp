@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "account_book.h"
 #include "figures.h"
-#include "market.h"
-#include "quote_feed.h"
+#include "floor/account_book.h"
+#include "floor/market.h"
+#include "floor/quote_feed.h"
+#include "floor/trading_floor.h"
 #include "simbackend/backend_data.h"
-#include "trading_floor.h"
 
 namespace {
 

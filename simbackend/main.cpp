@@ -38,10 +38,10 @@
 #include <string_view>
 #include <thread>
 
-#include "line_output.h"
+#include "network/line_output.h"
+#include "network/thread_failure.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
-#include "thread_failure.h"
 
 namespace {
 

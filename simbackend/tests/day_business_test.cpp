@@ -1,7 +1,7 @@
 // The index of the day's orders, kept as orders come in, fill, are
 // cancelled and are taken back, finds every order and the working ones as
 // an index built afresh over the same day does.
-#include "day_business.h"
+#include "journal/day_business.h"
 
 #include <gtest/gtest.h>
 

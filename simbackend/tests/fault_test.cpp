@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fault_injector.h"
+#include "network/request.h"
 #include "order_client.h"
-#include "request.h"
+#include "scripting/fault_injector.h"
 
 namespace simbackend_test {
 namespace {

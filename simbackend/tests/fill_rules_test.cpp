@@ -1,5 +1,5 @@
 // What the market gives an order at one look at the quote.
-#include "fill_rules.h"
+#include "floor/fill_rules.h"
 
 #include <gtest/gtest.h>
 

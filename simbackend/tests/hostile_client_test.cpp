@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "functions.h"
+#include "answers/functions.h"
 #include "portal/frame.h"
 #include "server_fixture.h"
 #include "simbackend/backend_data.h"

@@ -16,15 +16,15 @@
 #include <set>
 
 #include "data_folder.h"
-#include "day_journal.h"
-#include "kept_records.h"
+#include "floor/trading_day.h"
+#include "journal/day_journal.h"
+#include "journal/kept_records.h"
 #include "order_client.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/file_size_limit.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
-#include "trading_day.h"
 
 namespace simbackend_test {
 namespace {

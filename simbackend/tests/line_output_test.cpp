@@ -1,7 +1,7 @@
 // Lines for an output that may never be read: while the output waits, a
 // writer waits for room and nothing is left out; afterwards no writer waits,
 // and what the queue cannot hold is left out and counted where it stood.
-#include "line_output.h"
+#include "network/line_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

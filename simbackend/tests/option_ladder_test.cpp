@@ -10,8 +10,8 @@
 #include <string>
 #include <tuple>
 
-#include "account_day.h"
-#include "market.h"
+#include "floor/account_day.h"
+#include "floor/market.h"
 #include "simbackend/backend_data.h"
 
 namespace {

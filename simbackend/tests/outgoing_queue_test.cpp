@@ -1,5 +1,5 @@
 // The bounded queue of what waits to be written to one client.
-#include "outgoing_queue.h"
+#include "network/outgoing_queue.h"
 
 #include <gtest/gtest.h>
 

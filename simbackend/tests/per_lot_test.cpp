@@ -1,6 +1,6 @@
 // The per-lot margin, fee and premium the back end computes as the
 // terminal's engine does, on the engine's own worked cases.
-#include "per_lot.h"
+#include "floor/per_lot.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "answers/functions.h"
 #include "data_folder.h"
-#include "functions.h"
 #include "portal/frame.h"
 #include "pushed_quote.h"
 #include "server_fixture.h"

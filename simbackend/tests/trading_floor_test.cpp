@@ -1,7 +1,7 @@
 // The trading floor in-process on the shipped data: the account's day that
 // it keeps between reads, taking on only the trades since, is the day that
 // a replay of the whole business gives at that moment.
-#include "trading_floor.h"
+#include "floor/trading_floor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <tuple>
 #include <vector>
 
-#include "account_book.h"
 #include "data_folder.h"
-#include "day_clock.h"
-#include "day_journal.h"
-#include "kept_records.h"
-#include "quote_feed.h"
+#include "floor/account_book.h"
+#include "floor/day_clock.h"
+#include "floor/quote_feed.h"
+#include "journal/day_journal.h"
+#include "journal/kept_records.h"
 
 namespace simbackend {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data_folder.h"
-#include "password_guard.h"
+#include "floor/password_guard.h"
 #include "platform/testing/fake_clock.h"
 #include "raw_client.h"
 #include "simbackend/server.h"

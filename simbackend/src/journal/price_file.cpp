@@ -1,0 +1,76 @@
+#include "journal/price_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "journal/day_journal.h"
+#include "network/write_all.h"
+#include "platform/whole_file.h"
+
+namespace simbackend {
+
+PriceFile::PriceFile(const std::string& folder, const std::string& tradingDay, const ContractNames& names, Log log)
+    : path_(folder + "/" + FileName(tradingDay)), names_(names), log_(std::move(log)) {}
+
+std::string PriceFile::FileName(const std::string& tradingDay) { return "day-" + tradingDay + ".prices"; }
+
+void PriceFile::Read(std::map<std::size_t, Quote>& quotes, std::map<std::size_t, std::int64_t>& indexes) const {
+  const platform::WholeFile file = platform::ReadWholeFile(path_, kMaxBytes);
+  if (file.fault == platform::FileFault::kMissing) return;
+  if (!file.Read()) {
+    if (log_)
+      log_("simbackend: the prices " + path_ + " are not read: the file is no regular file, unreadable or too large");
+    return;
+  }
+  std::size_t left = 0;
+  std::vector<JournalRecord> records;
+  std::string_view bytes = file.bytes;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+    bytes.remove_prefix(line.size());
+    const bool taken = DayJournal::DecodeLine(line, records) && records.size() == 1 &&
+                       ((records[0][0] == kQuoteRecord && TakeQuote(records[0], names_, quotes)) ||
+                        (records[0][0] == kIndexRecord && TakeIndex(records[0], names_, indexes)));
+    if (!taken) ++left;
+  }
+  if (left > 0 && log_)
+    log_("simbackend: " + std::to_string(left) + " lines of the prices " + path_ +
+         " do not read or name what is no longer listed, left out");
+}
+
+void PriceFile::Write(const std::vector<Quote>& quotes, const std::vector<IndexLevel>& indexes) {
+  std::string bytes;
+  for (std::size_t contract = 0; contract < quotes.size(); ++contract)
+    bytes += DayJournal::EncodeLine({QuoteRecord(names_, contract, quotes[contract])});
+  for (const IndexLevel& index : indexes) bytes += DayJournal::EncodeLine({IndexRecord(names_, index)});
+  std::lock_guard lock(mutex_);
+  const std::string failure = Replace(bytes);
+  if (failure.empty()) {
+    if (std::exchange(failing_, false) && log_) log_("simbackend: the prices are written again");
+  } else if (!std::exchange(failing_, true) && log_) {
+    log_("simbackend: cannot write the prices " + path_ + ": " + failure +
+         "; the day's changes are kept all the same, a restart resumes the market where the prices last were");
+  }
+}
+
+std::string PriceFile::Replace(const std::string& bytes) const {
+  const std::string fresh = path_ + ".new";
+  const int descriptor = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return std::strerror(errno);
+  const bool written = WriteAll(descriptor, bytes);
+  const int writeError = errno;
+  ::close(descriptor);
+  if (written && ::rename(fresh.c_str(), path_.c_str()) == 0) return {};
+  const std::string failure = std::strerror(written ? errno : writeError);
+  ::unlink(fresh.c_str());
+  return failure;
+}
+
+}  // namespace simbackend
