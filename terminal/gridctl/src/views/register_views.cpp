@@ -3,6 +3,6 @@
 namespace gridctl {
 
 // No bar or view of this module is built yet: the frame keeps empty panes.
-void RegisterViews(ui::ViewFactories&) {}
+void RegisterViews(view_host::ViewFactories&) {}
 
 }  // namespace gridctl

@@ -9,8 +9,8 @@
 #include "ui/gbk_text.h"
 #include "ui/grid_state.h"
 #include "ui/header_layout.h"
-#include "ui/order_form.h"
-#include "ui/view_receivers.h"
+#include "view_host/order_form.h"
+#include "view_host/view_receivers.h"
 
 namespace marketviews {
 
@@ -39,7 +39,7 @@ CTQMarketView::~CTQMarketView() {
 CTQMarketOptionView::CTQMarketOptionView(MarketRows& rows, QWidget* parent)
     : CTQMarketView(rows, nullptr, new CTQMarketOptionGridCtrl(rows.Rows()), parent) {}
 
-CQuentaraView::CQuentaraView(const ui::ViewContext& context, int kind, QWidget* parent)
+CQuentaraView::CQuentaraView(const view_host::ViewContext& context, int kind, QWidget* parent)
     : QTabWidget(parent),
       context_(context),
       model_(std::make_unique<MarketTabs>(*context.quotes, kind, [engine = context.engine] {
@@ -175,7 +175,7 @@ void CQuentaraView::OnCellPressed(int tab, int row, int column) {
       .priceLevel = OrderPriceLevel(context_), .role = context_.role, .customerNo = context_.customerNo};
   const std::optional<order_module::OrderRecord> order = model_->ClickOrder(tab, row, column, click);
   if (!order || context_.receivers == nullptr) return;
-  if (ui::OrderForm* form = context_.receivers->Form()) form->FillFromOrderRecord(*order);
+  if (view_host::OrderForm* form = context_.receivers->Form()) form->FillFromOrderRecord(*order);
 }
 
 void CQuentaraView::OnRefilled(int tab, int windowTop) {
@@ -183,7 +183,7 @@ void CQuentaraView::OnRefilled(int tab, int windowTop) {
     view->Grid().verticalScrollBar()->setValue(windowTop * CTQMarketGridCtrl::kRowHeight);
 }
 
-int OrderPriceLevel(const ui::ViewContext& context) {
+int OrderPriceLevel(const view_host::ViewContext& context) {
   return context.orderSettings == nullptr ? 0 : context.orderSettings->EntrySettings().priceLevel;
 }
 

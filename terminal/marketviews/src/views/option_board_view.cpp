@@ -15,8 +15,8 @@
 #include "ui/grid_state.h"
 #include "ui/header_layout.h"
 #include "ui/message_box.h"
-#include "ui/order_form.h"
-#include "ui/view_receivers.h"
+#include "view_host/order_form.h"
+#include "view_host/view_receivers.h"
 
 namespace marketviews {
 namespace {
@@ -57,7 +57,7 @@ void CMyBCGPComboBox::focusOutEvent(QFocusEvent* event) {
   if (focusLost_) focusLost_();
 }
 
-CTMarketOptionDlg::CTMarketOptionDlg(const ui::ViewContext& context, QWidget* parent)
+CTMarketOptionDlg::CTMarketOptionDlg(const view_host::ViewContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
       model_(std::make_unique<OptionBoard>(
@@ -159,7 +159,7 @@ void CTMarketOptionDlg::OnCellPressed(int row, int column) {
   model_->SelectOption(clicked->code);
   detail_->update();
   if (!clicked->order || context_.receivers == nullptr) return;
-  if (ui::OrderForm* form = context_.receivers->Form()) form->FillFromOrderRecord(*clicked->order);
+  if (view_host::OrderForm* form = context_.receivers->Form()) form->FillFromOrderRecord(*clicked->order);
 }
 
 void CTMarketOptionDlg::ShowPicker() {

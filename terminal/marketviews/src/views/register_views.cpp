@@ -5,12 +5,12 @@
 
 namespace marketviews {
 
-void RegisterViews(ui::ViewFactories& factories) {
-  factories.SetMarketTabFactory([](QWidget* parent, const ui::ViewContext& context, int kind) -> QWidget* {
+void RegisterViews(view_host::ViewFactories& factories) {
+  factories.SetMarketTabFactory([](QWidget* parent, const view_host::ViewContext& context, int kind) -> QWidget* {
     if (context.quotes == nullptr) return nullptr;
     return new CQuentaraView(context, kind, parent);
   });
-  factories.SetBarFactory(kOptionBoardBarId, [](QWidget* parent, const ui::ViewContext& context) -> QWidget* {
+  factories.SetBarFactory(kOptionBoardBarId, [](QWidget* parent, const view_host::ViewContext& context) -> QWidget* {
     if (context.quotes == nullptr) return nullptr;
     return new CTMarketOptionDlg(context, parent);
   });

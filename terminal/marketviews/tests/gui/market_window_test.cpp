@@ -29,8 +29,8 @@
 #include "shell/testing/terminal_session.h"
 #include "transport/field_text.h"
 #include "ui/gbk_text.h"
-#include "ui/order_form.h"
 #include "ui/testing/gui_test.h"
+#include "view_host/order_form.h"
 
 namespace {
 
@@ -48,15 +48,16 @@ class MarketWindow : public shell::testing::TerminalSession {
     TerminalSession::SetUp();
     // The terminal reads its settings from the session's program folder.
     terminal_ = std::make_unique<shell::CQuentaraApp>();
-    terminal_->Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const ui::ViewContext& context) {
-      form_ = new RecordingOrderForm;
-      context.receivers->SetOrderForm(form_);
-      return form_;
-    });
+    terminal_->Factories().SetBarFactory(shell::bar::kOrderDock,
+                                         [this](QWidget*, const view_host::ViewContext& context) {
+                                           form_ = new RecordingOrderForm;
+                                           context.receivers->SetOrderForm(form_);
+                                           return form_;
+                                         });
     // The option board holds the quotes of its series: without it the
     // quote table holds only the market window's.
     terminal_->Factories().SetBarFactory(shell::bar::kOptionBoard,
-                                         [](QWidget*, const ui::ViewContext&) -> QWidget* { return nullptr; });
+                                         [](QWidget*, const view_host::ViewContext&) -> QWidget* { return nullptr; });
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
     ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }));

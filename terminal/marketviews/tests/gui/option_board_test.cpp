@@ -28,8 +28,8 @@
 #include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
 #include "ui/gbk_text.h"
-#include "ui/order_form.h"
 #include "ui/testing/gui_test.h"
+#include "view_host/order_form.h"
 
 namespace {
 
@@ -48,11 +48,12 @@ class OptionBoard : public shell::testing::TerminalSession {
     std::ofstream(folder_ / "Config" / "EntrustParam.ini")
         << "[EntrustCommon]\nPriceLevel=" << kPriceLevel << "\n[EntrustAdv]\nPriceLevel=" << kPriceLevel << "\n";
     terminal_ = std::make_unique<shell::CQuentaraApp>();
-    terminal_->Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const ui::ViewContext& context) {
-      form_ = new RecordingOrderForm;
-      context.receivers->SetOrderForm(form_);
-      return form_;
-    });
+    terminal_->Factories().SetBarFactory(shell::bar::kOrderDock,
+                                         [this](QWidget*, const view_host::ViewContext& context) {
+                                           form_ = new RecordingOrderForm;
+                                           context.receivers->SetOrderForm(form_);
+                                           return form_;
+                                         });
     ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
     frame_ = terminal_->Frame();
     board_ = dynamic_cast<CTMarketOptionDlg*>(frame_->findChild<QWidget*>("CTMarketOptionDlg"));

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "order_module/order_record.h"
-#include "ui/order_form.h"
+#include "view_host/order_form.h"
 
 namespace marketviews::testing {
 
-class RecordingOrderForm : public QLineEdit, public ui::OrderForm {
+class RecordingOrderForm : public QLineEdit, public view_host::OrderForm {
  public:
   bool FillFromOrderRecord(const order_module::OrderRecord& record) override {
     filled.push_back(record);

@@ -6,8 +6,8 @@
 
 namespace shell {
 
-CTqDockableQuery::CTqDockableQuery(const std::string& caption, const ui::ViewFactories* factories,
-                                   const ui::ViewContext& context)
+CTqDockableQuery::CTqDockableQuery(const std::string& caption, const view_host::ViewFactories* factories,
+                                   const view_host::ViewContext& context)
     : caption_(caption) {
   setObjectName(ui::FromGbk(caption));
   auto* layout = new QVBoxLayout(this);

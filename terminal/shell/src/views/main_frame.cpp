@@ -31,8 +31,8 @@
 #include "ui/gbk_text.h"
 #include "ui/looks.h"
 #include "ui/message_box.h"
-#include "ui/order_form.h"
 #include "ui/quit_signals.h"
+#include "view_host/order_form.h"
 
 namespace shell {
 namespace {
@@ -425,7 +425,7 @@ void CMainFrame::CreateMarketWindow() {
   marketTabs_->setObjectName("CQuentaraTabView");
   marketTabs_->setTabPosition(QTabWidget::North);
   for (const auto& [kind, caption] :
-       {std::pair{ui::kOptionMarketKind, "期权合约"}, std::pair{ui::kFutureMarketKind, "期货合约"}}) {
+       {std::pair{view_host::kOptionMarketKind, "期权合约"}, std::pair{view_host::kFutureMarketKind, "期货合约"}}) {
     QWidget* tab = context_.factories == nullptr
                        ? nullptr
                        : context_.factories->CreateMarketTab(marketTabs_, context_.views, kind);
@@ -452,7 +452,7 @@ void CMainFrame::OnContractsReady() {
     CreateMarketWindow();
     context_.clocks->RefreshExchangeClockList(context_.clockSources);
   }
-  if (ui::OrderForm* form = receivers_.Form()) form->ReloadContracts();
+  if (view_host::OrderForm* form = receivers_.Form()) form->ReloadContracts();
   receivers_.NotifyContractsReady();
   if (client::CTQConfig* varieties = context_.registry->Find("VarietyParamSet")) varieties->Load();
 }
@@ -472,8 +472,8 @@ bool CMainFrame::OnAsyncRequestDone(const transport::RequestRecord& record, std:
   return true;
 }
 
-void CMainFrame::AfterOrderResult(const ui::OrderResult& result) {
-  if (ui::OrderForm* form = receivers_.Form()) {
+void CMainFrame::AfterOrderResult(const view_host::OrderResult& result) {
+  if (view_host::OrderForm* form = receivers_.Form()) {
     form->ResetAfterOrder();
     const int position = context_.settings->records.orders.OrderReturnCursorPos;
     if (position >= 0 && position <= 4) form->FocusFieldAfterOrder(position);

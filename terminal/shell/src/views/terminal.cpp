@@ -43,7 +43,7 @@
 #include "ui/context_menus.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
-#include "ui/order_form.h"
+#include "view_host/order_form.h"
 
 namespace shell {
 namespace {
@@ -509,7 +509,7 @@ void CQuentaraApp::OnOrderResults(const transport::CGlobalStringList& result) {
   if (result.GetCount() < 3) return;
   const transport::CxDataSet* messages = order_module::TheOrderModule().DeliveredMessages(result.GetAt(2));
   if (messages == nullptr) return;
-  ui::OrderResult shown;
+  view_host::OrderResult shown;
   shown.callerTag = result.GetAt(0);
   shown.failed = transport::ParseDecimal(result.GetAt(1)).value_or(0) != 0;
   shown.prompt = result.GetCount() > 3 ? std::string(result.GetAt(3)) : std::string();

@@ -32,8 +32,8 @@
 #include "ui/context_menus.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
-#include "ui/order_form.h"
 #include "ui/testing/gui_test.h"
+#include "view_host/order_form.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ class RecordingTerminal : public shell::CQuentaraApp {
 };
 
 // The order dock's content as the order panel will register itself.
-class StubOrderForm : public QLineEdit, public ui::OrderForm {
+class StubOrderForm : public QLineEdit, public view_host::OrderForm {
  public:
   bool FillFromOrderRecord(const order_module::OrderRecord&) override { return true; }
   void ResetAfterOrder() override { ++resets; }
@@ -99,7 +99,7 @@ class MainFrameSession : public shell::testing::TerminalSession {
  protected:
   // Registers the stub order form and receivers for the order dock.
   void RegisterViews(shell::CQuentaraApp& terminal) {
-    terminal.Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const ui::ViewContext& context) {
+    terminal.Factories().SetBarFactory(shell::bar::kOrderDock, [this](QWidget*, const view_host::ViewContext& context) {
       form_ = new StubOrderForm;
       context.receivers->SetOrderForm(form_);
       for (const int table : {2, 3}) {
@@ -110,7 +110,7 @@ class MainFrameSession : public shell::testing::TerminalSession {
         routed_.tags.push_back(std::string(client::kDeleteOrderTag));
       });
       context.receivers->AddContractsReadyListener([this] { ++routed_.contractsReady; });
-      context.receivers->AddOrderResultReceiver([this](const ui::OrderResult&) { ++routed_.orderResults; });
+      context.receivers->AddOrderResultReceiver([this](const view_host::OrderResult&) { ++routed_.orderResults; });
       return form_;
     });
   }

@@ -7,8 +7,8 @@
 #include "order_module/order_submission.h"
 #include "transport/account_table.h"
 #include "transport/program_log.h"
-#include "ui/order_form.h"
-#include "ui/view_receivers.h"
+#include "view_host/order_form.h"
+#include "view_host/view_receivers.h"
 
 namespace tradeviews {
 namespace {
@@ -24,7 +24,7 @@ const client::OrderSettings* OrderSettingsOf(const client::ConfigRegistry* regis
 
 }  // namespace
 
-ClientBarServices::ClientBarServices(const ui::ViewContext& context)
+ClientBarServices::ClientBarServices(const view_host::ViewContext& context)
     : context_(context), settings_(OrderSettingsOf(context.settings)) {}
 
 BarSettings ClientBarServices::Settings() const {
@@ -73,7 +73,7 @@ void ClientBarServices::SubmitChangePriceOrder(const transport::CGlobalStringLis
 
 void ClientBarServices::FillOrderForm(const order_module::OrderRecord& record) {
   if (context_.receivers == nullptr) return;
-  if (ui::OrderForm* form = context_.receivers->Form()) form->FillFromOrderRecord(record);
+  if (view_host::OrderForm* form = context_.receivers->Form()) form->FillFromOrderRecord(record);
 }
 
 void ClientBarServices::WriteLog(std::string_view line) {

@@ -18,7 +18,7 @@
 #include "transport/transport.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
-#include "ui/view_receivers.h"
+#include "view_host/view_receivers.h"
 
 namespace tradeviews {
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::string> AccountChoices() {
 
 // --- About
 
-CAboutBoxView::CAboutBoxView(QWidget* parent, const ui::ViewContext& context)
+CAboutBoxView::CAboutBoxView(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 100) {
   setObjectName("CAboutBoxView");
   Strip()->hide();
@@ -106,7 +106,7 @@ void CAboutBoxView::ShowQueryResult(const transport::CxDataSet&) {
 
 // --- Account status
 
-CTQCustStatusSet::CTQCustStatusSet(QWidget* parent, const ui::ViewContext& context)
+CTQCustStatusSet::CTQCustStatusSet(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 179), accounts_(new QComboBox(Strip())), statuses_(new QComboBox(Strip())) {
   setObjectName("CTQCustStatusSet");
   ui::SetControlId(accounts_, 1281);
@@ -156,7 +156,7 @@ void CTQCustStatusSet::SetStatus() {
 
 // --- Fund allocation
 
-CTQFundAllocate::CTQFundAllocate(QWidget* parent, const ui::ViewContext& context)
+CTQFundAllocate::CTQFundAllocate(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 178),
       paying_(new QComboBox(Strip())),
       receiving_(new QComboBox(Strip())),
@@ -184,7 +184,7 @@ CTQFundAllocate::CTQFundAllocate(QWidget* parent, const ui::ViewContext& context
 
 void CTQFundAllocate::OnInitialUpdate() {
   InitCombos();
-  if (ui::ViewReceivers* receivers = Context().receivers) {
+  if (view_host::ViewReceivers* receivers = Context().receivers) {
     receivers->AddContractsReadyListener([this] { InitCombos(); });
     receivers->AddTableReceiver(engine::table_id::kFunds,
                                 [this](const engine::TableChangeRecord& record) { OnTableChanged(record); });

@@ -9,7 +9,7 @@
 #include "transport/request_record.h"
 #include "ui/dialog_base.h"
 #include "ui/gbk_text.h"
-#include "ui/view_receivers.h"
+#include "view_host/view_receivers.h"
 
 namespace tradeviews {
 namespace {
@@ -50,7 +50,7 @@ std::string DateOf(const QDateEdit* edit) {
 
 // --- Deposits and withdrawals
 
-CTQInOutMoneyQuery::CTQInOutMoneyQuery(QWidget* parent, const ui::ViewContext& context)
+CTQInOutMoneyQuery::CTQInOutMoneyQuery(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 167) {
   setObjectName("CTQInOutMoneyQuery");
   AddAccountBox();
@@ -67,7 +67,7 @@ CTQInOutMoneyQuery::CTQInOutMoneyQuery(QWidget* parent, const ui::ViewContext& c
 void CTQInOutMoneyQuery::OnInitialUpdate() {
   for (const char* direction : {"", "出金", "入金"}) directions_->addItem(ui::FromGbk(direction));
   range_.first->setDate(QDate::currentDate().addDays(-kHistoryDays));
-  if (ui::ViewReceivers* receivers = Context().receivers) {
+  if (view_host::ViewReceivers* receivers = Context().receivers) {
     receivers->SetAsyncReceiver(client::kQueryHisIOFundTag, [this](const transport::RequestRecord& record) {
       rowsCustomer_ = AnsweredCustomer(record);
       if (const transport::SubRequest* sub = record.At(0)) ShowQueryResult(sub->answer);
@@ -112,7 +112,7 @@ void CTQInOutMoneyQuery::ShowQueryResult(const transport::CxDataSet& answer) {
 
 // --- Notice board
 
-CTQNoticeBoard::CTQNoticeBoard(QWidget* parent, const ui::ViewContext& context)
+CTQNoticeBoard::CTQNoticeBoard(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 168) {
   setObjectName("CTQNoticeBoard");
   QHBoxLayout* layout = StripLayout();

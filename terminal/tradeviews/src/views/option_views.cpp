@@ -24,7 +24,7 @@
 #include "ui/frozen_columns.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
-#include "ui/view_receivers.h"
+#include "view_host/view_receivers.h"
 
 namespace tradeviews {
 namespace {
@@ -153,7 +153,7 @@ void COptionsExerciseConfirmDlg::Submit() {
 
 // --- Abandonable options
 
-CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const ui::ViewContext& context)
+CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 181) {
   setObjectName("CTqOptionsExercise");
   // A manager sees which account's options are asked for.
@@ -167,7 +167,7 @@ CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const ui::ViewContext& c
 
 void CTqOptionsExercise::OnInitialUpdate() {
   Grid().SetColumnVisible(abandon_column::kAccount, Context().role == 1);
-  if (ui::ViewReceivers* receivers = Context().receivers) {
+  if (view_host::ViewReceivers* receivers = Context().receivers) {
     receivers->SetAsyncReceiver(client::kQueryOptionsExerciseTag, [this](const transport::RequestRecord& record) {
       // The rows are the options of the account answered, whichever was
       // asked last.
@@ -242,7 +242,7 @@ void CTqOptionsExercise::SubmitAbandon() {
 
 // --- Exercise applications
 
-CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const ui::ViewContext& context)
+CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 183),
       contract_(new gridctl::CTqContractEdit(Strip())),
       quantity_(new gridctl::CTqEdit(Strip())) {
@@ -297,7 +297,7 @@ void CTqOptionsExerciseApply::OnInitialUpdate() {
   };
   sources.exchangeName = [engine](std::string_view exchange) { return ExchangeName(engine, exchange); };
   model_ = std::make_unique<ExerciseApplyRows>(Rows(), std::move(sources));
-  ui::ViewReceivers* receivers = Context().receivers;
+  view_host::ViewReceivers* receivers = Context().receivers;
   if (receivers == nullptr) return;
   for (const int table : {engine::table_id::kPositionSummary, engine::table_id::kExercisableQuantities}) {
     receivers->AddTableReceiver(table, [this](const engine::TableChangeRecord& record) { OnTableChanged(record); });
@@ -379,7 +379,7 @@ void CTqOptionsExerciseApply::Send(std::string_view type) {
 
 // --- Exercise orders
 
-CTqOptionsExerciseOrders::CTqOptionsExerciseOrders(QWidget* parent, const ui::ViewContext& context)
+CTqOptionsExerciseOrders::CTqOptionsExerciseOrders(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 185),
       waitingOnly_(new QCheckBox(ui::FromGbk("只显示等待的委托单"), Strip())) {
   setObjectName("CTqOptionsExerciseOrders");
@@ -406,7 +406,7 @@ void CTqOptionsExerciseOrders::OnInitialUpdate() {
   };
   sources.exchangeName = [engine](std::string_view exchange) { return ExchangeName(engine, exchange); };
   model_ = std::make_unique<ExerciseOrderRows>(Rows(), std::move(sources));
-  if (ui::ViewReceivers* receivers = Context().receivers) {
+  if (view_host::ViewReceivers* receivers = Context().receivers) {
     receivers->AddTableReceiver(engine::table_id::kExerciseOrders,
                                 [this](const engine::TableChangeRecord& record) { OnTableChanged(record); });
   }

@@ -48,13 +48,13 @@ void CTqOrderHostPanel::resizeEvent(QResizeEvent* event) {
   view_->ContractEdit()->MoveDropDowns();
 }
 
-CTqDockableOrder::CTqDockableOrder(QWidget* parent, const ui::ViewContext& context, int style)
+CTqDockableOrder::CTqDockableOrder(QWidget* parent, const view_host::ViewContext& context, int style)
     : QWidget(parent), style_(style), scroller_(new QScrollArea(this)), host_(new CTqOrderHostPanel(scroller_)) {
   ownServices_ = std::make_unique<EngineOrderServices>(*context.engine, *context.orders);
   CreateViewInPane(*ownServices_, context);
 }
 
-CTqDockableOrder::CTqDockableOrder(QWidget* parent, OrderPanelServices& services, const ui::ViewContext& context,
+CTqDockableOrder::CTqDockableOrder(QWidget* parent, OrderPanelServices& services, const view_host::ViewContext& context,
                                    int style)
     : QWidget(parent), style_(style), scroller_(new QScrollArea(this)), host_(new CTqOrderHostPanel(scroller_)) {
   CreateViewInPane(services, context);
@@ -65,7 +65,7 @@ CTqDockableOrder::~CTqDockableOrder() {
   delete scroller_;
 }
 
-void CTqDockableOrder::CreateViewInPane(OrderPanelServices& services, const ui::ViewContext& context) {
+void CTqDockableOrder::CreateViewInPane(OrderPanelServices& services, const view_host::ViewContext& context) {
   setObjectName(ui::FromGbk("普通下单"));
   auto* settings = static_cast<client::OrderSettings*>(SettingsRecord(context.settings, "EntrustParamSetCommon"));
   const auto* varieties =

@@ -24,7 +24,7 @@ std::optional<ui::GridRow> CopyOf(const ui::GridRow* row) {
 
 // --- Contracts
 
-CTQContractQueryViewBar::CTQContractQueryViewBar(QWidget* parent, const ui::ViewContext& context,
+CTQContractQueryViewBar::CTQContractQueryViewBar(QWidget* parent, const view_host::ViewContext& context,
                                                  std::unique_ptr<BarServices> services)
     : CTQReturnViewBar(parent, context, ContractBarLayout(), std::move(services), std::nullopt) {
   setObjectName("CTQContractQueryViewBar");
@@ -46,7 +46,7 @@ void CTQContractQueryViewBar::LoadContracts() {
 
 // --- Trades
 
-CTQDoneReturnViewBar::CTQDoneReturnViewBar(QWidget* parent, const ui::ViewContext& context,
+CTQDoneReturnViewBar::CTQDoneReturnViewBar(QWidget* parent, const view_host::ViewContext& context,
                                            std::unique_ptr<BarServices> services)
     : CTQReturnViewBar(parent, context, TradeBarLayout(), std::move(services), BarTableKind::kTrades) {
   setObjectName("CTQDoneReturnViewBar");
@@ -72,7 +72,7 @@ void CTQDoneReturnViewBar::OnGridDblClk(const ui::GridMouse& mouse) {
 
 // --- Orders
 
-CTQEntrustReturnViewBar::CTQEntrustReturnViewBar(QWidget* parent, const ui::ViewContext& context,
+CTQEntrustReturnViewBar::CTQEntrustReturnViewBar(QWidget* parent, const view_host::ViewContext& context,
                                                  std::unique_ptr<BarServices> services)
     : CTQReturnViewBar(parent, context, OrderBarLayout(), std::move(services), BarTableKind::kOrders) {
   setObjectName("CTQEntrustReturnViewBar");
@@ -131,7 +131,7 @@ void CTQEntrustReturnViewBar::OnGridDblClk(const ui::GridMouse& mouse) {
 
 // --- Funds
 
-CTQFundQueryViewBar::CTQFundQueryViewBar(QWidget* parent, const ui::ViewContext& context,
+CTQFundQueryViewBar::CTQFundQueryViewBar(QWidget* parent, const view_host::ViewContext& context,
                                          std::unique_ptr<BarServices> services)
     : CTQReturnViewBar(parent, context, FundBarLayout(), std::move(services), BarTableKind::kFunds) {
   setObjectName("CTQFundQueryViewBar");
@@ -162,7 +162,7 @@ bool CTQFundQueryViewBar::OnCommand(int commandId) {
 
 // --- Positions
 
-CTQPositionQueryViewBar::CTQPositionQueryViewBar(QWidget* parent, const ui::ViewContext& context,
+CTQPositionQueryViewBar::CTQPositionQueryViewBar(QWidget* parent, const view_host::ViewContext& context,
                                                  std::unique_ptr<BarServices> services)
     : CTQReturnViewBar(parent, context, PositionBarLayout(), std::move(services), BarTableKind::kPositions) {
   setObjectName("CTQPositionQueryViewBar");

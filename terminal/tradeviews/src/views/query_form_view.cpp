@@ -13,9 +13,9 @@
 #include "ui/gbk_text.h"
 #include "ui/grid_export_dialog.h"
 #include "ui/message_box.h"
-#include "ui/order_form.h"
 #include "ui/registry_store.h"
-#include "ui/view_receivers.h"
+#include "view_host/order_form.h"
+#include "view_host/view_receivers.h"
 
 namespace tradeviews {
 namespace {
@@ -24,7 +24,7 @@ constexpr int kGridFontPixels = 14;
 
 }  // namespace
 
-CTQOtherQryBaseView::CTQOtherQryBaseView(QWidget* parent, const ui::ViewContext& context, int templateId)
+CTQOtherQryBaseView::CTQOtherQryBaseView(QWidget* parent, const view_host::ViewContext& context, int templateId)
     : QWidget(parent),
       context_(context),
       strip_(new QWidget(this)),
@@ -107,7 +107,7 @@ bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo, std::string_vi
   order_module::OrderRecord record{};
   engine::SetText(record.customerNo, context_.customerNo);
   std::string message;
-  ui::OrderForm* form = context_.receivers == nullptr ? nullptr : context_.receivers->Form();
+  view_host::OrderForm* form = context_.receivers == nullptr ? nullptr : context_.receivers->Form();
   if (form != nullptr && !form->BuildOrderRecord(record, message, false)) {
     ShowMessage(message);
     return false;

@@ -9,14 +9,15 @@ namespace tradeviews {
 namespace {
 
 template <class View>
-void Register(ui::ViewFactories& factories, const char* caption) {
-  factories.SetQueryViewFactory(
-      caption, [](QWidget* parent, const ui::ViewContext& context) { return MakeQueryView<View>(parent, context); });
+void Register(view_host::ViewFactories& factories, const char* caption) {
+  factories.SetQueryViewFactory(caption, [](QWidget* parent, const view_host::ViewContext& context) {
+    return MakeQueryView<View>(parent, context);
+  });
 }
 
 }  // namespace
 
-void RegisterQueryViews(ui::ViewFactories& factories) {
+void RegisterQueryViews(view_host::ViewFactories& factories) {
   Register<CTQReportQryView>(factories, "结算单");
   Register<CTQInOutMoneyQuery>(factories, "出入金");
   Register<CTQNoticeBoard>(factories, "公告板");

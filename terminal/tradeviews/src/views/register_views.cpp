@@ -6,15 +6,15 @@
 #include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/register_query_bars.h"
 #include "tradeviews/views/register_query_views.h"
-#include "ui/view_receivers.h"
+#include "view_host/view_receivers.h"
 
 namespace tradeviews {
 
-void RegisterViews(ui::ViewFactories& factories) {
+void RegisterViews(view_host::ViewFactories& factories) {
   RegisterQueryBars(factories);
   RegisterQueryViews(factories);
   // The main frame's order dock always shows style 1.
-  factories.SetBarFactory(kOrderDockBarId, [](QWidget* parent, const ui::ViewContext& context) -> QWidget* {
+  factories.SetBarFactory(kOrderDockBarId, [](QWidget* parent, const view_host::ViewContext& context) -> QWidget* {
     auto* dock = new CTqDockableOrder(parent, context, 1);
     if (context.receivers == nullptr) return dock;
     context.receivers->SetOrderForm(dock->View());

@@ -12,7 +12,7 @@
 
 namespace tradeviews {
 
-CTQReportQryView::CTQReportQryView(QWidget* parent, const ui::ViewContext& context)
+CTQReportQryView::CTQReportQryView(QWidget* parent, const view_host::ViewContext& context)
     : CTQOtherQryBaseView(parent, context, 166),
       day_(new QRadioButton(ui::FromGbk("日结单"), Strip())),
       month_(new QRadioButton(ui::FromGbk("月结单"), Strip())),

@@ -195,7 +195,7 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
   shell::CMainFrame* frame = terminal.Frame();
   CTqBasicOrderView* view = dock->View();
   ASSERT_EQ(view->Style(), PanelStyle::kRow);
-  EXPECT_EQ(frame->Receivers().Form(), static_cast<ui::OrderForm*>(view));
+  EXPECT_EQ(frame->Receivers().Form(), static_cast<view_host::OrderForm*>(view));
   frame->ShowBar(kOrderDockBarId, true);
 
   StartAtContract(frame, view);

@@ -113,7 +113,7 @@ class OrderPanels : public ::testing::Test {
   client::VarietyParamRows varieties_;
   std::unique_ptr<CountingArea> area_;
   client::ConfigRegistry registry_;
-  ui::ViewContext context_;
+  view_host::ViewContext context_;
   std::unique_ptr<CTqDockableOrder> dock_;
 };
 
@@ -319,7 +319,7 @@ TEST_F(OrderPanels, ARecordFillsTheFormAndTheSettingsResetAndFocusItAfterTheOrde
   engine::SetText(record.openClose, "1");
   engine::SetText(record.lots, "3");
   engine::SetText(record.price, "3456.4000");
-  ASSERT_TRUE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  ASSERT_TRUE(static_cast<view_host::OrderForm*>(view)->FillFromOrderRecord(record));
   EXPECT_EQ(TextOf(C::kContract), "IF2103");
   EXPECT_EQ(TextOf(C::kPrice), "3456.4");
   EXPECT_EQ(TextOf(C::kBuySell), "卖出");
@@ -439,7 +439,7 @@ TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
   engine::SetText(record.buySell, "0");
   engine::SetText(record.openClose, "0");
   engine::SetText(record.price, "71230");
-  ASSERT_TRUE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  ASSERT_TRUE(static_cast<view_host::OrderForm*>(view)->FillFromOrderRecord(record));
   EXPECT_EQ(TextOf(C::kPrice), "71230");
   // Another contract chosen: cu2105's price does not go out as an m2109 one.
   retype(C::kContract, "m2109");
@@ -454,7 +454,7 @@ TEST_F(OrderPanels, APriceOfAnotherContractGoesAndOnlyPlainInputIsTaken) {
 
   // A price moved below zero by a grid is no price.
   engine::SetText(record.price, "-4979505.00");
-  ASSERT_TRUE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  ASSERT_TRUE(static_cast<view_host::OrderForm*>(view)->FillFromOrderRecord(record));
   EXPECT_EQ(TextOf(C::kPrice), "");
 
   // Blanks around the code go; "71230." is refused before it reaches the
@@ -542,7 +542,7 @@ TEST_F(OrderPanels, InMultiAccountModeTheCustomerIsChosenAndChecked) {
   engine::SetText(record.contractCode, "cu2105");
   engine::SetText(record.buySell, "0");
   engine::SetText(record.openClose, "0");
-  EXPECT_FALSE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  EXPECT_FALSE(static_cast<view_host::OrderForm*>(view)->FillFromOrderRecord(record));
   EXPECT_EQ(TextOf(C::kContract), "");
   ui::testing::CancelWatches();
   EXPECT_EQ(shown.front(), "传入的客户号非法!\n");
@@ -550,7 +550,7 @@ TEST_F(OrderPanels, InMultiAccountModeTheCustomerIsChosenAndChecked) {
   // A logged-in customer is taken, and the record's customer is selected.
   customer->setEditText("10001");
   QApplication::setActiveWindow(dock_.get());
-  ASSERT_TRUE(static_cast<ui::OrderForm*>(view)->FillFromOrderRecord(record));
+  ASSERT_TRUE(static_cast<view_host::OrderForm*>(view)->FillFromOrderRecord(record));
   EXPECT_EQ(ui::ToGbk(customer->currentText()), "10002");
   view->Control(C::kVolume)->setFocus();
   Type("1");

@@ -1059,8 +1059,8 @@ TEST_F(QueryFormsSession, TheOrderPanelsFiguresFollowTheChosenAccountAtOnce) {
 }
 
 TEST(QueryDockHost, ACaptionOutsideTheTableShowsAnEmptyPane) {
-  ui::ViewFactories factories;
-  shell::CTqDockableQuery host("资金", &factories, ui::ViewContext{});
+  view_host::ViewFactories factories;
+  shell::CTqDockableQuery host("资金", &factories, view_host::ViewContext{});
   EXPECT_EQ(host.View(), nullptr);
   EXPECT_EQ(ui::ToGbk(host.objectName()), "资金");
 }

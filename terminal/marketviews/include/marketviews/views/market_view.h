@@ -15,7 +15,7 @@
 
 #include "marketviews/model/market_tabs.h"
 #include "marketviews/views/market_grid.h"
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
 namespace ui {
 class RegistryStore;
@@ -52,7 +52,7 @@ class CTQMarketOptionView final : public CTQMarketView {
 class CQuentaraView final : public QTabWidget {
  public:
   // The context's quote object and receivers outlive the view.
-  CQuentaraView(const ui::ViewContext& context, int kind, QWidget* parent = nullptr);
+  CQuentaraView(const view_host::ViewContext& context, int kind, QWidget* parent = nullptr);
   ~CQuentaraView() override;
 
   MarketTabs& Model() const { return *model_; }
@@ -98,7 +98,7 @@ class CQuentaraView final : public QTabWidget {
   void OnCellPressed(int tab, int row, int column);
   void OnRefilled(int tab, int windowTop);
 
-  ui::ViewContext context_;
+  view_host::ViewContext context_;
   std::unique_ptr<MarketTabs> model_;
   // The tabs are being built or filled again: what their grids do
   // meanwhile is not the trader's.
@@ -107,6 +107,6 @@ class CQuentaraView final : public QTabWidget {
 
 // The order settings' price level ("PriceLevel"), read at each click; 0
 // without order settings.
-int OrderPriceLevel(const ui::ViewContext& context);
+int OrderPriceLevel(const view_host::ViewContext& context);
 
 }  // namespace marketviews

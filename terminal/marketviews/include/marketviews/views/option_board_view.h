@@ -23,7 +23,7 @@
 #include "marketviews/views/contract_tree.h"
 #include "marketviews/views/option_detail_view.h"
 #include "marketviews/views/option_t_grid.h"
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
 namespace marketviews {
 
@@ -55,7 +55,7 @@ class CTMarketOptionDlg final : public QWidget {
   static constexpr const char* kLayoutName = "TMarketOptionState";
 
   // The context's quote object, engine and receivers outlive the board.
-  CTMarketOptionDlg(const ui::ViewContext& context, QWidget* parent = nullptr);
+  CTMarketOptionDlg(const view_host::ViewContext& context, QWidget* parent = nullptr);
   ~CTMarketOptionDlg() override;
 
   OptionBoard& Model() const { return *model_; }
@@ -97,7 +97,7 @@ class CTMarketOptionDlg final : public QWidget {
   // first time.
   std::optional<double> IndexPrice(const OptionContract& option);
 
-  ui::ViewContext context_;
+  view_host::ViewContext context_;
   std::unique_ptr<OptionBoard> model_;
   QPushButton* centre_;
   QToolButton* toggle_;

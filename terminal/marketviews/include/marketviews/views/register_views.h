@@ -2,10 +2,10 @@
 // frame's factories when the terminal is made.
 #pragma once
 
-#include "ui/view_factories.h"
+#include "view_host/view_factories.h"
 
 namespace marketviews {
 
-void RegisterViews(ui::ViewFactories& factories);
+void RegisterViews(view_host::ViewFactories& factories);
 
 }  // namespace marketviews

@@ -6,15 +6,16 @@
 #include <QWidget>
 #include <string>
 
-#include "ui/view_context.h"
-#include "ui/view_factories.h"
+#include "view_host/view_context.h"
+#include "view_host/view_factories.h"
 
 namespace shell {
 
 class CTqDockableQuery : public QWidget {
  public:
   // `factories` may be null: no view.
-  CTqDockableQuery(const std::string& caption, const ui::ViewFactories* factories, const ui::ViewContext& context);
+  CTqDockableQuery(const std::string& caption, const view_host::ViewFactories* factories,
+                   const view_host::ViewContext& context);
 
   const std::string& Caption() const { return caption_; }
   // The form view; null when the caption names none.

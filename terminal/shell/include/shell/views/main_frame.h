@@ -34,9 +34,9 @@
 #include "ui/sound_service.h"
 #include "ui/status_panes.h"
 #include "ui/tray_icon.h"
-#include "ui/view_context.h"
-#include "ui/view_factories.h"
-#include "ui/view_receivers.h"
+#include "view_host/view_context.h"
+#include "view_host/view_factories.h"
+#include "view_host/view_receivers.h"
 
 namespace shell {
 
@@ -136,9 +136,9 @@ struct FrameContext {
   // empty.
   std::function<void()> everySecond;
   // Handed to every bar and view (the frame fills in its receivers).
-  ui::ViewContext views;
+  view_host::ViewContext views;
   // The modules' bar and market-tab factories; may be null.
-  const ui::ViewFactories* factories = nullptr;
+  const view_host::ViewFactories* factories = nullptr;
 };
 
 class CMainFrame : public ui::DockingFrame {
@@ -154,8 +154,8 @@ class CMainFrame : public ui::DockingFrame {
   // The market window and its tabs; null before the contracts are ready.
   QMdiSubWindow* MarketWindow() const { return marketWindow_; }
   QTabWidget* MarketTabs() const { return marketTabs_; }
-  ui::ViewReceivers& Receivers() { return receivers_; }
-  const ui::ViewContext& Views() const { return context_.views; }
+  view_host::ViewReceivers& Receivers() { return receivers_; }
+  const view_host::ViewContext& Views() const { return context_.views; }
 
   // What the back-end client, the engine and the order module hand the
   // frame, routed to the views.
@@ -167,7 +167,7 @@ class CMainFrame : public ui::DockingFrame {
   void PostMessageBox(std::string_view text, ui::BoxIcon icon = ui::BoxIcon::kNone);
   // After an order-module result's lines and box: the order form is reset
   // and focused by the settings, then the views that asked get the result.
-  void AfterOrderResult(const ui::OrderResult& result);
+  void AfterOrderResult(const view_host::OrderResult& result);
 
   // Moves the waiting output lines into the list now (the 100 ms timer).
   void DrainOutputLines();
@@ -257,7 +257,7 @@ class CMainFrame : public ui::DockingFrame {
   bool FocusOrderForm();
 
   FrameContext context_;
-  ui::ViewReceivers receivers_;
+  view_host::ViewReceivers receivers_;
   ui::StatusPanes* status_ = nullptr;
   COutputViewBar* outputList_ = nullptr;
   QMdiSubWindow* marketWindow_ = nullptr;

@@ -28,7 +28,7 @@
 #include "ui/quit_signals.h"
 #include "ui/registry_store.h"
 #include "ui/sound_service.h"
-#include "ui/view_factories.h"
+#include "view_host/view_factories.h"
 
 namespace shell {
 
@@ -60,7 +60,7 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   engine::COperationEngine& Engine() { return engine_; }
   // The bar and market-tab factories of the view modules, registered when
   // the terminal is made; the frame takes them when it is created.
-  ui::ViewFactories& Factories() { return factories_; }
+  view_host::ViewFactories& Factories() { return factories_; }
   // The questions of the engine, the order module and the code below the
   // windows; null before the toolkit is set up.
   ui::QuestionBridge* Questions() const { return questions_.get(); }
@@ -123,7 +123,7 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   void ShowSlot(int slot);
 
   std::shared_ptr<ui::QuestionBridge> questions_;
-  ui::ViewFactories factories_;
+  view_host::ViewFactories factories_;
   std::string version_;
   ShellSettings settings_;
   ui::RegistryStore registryStore_;

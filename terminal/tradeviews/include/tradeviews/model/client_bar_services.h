@@ -6,14 +6,14 @@
 
 #include "client/order_settings.h"
 #include "tradeviews/model/bar_services.h"
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
 namespace tradeviews {
 
 class ClientBarServices final : public BarServices {
  public:
   // The context's objects outlive the services.
-  explicit ClientBarServices(const ui::ViewContext& context);
+  explicit ClientBarServices(const view_host::ViewContext& context);
 
   engine::COperationEngine& Engine() override { return *context_.engine; }
   BarSettings Settings() const override;
@@ -32,7 +32,7 @@ class ClientBarServices final : public BarServices {
   void WriteLog(std::string_view line) override;
 
  private:
-  ui::ViewContext context_;
+  view_host::ViewContext context_;
   // The order settings record the shell registers; null before it does.
   const client::OrderSettings* settings_;
 };

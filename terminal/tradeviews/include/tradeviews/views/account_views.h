@@ -13,7 +13,7 @@ namespace tradeviews {
 
 class CAboutBoxView : public CTQOtherQryBaseView {
  public:
-  CAboutBoxView(QWidget* parent, const ui::ViewContext& context);
+  CAboutBoxView(QWidget* parent, const view_host::ViewContext& context);
 
   // Fills the grid, once.
   void OnInitialUpdate() override;
@@ -30,7 +30,7 @@ class CAboutBoxView : public CTQOtherQryBaseView {
 
 class CTQCustStatusSet : public CTQOtherQryBaseView {
  public:
-  CTQCustStatusSet(QWidget* parent, const ui::ViewContext& context);
+  CTQCustStatusSet(QWidget* parent, const view_host::ViewContext& context);
 
   void OnInitialUpdate() override;
   // The statuses, and the managed accounts when there are two or more.
@@ -45,7 +45,7 @@ class CTQCustStatusSet : public CTQOtherQryBaseView {
 
 class CTQFundAllocate : public CTQOtherQryBaseView {
  public:
-  CTQFundAllocate(QWidget* parent, const ui::ViewContext& context);
+  CTQFundAllocate(QWidget* parent, const view_host::ViewContext& context);
 
   void OnInitialUpdate() override;
   // Follows the fund table: 'f' reloads every account's row, any other

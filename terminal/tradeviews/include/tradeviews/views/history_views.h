@@ -20,7 +20,7 @@ struct DateRange {
 
 class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
  public:
-  CTQInOutMoneyQuery(QWidget* parent, const ui::ViewContext& context);
+  CTQInOutMoneyQuery(QWidget* parent, const view_host::ViewContext& context);
 
   // The directions, the range's start 30 days back, the routing of the
   // answer.
@@ -42,7 +42,7 @@ class CTQInOutMoneyQuery : public CTQOtherQryBaseView {
 
 class CTQNoticeBoard : public CTQOtherQryBaseView {
  public:
-  CTQNoticeBoard(QWidget* parent, const ui::ViewContext& context);
+  CTQNoticeBoard(QWidget* parent, const view_host::ViewContext& context);
 
   void OnInitialUpdate() override;
   void InitGridParams() override;

@@ -44,7 +44,7 @@ class COptionsExerciseConfirmDlg : public ui::CTQDialog {
 
 class CTqOptionsExercise : public CTQOtherQryBaseView {
  public:
-  CTqOptionsExercise(QWidget* parent, const ui::ViewContext& context);
+  CTqOptionsExercise(QWidget* parent, const view_host::ViewContext& context);
 
   // The routing of the answer.
   void OnInitialUpdate() override;
@@ -72,7 +72,7 @@ class CTqOptionsExercise : public CTQOtherQryBaseView {
 
 class CTqOptionsExerciseApply : public CTQOtherQryBaseView {
  public:
-  CTqOptionsExerciseApply(QWidget* parent, const ui::ViewContext& context);
+  CTqOptionsExerciseApply(QWidget* parent, const view_host::ViewContext& context);
 
   // The routing of tables 5 and 20, the contract list.
   void OnInitialUpdate() override;
@@ -96,7 +96,7 @@ class CTqOptionsExerciseApply : public CTQOtherQryBaseView {
 
 class CTqOptionsExerciseOrders : public CTQOtherQryBaseView {
  public:
-  CTqOptionsExerciseOrders(QWidget* parent, const ui::ViewContext& context);
+  CTqOptionsExerciseOrders(QWidget* parent, const view_host::ViewContext& context);
 
   // The hidden columns, the routing of table 21.
   void OnInitialUpdate() override;

@@ -13,7 +13,7 @@
 #include "client/order_settings.h"
 #include "tradeviews/model/order_entry.h"
 #include "tradeviews/views/order_view_base.h"
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
 namespace tradeviews {
 
@@ -43,9 +43,9 @@ class CTqDockableOrder : public QWidget {
  public:
   // With the running terminal's services over the context's engine and
   // order submission.
-  CTqDockableOrder(QWidget* parent, const ui::ViewContext& context, int style);
+  CTqDockableOrder(QWidget* parent, const view_host::ViewContext& context, int style);
   // With services of the caller's (which must outlive the dock).
-  CTqDockableOrder(QWidget* parent, OrderPanelServices& services, const ui::ViewContext& context, int style);
+  CTqDockableOrder(QWidget* parent, OrderPanelServices& services, const view_host::ViewContext& context, int style);
   ~CTqDockableOrder() override;
 
   int Style() const { return style_; }
@@ -62,7 +62,7 @@ class CTqDockableOrder : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CreateViewInPane(OrderPanelServices& services, const ui::ViewContext& context);
+  void CreateViewInPane(OrderPanelServices& services, const view_host::ViewContext& context);
 
   int style_;
   std::unique_ptr<OrderPanelServices> ownServices_;

@@ -28,7 +28,7 @@
 #include "tradeviews/model/order_choices.h"
 #include "tradeviews/model/order_entry.h"
 #include "tradeviews/model/order_panel.h"
-#include "ui/order_form.h"
+#include "view_host/order_form.h"
 
 namespace tradeviews {
 
@@ -52,7 +52,7 @@ void SetTextColour(QWidget& control, std::uint32_t colour);
 // The message boxes' caption.
 inline constexpr std::string_view kApplicationTitle = "Quentara";
 
-class CTqBasicOrderView : public QWidget, public ui::OrderForm {
+class CTqBasicOrderView : public QWidget, public view_host::OrderForm {
  public:
   // The labels and buttons that differ between the styles.
   struct Captions {

@@ -18,7 +18,7 @@
 #include "tradeviews/model/query_bar_layout.h"
 #include "ui/filter_grid.h"
 #include "ui/grid_model.h"
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
 namespace tradeviews {
 
@@ -44,7 +44,7 @@ class CTQReturnViewBar : public QWidget, protected ui::CGridParent {
  public:
   // The bar acts through `services`, which it keeps; it follows the engine
   // table of `table`, when it has one.
-  CTQReturnViewBar(QWidget* parent, const ui::ViewContext& context, QueryBarLayout spec,
+  CTQReturnViewBar(QWidget* parent, const view_host::ViewContext& context, QueryBarLayout spec,
                    std::unique_ptr<BarServices> services, std::optional<BarTableKind> table);
   // Saves the grid's layout under the grid-state name.
   ~CTQReturnViewBar() override;

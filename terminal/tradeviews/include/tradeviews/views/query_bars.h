@@ -14,7 +14,8 @@ namespace tradeviews {
 // The contract list, loaded whenever the engine's contracts are ready.
 class CTQContractQueryViewBar : public CTQReturnViewBar {
  public:
-  CTQContractQueryViewBar(QWidget* parent, const ui::ViewContext& context, std::unique_ptr<BarServices> services);
+  CTQContractQueryViewBar(QWidget* parent, const view_host::ViewContext& context,
+                          std::unique_ptr<BarServices> services);
 
   void LoadContracts();
 };
@@ -22,7 +23,7 @@ class CTQContractQueryViewBar : public CTQReturnViewBar {
 // The day's trades; a trade is copied into the order form.
 class CTQDoneReturnViewBar : public CTQReturnViewBar {
  public:
-  CTQDoneReturnViewBar(QWidget* parent, const ui::ViewContext& context, std::unique_ptr<BarServices> services);
+  CTQDoneReturnViewBar(QWidget* parent, const view_host::ViewContext& context, std::unique_ptr<BarServices> services);
 
   void FillOrderForm(const ui::GridRow& row);
 
@@ -36,7 +37,8 @@ class CTQDoneReturnViewBar : public CTQReturnViewBar {
 // into the order form; a double-click cancels.
 class CTQEntrustReturnViewBar : public CTQReturnViewBar {
  public:
-  CTQEntrustReturnViewBar(QWidget* parent, const ui::ViewContext& context, std::unique_ptr<BarServices> services);
+  CTQEntrustReturnViewBar(QWidget* parent, const view_host::ViewContext& context,
+                          std::unique_ptr<BarServices> services);
 
   void ChangePrice(const ui::GridRow& row);
   void CancelOrder(const ui::GridRow& row);
@@ -53,7 +55,7 @@ class CTQEntrustReturnViewBar : public CTQReturnViewBar {
 // One funds row per customer; their funds are asked for again on demand.
 class CTQFundQueryViewBar : public CTQReturnViewBar {
  public:
-  CTQFundQueryViewBar(QWidget* parent, const ui::ViewContext& context, std::unique_ptr<BarServices> services);
+  CTQFundQueryViewBar(QWidget* parent, const view_host::ViewContext& context, std::unique_ptr<BarServices> services);
 
   // Asks the funds of every customer the grid holds anew.
   void SynchroniseFunds();
@@ -68,7 +70,8 @@ class CTQFundQueryViewBar : public CTQReturnViewBar {
 // order form).
 class CTQPositionQueryViewBar : public CTQReturnViewBar {
  public:
-  CTQPositionQueryViewBar(QWidget* parent, const ui::ViewContext& context, std::unique_ptr<BarServices> services);
+  CTQPositionQueryViewBar(QWidget* parent, const view_host::ViewContext& context,
+                          std::unique_ptr<BarServices> services);
 
   void LiquidationForecast(const ui::GridRow& row);
   void Reverse(const ui::GridRow& row, std::string_view openCloseText);

@@ -25,7 +25,7 @@
 #include "transport/request_record.h"
 #include "ui/grid_model.h"
 #include "ui/query_grid.h"
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
 namespace tradeviews {
 
@@ -41,7 +41,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
  public:
   // `templateId` is the form's resource number, kept as the property
   // "formId".
-  CTQOtherQryBaseView(QWidget* parent, const ui::ViewContext& context, int templateId);
+  CTQOtherQryBaseView(QWidget* parent, const view_host::ViewContext& context, int templateId);
   // Saves the grid layout under the grid state name.
   ~CTQOtherQryBaseView() override;
 
@@ -82,7 +82,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   // Where the view puts its controls, and the row they stand in.
   QWidget* Strip() const { return strip_; }
   QHBoxLayout* StripLayout() const { return stripLayout_; }
-  const ui::ViewContext& Context() const { return context_; }
+  const view_host::ViewContext& Context() const { return context_; }
   // A message box with the caption (the views' title by default).
   void ShowMessage(std::string_view text, std::string_view caption = kViewTitle);
   // An output line of the type (client::OutputLineType).
@@ -122,7 +122,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   std::string gridStateName_;
 
  private:
-  ui::ViewContext context_;
+  view_host::ViewContext context_;
   ui::GridModel rows_;
   QWidget* strip_;
   QHBoxLayout* stripLayout_;
@@ -134,7 +134,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
 
 // A view made and created, ready to show.
 template <class View>
-View* MakeQueryView(QWidget* parent, const ui::ViewContext& context) {
+View* MakeQueryView(QWidget* parent, const view_host::ViewContext& context) {
   auto* view = new View(parent, context);
   view->Create();
   view->OnInitialUpdate();

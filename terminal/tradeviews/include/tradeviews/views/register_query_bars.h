@@ -3,7 +3,7 @@
 // news that the contracts are ready) as it is made.
 #pragma once
 
-#include "ui/view_factories.h"
+#include "view_host/view_factories.h"
 
 namespace tradeviews {
 
@@ -14,6 +14,6 @@ inline constexpr int kTradeBarId = 32863;
 inline constexpr int kPositionBarId = 32864;
 inline constexpr int kContractBarId = 32865;
 
-void RegisterQueryBars(ui::ViewFactories& factories);
+void RegisterQueryBars(view_host::ViewFactories& factories);
 
 }  // namespace tradeviews

@@ -1,10 +1,10 @@
 // The form views of the query docks, registered by the docks' captions.
 #pragma once
 
-#include "ui/view_factories.h"
+#include "view_host/view_factories.h"
 
 namespace tradeviews {
 
-void RegisterQueryViews(ui::ViewFactories& factories);
+void RegisterQueryViews(view_host::ViewFactories& factories);
 
 }  // namespace tradeviews

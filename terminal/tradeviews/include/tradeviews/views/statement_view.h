@@ -14,7 +14,7 @@ namespace tradeviews {
 
 class CTQReportQryView : public CTQOtherQryBaseView {
  public:
-  CTQReportQryView(QWidget* parent, const ui::ViewContext& context);
+  CTQReportQryView(QWidget* parent, const view_host::ViewContext& context);
 
   void OnInitialUpdate() override;
   void InitGridParams() override;

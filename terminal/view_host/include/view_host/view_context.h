@@ -22,10 +22,12 @@ class OrderSettingsSource;
 namespace client {
 class ConfigRegistry;
 }
-
 namespace ui {
-
 class RegistryStore;
+}
+
+namespace view_host {
+
 class ViewReceivers;
 
 struct ViewContext {
@@ -38,7 +40,7 @@ struct ViewContext {
   // The settings areas, found by name ("EntrustParam", "VarietyParamSet", ...).
   client::ConfigRegistry* settings = nullptr;
   // The window layout and grid states.
-  RegistryStore* registry = nullptr;
+  ui::RegistryStore* registry = nullptr;
   int role = 2;  // 1 institution management, 2 trading customer
   std::string customerNo;
   std::string customerName;
@@ -47,4 +49,4 @@ struct ViewContext {
   ViewReceivers* receivers = nullptr;
 };
 
-}  // namespace ui
+}  // namespace view_host

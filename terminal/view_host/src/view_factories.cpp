@@ -1,6 +1,6 @@
-#include "ui/view_factories.h"
+#include "view_host/view_factories.h"
 
-namespace ui {
+namespace view_host {
 
 void ViewFactories::SetBarFactory(int barId, BarFactory factory) { bars_[barId] = std::move(factory); }
 
@@ -22,4 +22,4 @@ QWidget* ViewFactories::CreateQueryView(std::string_view caption, QWidget* paren
   return found == queryViews_.end() ? nullptr : found->second(parent, context);
 }
 
-}  // namespace ui
+}  // namespace view_host

@@ -1,18 +1,18 @@
-#include "ui/view_receivers.h"
+#include "view_host/view_receivers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ui/order_form.h"
+#include "view_host/order_form.h"
 
 namespace {
 
 engine::TableChangeRecord Change(int tableId) { return engine::TableChangeRecord::Reload(tableId); }
 
 TEST(ViewReceivers, ATableChangeReachesTheReceiversOfItsTableInTheOrderTheyRegistered) {
-  ui::ViewReceivers receivers;
+  view_host::ViewReceivers receivers;
   std::vector<std::string> seen;
   receivers.AddTableReceiver(5, [&](const engine::TableChangeRecord&) { seen.push_back("position bar"); });
   receivers.AddTableReceiver(20, [&](const engine::TableChangeRecord&) { seen.push_back("apply view 20"); });
@@ -25,7 +25,7 @@ TEST(ViewReceivers, ATableChangeReachesTheReceiversOfItsTableInTheOrderTheyRegis
 }
 
 TEST(ViewReceivers, EachTagHasOneReceiverAndALaterOneReplacesIt) {
-  ui::ViewReceivers receivers;
+  view_host::ViewReceivers receivers;
   transport::RequestRecord record;
   std::vector<std::string> seen;
   EXPECT_FALSE(receivers.DeliverAsyncAnswer("_DeleteOrder", record));
@@ -39,12 +39,12 @@ TEST(ViewReceivers, EachTagHasOneReceiverAndALaterOneReplacesIt) {
 }
 
 TEST(ViewReceivers, ContractsReadyAndOrderResultsReachEveryListenerEachTime) {
-  ui::ViewReceivers receivers;
+  view_host::ViewReceivers receivers;
   int reloads = 0;
   std::vector<std::string> lines;
   receivers.AddContractsReadyListener([&] { ++reloads; });
   receivers.AddContractsReadyListener([&] { ++reloads; });
-  receivers.AddOrderResultReceiver([&](const ui::OrderResult& result) { lines = result.lines; });
+  receivers.AddOrderResultReceiver([&](const view_host::OrderResult& result) { lines = result.lines; });
   receivers.NotifyContractsReady();
   receivers.NotifyContractsReady();
   EXPECT_EQ(reloads, 4);

@@ -8,7 +8,7 @@
 
 #include "order_module/order_record.h"
 
-namespace ui {
+namespace view_host {
 
 class OrderForm {
  public:
@@ -33,4 +33,4 @@ class OrderForm {
   virtual bool BuildOrderRecord(order_module::OrderRecord& record, std::string& message, bool lookUp) = 0;
 };
 
-}  // namespace ui
+}  // namespace view_host

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "ui/view_context.h"
+#include "view_host/view_context.h"
 
-namespace ui {
+namespace view_host {
 
 // The market window's tabs: kind 2 options, kind 0 futures.
 inline constexpr int kOptionMarketKind = 2;
@@ -49,4 +49,4 @@ class ViewFactories {
   MarketTabFactory marketTab_;
 };
 
-}  // namespace ui
+}  // namespace view_host

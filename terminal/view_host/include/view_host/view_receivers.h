@@ -15,7 +15,7 @@
 #include "engine/table_change_record.h"
 #include "transport/request_record.h"
 
-namespace ui {
+namespace view_host {
 
 class OrderForm;
 
@@ -63,4 +63,4 @@ class ViewReceivers {
   OrderForm* orderForm_ = nullptr;
 };
 
-}  // namespace ui
+}  // namespace view_host

@@ -1,8 +1,8 @@
-#include "ui/view_receivers.h"
+#include "view_host/view_receivers.h"
 
 #include <utility>
 
-namespace ui {
+namespace view_host {
 
 void ViewReceivers::AddTableReceiver(int tableId, TableReceiver receiver) {
   tables_[tableId].push_back(std::move(receiver));
@@ -42,4 +42,4 @@ void ViewReceivers::NotifyContractsReady() const {
   for (const Listener& listener : contractsReady_) listener();
 }
 
-}  // namespace ui
+}  // namespace view_host
