@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
 #include "fund_book.h"
 #include "summary_profit.h"
@@ -29,7 +30,7 @@ bool HasRowOf(const EngineTable& summary, std::string_view exchangeCode, std::st
 }
 
 bool IsBought(const PositionSummaryRow& row) { return Text(row.szFlagBS) == "0"; }
-bool IsOption(const PositionSummaryRow& row) { return Text(row.szTradeClass) == "1"; }
+bool IsOption(const PositionSummaryRow& row) { return KindOf(Text(row.szTradeClass)) == ContractKind::kOption; }
 
 // The thousandths the refresh always took prices to.
 constexpr int kRefreshDecimals = 3;

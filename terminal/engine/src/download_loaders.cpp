@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download_rows.h"
+#include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "line_checks.h"
@@ -28,8 +29,6 @@ using transport::CxDataSetView;
 // The exchange-seat flags: field 9 holds three items, each ended by ",".
 constexpr int kSeatFlagsField = 9;
 constexpr char kSeatFlagSeparator = ',';
-// A contract whose option flag is empty is a futures contract.
-constexpr std::string_view kFuturesTradeClass = "0";
 
 // Item k (from 1) of the seat flags.
 std::string SeatFlag(std::string_view flags, int k) {
@@ -54,7 +53,8 @@ ContractRow ContractRowFromLine(const LineFields& line) {
   FillInOrder(line, 11, row.szAccountDay, row.szAnswerField12, row.szUnderlyingCode, row.szVarietyCode,
               row.szVarietyName, row.szMinPriceStep);
   FillInOrder(line, 22, row.szTradeClass, row.szOptionType, row.szStrikePrice);
-  if (line.Field(22).empty()) SetText(row.szTradeClass, kFuturesTradeClass);
+  // A contract whose class is empty is a futures contract.
+  if (line.Field(22).empty()) SetText(row.szTradeClass, kFuturesClass);
   return row;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
 #include "fee_rate_readings.h"
 #include "order_flags.h"
@@ -18,14 +19,6 @@ using order_flags::kSell;
 constexpr std::string_view kSpeculation = "0";
 constexpr std::string_view kCall = "C";
 constexpr std::string_view kCffex = "cffex";
-
-enum class ContractKind { kFutures, kOption, kOther };
-
-ContractKind KindOf(const ContractRow& contract) {
-  const std::string_view kind = Text(contract.szTradeClass);
-  if (kind.empty() || kind == "0") return ContractKind::kFutures;
-  return kind == "1" ? ContractKind::kOption : ContractKind::kOther;
-}
 
 const Rate& MarginRate(const FeeRates& rates, std::string_view buySell, std::string_view hedge) {
   const bool buy = buySell == kBuy;
@@ -102,7 +95,7 @@ bool COperationEngineBase::CalcLotCosts(const LotCostQuery& query, const Contrac
   costs = {};
   FeeRates rates;
   if (!FindFeeRates(query.exchangeCode, query.seatCode, query.contractCode, query.customer, rates)) return false;
-  const ContractKind kind = KindOf(contract);
+  const ContractKind kind = KindOf(Text(contract.szTradeClass));
   if (kind == ContractKind::kOther) return true;
 
   const double price = Round(query.price, PriceRounding(PriceDecimalsOf(contract)));

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "fund_book.h"
@@ -38,10 +39,8 @@ TableChangeRecord SummaryChange(char operation, int rowCount, std::uint32_t inde
                                       RowBytes(row));
 }
 
-bool IsOption(const PositionSummaryRow& row) {
-  const std::string_view kind = Text(row.szTradeClass);
-  return !kind.empty() && kind != "0";
-}
+// As position_rows::IsOption: what is not futures is valued as an option.
+bool IsOption(const PositionSummaryRow& row) { return KindOf(Text(row.szTradeClass)) != ContractKind::kFutures; }
 
 PositionKey KeyOfFill(const auto& fill, std::string_view buySell) {
   return {.account = std::string(fill.account),

@@ -2,14 +2,12 @@
 
 #include <string>
 
+#include "engine/contract_kind.h"
 #include "transport/field_text.h"
 
 namespace engine::position_rows {
 
-bool IsOption(const ContractRow& contract) {
-  const std::string_view kind = Text(contract.szTradeClass);
-  return !kind.empty() && kind != "0";
-}
+bool IsOption(const ContractRow& contract) { return KindOf(Text(contract.szTradeClass)) != ContractKind::kFutures; }
 
 void AppendContractKey(std::string& key, std::string_view exchangeCode, std::string_view contractCode) {
   key.append(exchangeCode).push_back('\0');

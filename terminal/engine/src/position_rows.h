@@ -20,7 +20,7 @@ using order_flags::kSell;
 // The side a trade closes: a buy closes sell positions, a sell buy ones.
 inline std::string_view Opposite(std::string_view buySell) { return buySell == kBuy ? kSell : kBuy; }
 
-// An option, or any other kind that is not futures ("0" or empty).
+// Not futures (KindOf): an option, or a class the terminal does not know.
 bool IsOption(const ContractRow& contract);
 
 // The summary row a detail counts in; its contract code without blanks

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/combination_contract_row.h"
+#include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "fund_book.h"
@@ -118,7 +119,8 @@ void COperationEngineBase::Recalculate() {
   // Long option positions, except on the exchange that takes no applications
   // this way.
   for (const PositionSummaryRow& position : summary) {
-    if (Text(position.szTradeClass) != "1" || Text(position.szFlagBS) != position_rows::kBuy) continue;
+    if (KindOf(Text(position.szTradeClass)) != ContractKind::kOption || Text(position.szFlagBS) != position_rows::kBuy)
+      continue;
     std::string abbreviation;
     if (FindExchangeAbbreviation(Text(position.szExchangeCode), abbreviation) && abbreviation == kCffex) continue;
     UpsertExercisableQuantity(&position);

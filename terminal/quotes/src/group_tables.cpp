@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/combination_contract_row.h"
+#include "engine/contract_kind.h"
 #include "engine/query_facade.h"
 #include "engine/reference_rows.h"
 #include "engine/table_catalogue.h"
@@ -53,7 +54,7 @@ GroupTables ReadGroupTables(engine::COperationEngine& engine) {
   ForEachRow<engine::ContractRow>(engine, engine::table_id::kContracts, [&](const auto& row) {
     tables.contracts.push_back({Text(row.szExchangeName),
                                 MakeContractKey(FieldText(row.szExchangeCode), FieldText(row.szContractCode)),
-                                Text(row.szTradeClass) == "1"});
+                                engine::KindOf(Text(row.szTradeClass)) == engine::ContractKind::kOption});
   });
   ForEachRow<engine::CombinationContractRow>(engine, engine::table_id::kCombinationContracts, [&](const auto& row) {
     tables.combinations.push_back({Text(row.szExchangeName),

@@ -83,7 +83,7 @@ struct ContractRow {
   char szVarietyCode[8];
   char szVarietyName[32];
   char szMinPriceStep[8];
-  char szTradeClass[4];  // "1" option, anything else futures
+  char szTradeClass[4];  // read by KindOf (engine/contract_kind.h)
   char szOptionType[4];  // "C" call, anything else put
   char szStrikePrice[16];
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/contract_kind.h"
 #include "engine/query_facade.h"
 #include "engine/reference_rows.h"
 #include "engine/table_catalogue.h"
@@ -10,7 +11,6 @@
 namespace marketviews {
 namespace {
 
-constexpr std::string_view kOptionFlag = "1";
 constexpr std::string_view kGroupFlag = "1";
 
 template <std::size_t N>
@@ -31,7 +31,7 @@ std::vector<Row> RowsOf(const transport::CxDataSet& copy) {
 }  // namespace
 
 std::string SeriesNameOf(const engine::ContractRow& row) {
-  if (quotes::FieldText(row.szTradeClass) != kOptionFlag) return {};
+  if (engine::KindOf(quotes::FieldText(row.szTradeClass)) != engine::ContractKind::kOption) return {};
   return Text(row.szVarietyCode) + Text(row.szAccountDay);
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "client/fixed_text.h"
+#include "engine/contract_kind.h"
 #include "engine/query_facade.h"
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
@@ -152,7 +153,7 @@ PageTables ReadPageTables(engine::COperationEngine& engine) {
         {std::string(engine::Text(row->szExchangeName)), std::string(engine::Text(row->szExchangeCode)),
          std::string(engine::Text(row->szContractCode)), std::string(engine::Text(row->szContractName)),
          std::string(engine::Text(row->szVarietyCode)), std::string(engine::Text(row->szVarietyName)),
-         engine::Text(row->szTradeClass) == "1"});
+         engine::KindOf(engine::Text(row->szTradeClass)) == engine::ContractKind::kOption});
   }
   return tables;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "client/code_tables.h"
+#include "engine/contract_kind.h"
 #include "engine/row_field.h"
 #include "gridctl/model/numeric_rules.h"
 
@@ -12,7 +13,6 @@ namespace {
 using engine::TableChangeRecord;
 using engine::Text;
 
-constexpr std::string_view kOptionClass = "1";
 constexpr std::string_view kBuy = "0";
 constexpr std::string_view kFinancialFutures = "cffex";
 
@@ -71,7 +71,8 @@ void ExerciseApplyRows::OnTableChanged(const TableChangeRecord& record) {
 }
 
 bool ExerciseApplyRows::Listed(const engine::PositionSummaryRow& position) const {
-  return Text(position.szTradeClass) == kOptionClass && Text(position.szFlagBS) == kBuy &&
+  return engine::KindOf(Text(position.szTradeClass)) == engine::ContractKind::kOption &&
+         Text(position.szFlagBS) == kBuy &&
          sources_.exchangeAbbreviation(Text(position.szExchangeCode)) != kFinancialFutures;
 }
 
