@@ -11,11 +11,8 @@ TEST(ContractKind, TheTradeClassNamesFuturesAnOptionOrAKindNotKnown) {
     const char* tradeClass;
     ContractKind kind;
   } cases[] = {
-      {"", ContractKind::kFutures},
-      {"0", ContractKind::kFutures},
-      {"1", ContractKind::kOption},
-      {"2", ContractKind::kOther},
-      {"10", ContractKind::kOther},
+      {"", ContractKind::kFutures}, {"0", ContractKind::kFutures}, {"1", ContractKind::kOption},
+      {"2", ContractKind::kOther},  {"10", ContractKind::kOther},
   };
   for (const auto& c : cases) EXPECT_EQ(engine::KindOf(c.tradeClass), c.kind) << '"' << c.tradeClass << '"';
 }

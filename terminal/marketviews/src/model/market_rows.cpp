@@ -152,7 +152,7 @@ order_module::OrderRecord PriceClickOrder(std::string_view code, bool sell, std:
     const double moved = price + (sell ? -1 : 1) * context.priceLevel * tick;
     engine::SetText(order.price, client::FixedText(moved, std::max(minDecimals, PriceDecimals(tick))));
   }
-  if (context.role == 2) engine::SetText(order.customerNo, context.customerNo);
+  if (context.role == transport::kTradingLogin) engine::SetText(order.customerNo, context.customerNo);
   return order;
 }
 

@@ -57,7 +57,8 @@ struct PasswordProblem {
 
 // The checks of "确定" in order: each password filled in (blanks and tabs
 // around it do not count), the confirmation equal to the new password, and
-// for a customer (role 2) a kind chosen (`kind` 0: none).
+// for a trading login (transport::kTradingLogin) a kind chosen (`kind` 0:
+// none).
 std::optional<PasswordProblem> CheckPasswordChange(std::string_view oldPassword, std::string_view newPassword,
                                                    std::string_view confirmation, int role, int kind);
 

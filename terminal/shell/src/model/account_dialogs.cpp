@@ -1,6 +1,7 @@
 #include "shell/account_dialogs.h"
 
 #include "client/operation_frame.h"
+#include "transport/account_table.h"
 #include "transport/field_text.h"
 
 namespace shell {
@@ -47,7 +48,8 @@ std::optional<PasswordProblem> CheckPasswordChange(std::string_view oldPassword,
     return PasswordProblem{"确认密码不能为空", PasswordField::kConfirmation};
   }
   if (newPassword != confirmation) return PasswordProblem{"新密码和确认密码不一致", PasswordField::kConfirmation};
-  if (role == 2 && kind == 0) return PasswordProblem{"请选择需要修改的密码类型", PasswordField::kUnchanged};
+  if (role == transport::kTradingLogin && kind == 0)
+    return PasswordProblem{"请选择需要修改的密码类型", PasswordField::kUnchanged};
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "client/management_operations.h"
 #include "client/session_operations.h"
 #include "program_title.h"
+#include "transport/account_table.h"
 #include "transport/field_text.h"
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
@@ -122,7 +123,7 @@ CTQChangePassword::CTQChangePassword(QWidget* parent, int role)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(buttons);
-  if (role_ == 1) {
+  if (role_ == transport::kManagementLogin) {
     kindLabel_->hide();
     kinds_->hide();
   } else {
@@ -143,7 +144,7 @@ void CTQChangePassword::ShowRules() {
 }
 
 void CTQChangePassword::Change() {
-  const int kind = role_ == 1 ? 0 : ChosenKind();
+  const int kind = role_ == transport::kManagementLogin ? 0 : ChosenKind();
   if (const std::optional<PasswordProblem> problem =
           CheckPasswordChange(old_->Text(), new_->Text(), confirmation_->Text(), role_, kind)) {
     ui::ShowMessageBox(this, problem->message, kProgramTitle);

@@ -87,9 +87,9 @@ ui::ScreenSize ScreenSizeOf(const QWidget& frame) {
   return screen == nullptr ? ui::ScreenSize{} : ui::ScreenSize{screen->size().width(), screen->size().height()};
 }
 
-std::string FrameTitle(int role, const std::string& customerNo) {
+std::string FrameTitle(bool institution, const std::string& customerNo) {
   const std::string title =
-      (role == 1 ? "机构监控管理终端[客户号：" : "布伦纳克期权模拟交易终端[客户号：") + customerNo + "]";
+      (institution ? "机构监控管理终端[客户号：" : "布伦纳克期权模拟交易终端[客户号：") + customerNo + "]";
   return title.substr(0, platform::GbkFitLength(title, 127));
 }
 
@@ -120,7 +120,7 @@ bool IsQueryDock(int barId) {
 }
 
 CMainFrame::CMainFrame(FrameContext context)
-    : ui::DockingFrame(FrameTitle(context.role, context.customerNo), DefaultFrameSize()),
+    : ui::DockingFrame(FrameTitle(context.views.IsInstitution(), context.customerNo), DefaultFrameSize()),
       context_(std::move(context)),
       lookId_(context_.registryStore->GetInt(kFrameSettingsSection, "ApplicationLook", ui::kDefaultLookId)),
       hideState_([this] {
@@ -248,7 +248,7 @@ void CMainFrame::BuildMenu() {
   market->setChecked(true);
   commands_[command::kMarketArea] = market;
   // A manager's docks: in the menu of a management login only.
-  const bool manager = context_.role == 1;
+  const bool manager = context_.views.IsInstitution();
   view->addSeparator()->setVisible(manager);
   AddBarCommand(view, command::kAccountStatusDock, bar::kAccountStatus, "帐号状态设置");
   AddBarCommand(view, command::kFundAllocateDock, bar::kFundAllocate, "资金管理");
@@ -351,7 +351,7 @@ QWidget* CMainFrame::MakeBarContent(const ui::BarLayout& spec) {
 
 void CMainFrame::BuildBars() {
   for (const ui::BarLayout& spec : kBars) {
-    if (IsManagementDock(spec.id) && context_.role != 1) continue;
+    if (IsManagementDock(spec.id) && !context_.views.IsInstitution()) continue;
     AddBar(spec, MakeBarContent(spec));
   }
   FinishDefaultLayout();
@@ -527,7 +527,7 @@ void CMainFrame::RunCommand(int id) {
       return;
     case command::kExit: close(); return;
     case command::kChangePassword: {
-      CTQChangePassword dialog(this, context_.role);
+      CTQChangePassword dialog(this, context_.views.role);
       dialog.exec();
       return;
     }

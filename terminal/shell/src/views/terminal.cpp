@@ -394,7 +394,6 @@ bool CQuentaraApp::CreateMainFrame() {
   context.clocks = &clocks_;
   context.clockSources = MakeClockSources();
   context.sounds = &sounds_;
-  context.role = transport::GetLoginType();
   if (account != nullptr) {
     context.customerNo = Field(account->key.customerNo);
     context.customerName = std::string(account->Field(5));
@@ -418,7 +417,7 @@ bool CQuentaraApp::CreateMainFrame() {
                    .orderSettings = &orderSettings_,
                    .settings = &client::TheConfigRegistry(),
                    .registry = &registryStore_,
-                   .role = context.role,
+                   .role = transport::GetLoginType(),
                    .customerNo = context.customerNo,
                    .customerName = context.customerName,
                    .output = [this](int type, std::string_view text) { AppendOutputLine(text, type); },

@@ -157,7 +157,7 @@ CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const view_host::ViewCon
     : CTQOtherQryBaseView(parent, context, 181) {
   setObjectName("CTqOptionsExercise");
   // A manager sees which account's options are asked for.
-  if (context.role == 1) AddAccountBox();
+  if (context.IsInstitution()) AddAccountBox();
   QHBoxLayout* layout = StripLayout();
   QObject::connect(AddButton(Strip(), layout, 1291, "查询"), &QPushButton::clicked, this, [this] { Query(); });
   QObject::connect(AddButton(Strip(), layout, 1292, "提交放弃执行申请"), &QPushButton::clicked, this,
@@ -166,7 +166,7 @@ CTqOptionsExercise::CTqOptionsExercise(QWidget* parent, const view_host::ViewCon
 }
 
 void CTqOptionsExercise::OnInitialUpdate() {
-  Grid().SetColumnVisible(abandon_column::kAccount, Context().role == 1);
+  Grid().SetColumnVisible(abandon_column::kAccount, Context().IsInstitution());
   if (view_host::ViewReceivers* receivers = Context().receivers) {
     receivers->SetAsyncReceiver(client::kQueryOptionsExerciseTag, [this](const transport::RequestRecord& record) {
       // The rows are the options of the account answered, whichever was
@@ -236,7 +236,7 @@ void CTqOptionsExercise::SubmitAbandon() {
   const Cells cells = CellsOfRow(Rows(), *id);
   const std::string account = cells.at(abandon_column::kAccount);
   AbandonableOptionRecord record = AbandonableRecordFromCells(cells);
-  COptionsExerciseConfirmDlg dialog(this, account, record, Context().output, Context().role == 1);
+  COptionsExerciseConfirmDlg dialog(this, account, record, Context().output, Context().IsInstitution());
   if (dialog.exec() == QDialog::Accepted) Rows().UpdateRow(*id, RowOf(CellsOf(account, record)));
 }
 
@@ -249,7 +249,7 @@ CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const view_hos
   setObjectName("CTqOptionsExerciseApply");
   // A manager sees the account an application goes for: the picked row's,
   // or the one chosen in the box.
-  if (context.role == 1) AddAccountBox();
+  if (context.IsInstitution()) AddAccountBox();
   ui::SetControlId(contract_, 1293);
   ui::SetControlId(quantity_, 1294);
   QFont font = ui::FontOf("Tahoma", 10);
@@ -276,7 +276,7 @@ CTqOptionsExerciseApply::CTqOptionsExerciseApply(QWidget* parent, const view_hos
 }
 
 void CTqOptionsExerciseApply::OnInitialUpdate() {
-  Grid().SetColumnVisible(apply_column::kAccount, Context().role == 1);
+  Grid().SetColumnVisible(apply_column::kAccount, Context().IsInstitution());
   quantity_->CreateSpinButton(1, kMostExerciseLots, 1);
   contract_->CreateDropDowns();
   engine::COperationEngine* engine = Context().engine;
@@ -393,7 +393,7 @@ CTqOptionsExerciseOrders::CTqOptionsExerciseOrders(QWidget* parent, const view_h
 
 void CTqOptionsExerciseOrders::OnInitialUpdate() {
   waitingOnly_->setChecked(false);
-  Grid().SetColumnVisible(order_column::kAccount, Context().role == 1);
+  Grid().SetColumnVisible(order_column::kAccount, Context().IsInstitution());
   for (const int column : {order_column::kCustomer, order_column::kOrderSeat, order_column::kTradingCode}) {
     Grid().SetColumnVisible(column, false);
   }

@@ -75,7 +75,7 @@ void CTqDockableOrder::CreateViewInPane(OrderPanelServices& services, const view
       .settings = settings != nullptr ? settings : &defaultSettings_,
       .varieties = varieties != nullptr ? varieties : &noVarieties_,
       .commonSettingsArea = context.settings != nullptr ? context.settings->Find("EntrustParamSetCommon") : nullptr,
-      .multiAccount = context.role == 1};
+      .multiAccount = context.IsInstitution()};
   CTqBasicOrderView* view = nullptr;
   switch (style_) {
     case 1: view = new CTqRowOrderView(host_, panel); break;

@@ -49,7 +49,7 @@ CTQReturnViewBar::CTQReturnViewBar(QWidget* parent, const view_host::ViewContext
     : QWidget(parent),
       spec_(std::move(spec)),
       registry_(context.registry),
-      institution_(context.role == 1),
+      institution_(context.IsInstitution()),
       services_(std::move(services)),
       prompts_(std::make_unique<DialogPrompts>(this, *services_)),
       lookups_(services_->Engine()),

@@ -126,7 +126,7 @@ QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
   accountBox_->setMinimumWidth(100);
   stripLayout_->addWidget(new QLabel(ui::FromGbk("交易帐号"), strip_));
   stripLayout_->addWidget(accountBox_);
-  const auto list = [box = accountBox_, manager = context_.role == 1] {
+  const auto list = [box = accountBox_, manager = context_.IsInstitution()] {
     std::vector<transport::AccountKey> keys;
     transport::TheAccountTable().GetAccountList(keys);
     const QString chosen = box->currentText();
@@ -153,7 +153,7 @@ void CTQOtherQryBaseView::ShowAccount(std::string_view account) {
 }
 
 bool CTQOtherQryBaseView::AccountShown(std::string& customerNo) {
-  if (context_.role != 1) return ChosenCustomer(customerNo);
+  if (!context_.IsInstitution()) return ChosenCustomer(customerNo);
   customerNo = BoxAccount();
   if (!customerNo.empty()) return true;
   ShowMessage("请选择交易帐号！");

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "transport/account_table.h"
+
 namespace engine {
 class COperationEngine;
 }
@@ -41,12 +43,17 @@ struct ViewContext {
   client::ConfigRegistry* settings = nullptr;
   // The window layout and grid states.
   ui::RegistryStore* registry = nullptr;
-  int role = 2;  // 1 institution management, 2 trading customer
+  // Who logged in: transport::kTradingLogin or transport::kManagementLogin.
+  int role = transport::kTradingLogin;
   std::string customerNo;
   std::string customerName;
   // An output line of the type (client::OutputLineType), GBK; any thread.
   std::function<void(int type, std::string_view text)> output;
   ViewReceivers* receivers = nullptr;
+
+  // The institution's management logged in: the views act for each trading
+  // account it manages, and show which one a row is of.
+  bool IsInstitution() const { return role == transport::kManagementLogin; }
 };
 
 }  // namespace view_host

@@ -15,6 +15,7 @@
 #include "marketviews/model/quote_format.h"
 #include "order_module/order_record.h"
 #include "quotes/contract_group.h"
+#include "transport/account_table.h"
 #include "transport/quote_record.h"
 #include "ui/grid_model.h"
 
@@ -28,8 +29,8 @@ std::vector<ui::ColumnSpec> MarketColumns();
 // ticks a clicked price moves towards the other side) and who is logged in.
 struct ClickContext {
   int priceLevel = 0;
-  int role = 2;            // 2: a trading customer, whose number the order carries
-  std::string customerNo;  // the account on connection slot 0
+  int role = transport::kTradingLogin;  // a trading customer's orders carry its number
+  std::string customerNo;               // the account on connection slot 0
 };
 
 class MarketRows {

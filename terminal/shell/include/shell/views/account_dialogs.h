@@ -35,7 +35,8 @@ class CTqCheckInToCTPDlg : public ui::CTQDialog {
 
 class CTQChangePassword : public ui::CTQDialog {
  public:
-  // Role 1 changes its one password (kind 0) without a kind list.
+  // A management login (transport::kManagementLogin) changes its one
+  // password (kind 0) without a kind list.
   CTQChangePassword(QWidget* parent, int role);
 
  private:

@@ -116,7 +116,6 @@ struct FrameContext {
   ExchangeClockStrip* clocks = nullptr;
   ClockSources clockSources;
   ui::SoundService* sounds = nullptr;
-  int role = 2;
   std::string customerNo;
   std::string customerName;
   // The trading password of the account on connection slot 0 as it is now,

@@ -40,7 +40,8 @@ struct OrderPanelContext {
   const client::VarietyParamRows* varieties = nullptr;
   // Saved after the input sequence changed; may be null.
   client::CTQConfig* commonSettingsArea = nullptr;
-  // Role 1: the panel trades for several logged-in accounts.
+  // An institution's management (ViewContext::IsInstitution) trades for
+  // several logged-in accounts.
   bool multiAccount = false;
 };
 
