@@ -2,9 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
+
+#include "datafiles/record_kinds.h"
 
 namespace simbackend {
 
@@ -47,6 +50,13 @@ inline std::optional<Refused> BadCode(const std::string& what, const std::string
                                       std::initializer_list<const char*> codes) {
   if (std::any_of(codes.begin(), codes.end(), [&](const char* c) { return code == c; })) return std::nullopt;
   return Refused{kBadParameter, what + "'" + code + "'无效！"};
+}
+
+// The lots of an order, a whole number from 1 to kMaxLots, into `lots`:
+// none, or its refusal.
+inline std::optional<Refused> BadOrderLots(const std::string& text, std::int64_t& lots) {
+  if (ParseWholeNumber("", text, 1, kMaxLots, lots).empty()) return std::nullopt;
+  return Refused{kBadParameter, "委托手数'" + text + "'无效，应为1到" + std::to_string(kMaxLots) + "的整数！"};
 }
 
 }  // namespace simbackend

@@ -33,8 +33,6 @@ constexpr std::size_t kAbandonExchangeParameter = 6;
 constexpr std::size_t kAbandonContractParameter = 7;
 constexpr std::size_t kAbandonLotsParameter = 8;
 
-constexpr std::int64_t kMaxLots = 999'999;
-constexpr std::int64_t kMaxApplicationNumber = 999'999'999;
 // Frozen amounts of an application: exercising freezes lots, not money.
 constexpr const char* kNoAmount = "0.00";
 
@@ -84,7 +82,7 @@ Answer Functions::SendExercise(const Request& request, Session&) {
   application.hedge = Parameter(request, kHedgeParameter);
   if (application.hedge != "0" && application.hedge != "1")
     return Refusal(request, kBadParameter, "投机套保标志'" + application.hedge + "'无效！");
-  if (!ParseWholeNumber("", Parameter(request, kLotsParameter), 1, kMaxLots, application.lots).empty())
+  if (!ParseWholeNumber("", Parameter(request, kLotsParameter), 1, kMaxApplicationLots, application.lots).empty())
     return Refusal(request, kBadParameter, "委托手数'" + Parameter(request, kLotsParameter) + "'无效！");
   application.customer = request.Field(kCustomerField);
   application.exchange = data_.ExchangeOf(*option).id;
@@ -106,7 +104,7 @@ Answer Functions::CancelExercise(const Request& request, Session&) {
   const Exchange* const exchange = data_.FindExchange(Parameter(request, kCancelExchangeParameter));
   // Application numbers are written in one decimal form; a request may pad them.
   std::int64_t value = 0;
-  if (exchange == nullptr || !ParseWholeNumber("", number, 1, kMaxApplicationNumber, value).empty())
+  if (exchange == nullptr || !ParseWholeNumber("", number, 1, kMaxNumber, value).empty())
     return Refusal(request, kNoSuchEntry, "期权执行申请" + number + "不存在！");
   const std::string& customer = request.Field(kCustomerField);
   ExerciseApplication cancelled;
@@ -125,7 +123,7 @@ Answer Functions::ApplyAbandon(const Request& request, Session&) {
   const Contract* const option = FindOption(request, Parameter(request, kAbandonExchangeParameter), code, refusal);
   if (option == nullptr) return OneLine(std::move(refusal));
   std::int64_t lots = 0;
-  if (!ParseWholeNumber("", Parameter(request, kAbandonLotsParameter), 1, kMaxLots, lots).empty())
+  if (!ParseWholeNumber("", Parameter(request, kAbandonLotsParameter), 1, kMaxApplicationLots, lots).empty())
     return Refusal(request, kBadParameter, "放弃数量'" + Parameter(request, kAbandonLotsParameter) + "'无效！");
   // The first position of the option that has the lots free, else the first at all.
   const std::string today = floor_.TradingDay();

@@ -34,9 +34,6 @@ constexpr std::size_t kOrderNumberParameter = 12;
 constexpr std::size_t kCancelSeatParameter = 15;
 constexpr std::size_t kOrderSeatParameter = 16;
 
-constexpr std::int64_t kMaxLots = 99'999;
-constexpr std::int64_t kMaxOrderNumber = 999'999'999;
-
 // The order's codes and lots.
 std::optional<Refused> ReadSides(const Request& request, TradingFloor::OrderRequest& order) {
   order.buySell = Parameter(request, kBuySellParameter);
@@ -46,10 +43,7 @@ std::optional<Refused> ReadSides(const Request& request, TradingFloor::OrderRequ
        {BadCode("买卖方向", order.buySell, {"0", "1"}), BadCode("开平标志", order.openClose, {"0", "1", "2"}),
         BadCode("投机套保标志", order.hedge, {"0", "1"})})
     if (bad) return bad;
-  const std::string& lots = Parameter(request, kLotsParameter);
-  if (!ParseWholeNumber("", lots, 1, kMaxLots, order.lots).empty())
-    return Refused{kBadParameter, "委托手数'" + lots + "'无效，应为1到" + std::to_string(kMaxLots) + "的整数！"};
-  return std::nullopt;
+  return BadOrderLots(Parameter(request, kLotsParameter), order.lots);
 }
 
 // The order's kind: a plain order (also when empty) or the opening order of
@@ -129,7 +123,7 @@ std::vector<std::string> CancelValues(const BackendData& data, const BookOrder& 
 // The order number of a parameter, which may come padded with zeros.
 std::optional<std::int64_t> OrderNumberOf(const std::string& text) {
   std::int64_t number = 0;
-  if (!ParseWholeNumber("", text, 1, kMaxOrderNumber, number).empty()) return std::nullopt;
+  if (!ParseWholeNumber("", text, 1, kMaxNumber, number).empty()) return std::nullopt;
   return number;
 }
 

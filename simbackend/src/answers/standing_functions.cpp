@@ -47,9 +47,7 @@ constexpr std::size_t kConditionNumberParameter = 5;
 constexpr std::size_t kQuestionParameter = 6;
 constexpr std::size_t kReplyParameter = 7;
 
-constexpr std::int64_t kMaxLots = 99'999;
 constexpr std::int64_t kMaxTriggerCount = 99;
-constexpr std::int64_t kMaxOrderNumber = 999'999'999;
 
 // A price or distance of the variety in ticks; empty or zero: 0.
 std::optional<std::int64_t> TicksOrNone(const std::string& text, const Variety& variety) {
@@ -84,7 +82,7 @@ Answer Functions::PlaceProfitLoss(const Request& request, Session&) {
   if (account == nullptr) return OneLine(std::move(refusal));
   const std::string& numberText = Parameter(request, kOpeningNumberParameter);
   std::int64_t number = 0;
-  if (!ParseWholeNumber("", numberText, 1, kMaxOrderNumber, number).empty())
+  if (!ParseWholeNumber("", numberText, 1, kMaxNumber, number).empty())
     return Refusal(request, kBadParameter, "开仓委托号'" + numberText + "'无效！");
   const std::string& exchange = Parameter(request, kOpeningExchangeParameter);
   const std::string& seat = Parameter(request, kOpeningSeatParameter);
@@ -155,10 +153,8 @@ Answer Functions::PlaceCondition(const Request& request, Session&) {
   if (!refused) refused = ReadCode(request, kAskFirstParameter, "触发确认", "0", {"0", "1"}, order.askFirst);
   if (!refused) refused = ReadCode(request, kChoiceParameter, "拒绝处理", "1", {"1", "2"}, order.choice);
   if (refused) return Refusal(request, refused->code, refused->text);
-  const std::string& lots = Parameter(request, kLotsParameter);
-  if (!ParseWholeNumber("", lots, 1, kMaxLots, order.lots).empty())
-    return Refusal(request, kBadParameter,
-                   "委托手数'" + lots + "'无效，应为1到" + std::to_string(kMaxLots) + "的整数！");
+  if (const std::optional<Refused> bad = BadOrderLots(Parameter(request, kLotsParameter), order.lots))
+    return Refusal(request, bad->code, bad->text);
   for (const auto& [parameter, ticks] :
        {std::pair{kPriceParameter, &order.price}, std::pair{kTriggerParameter, &order.trigger}}) {
     const std::string& text = Parameter(request, parameter);

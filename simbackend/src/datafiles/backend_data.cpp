@@ -25,7 +25,6 @@ constexpr std::size_t kMaxAddress = 15;
 constexpr std::size_t kMaxSerial = 15;
 constexpr std::size_t kMaxBank = 15;
 constexpr std::size_t kMaxSummary = 99;
-constexpr std::int64_t kMaxSerialNumber = 999'999'999;
 // The terminal shows a bulletin in 4096 bytes and the important notices in 4096 together.
 constexpr std::size_t kMaxBulletin = 4095;
 constexpr std::size_t kMaxNotice = 1023;
@@ -123,7 +122,7 @@ class AccountsReader {
     static const std::vector<std::string> kMoneyTypes = {"1", "2", "3", "Z"};
     if (std::string problem = FirstProblem(
             {CheckDate("the date", entry.date),
-             ParseWholeNumber("the serial number", entry.serial, 1, kMaxSerialNumber, serial),
+             ParseWholeNumber("the serial number", entry.serial, 1, kMaxNumber, serial),
              v[3] == "1" || v[3] == "2" ? "" : "the direction '" + Printable(v[3]) + "' is not 1 (deposit) or 2",
              ParseMoney("the amount", v[4], entry.cents),
              std::find(kMoneyTypes.begin(), kMoneyTypes.end(), entry.moneyType) != kMoneyTypes.end()

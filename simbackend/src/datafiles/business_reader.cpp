@@ -10,8 +10,6 @@ namespace simbackend {
 namespace {
 
 constexpr std::size_t kMaxTradeCode = 15;
-constexpr std::int64_t kMaxLots = 99'999;
-constexpr std::int64_t kMaxNumber = 999'999'999;
 
 // Order states whose orders were (partly) cancelled and carry a cancel time.
 bool IsCancelledState(const std::string& state) { return state == "d" || state == "b" || state == "m"; }

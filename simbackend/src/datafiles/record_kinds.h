@@ -72,6 +72,15 @@ std::string ParseAmount(std::string_view what, const std::string& text, std::int
 inline constexpr int kMaxPriceDecimals = 4;
 inline constexpr double kMaxPriceTicks = 1e7;
 
+// Orders, positions and trades hold from 1 to this many lots; an exercise or
+// abandon application may name more.
+inline constexpr std::int64_t kMaxLots = 99'999;
+inline constexpr std::int64_t kMaxApplicationLots = 999'999;
+
+// The numbers the back end gives out (orders, deals, applications, deposit
+// and withdrawal serials) have at most nine digits.
+inline constexpr std::int64_t kMaxNumber = 999'999'999;
+
 // A price above 0 of the variety's contracts, in whole ticks of it.
 std::string ParsePrice(std::string_view what, const std::string& text, const Variety& variety, std::int64_t& ticks);
 

@@ -5,8 +5,6 @@
 namespace simbackend {
 namespace {
 
-constexpr std::int64_t kMaxLots = 99'999;
-constexpr std::int64_t kMaxOrderNumber = 999'999'999;
 // "DS" buys the combination only.
 constexpr const char* kBuyOnlyStrategy = "DS";
 
@@ -51,8 +49,7 @@ std::optional<Refused> ReadSpecialOrder(const BackendData& data, const std::stri
   const Contract& first = data.contracts[order.contract];
   if (order.secondLeg == order.contract || data.contracts[order.secondLeg].variety != first.variety)
     return Refused{kBadParameter, "套利委托的两腿应是同一品种的不同合约！"};
-  if (!ParseWholeNumber("", fields.lots, 1, kMaxLots, order.lots).empty())
-    return Refused{kBadParameter, "委托手数'" + fields.lots + "'无效，应为1到" + std::to_string(kMaxLots) + "的整数！"};
+  if (std::optional<Refused> bad = BadOrderLots(fields.lots, order.lots)) return bad;
   const std::optional<std::int64_t> price = SignedTicks(fields.price, data.VarietyOf(first));
   if (!price) return Refused{kBadParameter, "套利价格'" + fields.price + "'无效！"};
   const TradeCode* code = data.TradeCodeFor(customer, exchangeIndex, fields.hedge);
@@ -89,7 +86,7 @@ bool CancelSpecialOrder(TradingFloor& floor, const std::string& customer, std::s
                         std::string& refusal) {
   std::int64_t value = 0;
   const std::string text(number);
-  if (!ParseWholeNumber("", text, 1, kMaxOrderNumber, value).empty()) {
+  if (!ParseWholeNumber("", text, 1, kMaxNumber, value).empty()) {
     refusal = "委托单号'" + text + "'无效！";
     return false;
   }
