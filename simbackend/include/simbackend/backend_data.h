@@ -310,6 +310,9 @@ struct BackendData {
   std::string ExerciseInstructions(std::string_view seat) const;
   // The close strategy of the exchange (1 when none is given).
   int CloseStrategyOf(std::size_t exchange) const;
+  // Whether the exchange lists the order type of the price type and
+  // validity codes.
+  bool TakesOrderType(std::size_t exchange, std::string_view priceType, std::string_view validity) const;
   // The option parameters of an option contract's variety; null when none.
   const OptionParams* OptionParamsOf(const Contract& option) const;
   // The exchange's combination strategy with that code; null when none.

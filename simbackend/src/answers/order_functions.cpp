@@ -62,10 +62,7 @@ std::optional<Refused> ReadOrderType(const BackendData& data, const Contract& co
   const std::string& validity = Parameter(request, kValidityParameter);
   order.priceType = priceType.empty() ? kLimitPrice : priceType;
   order.validity = validity.empty() ? kGoodForDay : validity;
-  const bool listed = std::any_of(data.orderTypes.begin(), data.orderTypes.end(), [&](const OrderType& t) {
-    return t.exchange == contract.exchange && t.code == order.priceType && t.attribute == order.validity;
-  });
-  if (listed) return std::nullopt;
+  if (data.TakesOrderType(contract.exchange, order.priceType, order.validity)) return std::nullopt;
   return Refused{kNotTaken, data.ExchangeOf(contract).name + "不接受价格类型为" + order.priceType + "、成交属性为" +
                                 order.validity + "的委托！"};
 }

@@ -318,6 +318,12 @@ int BackendData::CloseStrategyOf(std::size_t exchange) const {
   return found == closeStrategies.end() ? 1 : found->number;
 }
 
+bool BackendData::TakesOrderType(std::size_t exchange, std::string_view priceType, std::string_view validity) const {
+  return std::any_of(orderTypes.begin(), orderTypes.end(), [&](const OrderType& t) {
+    return t.exchange == exchange && t.code == priceType && t.attribute == validity;
+  });
+}
+
 const OptionParams* BackendData::OptionParamsOf(const Contract& option) const {
   const auto found = std::find_if(optionParams.begin(), optionParams.end(),
                                   [&](const OptionParams& p) { return p.variety == option.variety; });

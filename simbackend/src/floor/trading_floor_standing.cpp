@@ -190,9 +190,7 @@ void TradingFloor::CloseGuarded(ProfitLossOrder& p, PlState trigger) {
   closing.received = true;
   const bool sell = o.buySell == "1";
   const std::int64_t limit = sell ? contract.lowerLimit : contract.upperLimit;
-  const bool marketTaken = std::any_of(data_.orderTypes.begin(), data_.orderTypes.end(), [&](const OrderType& t) {
-    return t.exchange == contract.exchange && t.code == kMarketPrice && t.attribute == kFillAndKill;
-  });
+  const bool marketTaken = data_.TakesOrderType(contract.exchange, kMarketPrice, kFillAndKill);
   if (p.closeMethod == "0") {
     // At the market: a market order where the exchange takes one, else a
     // limit at the price limit, which fills at the best price there is.

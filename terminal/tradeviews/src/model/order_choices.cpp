@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kPriceTypeNames[] = {"限价", "市价", "市价止损", "市价止盈", "限价止损", "限价止盈"};
 constexpr std::string_view kDealAttributeNames[] = {"当日有效[GFD]", "全成或全撤[FOK]", "剩余即撤销[FAK]"};
+// The exchange whose stop and take-profit types the panel does not offer.
 constexpr std::string_view kCzce = "czce";
 
 template <std::size_t N>
@@ -15,6 +16,10 @@ std::vector<std::string> NumberedItems(const std::string_view (&names)[N]) {
   for (std::size_t i = 0; i < N; ++i) items.push_back(std::to_string(i + 1) + "-" + std::string(names[i]));
   return items;
 }
+
+// Whether the type of a listed item number waits for its trigger: the rule
+// on the record's codes.
+bool IsTriggeredItem(int number) { return IsTriggeredPriceType(PriceTypeCode(number)); }
 
 struct ClassicItem {
   int digit;
@@ -86,11 +91,11 @@ std::string PriceTypeItemText(std::string_view code) {
 bool IsTriggeredPriceType(std::string_view code) { return code == "3" || code == "4" || code == "5" || code == "6"; }
 
 PriceTypeRules RulesForPriceType(int number, std::string_view exchangeCode, std::string_view lastPrice) {
-  const bool stopType = number >= 3 && number <= 6;
-  if ((stopType && exchangeCode == kCzce) || number < 1 || number > 6) number = 1;
+  const bool listed = number >= 1 && number <= static_cast<int>(std::size(kPriceTypeNames));
+  if (!listed || (IsTriggeredItem(number) && exchangeCode == kCzce)) number = 1;
   PriceTypeRules rules;
   rules.priceType = number;
-  rules.triggerEnabled = number >= 3;
+  rules.triggerEnabled = IsTriggeredItem(number);
   // Stop orders keep the day's deal attribute; limit and market choose.
   rules.dealAttributeEnabled = number <= kMarketPriceType;
   rules.dealAttribute = number == kMarketPriceType ? kFillAndKillItem : 1;
