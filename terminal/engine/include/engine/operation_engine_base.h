@@ -229,6 +229,16 @@ class COperationEngineBase : protected ChangeSink {
   void SetUserPrompt(std::shared_ptr<UserPrompt> prompt);
 
  protected:
+  // --- The engine's collaborators, each working on the tables it was given
+  // under the engine lock, which their callers hold.
+  //
+  // The owner of the fund rows: each account's row found, changed, stored
+  // and told to the GUI, and the value of the positions the funds take.
+  FundBook& Funds() { return *funds_; }
+  // The booking of a pushed fill into its order, the positions, the funds
+  // and the trades.
+  FillBooking& Fills() { return *fills_; }
+
   // What the engine calls back; installed once, at start.
   struct BaseCallbacks {
     LogCallback log;
@@ -716,16 +726,6 @@ class COperationEngineBase : protected ChangeSink {
   // The indexes beside the tables are brought up to them, so that the first
   // push after a download finds them made (takes the lock).
   void BuildRowIndexes();
-
-  // --- The engine's collaborators, each working on the tables it was given
-  // under the engine lock, which their callers hold.
-  //
-  // The owner of the fund rows: each account's row found, changed, stored
-  // and told to the GUI, and the value of the positions the funds take.
-  FundBook& Funds() { return *funds_; }
-  // The booking of a pushed fill into its order, the positions, the funds
-  // and the trades.
-  FillBooking& Fills() { return *fills_; }
 
   // Guards every table, the change queue and the texts.
   mutable EngineLock lock_;
