@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "simbackend/server.h"
+#include "simbackend/server_script.h"
 
 namespace simbackend {
 

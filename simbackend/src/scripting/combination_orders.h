@@ -1,5 +1,5 @@
 // The special orders that another client of an account places and cancels
-// (the scripting of simbackend/server.h, and the fault plan's other client),
+// (the scripting of simbackend/server_script.h, and the fault plan's other client),
 // read into the trading floor's order.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include "answers/error_codes.h"
 #include "floor/trading_floor.h"
 #include "simbackend/backend_data.h"
-#include "simbackend/server.h"
+#include "simbackend/server_script.h"
 
 namespace simbackend {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "simbackend/server.h"
+#include "simbackend/server_script.h"
 
 namespace simbackend {
 

@@ -8,6 +8,7 @@
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
 #include "order_updates.h"
 
 namespace engine {
@@ -90,7 +91,7 @@ std::optional<std::uint32_t> COperationEngineBase::AddSpecialOrder(const Special
                                            static_cast<int>(orders.GetCount()), static_cast<int>(index), RowBytes(row)),
               deliverAtOnce);
   if (const FrozenSums frozen = LegsFrozen(*this, row); !frozen.IsZero()) {
-    ChangeFund(
+    Funds().Change(
         Text(row.szTradeAccount), [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); },
         deliverAtOnce);
   }
@@ -101,7 +102,7 @@ void COperationEngineBase::ReleaseSpecialOrderFrozen(SpecialOrderRow& order) {
   std::lock_guard guard(lock_);
   const FrozenSums frozen = LegsFrozen(*this, order);
   if (frozen.IsZero() ||
-      !ChangeFund(
+      !Funds().Change(
           Text(order.szTradeAccount),
           [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, kAtOnce)) {
     return;

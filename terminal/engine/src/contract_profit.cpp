@@ -99,9 +99,8 @@ std::optional<RefreshPrice> COperationEngineBase::RefreshPriceOf(const PriceCont
     return RefreshPrice{.listed = std::string(Text(price.szNewPrice)), .quoted = std::nullopt};
   {
     std::lock_guard guard(lock_);
-    const bool held = &summary == &TableAt(Table::kPositionSummary)
-                          ? fundBook_->Holds(summary, exchangeCode, contractCode)
-                          : HasRowOf(summary, exchangeCode, contractCode);
+    const bool held = &summary == &TableAt(Table::kPositionSummary) ? Funds().Holds(exchangeCode, contractCode)
+                                                                    : HasRowOf(summary, exchangeCode, contractCode);
     if (!held) return std::nullopt;
   }
   // Asked without the lock: the quote may come from the back end.
@@ -124,7 +123,7 @@ void COperationEngineBase::ValueSummaryRows(
     ValueAt(*row, *price, ReadInt(contract.szVolumePerHand), PriceDecimalsOf(contract));
     // The stored summary keeps the values of the positions beside it.
     if (stored) {
-      fundBook_->Rewrite(summary, index, *row);
+      Funds().RewriteSummary(index, *row);
     } else {
       typed_rows::StoreRow(summary, index, *row);
     }

@@ -18,6 +18,7 @@
 #include "download_rows.h"
 #include "engine/contract_cache.h"
 #include "engine/operation_engine.h"
+#include "fund_book.h"
 #include "platform/format.h"
 #include "typed_rows.h"
 
@@ -184,7 +185,8 @@ bool COperationEngine::DownloadReferenceTables() {
   // The one parameter row is required.
   const auto storeFloatingProfitFlag = [this](const CxDataSetView& answer) {
     if (answer.GetCount() < 2) return false;
-    SetFloatingProfitCounts(LineFields(AnswerLineAt(answer, 1)).Trimmed(kParameterValueField) == kFloatingProfitCounts);
+    Funds().SetFloatingProfitCounts(LineFields(AnswerLineAt(answer, 1)).Trimmed(kParameterValueField) ==
+                                    kFloatingProfitCounts);
     return true;
   };
   // Each row names a seat and the option instructions it takes.

@@ -1,6 +1,7 @@
 #include "fund_book.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/money.h"
@@ -42,7 +43,12 @@ typename Map::mapped_type& EntryOf(Map& map, std::string_view key) {
 
 }  // namespace
 
-FundBook::FundBook() : fundRows_(sizeof(FundRow), {KeyFieldOf(&FundRow::szTradeAccount)}) {}
+FundBook::FundBook(EngineTable& funds, EngineTable& summary, ChangeSink& changes, const EngineLock& lock)
+    : funds_(funds),
+      summary_(summary),
+      changes_(changes),
+      lock_(lock),
+      fundRows_(sizeof(FundRow), {KeyFieldOf(&FundRow::szTradeAccount)}) {}
 
 void FundBook::Cents::Add(const Cents& other, int sign) {
   floatingProfit += sign * other.floatingProfit;
@@ -50,13 +56,32 @@ void FundBook::Cents::Add(const Cents& other, int sign) {
   inTheMoney += sign * other.inTheMoney;
 }
 
-std::optional<std::uint32_t> FundBook::FindFund(const EngineTable& funds, std::string_view account) {
-  const std::string_view key[] = {account};
-  return fundRows_.Find(funds, key);
+bool FundBook::Change(std::string_view account, const Edit& edit, bool deliverAtOnce) {
+  const std::optional<std::uint32_t> index = FindFund(account);
+  if (!index) return false;
+  ChangeAt(*index, edit, deliverAtOnce);
+  return true;
 }
 
-OptionValueSums FundBook::ValuesOf(const EngineTable& summary, std::string_view account) {
-  Follow(summary);
+void FundBook::ChangeEach(const Edit& edit, bool deliverAtOnce) {
+  for (std::uint32_t index = 0; index < funds_.GetCount(); ++index) ChangeAt(index, edit, deliverAtOnce);
+}
+
+void FundBook::RebuildEach(const Edit& edit) {
+  for (std::uint32_t index = 0; index < funds_.GetCount(); ++index) Store(index, edit);
+}
+
+std::optional<FundRow> FundBook::Of(std::string_view account) {
+  const std::optional<std::uint32_t> index = FindFund(account);
+  return index ? typed_rows::RowAt<FundRow>(funds_, *index) : std::nullopt;
+}
+
+void FundBook::Revalue(fund_balances::FundMoney& fund) {
+  fund_balances::Revalue(fund, ValuesOf(Text(fund.Row().szTradeAccount)), FloatingProfitCounts());
+}
+
+OptionValueSums FundBook::ValuesOf(std::string_view account) {
+  Follow();
   const auto found = totals_.values.find(account);
   if (found == totals_.values.end()) return {};
   const Cents& sums = found->second;
@@ -65,15 +90,15 @@ OptionValueSums FundBook::ValuesOf(const EngineTable& summary, std::string_view 
           .inTheMoney = CentsAmount(sums.inTheMoney)};
 }
 
-bool FundBook::Holds(const EngineTable& summary, std::string_view exchangeCode, std::string_view contractCode) {
-  Follow(summary);
+bool FundBook::Holds(std::string_view exchangeCode, std::string_view contractCode) {
+  Follow();
   const auto found = totals_.contractRows.find(ContractKeyOf(exchangeCode, contractCode));
   return found != totals_.contractRows.end() && found->second > 0;
 }
 
-void FundBook::Rewrite(EngineTable& summary, std::uint32_t index, const PositionSummaryRow& row) {
-  Follow(summary);
-  const std::span<const std::uint8_t> held = summary.GetValue(index);
+void FundBook::RewriteSummary(std::uint32_t index, const PositionSummaryRow& row) {
+  Follow();
+  const std::span<const std::uint8_t> held = summary_.GetValue(index);
   if (held.size() < sizeof(PositionSummaryRow)) return;
   const std::span<const std::uint8_t> written = RowBytes(row);
   if (SameHolder(held, written)) {
@@ -84,28 +109,28 @@ void FundBook::Rewrite(EngineTable& summary, std::uint32_t index, const Position
     Count(totals_, held, -1);
     Count(totals_, written, 1);
   }
-  std::memcpy(summary.GetDataPtr(index), &row, sizeof row);
+  std::memcpy(summary_.GetDataPtr(index), &row, sizeof row);
 }
 
-bool FundBook::Append(EngineTable& summary, const PositionSummaryRow& row) {
-  Follow(summary);
-  if (!typed_rows::AppendRow(summary, row)) return false;
-  Follow(summary);
+bool FundBook::AppendSummary(const PositionSummaryRow& row) {
+  Follow();
+  if (!typed_rows::AppendRow(summary_, row)) return false;
+  Follow();
   return true;
 }
 
-void FundBook::Remove(EngineTable& summary, std::uint32_t index) {
-  Follow(summary);
-  const std::span<const std::uint8_t> held = summary.GetValue(index);
+void FundBook::RemoveSummary(std::uint32_t index) {
+  Follow();
+  const std::span<const std::uint8_t> held = summary_.GetValue(index);
   if (held.data() == nullptr) return;
   Count(totals_, held, -1);
-  summary.RemoveEntry(index);
-  seen_.ReadAll(summary);
+  summary_.RemoveEntry(index);
+  seen_.ReadAll(summary_);
 }
 
-bool FundBook::Resum(const EngineTable& summary) {
-  Follow(summary);
-  Totals fresh = SumAfresh(summary);
+bool FundBook::Resum() {
+  Follow();
+  Totals fresh = SumAfresh();
   const auto within = [](const ByKey<Cents>& some, const ByKey<Cents>& other) {
     return std::ranges::all_of(some, [&](const auto& account) {
       const auto found = other.find(account.first);
@@ -118,6 +143,7 @@ bool FundBook::Resum(const EngineTable& summary) {
 }
 
 void FundBook::Forget() {
+  CheckLocked();
   fundRows_.Forget();
   seen_.Forget();
   totals_ = {};
@@ -156,21 +182,48 @@ void FundBook::Count(Totals& totals, std::span<const std::uint8_t> row, int sign
   EntryOf(totals.contractRows, ContractKeyOf(row)) += sign;
 }
 
-FundBook::Totals FundBook::SumAfresh(const EngineTable& summary) {
+std::optional<std::uint32_t> FundBook::FindFund(std::string_view account) {
+  CheckLocked();
+  const std::string_view key[] = {account};
+  return fundRows_.Find(funds_, key);
+}
+
+void FundBook::ChangeAt(std::uint32_t index, const Edit& edit, bool deliverAtOnce) {
+  if (const std::optional<FundRow> stored = Store(index, edit)) {
+    changes_.RaiseChange(fund_balances::Change(*stored), deliverAtOnce);
+  }
+}
+
+std::optional<FundRow> FundBook::Store(std::uint32_t index, const Edit& edit) {
+  CheckLocked();
+  std::optional<FundRow> fund = typed_rows::RowAt<FundRow>(funds_, index);
+  if (!fund) return std::nullopt;
+  fund_balances::FundMoney money(*fund);
+  edit(money);
+  fund_balances::Store(funds_, index, money);
+  return fund;
+}
+
+FundBook::Totals FundBook::SumAfresh() {
   Totals totals;
-  summary.ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) { Count(totals, row, 1); });
+  summary_.ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) { Count(totals, row, 1); });
   return totals;
 }
 
-void FundBook::Follow(const EngineTable& summary) {
-  if (!seen_.InPlace(summary)) {
+void FundBook::Follow() {
+  CheckLocked();
+  if (!seen_.InPlace(summary_)) {
     totals_ = {};
     seen_.Forget();
   }
-  for (std::uint32_t index = seen_.Count(); index < summary.GetCount(); ++index) {
-    Count(totals_, summary.GetValue(index), 1);
+  for (std::uint32_t index = seen_.Count(); index < summary_.GetCount(); ++index) {
+    Count(totals_, summary_.GetValue(index), 1);
   }
-  seen_.ReadAll(summary);
+  seen_.ReadAll(summary_);
+}
+
+void FundBook::CheckLocked() const {
+  assert(lock_.HeldByThisThread() && "the fund book is used under the engine lock");
 }
 
 }  // namespace engine

@@ -4,18 +4,16 @@
 #include <cstring>
 #include <mutex>
 
-#include "booked_lots.h"
+#include "contract_index.h"
 #include "fee_rate_readings.h"
+#include "fill_booking.h"
 #include "fund_book.h"
-#include "keyed_ids.h"
 #include "keyed_rows.h"
 #include "order_flags.h"
 #include "order_index.h"
-#include "order_updates.h"
 #include "platform/gbk.h"
 #include "position_book.h"
-#include "position_rows.h"
-#include "row_index.h"
+#include "priced_contracts.h"
 #include "transport/field_text.h"
 #include "typed_rows.h"
 
@@ -32,38 +30,11 @@ std::string Fit(std::string_view text, std::size_t size) {
   return std::string(text.substr(0, platform::GbkFitLength(text, size - 1)));
 }
 
-// The fill number of a trade as OrderNoKey reads it; read in place.
-bool FillNumberOfTrade(std::span<const std::uint8_t> entry, std::string& key) {
-  if (entry.size() < sizeof(TradeRow)) return false;
-  order_updates::AppendOrderNoKey(key, typed_rows::FieldIn(entry, &TradeRow::szDealNo));
-  return true;
-}
-
-// The key fields of the rows the engine finds through KeyedRows, in the
-// order their lookups give the texts.
-// The exchange and contract of a row of the contracts to price, each closed
-// by a zero byte; read in place.
-bool PriceKeyOf(std::span<const std::uint8_t> entry, std::string& key) {
-  if (entry.size() < sizeof(PriceContractRow)) return false;
-  position_rows::AppendContractKey(key, typed_rows::FieldIn(entry, &PriceContractRow::szExchangeCode),
-                                   typed_rows::FieldIn(entry, &PriceContractRow::szContractCode));
-  return true;
-}
-
+// The key fields of the fee rates, in the order their lookups give the
+// texts.
 std::vector<KeyField> FeeRateKeyFields() {
   return {KeyFieldOf(&FeeRateRow::szExchangeCode), KeyFieldOf(&FeeRateRow::szSeatCode),
           KeyFieldOf(&FeeRateRow::szContractCode), KeyFieldOf(&FeeRateRow::szTradeAccount)};
-}
-
-std::vector<KeyField> ContractKeyFields() {
-  return {KeyFieldOf(&ContractRow::szExchangeCode), KeyFieldOf(&ContractRow::szContractCode)};
-}
-
-std::vector<KeyField> SummaryKeyFields() {
-  using Row = PositionSummaryRow;
-  return {KeyFieldOf(&Row::szContractCode), KeyFieldOf(&Row::szFlagBS),   KeyFieldOf(&Row::szTradeAccount),
-          KeyFieldOf(&Row::szExchangeCode), KeyFieldOf(&Row::szSeatCode), KeyFieldOf(&Row::szMapCode),
-          KeyFieldOf(&Row::szFlagSH)};
 }
 
 }  // namespace
@@ -73,32 +44,30 @@ COperationEngineBase::COperationEngineBase()
       positionBook_(std::make_unique<PositionBook>([this](std::string_view exchangeCode) {
         return std::array{GetCloseStrategy(exchangeCode), CloseStrategyOf(exchangeCode, order_flags::kCloseToday)};
       })),
-      tradeIndex_(std::make_unique<RowIndex>(FillNumberOfTrade)),
-      lotsBooked_(std::make_unique<BookedLots>()),
-      contractRows_(std::make_unique<KeyedRows>(sizeof(ContractRow), ContractKeyFields())),
+      contracts_(std::make_unique<ContractIndex>(TableAt(Table::kContracts))),
       feeRateRows_(std::make_unique<KeyedRows>(sizeof(FeeRateRow), FeeRateKeyFields())),
       feeRateReadings_(std::make_unique<FeeRateReadings>()),
-      summaryRows_(std::make_unique<KeyedRows>(sizeof(PositionSummaryRow), SummaryKeyFields())),
-      priceRows_(std::make_unique<KeyedIds>(PriceKeyOf)),
-      fundBook_(std::make_unique<FundBook>()) {}
+      pricedContracts_(std::make_unique<PricedContracts>(TableAt(Table::kPriceContracts))),
+      funds_(std::make_unique<FundBook>(TableAt(Table::kFunds), TableAt(Table::kPositionSummary),
+                                        static_cast<ChangeSink&>(*this), lock_)),
+      fills_(std::make_unique<FillBooking>(FillBooking::Parts{.orders = TableAt(Table::kOrders),
+                                                              .specialOrders = TableAt(Table::kSpecialOrders),
+                                                              .trades = TableAt(Table::kTrades),
+                                                              .changes = static_cast<ChangeSink&>(*this),
+                                                              .lock = lock_},
+                                           PositionFills::Parts{.details = TableAt(Table::kPositionDetails),
+                                                                .summary = TableAt(Table::kPositionSummary),
+                                                                .book = *positionBook_,
+                                                                .tradingDate = loginTexts_.tradingDate,
+                                                                .contracts = *contracts_,
+                                                                .prices = *pricedContracts_,
+                                                                .funds = *funds_,
+                                                                .changes = static_cast<ChangeSink&>(*this),
+                                                                .lock = lock_})) {}
 COperationEngineBase::~COperationEngineBase() = default;
 
 std::optional<std::uint32_t> COperationEngineBase::FindOrderRow(const OrderSelectors& order, std::string_view account) {
   return orderIndex_->Find(TableAt(Table::kOrders), order, account);
-}
-
-std::optional<std::uint32_t> COperationEngineBase::FindPriceRow(std::string_view exchangeCode,
-                                                                std::string_view contractCode) const {
-  priceKey_.clear();
-  position_rows::AppendContractKey(priceKey_, exchangeCode, contractCode);
-  return priceRows_->Find(TableAt(Table::kPriceContracts), priceKey_);
-}
-
-void COperationEngineBase::RemovePriceRow(std::string_view exchangeCode, std::string_view contractCode) {
-  const std::optional<std::uint32_t> index = FindPriceRow(exchangeCode, contractCode);
-  if (!index) return;
-  TableAt(Table::kPriceContracts).RemoveEntry(*index);
-  priceRows_->Removed(priceKey_);
 }
 
 std::optional<OrderRow> COperationEngineBase::FindOrderByTexts(const OrderSelectors& order) {
@@ -117,32 +86,20 @@ std::optional<std::uint32_t> COperationEngineBase::DetailRowOf(std::uint32_t id)
   return TableAt(Table::kPositionDetails).IndexOfId(id);
 }
 
-const std::vector<std::uint32_t>& COperationEngineBase::TradeRowsOf(std::string_view dealNo) {
-  return tradeIndex_->RowsOf(TableAt(Table::kTrades), order_updates::OrderNoKey(dealNo));
-}
-
-long long COperationEngineBase::LotsBookedTo(const OrderRow& order) {
-  return lotsBooked_->Of(TableAt(Table::kTrades), Text(order.szTradeAccount), Text(order.szExchangeCode),
-                         Text(order.szOrderNo));
-}
-
 void COperationEngineBase::ForgetRowIndexes() {
   orderIndex_->Forget();
   positionBook_->Forget();
-  tradeIndex_->Forget();
-  lotsBooked_->Forget();
-  contractRows_->Forget();
+  contracts_->Forget();
   feeRateRows_->Forget();
-  summaryRows_->Forget();
-  fundBook_->Forget();
+  funds_->Forget();
+  fills_->Forget();
 }
 
 void COperationEngineBase::BuildRowIndexes() {
   std::lock_guard guard(lock_);
   orderIndex_->Rebuild(TableAt(Table::kOrders));
   FollowedPositions();
-  tradeIndex_->Rebuild(TableAt(Table::kTrades));
-  lotsBooked_->Rebuild(TableAt(Table::kTrades));
+  fills_->Rebuild();
 }
 
 void COperationEngineBase::WriteLog(const char* text, int level) const {

@@ -9,6 +9,7 @@
 #include "engine/answer_fields.h"
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
 #include "order_updates.h"
 
 namespace engine {
@@ -106,7 +107,8 @@ void COperationEngineBase::ApplyFundAnswer(std::string_view customer, const CxDa
     WriteLog("资金应答格式错误，资金未更新。", 1);
     return;
   }
-  ChangeFund(
+  std::lock_guard guard(lock_);
+  Funds().Change(
       customer, [&](fund_balances::FundMoney& fund) { ApplyFundFields(fund, line); }, deliverAtOnce);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/operation_engine.h"
+#include "fund_book.h"
 #include "lots.h"
 #include "order_flags.h"
 #include "typed_rows.h"
@@ -170,7 +171,7 @@ bool COperationEngineBase::GetPositionQuantities(QuantityRecord& record, bool vo
     FillVolumes(record, SumHeld(TableAt(Table::kPositionSummary), TableAt(Table::kExercisableQuantities), filter),
                 SumDirectionVolume(PendingKey(filter, kBuy)), SumDirectionVolume(PendingKey(filter, kSell)));
     if (volumesOnly) return true;
-    funds = UsableMoney(FundOf(filter.account));
+    funds = UsableMoney(Funds().Of(filter.account));
   }
   record.usableMoney = funds;
   ContractRow contract{};
@@ -210,7 +211,7 @@ bool COperationEngineBase::GetCombinationQuantities(const CombinationQuantityQue
   std::array<LegClosableLots, 2> closable{};
   {
     std::lock_guard guard(lock_);
-    quantities.usableMoney = UsableMoney(FundOf(query.account));
+    quantities.usableMoney = UsableMoney(Funds().Of(query.account));
     for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
       const std::span<const OrderKindLeg> legs = DefinedLegs(kinds[kind]);
       for (std::size_t leg = 0; leg < legs.size(); ++leg) {

@@ -9,6 +9,7 @@
 
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
+#include "fund_book.h"
 #include "order_flags.h"
 #include "transport/field_text.h"
 
@@ -104,7 +105,7 @@ std::optional<std::uint32_t> COperationEngineBase::AddOrder(const OrderRow& row,
                                            static_cast<int>(orders.GetCount()), static_cast<int>(index), RowBytes(row)),
               deliverAtOnce);
   const FrozenSums frozen = FrozenOf(row);
-  ChangeFund(
+  Funds().Change(
       Text(row.szTradeAccount), [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, 1); },
       deliverAtOnce);
   return index;
@@ -114,7 +115,7 @@ void COperationEngineBase::ReleaseOrderFrozen(OrderRow& order, bool deliverAtOnc
   std::lock_guard guard(lock_);
   const FrozenSums frozen = FrozenOf(order);
   if (frozen.IsZero() ||
-      !ChangeFund(
+      !Funds().Change(
           Text(order.szTradeAccount),
           [&](fund_balances::FundMoney& fund) { fund_balances::ShiftFrozen(fund, frozen, -1); }, deliverAtOnce)) {
     return;

@@ -1,21 +1,14 @@
-// The fills of pushed trades: an opening fill adds a position, a closing
-// fill shrinks one and rebuilds the positions of the combination legs it
-// broke up; each books into the account's fund row once and tells the GUI at
-// once.
+#include "position_fills.h"
+
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
-#include <mutex>
-#include <optional>
 #include <span>
-#include <string>
+#include <vector>
 
 #include "engine/contract_kind.h"
-#include "engine/operation_engine_base.h"
 #include "fund_balances.h"
-#include "fund_book.h"
-#include "keyed_rows.h"
 #include "lots.h"
-#include "position_book.h"
 #include "position_rows.h"
 #include "summary_profit.h"
 #include "typed_rows.h"
@@ -28,15 +21,12 @@ using typed_rows::RowAt;
 
 constexpr std::string_view kNoValue = "-";
 
-std::optional<std::uint32_t> FindSummaryRow(KeyedRows& rows, const EngineTable& summary, const PositionKey& key) {
-  const std::string_view texts[] = {key.contractCode, key.buySell,   key.account, key.exchangeCode,
-                                    key.seatCode,     key.tradeCode, key.hedge};
-  return rows.Find(summary, texts);
-}
-
-TableChangeRecord SummaryChange(char operation, int rowCount, std::uint32_t index, const PositionSummaryRow& row) {
-  return TableChangeRecord::RowChange(table_id::kPositionSummary, operation, rowCount, static_cast<int>(index),
-                                      RowBytes(row));
+// The key fields of a summary row, in the order FindSummaryRow gives them.
+std::vector<KeyField> SummaryKeyFields() {
+  using Row = PositionSummaryRow;
+  return {KeyFieldOf(&Row::szContractCode), KeyFieldOf(&Row::szFlagBS),   KeyFieldOf(&Row::szTradeAccount),
+          KeyFieldOf(&Row::szExchangeCode), KeyFieldOf(&Row::szSeatCode), KeyFieldOf(&Row::szMapCode),
+          KeyFieldOf(&Row::szFlagSH)};
 }
 
 // As position_rows::IsOption: what is not futures is valued as an option.
@@ -84,7 +74,7 @@ MarginSums OnSide(std::string_view buySell, double margin) {
 // order's frozen amounts given back. The frozen premium was taken from the
 // available funds when the order was placed, so it goes back before the
 // premium itself is paid: the premium is charged once.
-void BookOpening(fund_balances::FundMoney& fund, const OpeningFill& fill) {
+void FundOpening(fund_balances::FundMoney& fund, const OpeningFill& fill) {
   fund_balances::ShiftFrozen(fund, fill.released, -1);
   fund_balances::HoldMargin(fund, OnSide(fill.buySell, fill.margin), 1);
   fund_balances::TradePremium(fund, fill.buySell, fill.premium);
@@ -93,7 +83,7 @@ void BookOpening(fund_balances::FundMoney& fund, const OpeningFill& fill) {
 
 // The premium, margin, fee and closing profit of a closing fill; the value
 // of the lots it leaves is booked by Revalue.
-void BookClosing(fund_balances::FundMoney& fund, const ClosingFill& fill, const ClosedPosition& closed) {
+void FundClosing(fund_balances::FundMoney& fund, const ClosingFill& fill, const ClosedPosition& closed) {
   fund_balances::HoldMargin(fund, OnSide(position_rows::Opposite(fill.buySell), closed.releasedMargin), -1);
   fund_balances::TradePremium(fund, fill.buySell, closed.premium);
   fund_balances::ChargeFee(fund, fill.fee);
@@ -114,79 +104,70 @@ void PriceLots(PositionSummaryRow& row, int multiplier, double lastPrice, int pr
 
 }  // namespace
 
-void COperationEngineBase::AddTradePosition(const OpeningFill& fill) {
+PositionFills::PositionFills(const Parts& parts)
+    : parts_(parts), summaryRows_(sizeof(PositionSummaryRow), SummaryKeyFields()) {}
+
+void PositionFills::BookOpening(const OpeningFill& fill) {
+  CheckLocked();
   ContractRow found{};
-  if (fill.contract == nullptr) FindContract(fill.exchangeCode, fill.contractCode, found);
+  if (fill.contract == nullptr) parts_.contracts.Find(fill.exchangeCode, fill.contractCode, found);
   const ContractRow& contract = fill.contract == nullptr ? found : *fill.contract;
   const int decimals = PriceDecimalsOf(contract);
-  const std::string tradingDate = TradingDate();
   const double price = row_field_detail::ReadNumber(fill.price);
   // The position is valued at once, as the next price refresh values it, so
   // that the premium an option fill pays or takes is matched by its market
   // value.
   const double valuedAt = IsNoPrice(fill.lastPrice) ? price : fill.lastPrice;
 
-  std::lock_guard guard(lock_);
-  typed_rows::AppendRow(TableAt(Table::kPositionDetails),
-                        position_rows::NewDetail({.account = fill.account,
-                                                  .tradingDate = tradingDate,
-                                                  .dealNo = fill.dealNo,
-                                                  .seatCode = fill.seatCode,
-                                                  .exchangeCode = fill.exchangeCode,
-                                                  .tradeCode = fill.tradeCode,
-                                                  .variety = Text(contract.szVarietyCode),
-                                                  .deliveryPeriod = Text(contract.szAccountDay),
-                                                  .buySell = fill.buySell,
-                                                  .hedge = fill.hedge,
-                                                  .lots = fill.lots,
-                                                  .price = fill.price,
-                                                  .margin = fill.margin,
-                                                  .multiplier = fill.multiplier,
-                                                  .combinationKind = fill.combinationKind,
-                                                  .contractCode = fill.contractCode}));
+  typed_rows::AppendRow(parts_.details, position_rows::NewDetail({.account = fill.account,
+                                                                  .tradingDate = parts_.tradingDate,
+                                                                  .dealNo = fill.dealNo,
+                                                                  .seatCode = fill.seatCode,
+                                                                  .exchangeCode = fill.exchangeCode,
+                                                                  .tradeCode = fill.tradeCode,
+                                                                  .variety = Text(contract.szVarietyCode),
+                                                                  .deliveryPeriod = Text(contract.szAccountDay),
+                                                                  .buySell = fill.buySell,
+                                                                  .hedge = fill.hedge,
+                                                                  .lots = fill.lots,
+                                                                  .price = fill.price,
+                                                                  .margin = fill.margin,
+                                                                  .multiplier = fill.multiplier,
+                                                                  .combinationKind = fill.combinationKind,
+                                                                  .contractCode = fill.contractCode}));
 
-  EngineTable& summary = TableAt(Table::kPositionSummary);
+  EngineTable& summary = parts_.summary;
   const PositionKey key = KeyOfFill(fill, fill.buySell);
-  if (const std::optional<std::uint32_t> index = FindSummaryRow(*summaryRows_, summary, key)) {
+  if (const std::optional<std::uint32_t> index = FindSummaryRow(key)) {
     // The book's sums hold the new detail to the cent, as a re-sum of the
     // details would.
     PositionSummaryRow row = *RowAt<PositionSummaryRow>(summary, *index);
-    WriteSummarySums(row, FollowedPositions().SumsOf(key), decimals);
+    WriteSummarySums(row, FollowedBook().SumsOf(key), decimals);
     PriceLots(row, fill.multiplier, valuedAt, decimals);
-    fundBook_->Rewrite(summary, *index, row);
-    RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, row), kAtOnce);
+    parts_.funds.RewriteSummary(*index, row);
+    RaiseSummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, row);
   } else {
     PositionSummaryRow row = NewSummaryRow(fill, contract, price);
     PriceLots(row, fill.multiplier, valuedAt, decimals);
-    if (fundBook_->Append(summary, row)) {
+    if (parts_.funds.AppendSummary(row)) {
       const int count = static_cast<int>(summary.GetCount());
-      RaiseChange(SummaryChange(TableChangeRecord::kInsert, count, static_cast<std::uint32_t>(count - 1), row),
-                  kAtOnce);
+      RaiseSummaryChange(TableChangeRecord::kInsert, count, static_cast<std::uint32_t>(count - 1), row);
     }
   }
 
-  ChangeFund(
+  parts_.funds.Change(
       fill.account,
       [&](fund_balances::FundMoney& row) {
-        BookOpening(row, fill);
-        RevalueFund(row);
+        FundOpening(row, fill);
+        parts_.funds.Revalue(row);
       },
-      kAtOnce);
+      ChangeSink::kAtOnce);
 
-  if (!FindPriceRow(fill.exchangeCode, fill.contractCode)) {
-    PriceContractRow row{};
-    SetText(row.szExchangeCode, fill.exchangeCode);
-    SetText(row.szContractCode, fill.contractCode);
-    // A price asked of the back end serves the next lookup too.
-    if (!IsNoPrice(fill.lastPrice)) SetPrice(row.szNewPrice, fill.lastPrice, decimals);
-    typed_rows::AppendRow(TableAt(Table::kPriceContracts), row);
-  }
+  parts_.prices.List(fill.exchangeCode, fill.contractCode, fill.lastPrice, decimals);
 }
 
-void COperationEngineBase::UpdatePositionSummary(const ClosingFill& fill) { BookClose(fill, {}); }
-
-void COperationEngineBase::BookClose(const ClosingFill& fill, const LegList& legs) {
-  std::lock_guard guard(lock_);
+void PositionFills::BookClosing(const ClosingFill& fill, const LegList& legs) {
+  CheckLocked();
   const std::optional<ClosedPosition> closed = ShrinkSummary(fill);
   // Each summary row the broken-up legs changed is rebuilt once.
   MarginSums legsFreed;
@@ -202,30 +183,59 @@ void COperationEngineBase::BookClose(const ClosingFill& fill, const LegList& leg
   // The lots closed take their value out of the funds with them, and the
   // lots left are valued at the last price. Frozen amounts the fill used up
   // go back even when its position is not found.
-  ChangeFund(
+  parts_.funds.Change(
       fill.account,
       [&](fund_balances::FundMoney& row) {
         fund_balances::ShiftFrozen(row, fill.released, -1);
-        if (closed) BookClosing(row, fill, *closed);
+        if (closed) FundClosing(row, fill, *closed);
         fund_balances::HoldMargin(row, legsFreed, -1);
-        RevalueFund(row);
+        parts_.funds.Revalue(row);
       },
-      kAtOnce);
+      ChangeSink::kAtOnce);
 }
 
-std::optional<ClosedPosition> COperationEngineBase::ShrinkSummary(const ClosingFill& fill) {
+void PositionFills::RecomputeSummaryMargin(const PositionKey& position) {
+  CheckLocked();
+  const std::optional<MarginSums> freed = RebuildSummaryMargin(position);
+  if (!freed) return;
+  parts_.funds.Change(
+      position.account, [&](fund_balances::FundMoney& row) { fund_balances::HoldMargin(row, *freed, -1); },
+      ChangeSink::kAtOnce);
+}
+
+PositionSummaryRow PositionFills::SummaryOf(const PositionKey& position) {
+  CheckLocked();
+  const PositionBook::Sums sums = FollowedBook().SumsOf(position);
+  PositionSummaryRow row{};
+  if (sums.lots == 0) return row;
+  ContractRow contract{};
+  parts_.contracts.Find(position.exchangeCode, position.contractCode, contract);
+  SetText(row.szTradeAccount, position.account);
+  SetText(row.szExchangeCode, position.exchangeCode);
+  SetText(row.szContractCode, position.contractCode);
+  SetText(row.szFlagSH, position.hedge);
+  SetText(row.szMapCode, position.tradeCode);
+  SetText(row.szFlagBS, position.buySell);
+  SetText(row.szSeatCode, position.seatCode);
+  SetText(row.szVarietyCode, Text(contract.szVarietyCode));
+  SetText(row.szAccountDay, Text(contract.szAccountDay));
+  SetText(row.szTradeClass, Text(contract.szTradeClass));
+  WriteSummarySums(row, sums, PriceDecimalsOf(contract));
+  return row;
+}
+
+std::optional<ClosedPosition> PositionFills::ShrinkSummary(const ClosingFill& fill) {
   const PositionKey key = KeyOfFill(fill, position_rows::Opposite(fill.buySell));
   ContractRow contract{};
-  FindContract(fill.exchangeCode, fill.contractCode, contract);
+  parts_.contracts.Find(fill.exchangeCode, fill.contractCode, contract);
   const int decimals = PriceDecimalsOf(contract);
-  std::lock_guard guard(lock_);
-  EngineTable& summary = TableAt(Table::kPositionSummary);
-  const std::optional<std::uint32_t> index = FindSummaryRow(*summaryRows_, summary, key);
+  EngineTable& summary = parts_.summary;
+  const std::optional<std::uint32_t> index = FindSummaryRow(key);
   if (!index) return std::nullopt;
   const PositionSummaryRow old = *RowAt<PositionSummaryRow>(summary, *index);
   // The row keeps its key and contract texts: only the sums and the profits
   // at the last price change.
-  PositionBook::Sums remaining = FollowedPositions().SumsOf(key);
+  PositionBook::Sums remaining = FollowedBook().SumsOf(key);
   if (remaining.lots == 0) remaining = {};  // no lots hold no costs either
   PositionSummaryRow fresh = old;
   WriteSummarySums(fresh, remaining, decimals);
@@ -246,37 +256,26 @@ std::optional<ClosedPosition> COperationEngineBase::ShrinkSummary(const ClosingF
 
   if (ReadInt(fresh.szPositionVolume) > 0) {
     PriceLots(fresh, fill.multiplier, fill.lastPrice, decimals);
-    fundBook_->Rewrite(summary, *index, fresh);
-    RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh),
-                kAtOnce);
+    parts_.funds.RewriteSummary(*index, fresh);
+    RaiseSummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh);
     return closed;
   }
   // The GUI drops its row while the engine still holds it.
-  RaiseChange(SummaryChange(TableChangeRecord::kDelete, static_cast<int>(summary.GetCount()) - 1, *index, old),
-              kAtOnce);
-  fundBook_->Remove(summary, *index);
+  RaiseSummaryChange(TableChangeRecord::kDelete, static_cast<int>(summary.GetCount()) - 1, *index, old);
+  parts_.funds.RemoveSummary(*index);
   // The contract's last price is followed while any position holds it.
-  if (!fundBook_->Holds(summary, fill.exchangeCode, fill.contractCode)) {
-    RemovePriceRow(fill.exchangeCode, fill.contractCode);
+  if (!parts_.funds.Holds(fill.exchangeCode, fill.contractCode)) {
+    parts_.prices.Remove(fill.exchangeCode, fill.contractCode);
   }
   return closed;
 }
 
-void COperationEngineBase::RecomputeSummaryMargin(const PositionKey& position) {
-  std::lock_guard guard(lock_);
-  const std::optional<MarginSums> freed = RebuildSummaryMargin(position);
-  if (!freed) return;
-  ChangeFund(
-      position.account, [&](fund_balances::FundMoney& row) { fund_balances::HoldMargin(row, *freed, -1); }, kAtOnce);
-}
-
-std::optional<MarginSums> COperationEngineBase::RebuildSummaryMargin(const PositionKey& position) {
-  std::lock_guard guard(lock_);
-  EngineTable& summary = TableAt(Table::kPositionSummary);
-  const std::optional<std::uint32_t> index = FindSummaryRow(*summaryRows_, summary, position);
+std::optional<MarginSums> PositionFills::RebuildSummaryMargin(const PositionKey& position) {
+  EngineTable& summary = parts_.summary;
+  const std::optional<std::uint32_t> index = FindSummaryRow(position);
   if (!index) return std::nullopt;
   const PositionSummaryRow old = *RowAt<PositionSummaryRow>(summary, *index);
-  PositionSummaryRow fresh = ApplyTradeToPositions(position);
+  PositionSummaryRow fresh = SummaryOf(position);
   if (ReadInt(fresh.szPositionVolume) == 0) return std::nullopt;
   // Only the margin changed: the row keeps its price and profits.
   SetText(fresh.szNewPrice, Text(old.szNewPrice));
@@ -285,9 +284,31 @@ std::optional<MarginSums> COperationEngineBase::RebuildSummaryMargin(const Posit
   SetText(fresh.szOptionMarketValue, Text(old.szOptionMarketValue));
   SetText(fresh.szFLOATINGMARGIN, Text(old.szFLOATINGMARGIN));
   const double freed = RoundMoney(ReadMoney(old.szEngrossCautionMoney) - ReadMoney(fresh.szEngrossCautionMoney));
-  fundBook_->Rewrite(summary, *index, fresh);
-  RaiseChange(SummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh), kAtOnce);
+  parts_.funds.RewriteSummary(*index, fresh);
+  RaiseSummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh);
   return OnSide(position.buySell, freed);
+}
+
+std::optional<std::uint32_t> PositionFills::FindSummaryRow(const PositionKey& key) {
+  const std::string_view texts[] = {key.contractCode, key.buySell,   key.account, key.exchangeCode,
+                                    key.seatCode,     key.tradeCode, key.hedge};
+  return summaryRows_.Find(parts_.summary, texts);
+}
+
+PositionBook& PositionFills::FollowedBook() {
+  parts_.book.Follow(parts_.details, parts_.tradingDate);
+  return parts_.book;
+}
+
+void PositionFills::CheckLocked() const {
+  assert(parts_.lock.HeldByThisThread() && "a fill is booked under the engine lock");
+}
+
+void PositionFills::RaiseSummaryChange(char operation, int rowCount, std::uint32_t index,
+                                       const PositionSummaryRow& row) {
+  parts_.changes.RaiseChange(TableChangeRecord::RowChange(table_id::kPositionSummary, operation, rowCount,
+                                                          static_cast<int>(index), RowBytes(row)),
+                             ChangeSink::kAtOnce);
 }
 
 }  // namespace engine

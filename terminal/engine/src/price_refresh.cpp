@@ -15,6 +15,7 @@
 #include "fund_balances.h"
 #include "fund_book.h"
 #include "position_rows.h"
+#include "priced_contracts.h"
 #include "summary_profit.h"
 #include "transport/field_text.h"
 #include "typed_rows.h"
@@ -134,7 +135,7 @@ void COperationEngineBase::RefreshPrices() {
         EngineTable& prices = TableAt(Table::kPriceContracts);
         for (const PriceContractRow& priced : batch) {
           const std::optional<std::uint32_t> index =
-              FindPriceRow(Text(priced.szExchangeCode), Text(priced.szContractCode));
+              pricedContracts_->Find(Text(priced.szExchangeCode), Text(priced.szContractCode));
           if (!index) continue;
           PriceContractRow row = *typed_rows::RowAt<PriceContractRow>(prices, *index);
           SetText(row.szNewPrice, Text(priced.szNewPrice));
@@ -173,23 +174,21 @@ void COperationEngineBase::RefreshPrices() {
   }
   // The refresh walks every row anyway: the values of the positions are
   // summed afresh, and the sums the fills kept must have come to the same.
-  [[maybe_unused]] const bool inStep = fundBook_->Resum(summary);
+  FundBook& funds = Funds();
+  [[maybe_unused]] const bool inStep = funds.Resum();
   assert(inStep && "a write of the position summary did not keep the values of the positions");
-  for (std::uint32_t index = 0; index < TableAt(Table::kFunds).GetCount(); ++index) {
-    ChangeFundAt(
-        index,
-        [&](fund_balances::FundMoney& fund) {
-          using fund_balances::Money;
-          const OptionValueSums positions = SumOptionValues(Text(fund.Row().szTradeAccount));
-          const fund_balances::DayFigures day{.closingProfit = fund[Money::kClosingProfit],
-                                              .fees = fund[Money::kFees],
-                                              .totalFrozen = fund[Money::kTotalFrozen],
-                                              .totalMargin = fund[Money::kTotalMargin]};
-          fund_balances::WriteBalances(
-              fund, fund_balances::ComputeBalances(fund, day, positions, FloatingProfitCounts()), positions);
-        },
-        /*deliverAtOnce=*/false);
-  }
+  funds.ChangeEach(
+      [&](fund_balances::FundMoney& fund) {
+        using fund_balances::Money;
+        const OptionValueSums positions = funds.ValuesOf(Text(fund.Row().szTradeAccount));
+        const fund_balances::DayFigures day{.closingProfit = fund[Money::kClosingProfit],
+                                            .fees = fund[Money::kFees],
+                                            .totalFrozen = fund[Money::kTotalFrozen],
+                                            .totalMargin = fund[Money::kTotalMargin]};
+        fund_balances::WriteBalances(
+            fund, fund_balances::ComputeBalances(fund, day, positions, funds.FloatingProfitCounts()), positions);
+      },
+      /*deliverAtOnce=*/false);
 }
 
 }  // namespace engine

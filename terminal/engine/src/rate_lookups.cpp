@@ -9,6 +9,7 @@
 #include "engine/operation_engine_base.h"
 #include "fee_rate_readings.h"
 #include "keyed_rows.h"
+#include "priced_contracts.h"
 #include "transport/field_text.h"
 #include "typed_rows.h"
 
@@ -119,7 +120,7 @@ double COperationEngineBase::GetLastPrice(std::string_view exchangeCode, std::st
 
 double COperationEngineBase::HeldLastPrice(std::string_view exchangeCode, std::string_view contractCode) const {
   std::lock_guard guard(lock_);
-  const std::optional<std::uint32_t> listed = FindPriceRow(exchangeCode, contractCode);
+  const std::optional<std::uint32_t> listed = pricedContracts_->Find(exchangeCode, contractCode);
   if (!listed) return 0.0;
   return Round(ReadNumber(typed_rows::RowAt<PriceContractRow>(TableAt(Table::kPriceContracts), *listed)->szNewPrice),
                kLastPriceRounding);

@@ -16,6 +16,7 @@
 #include "engine/combination_contract_row.h"
 #include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
+#include "fill_booking.h"
 #include "fund_balances.h"
 #include "fund_book.h"
 #include "position_rows.h"
@@ -110,7 +111,7 @@ void COperationEngineBase::Recalculate() {
     TableAt(Table::kPositionSummary) = std::move(built);
     // A table built afresh numbers its rows anew: the values of the
     // positions are summed afresh too.
-    fundBook_->Forget();
+    Funds().Forget();
     summary = AllRows<PositionSummaryRow>(TableAt(Table::kPositionSummary));
   }
   for (std::size_t index = 0; index < summary.size(); ++index)
@@ -159,10 +160,15 @@ std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
     const bool futuresClose = Text(trade->szNameEO) != position_rows::kOpen && !position_rows::IsOption(contract);
 
     const PositionKey closed = ClosedPositionOf(*trade);
-    const std::optional<PositionSummaryRow> before =
-        futuresClose ? std::optional(ApplyTradeToPositions(closed)) : std::nullopt;
+    // The closed position as its details sum up, taken under the lock; the
+    // trade's fee is reckoned without it.
+    const auto closedSummary = [&] {
+      std::lock_guard guard(lock_);
+      return Fills().Positions().SummaryOf(closed);
+    };
+    const std::optional<PositionSummaryRow> before = futuresClose ? std::optional(closedSummary()) : std::nullopt;
     const double fee = CalcTradeFee(*trade);
-    const double closingProfit = before ? ClosingProfit(*trade, *before, ApplyTradeToPositions(closed), contract) : 0.0;
+    const double closingProfit = before ? ClosingProfit(*trade, *before, closedSummary(), contract) : 0.0;
     {
       std::lock_guard guard(lock_);
       typed_rows::StoreRow(TableAt(Table::kTrades), index, *trade);
@@ -181,19 +187,16 @@ std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
 void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& totals) {
   using fund_balances::Money;
   std::lock_guard guard(lock_);
-  EngineTable& funds = TableAt(Table::kFunds);
-  for (std::uint32_t index = 0; index < funds.GetCount(); ++index) {
-    std::optional<FundRow> fund = typed_rows::RowAt<FundRow>(funds, index);
-    if (!fund) continue;
-    const std::string_view account = Text(fund->szTradeAccount);
+  FundBook& funds = Funds();
+  funds.RebuildEach([&](fund_balances::FundMoney& money) {
+    const std::string_view account = Text(money.Row().szTradeAccount);
     const auto found = std::ranges::find(totals, account, &AccountTotals::account);
     const AccountTotals day = found == totals.end() ? AccountTotals{} : *found;
     const FrozenSums frozen = SumAccountFrozen(account);
     const MarginSums margins = SumSummaryMargins(account);
-    const OptionValueSums positions = SumOptionValues(account);
+    const OptionValueSums positions = funds.ValuesOf(account);
     const double totalFrozen = frozen.Total();
     const double totalMargin = margins.sell + margins.buy;
-    fund_balances::FundMoney money(*fund);
     // The premiums of the trades replayed: the back end's figures may date
     // from before a fill that the trades downloaded after them hold.
     money.Set(Money::kPremiumPaid, day.premiumPaid);
@@ -201,7 +204,7 @@ void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& t
     const fund_balances::Balances balances = fund_balances::ComputeBalances(
         money,
         {.closingProfit = day.closingProfit, .fees = day.fees, .totalFrozen = totalFrozen, .totalMargin = totalMargin},
-        positions, FloatingProfitCounts());
+        positions, funds.FloatingProfitCounts());
     money.Set(Money::kBuyFrozen, frozen.buy);
     money.Set(Money::kSellFrozen, frozen.sell);
     money.Set(Money::kBuyMargin, margins.buy);
@@ -213,8 +216,7 @@ void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& t
     money.Set(Money::kTotalMargin, totalMargin);
     money.Set(Money::kFrozenPremium, frozen.premium);
     fund_balances::WriteBalances(money, balances, positions);
-    fund_balances::Store(funds, index, money);
-  }
+  });
 }
 
 }  // namespace engine

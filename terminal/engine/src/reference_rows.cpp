@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "contract_index.h"
 #include "engine/operation_engine_base.h"
-#include "keyed_rows.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -37,14 +37,7 @@ std::string_view ExerciseInstructionFor(std::string_view exchangeAbbr) {
 bool COperationEngineBase::FindContract(std::string_view exchangeCode, std::string_view contractCode,
                                         ContractRow& contract) const {
   std::lock_guard guard(lock_);
-  // Every row a download loads, and every trade the recalculation replays,
-  // looks its contract up: the index finds it without a walk.
-  const EngineTable& contracts = TableAt(Table::kContracts);
-  const std::string_view key[] = {exchangeCode, contractCode};
-  const std::optional<std::uint32_t> index = contractRows_->Find(contracts, key);
-  if (!index) return false;
-  contract = *RowFromBytes<ContractRow>(contracts.GetValue(*index));
-  return true;
+  return contracts_->Find(exchangeCode, contractCode, contract);
 }
 
 }  // namespace engine

@@ -1,5 +1,4 @@
-// A downloaded trade replayed over the positions, and the current details
-// of one summary row summed.
+// A downloaded trade replayed over the positions.
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -10,7 +9,6 @@
 #include "combination_order_legs.h"
 #include "engine/operation_engine_base.h"
 #include "lots.h"
-#include "position_book.h"
 #include "position_rows.h"
 #include "transport/field_text.h"
 #include "typed_rows.h"
@@ -87,30 +85,6 @@ double COperationEngineBase::CalcTradeFee(TradeRow& trade) {
                           combination_fills::NewCombinationLeg(trade, contract, tradingDate, *leg, margin));
   }
   return fee;
-}
-
-PositionSummaryRow COperationEngineBase::ApplyTradeToPositions(const PositionKey& position) {
-  PositionBook::Sums sums;
-  {
-    std::lock_guard guard(lock_);
-    sums = FollowedPositions().SumsOf(position);
-  }
-  PositionSummaryRow row{};
-  if (sums.lots == 0) return row;
-  ContractRow contract{};
-  FindContract(position.exchangeCode, position.contractCode, contract);
-  SetText(row.szTradeAccount, position.account);
-  SetText(row.szExchangeCode, position.exchangeCode);
-  SetText(row.szContractCode, position.contractCode);
-  SetText(row.szFlagSH, position.hedge);
-  SetText(row.szMapCode, position.tradeCode);
-  SetText(row.szFlagBS, position.buySell);
-  SetText(row.szSeatCode, position.seatCode);
-  SetText(row.szVarietyCode, Text(contract.szVarietyCode));
-  SetText(row.szAccountDay, Text(contract.szAccountDay));
-  SetText(row.szTradeClass, Text(contract.szTradeClass));
-  WriteSummarySums(row, sums, PriceDecimalsOf(contract));
-  return row;
 }
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include "fill_booking.h"
+#include "fund_book.h"
+
 namespace engine_testing {
 
 bool LockIsFree(engine::EngineLock& lock) {
@@ -19,5 +22,35 @@ bool OpenEngine::MakeReady() {
   OnPushBatchDone();
   return GetEngineState() == engine::EngineState::kReady;
 }
+
+void OpenEngine::AddTradePosition(const engine::OpeningFill& fill) {
+  std::lock_guard guard(lock_);
+  Fills().Positions().BookOpening(fill);
+}
+
+void OpenEngine::BookClose(const engine::ClosingFill& fill, const engine::LegList& legs) {
+  std::lock_guard guard(lock_);
+  Fills().Positions().BookClosing(fill, legs);
+}
+
+void OpenEngine::UpdatePositionSummary(const engine::ClosingFill& fill) { BookClose(fill, {}); }
+
+void OpenEngine::RecomputeSummaryMargin(const engine::PositionKey& position) {
+  std::lock_guard guard(lock_);
+  Fills().Positions().RecomputeSummaryMargin(position);
+}
+
+engine::PositionSummaryRow OpenEngine::ApplyTradeToPositions(const engine::PositionKey& position) {
+  std::lock_guard guard(lock_);
+  return Fills().Positions().SummaryOf(position);
+}
+
+engine::OptionValueSums OpenEngine::SumOptionValues(std::string_view account) {
+  std::lock_guard guard(lock_);
+  return Funds().ValuesOf(account);
+}
+
+bool OpenEngine::FloatingProfitCounts() { return Funds().FloatingProfitCounts(); }
+void OpenEngine::SetFloatingProfitCounts(bool counts) { Funds().SetFloatingProfitCounts(counts); }
 
 }  // namespace engine_testing

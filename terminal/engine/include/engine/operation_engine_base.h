@@ -1,7 +1,10 @@
 // COperationEngineBase: the calculation engine's tables, its lock, the texts
 // of the log-in, the change queue and the callbacks through which the engine
-// logs and tells the GUI of changes. COperationEngine (operation_engine.h)
-// adds the states, the download thread and the request hooks.
+// logs and tells the GUI of changes, and the handlers of its answers,
+// downloads and pushes. Two collaborators it holds do the work of their own
+// jobs under its lock: the fund rows' owner (FundBook) and the booking of a
+// pushed fill (FillBooking). COperationEngine (operation_engine.h) adds the
+// states, the download thread and the request hooks.
 #pragma once
 
 #include <array>
@@ -21,6 +24,7 @@
 
 #include "engine/account_sums.h"
 #include "engine/answer_fields.h"
+#include "engine/change_sink.h"
 #include "engine/download_row_loader.h"
 #include "engine/engine_lock.h"
 #include "engine/engine_query.h"
@@ -51,19 +55,17 @@ inline constexpr int kConnected = 1;
 namespace line_checks {
 enum class Downloaded;
 }
-class BookedLots;
-class OrderIndex;
-class PositionBook;
-class RowIndex;
-class KeyedRows;
-class KeyedIds;
-struct RefreshPrice;
-class FundBook;
-namespace fund_balances {
-class FundMoney;
-}
+class ContractIndex;
 class FeeRateReadings;
 struct FeeRates;
+class FillBooking;
+struct FillOrder;
+class FundBook;
+class KeyedRows;
+class OrderIndex;
+class PositionBook;
+class PricedContracts;
+struct RefreshPrice;
 
 // Writes one line to the program log at a level (1 events and failures, 3
 // user-visible steps).
@@ -89,7 +91,7 @@ struct RowVisitor {
   std::function<void(std::span<const std::uint8_t> row)> row{};
 };
 
-class COperationEngineBase {
+class COperationEngineBase : protected ChangeSink {
  public:
   // Widths of the engine's texts, terminating zero included.
   static constexpr std::size_t kMachineAddressSize = 50;
@@ -227,6 +229,16 @@ class COperationEngineBase {
   void SetUserPrompt(std::shared_ptr<UserPrompt> prompt);
 
  protected:
+  // --- The engine's collaborators, each working on the tables it was given
+  // under the engine lock, which their callers hold.
+  //
+  // The owner of the fund rows: each account's row found, changed, stored
+  // and told to the GUI, and the value of the positions the funds take.
+  FundBook& Funds() { return *funds_; }
+  // The booking of a pushed fill into its order, the positions, the funds
+  // and the trades.
+  FillBooking& Fills() { return *fills_; }
+
   // What the engine calls back; installed once, at start.
   struct BaseCallbacks {
     LogCallback log;
@@ -286,9 +298,7 @@ class COperationEngineBase {
   // The delivery rule of every record the engine raises: at once through
   // NotifyTableChange, or held in the change queue until the next batch
   // close on the GUI thread.
-  void RaiseChange(const TableChangeRecord& record, bool deliverAtOnce);
-  // The `deliverAtOnce` of changes that pushes and single answers raise.
-  static constexpr bool kAtOnce = true;
+  void RaiseChange(const TableChangeRecord& record, bool deliverAtOnce) override;
   // Queues a connection-state record for `connection`. A lost connection's
   // next state goes into its record still waiting (which keeps the flag it
   // was queued with), and the record waiting last is not queued twice; a
@@ -385,8 +395,6 @@ class COperationEngineBase {
   // known kind; each call starts from 0.
   FrozenSums SumAccountFrozen(std::string_view account) const;
   MarginSums SumSummaryMargins(std::string_view account) const;
-  // Kept as the summary's rows are written (FundBook), not summed per call.
-  OptionValueSums SumOptionValues(std::string_view account) const;
   PendingCloseLots SumDirectionVolume(const PendingCloseKey& key) const;
   // Appends to `output` one summary row per account, exchange, contract,
   // direction, hedge, trade code and seat of the current position details,
@@ -524,8 +532,9 @@ class COperationEngineBase {
   virtual void OnExerciseOrderPush(std::string_view line);      // 15012
   virtual void OnExerciseCancelPush(std::string_view line);     // 15013
 
-  // --- Trades into positions: the close strategies, the fills of pushed
-  // trades, the price refresh and the recalculation after a download. Each
+  // --- Trades into positions: the close strategies, the replay of the
+  // downloaded trades, the price refresh and the recalculation after a
+  // download (a pushed fill's positions are PositionFills'). Each
   // takes the engine lock for its table work. Those that can reach the quote
   // fallback (through CalcOptionMargin or UpdateContractProfit) let the lock
   // go around it, so their callers must not hold it: CalcTradeFee, the close
@@ -570,30 +579,6 @@ class COperationEngineBase {
   // special order also to the combination details) or closes by the
   // exchange's strategy, and returns its fee.
   double CalcTradeFee(TradeRow& trade);
-  // The fills of a pushed trade. Each changes the details, the summary, the
-  // contracts to price and the account's fund row, which it writes once, and
-  // tells the GUI at once; none asks the back end or the quote fallback, so
-  // the trade push may hold the lock.
-  void AddTradePosition(const OpeningFill& fill);
-  // After the close strategy took the fill's lots out of the details.
-  void UpdatePositionSummary(const ClosingFill& fill);
-  // The same, with the summary rows of the combination legs the close broke
-  // up (`legs`) rebuilt and their margins moved in the same write of the
-  // fund row.
-  void BookClose(const ClosingFill& fill, const LegList& legs);
-  // The closing fill's summary row shrunk, or removed once no lot is left,
-  // and what the close did to its position; nothing when the position has no
-  // row. The fund row is left to the caller.
-  std::optional<ClosedPosition> ShrinkSummary(const ClosingFill& fill);
-  // Rebuilds a summary row whose details' margins changed and moves the
-  // difference into the account's fund row.
-  void RecomputeSummaryMargin(const PositionKey& position);
-  // The same but for the fund row: the margin the row freed (negative when
-  // it holds more), on its side; nothing when no row with lots was rebuilt.
-  std::optional<MarginSums> RebuildSummaryMargin(const PositionKey& position);
-  // The current details of one summary row summed into a fresh row; all zero
-  // when they hold no lots. Changes nothing.
-  PositionSummaryRow ApplyTradeToPositions(const PositionKey& position);
   // After a download: replays the day's trades over the positions before the
   // open, rebuilds the summary, the exercisable quantities and the contracts
   // to price, refreshes the prices and recomputes every fund row and the
@@ -604,11 +589,6 @@ class COperationEngineBase {
   // account, and every fund row recomputed from them.
   std::vector<AccountTotals> ReplayTrades();
   void RecomputeFundRows(const std::vector<AccountTotals>& totals);
-  // Whether a floating profit adds to the available funds (a floating loss
-  // always takes from them); set by the download.
-  bool FloatingProfitCounts() const { return floatingProfitCounts_.load(); }
-  void SetFloatingProfitCounts(bool counts) { floatingProfitCounts_.store(counts); }
-  std::atomic<bool> floatingProfitCounts_{false};
 
   // --- Orders and option exercise applications as answers and pushes change
   // them. Each takes the engine lock itself; those that ask the back end for
@@ -713,17 +693,12 @@ class COperationEngineBase {
   // The engine lock guards it.
   std::shared_ptr<UserPrompt> userPrompt_;
 
-  // --- The trade push (15005): a fill booked once into its order or special
-  // order, the positions, the funds and the trades, each change told to the
-  // GUI at once. The push holds the engine lock but while the back end
-  // answers for an order the engine lacks, while the fill's costs are
-  // computed and while a closing fill's strategy takes its lots.
+  // --- The trade push (15005): a fill booked once (FillBooking) into its
+  // order or special order, the positions, the funds and the trades, each
+  // change told to the GUI at once. The push holds the engine lock but while
+  // the back end answers for an order the engine lacks, while the fill's
+  // costs are computed and while a closing fill's strategy takes its lots.
   //
-  // The order a fill belongs to: a row of the special orders or the orders.
-  struct FillOrder {
-    Table table;
-    std::uint32_t index;
-  };
   // The account's special order, else its order, of these keys, order
   // numbers compared by value. One that neither table holds is asked from
   // the back end and added with its records delivered at once; `guard` holds
@@ -731,68 +706,26 @@ class COperationEngineBase {
   // the back end does not know it either.
   std::optional<FillOrder> FindOrFetchFillOrder(const OrderSelectors& order, std::string_view account,
                                                 std::unique_lock<EngineLock>& guard);
-  // Why the fill cannot be booked: no order of it is known, or it does not
-  // fit its ordinary order (another contract, side or open/close code, more
-  // lots than the order has by its own numbers or, unless `booked` already,
-  // with the order's fills booked before it). Nothing when it can.
-  std::optional<std::string> MisfitOf(const std::optional<FillOrder>& order, const TradeRow& fill,
-                                      const LineFields& line, bool booked);
-  // Advances the order at `index` by the pushed fill `line` when the fill
-  // leaves fewer of its lots open, scaling its frozen amounts to the lots
-  // still open, and returns what the fill frees of them (its margin on the
-  // order's side).
-  FrozenSums AdvanceOrder(std::uint32_t index, const LineFields& line);
-  // The same for the special order at `index` of the order kind `kind`: its
-  // legs' freed margin and fee, each leg's margin on the side of the leg.
-  FrozenSums AdvanceSpecialOrder(std::uint32_t index, const LineFields& line, const OrderKindRow& kind);
   // A closing fill of `fee`: the strategy takes its lots (without the lock,
   // which `guard` holds on entry and on return), then the summary, the
   // summary rows of the combination legs the close broke up and the funds
   // follow. The lots left are valued at `lastPrice`, asked before the lock.
   void BookClosingFill(const TradeRow& trade, int multiplier, double fee, const FrozenSums& released, double lastPrice,
                        std::unique_lock<EngineLock>& guard);
-  // Appends a pushed trade row and tells the GUI at once.
-  void AppendPushedTrade(const TradeRow& trade);
 
   // The order table's row of an order, found through the order index.
   std::optional<std::uint32_t> FindOrderRow(const OrderSelectors& order, std::string_view account);
-  // The row of the contracts to price of an exchange's contract, found
-  // through their index; and its removal, told to the index (under the
-  // lock).
-  std::optional<std::uint32_t> FindPriceRow(std::string_view exchangeCode, std::string_view contractCode) const;
-  void RemovePriceRow(std::string_view exchangeCode, std::string_view contractCode);
   // The position book brought up to the current position details (under
   // the lock): whoever then changes or removes a detail tells it.
   PositionBook& FollowedPositions();
   // The row of the position details that holds entry `id`.
   std::optional<std::uint32_t> DetailRowOf(std::uint32_t id) const;
-  // The rows of the day's trades whose fill number SameOrderNo calls the
-  // same as `dealNo`, in table order; the answer lasts until the next such
-  // lookup or until the trades change (under the lock).
-  const std::vector<std::uint32_t>& TradeRowsOf(std::string_view dealNo);
-  // The lots of the day's trades of the order's account and exchange whose
-  // order number SameOrderNo calls the same as the order's (under the lock).
-  long long LotsBookedTo(const OrderRow& order);
   // The indexes beside the tables walk them afresh: for tables emptied or
   // replaced (under the lock).
   void ForgetRowIndexes();
   // The indexes beside the tables are brought up to them, so that the first
   // push after a download finds them made (takes the lock).
   void BuildRowIndexes();
-
-  // --- The fund rows once loaded: each change finds the account's first
-  // fund row through the fund book, changes its money in cents, takes its
-  // risk degrees from its own figures, stores it and raises its one 'u'
-  // record. Each takes the lock.
-  using FundEdit = std::function<void(fund_balances::FundMoney& fund)>;
-  // False, with nothing changed, when the account has no fund row.
-  bool ChangeFund(std::string_view account, const FundEdit& change, bool deliverAtOnce);
-  void ChangeFundAt(std::uint32_t index, const FundEdit& change, bool deliverAtOnce);
-  // A copy of the account's first fund row.
-  std::optional<FundRow> FundOf(std::string_view account) const;
-  // Books into `fund` the value of its account's positions as the summary
-  // holds them now (fund_balances::Revalue).
-  void RevalueFund(fund_balances::FundMoney& fund) const;
 
   // Guards every table, the change queue and the texts.
   mutable EngineLock lock_;
@@ -803,13 +736,9 @@ class COperationEngineBase {
   std::unique_ptr<OrderIndex> orderIndex_;
   // The current position details by position (under the lock).
   std::unique_ptr<PositionBook> positionBook_;
-  // The day's trades by fill number, and their lots by order (under the
-  // lock).
-  std::unique_ptr<RowIndex> tradeIndex_;
-  std::unique_ptr<BookedLots> lotsBooked_;
   // The contracts by exchange and contract code (under the lock); a lookup
   // adds to it.
-  mutable std::unique_ptr<KeyedRows> contractRows_;
+  std::unique_ptr<ContractIndex> contracts_;
   BaseCallbacks callbacks_;
   std::atomic<std::uint64_t> pushesRefused_{0};
   // Refusals of download rows, held for the batch close.
@@ -825,16 +754,13 @@ class COperationEngineBase {
   std::unique_ptr<KeyedRows> feeRateRows_;
   // Their rates as numbers, read once per row (under the lock).
   std::unique_ptr<FeeRateReadings> feeRateReadings_;
-  // The summary rows by position key: each fill updates its own (under the
-  // lock).
-  std::unique_ptr<KeyedRows> summaryRows_;
   // The contracts to price by exchange and contract: each fill looks its
   // own up (under the lock).
-  mutable std::unique_ptr<KeyedIds> priceRows_;
-  mutable std::string priceKey_;  // the key being looked up
-  // The fund rows by account, and the value of each account's positions
-  // kept as the summary's rows are written (under the lock).
-  mutable std::unique_ptr<FundBook> fundBook_;
+  std::unique_ptr<PricedContracts> pricedContracts_;
+  // The collaborators, made last: they work on the tables, indexes and texts
+  // above.
+  std::unique_ptr<FundBook> funds_;
+  std::unique_ptr<FillBooking> fills_;
 };
 
 }  // namespace engine

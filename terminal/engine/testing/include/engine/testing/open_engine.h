@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_lock.h"
 #include "engine/operation_engine.h"
+#include "engine/position_changes.h"
 #include "engine/table_catalogue.h"
 #include "engine/testing/rows.h"
 
@@ -148,28 +150,32 @@ class OpenEngine : public engine::COperationEngine {
   using COperationEngine::OnTradePush;
 
   // The calculations: costs, positions, prices and sums.
-  using COperationEngine::AddTradePosition;
-  using COperationEngine::ApplyTradeToPositions;
-  using COperationEngine::BookClose;
   using COperationEngine::BuildCombinationTable;
   using COperationEngine::BuildPositionSummary;
   using COperationEngine::CalcTradeFee;
   using COperationEngine::CloseByStrategy;
   using COperationEngine::CloseStrategyOf;
-  using COperationEngine::FloatingProfitCounts;
   using COperationEngine::GetCloseStrategy;
   using COperationEngine::LocalFeeRateAnswer;
   using COperationEngine::Recalculate;
-  using COperationEngine::RecomputeSummaryMargin;
   using COperationEngine::RefreshPrices;
-  using COperationEngine::SetFloatingProfitCounts;
   using COperationEngine::SetLoginTexts;
   using COperationEngine::SumAccountFrozen;
   using COperationEngine::SumDirectionVolume;
-  using COperationEngine::SumOptionValues;
   using COperationEngine::SumSummaryMargins;
   using COperationEngine::UpdateContractProfit;
-  using COperationEngine::UpdatePositionSummary;
+
+  // The fill's booking and the fund book, each called under the lock as
+  // the engine calls them.
+  void AddTradePosition(const engine::OpeningFill& fill);
+  void BookClose(const engine::ClosingFill& fill, const engine::LegList& legs);
+  // A closing fill without combination legs broken up.
+  void UpdatePositionSummary(const engine::ClosingFill& fill);
+  void RecomputeSummaryMargin(const engine::PositionKey& position);
+  engine::PositionSummaryRow ApplyTradeToPositions(const engine::PositionKey& position);
+  engine::OptionValueSums SumOptionValues(std::string_view account);
+  bool FloatingProfitCounts();
+  void SetFloatingProfitCounts(bool counts);
 
  protected:
   bool DownloadAll() override { return runsOwnDownloads_ && COperationEngine::DownloadAll(); }
