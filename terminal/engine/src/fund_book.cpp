@@ -47,7 +47,7 @@ FundBook::FundBook() : fundRows_(sizeof(FundRow), {KeyFieldOf(&FundRow::szTradeA
 void FundBook::Cents::Add(const Cents& other, int sign) {
   floatingProfit += sign * other.floatingProfit;
   marketValue += sign * other.marketValue;
-  inTheMoney += sign * other.inTheMoney;
+  sellersFloatingMargin += sign * other.sellersFloatingMargin;
 }
 
 std::optional<std::uint32_t> FundBook::FindFund(const EngineTable& funds, std::string_view account) {
@@ -62,7 +62,7 @@ OptionValueSums FundBook::ValuesOf(const EngineTable& summary, std::string_view 
   const Cents& sums = found->second;
   return {.floatingProfit = CentsAmount(sums.floatingProfit),
           .marketValue = CentsAmount(sums.marketValue),
-          .inTheMoney = CentsAmount(sums.inTheMoney)};
+          .sellersFloatingMargin = CentsAmount(sums.sellersFloatingMargin)};
 }
 
 bool FundBook::Holds(const EngineTable& summary, std::string_view exchangeCode, std::string_view contractCode) {
@@ -130,13 +130,13 @@ FundBook::Cents FundBook::ChangeOf(std::span<const std::uint8_t> held, std::span
   };
   return {.floatingProfit = change(&PositionSummaryRow::szProfitAndLoss_CC),
           .marketValue = change(&PositionSummaryRow::szOptionMarketValue),
-          .inTheMoney = change(&PositionSummaryRow::szFLOATINGMARGIN)};
+          .sellersFloatingMargin = change(&PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
 FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {
   return {.floatingProfit = FieldCents(row, &PositionSummaryRow::szProfitAndLoss_CC),
           .marketValue = FieldCents(row, &PositionSummaryRow::szOptionMarketValue),
-          .inTheMoney = FieldCents(row, &PositionSummaryRow::szFLOATINGMARGIN)};
+          .sellersFloatingMargin = FieldCents(row, &PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
 const std::string& FundBook::ContractKeyOf(std::string_view exchangeCode, std::string_view contractCode) {
