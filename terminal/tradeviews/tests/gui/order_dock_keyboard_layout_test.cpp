@@ -31,7 +31,7 @@
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 
-namespace tradeviews {
+namespace tradeviews::testing {
 namespace {
 
 // The contract list never stays over the row: a click that moves on to the
@@ -320,4 +320,4 @@ TEST_F(OrderDockInTheTerminal, TheOtherStylesShowTheLiveAccount) {
 }
 
 }  // namespace
-}  // namespace tradeviews
+}  // namespace tradeviews::testing

@@ -27,7 +27,7 @@
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 
-namespace tradeviews {
+namespace tradeviews::testing {
 
 class OrderDockInTheTerminal : public shell::testing::TerminalSession {
  protected:
@@ -182,4 +182,4 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
   }
 };
 
-}  // namespace tradeviews
+}  // namespace tradeviews::testing

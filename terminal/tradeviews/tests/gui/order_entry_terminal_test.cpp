@@ -23,7 +23,7 @@
 #include "tradeviews/views/register_query_bars.h"
 #include "ui/testing/gui_test.h"
 
-namespace tradeviews {
+namespace tradeviews::testing {
 namespace {
 
 TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndAndReachesTheTables) {
@@ -195,4 +195,4 @@ TEST_F(OrderDockInTheTerminal, AnOrderTheStalledBackEndDidNotAnswerIsOfUnknownSt
 }
 
 }  // namespace
-}  // namespace tradeviews
+}  // namespace tradeviews::testing

@@ -23,7 +23,7 @@
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 
-namespace tradeviews {
+namespace tradeviews::testing {
 namespace {
 
 // A stop or take-profit type is never sent as an order that trades at once:
@@ -255,4 +255,4 @@ TEST_F(OrderDockInTheTerminal, EveryTriggeredTypeFallsBackToLimitOnTheZhengzhouE
 }
 
 }  // namespace
-}  // namespace tradeviews
+}  // namespace tradeviews::testing
