@@ -116,17 +116,7 @@ TEST_F(OrderDockInTheTerminal, AKeyboardAloneSendsAnOrderCancelsItFromTheOrderBa
   // The keys start where an order starts.
   ASSERT_TRUE(HasFocus(view, C::kContract));
 
-  Type("cu2701");
-  Key(Qt::Key_Tab);
-  Key(Qt::Key_1);
-  Key(Qt::Key_Tab);
-  Type("1");
-  Key(Qt::Key_Tab);
-  Type(kWaitingPrice);
-  Key(Qt::Key_Tab);
-  Key(Qt::Key_1);
-  for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
-  ASSERT_TRUE(HasFocus(view, C::kSend));
+  ASSERT_NO_FATAL_FAILURE(TypeBuyToOpenWithKeys(view, "cu2701", "1", kWaitingPrice));
   Key(Qt::Key_Space);
   ASSERT_TRUE(ui::testing::WaitUntil([&] { return NewOrders().size() == 1; }, std::chrono::seconds(30)));
   const std::string number = NewOrders()[0].number;

@@ -128,6 +128,24 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     if (!price.empty()) TypeInto(view, C::kPrice, price);
     PressIn(view, C::kOpenClose, openClose);
   }
+  // A buy to open typed with the keys alone, from the contract field to
+  // "确定": each field by its text or digit, Tab to the next.
+  static void TypeBuyToOpenWithKeys(CTqBasicOrderView* view, std::string_view contract, std::string_view lots,
+                                    std::string_view price) {
+    Type(contract);
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(HasFocus(view, C::kBuySell));
+    Key(Qt::Key_1);
+    Key(Qt::Key_Tab);
+    Type(lots);
+    Key(Qt::Key_Tab);
+    Type(price);
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(HasFocus(view, C::kOpenClose));
+    Key(Qt::Key_1);
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
+    ASSERT_TRUE(HasFocus(view, C::kSend));
+  }
   // The contract typed and left for the next field, as the trader chooses it.
   static void ChooseContract(CTqBasicOrderView* view, std::string_view code) {
     TypeInto(view, C::kContract, code);

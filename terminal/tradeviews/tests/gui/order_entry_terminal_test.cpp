@@ -37,20 +37,8 @@ TEST_F(OrderDockInTheTerminal, ALimitOrderTypedIntoTheRowPanelFillsAtTheBackEndA
   frame->ShowBar(kOrderDockBarId, true);
 
   StartAtContract(frame, view);
-  Type("cu2701");
-  Key(Qt::Key_Tab);
-  ASSERT_TRUE(HasFocus(view, C::kBuySell));
-  Key(Qt::Key_1);
-  Key(Qt::Key_Tab);
-  Type("1");
-  Key(Qt::Key_Tab);
   // Above the ask and inside the day's limits: it fills at once.
-  Type("78000");
-  Key(Qt::Key_Tab);
-  ASSERT_TRUE(HasFocus(view, C::kOpenClose));
-  Key(Qt::Key_1);
-  for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
-  ASSERT_TRUE(HasFocus(view, C::kSend));
+  ASSERT_NO_FATAL_FAILURE(TypeBuyToOpenWithKeys(view, "cu2701", "1", "78000"));
   ui::testing::SaveScreenshot(dock, "order_dock_style1_live");
   ui::testing::SaveScreenshot(frame, "order_dock_in_the_frame");
   Key(Qt::Key_Space);
@@ -128,17 +116,7 @@ TEST_F(OrderDockInTheTerminal, AnOrderTheStalledBackEndDidNotAnswerIsOfUnknownSt
   CTqBasicOrderView* view = dock->View();
   frame->ShowBar(kOrderDockBarId, true);
   StartAtContract(frame, view);
-  Type("cu2701");
-  Key(Qt::Key_Tab);
-  Key(Qt::Key_1);
-  Key(Qt::Key_Tab);
-  Type("1");
-  Key(Qt::Key_Tab);
-  Type(kWaitingPrice);
-  Key(Qt::Key_Tab);
-  Key(Qt::Key_1);
-  for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
-  ASSERT_TRUE(HasFocus(view, C::kSend));
+  ASSERT_NO_FATAL_FAILURE(TypeBuyToOpenWithKeys(view, "cu2701", "1", kWaitingPrice));
 
   // Bounds the waits for the time-out, should it never come.
   constexpr std::chrono::seconds kPastTheTimeOut{60};
