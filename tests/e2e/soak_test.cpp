@@ -416,6 +416,8 @@ class Soak : public ::testing::Test {
               << " questions asked); and two drops within downloads; the back end restarted " << restarts_ << " times; "
               << optionClosesAtTheFill_ << " option closes held against the book at their fill\n";
     EXPECT_GT(user_->Asked(), 0u) << "no question came during a download";
+    EXPECT_GT(optionClosesAtTheFill_, 0u) << "no option close filled at a checkpoint: the day was never held "
+                                             "against the book at such a fill";
   }
 
  private:

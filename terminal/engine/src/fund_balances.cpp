@@ -126,8 +126,8 @@ Balances ComputeBalances(const FundMoney& fund, const DayFigures& day, const Opt
                          fund[Money::kPremiumReceived] - fund[Money::kPremiumPaid];
   const double floating = positions.floatingProfit;
   Balances balances;
-  balances.usable = balance - day.totalFrozen - day.totalMargin + fund[Money::kCredit] - positions.inTheMoney +
-                    AvailableFloating(floating, floatingProfitCounts);
+  balances.usable = balance - day.totalFrozen - day.totalMargin + fund[Money::kCredit] -
+                    positions.sellersFloatingMargin + AvailableFloating(floating, floatingProfitCounts);
   balances.equity = balance + floating + positions.marketValue;
   return balances;
 }
@@ -137,20 +137,20 @@ void WriteBalances(FundMoney& fund, const Balances& balances, const OptionValueS
   fund.Set(Money::kEquity, balances.equity);
   fund.Set(Money::kUsable, balances.usable);
   fund.Set(Money::kOptionValue, positions.marketValue);
-  fund.Set(Money::kFloatingMargin, positions.inTheMoney);
+  fund.Set(Money::kFloatingMargin, positions.sellersFloatingMargin);
 }
 
 void Revalue(FundMoney& fund, const OptionValueSums& now, bool floatingProfitCounts) {
   const double floatingBefore = fund[Money::kFloatingProfit];
   const double valueBefore = fund[Money::kOptionValue];
-  const double inTheMoneyBefore = fund[Money::kFloatingMargin];
+  const double floatingMarginBefore = fund[Money::kFloatingMargin];
   fund.Add(Money::kEquity, (now.floatingProfit - floatingBefore) + (now.marketValue - valueBefore));
   fund.Add(Money::kUsable, AvailableFloating(now.floatingProfit, floatingProfitCounts) -
                                AvailableFloating(floatingBefore, floatingProfitCounts) -
-                               (now.inTheMoney - inTheMoneyBefore));
+                               (now.sellersFloatingMargin - floatingMarginBefore));
   fund.Set(Money::kFloatingProfit, now.floatingProfit);
   fund.Set(Money::kOptionValue, now.marketValue);
-  fund.Set(Money::kFloatingMargin, now.inTheMoney);
+  fund.Set(Money::kFloatingMargin, now.sellersFloatingMargin);
 }
 
 void Store(EngineTable& funds, std::uint32_t index, FundMoney& fund) {

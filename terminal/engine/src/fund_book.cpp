@@ -53,7 +53,7 @@ FundBook::FundBook(EngineTable& funds, EngineTable& summary, ChangeSink& changes
 void FundBook::Cents::Add(const Cents& other, int sign) {
   floatingProfit += sign * other.floatingProfit;
   marketValue += sign * other.marketValue;
-  inTheMoney += sign * other.inTheMoney;
+  sellersFloatingMargin += sign * other.sellersFloatingMargin;
 }
 
 bool FundBook::Change(std::string_view account, const Edit& edit, bool deliverAtOnce) {
@@ -87,7 +87,7 @@ OptionValueSums FundBook::ValuesOf(std::string_view account) {
   const Cents& sums = found->second;
   return {.floatingProfit = CentsAmount(sums.floatingProfit),
           .marketValue = CentsAmount(sums.marketValue),
-          .inTheMoney = CentsAmount(sums.inTheMoney)};
+          .sellersFloatingMargin = CentsAmount(sums.sellersFloatingMargin)};
 }
 
 bool FundBook::Holds(std::string_view exchangeCode, std::string_view contractCode) {
@@ -156,13 +156,13 @@ FundBook::Cents FundBook::ChangeOf(std::span<const std::uint8_t> held, std::span
   };
   return {.floatingProfit = change(&PositionSummaryRow::szProfitAndLoss_CC),
           .marketValue = change(&PositionSummaryRow::szOptionMarketValue),
-          .inTheMoney = change(&PositionSummaryRow::szFLOATINGMARGIN)};
+          .sellersFloatingMargin = change(&PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
 FundBook::Cents FundBook::CentsOf(std::span<const std::uint8_t> row) {
   return {.floatingProfit = FieldCents(row, &PositionSummaryRow::szProfitAndLoss_CC),
           .marketValue = FieldCents(row, &PositionSummaryRow::szOptionMarketValue),
-          .inTheMoney = FieldCents(row, &PositionSummaryRow::szFLOATINGMARGIN)};
+          .sellersFloatingMargin = FieldCents(row, &PositionSummaryRow::szFLOATINGMARGIN)};
 }
 
 const std::string& FundBook::ContractKeyOf(std::string_view exchangeCode, std::string_view contractCode) {

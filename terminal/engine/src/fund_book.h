@@ -91,7 +91,7 @@ class FundBook {
   struct Cents {
     std::int64_t floatingProfit = 0;
     std::int64_t marketValue = 0;
-    std::int64_t inTheMoney = 0;
+    std::int64_t sellersFloatingMargin = 0;
 
     void Add(const Cents& other, int sign);
     bool operator==(const Cents&) const = default;

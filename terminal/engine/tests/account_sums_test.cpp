@@ -33,7 +33,7 @@ PositionSummaryRow Held(std::string_view buySell, std::string_view tradeClass, s
 }
 
 struct ProfitTexts {
-  std::string_view newPrice, floating, markToMarket, marketValue, inTheMoney;
+  std::string_view newPrice, floating, markToMarket, marketValue, floatingMargin;
 };
 
 void ExpectProfit(const PositionSummaryRow& row, const ProfitTexts& expected) {
@@ -41,7 +41,7 @@ void ExpectProfit(const PositionSummaryRow& row, const ProfitTexts& expected) {
   EXPECT_EQ(Text(row.szProfitAndLoss_KC), expected.floating);
   EXPECT_EQ(Text(row.szProfitAndLoss_CC), expected.markToMarket);
   EXPECT_EQ(Text(row.szOptionMarketValue), expected.marketValue);
-  EXPECT_EQ(Text(row.szFLOATINGMARGIN), expected.inTheMoney);
+  EXPECT_EQ(Text(row.szFLOATINGMARGIN), expected.floatingMargin);
 }
 
 class ContractProfit : public ::testing::Test {
@@ -206,7 +206,7 @@ TEST(AccountSums, MarginsAndOptionValuesSumTheAccountsSummaryRows) {
   const engine::OptionValueSums values = engine.SumOptionValues(kAccount);
   EXPECT_DOUBLE_EQ(values.floatingProfit, 200);
   EXPECT_DOUBLE_EQ(values.marketValue, -375);
-  EXPECT_DOUBLE_EQ(values.inTheMoney, 75);
+  EXPECT_DOUBLE_EQ(values.sellersFloatingMargin, 75);
 }
 
 TEST(OrderKinds, TheBuiltInKindsAnswerWithoutTheTable) {
@@ -264,17 +264,17 @@ TEST(OrderKinds, AnyOtherStrategyIsTheFirstTableRowOfAllFiveKeys) {
 
 // The three values summed afresh over the account's summary rows, in cents.
 struct Values {
-  std::int64_t floatingProfit, marketValue, inTheMoney;
+  std::int64_t floatingProfit, marketValue, sellersFloatingMargin;
   bool operator==(const Values&) const = default;
 };
 
 [[maybe_unused]] std::ostream& operator<<(std::ostream& out, const Values& values) {
-  return out << values.floatingProfit << "/" << values.marketValue << "/" << values.inTheMoney << " cents";
+  return out << values.floatingProfit << "/" << values.marketValue << "/" << values.sellersFloatingMargin << " cents";
 }
 
 Values Cents(const engine::OptionValueSums& sums) {
   return {engine::MoneyCents(sums.floatingProfit), engine::MoneyCents(sums.marketValue),
-          engine::MoneyCents(sums.inTheMoney)};
+          engine::MoneyCents(sums.sellersFloatingMargin)};
 }
 
 Values SummedAfresh(const CalculationEngine& engine) {
@@ -283,7 +283,7 @@ Values SummedAfresh(const CalculationEngine& engine) {
     if (Text(row.szTradeAccount) != kAccount) continue;
     values.floatingProfit += engine::MoneyCents(engine::ReadMoney(row.szProfitAndLoss_CC));
     values.marketValue += engine::MoneyCents(engine::ReadMoney(row.szOptionMarketValue));
-    values.inTheMoney += engine::MoneyCents(engine::ReadMoney(row.szFLOATINGMARGIN));
+    values.sellersFloatingMargin += engine::MoneyCents(engine::ReadMoney(row.szFLOATINGMARGIN));
   }
   return values;
 }

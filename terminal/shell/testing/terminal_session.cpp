@@ -9,11 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/operation_frame.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "protocol/function_numbers.h"
 #include "shell/views/login_dialog.h"
 #include "simbackend/backend_data.h"
+#include "transport/account_table.h"
 #include "transport/global_string_list.h"
+#include "transport/transport.h"
 #include "ui/dialog_base.h"
 #include "ui/focus_frames.h"
 #include "ui/gbk_text.h"
@@ -107,6 +111,23 @@ bool SubmitDemoOrder(CQuentaraApp& terminal, const DemoOrder& order) {
   transport::CGlobalStringList list;
   for (const std::string_view item : items) list.Append(item);
   return terminal.Orders().SubmitOrder(list);
+}
+
+bool RoundTripToBackEnd() {
+  constexpr client::Operation kSystemDate{.title = "查询系统日期",
+                                          .functionNo = protocol::function_no::kQuerySystemDate,
+                                          .priority = 1,
+                                          .singlePacket = true};
+  for (int slot = 0; slot < transport::kSlotCount; ++slot) {
+    if (transport::TheAccountTable().FindAccountBySlot(slot) == nullptr || !transport::IsSlotConnected(slot)) continue;
+    std::string message;
+    if (client::SendSyncRequest(kSystemDate, slot, client::OperationParameters(client::SlotAccount(slot)), message) ==
+        nullptr) {
+      ADD_FAILURE() << "no answer on connection " << slot << ": " << message;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool HasOutputLine(const CMainFrame& frame, std::string_view part) { return CountOutputLines(frame, part) > 0; }

@@ -24,10 +24,10 @@ namespace transport {
 namespace {
 
 constexpr const char* kApplicationTag = "Pellora";
-// Handed to the portal unchanged: reconnect tries, answer time-out (ms),
-// connect time-out (s), pause between tries (s) and two reserved values.
+// Handed to the portal unchanged, with the answer time-out: reconnect
+// tries, connect time-out (s), pause between tries (s) and two reserved
+// values.
 constexpr int kReconnectAttempts = 999;
-constexpr int kAnswerTimeoutMs = 15000;
 constexpr int kConnectTimeoutSeconds = 5;
 constexpr int kRetryPauseSeconds = 3;
 constexpr int kPortalReserved = 3;
@@ -105,7 +105,10 @@ void QueuePushLines(int connection, std::span<const std::string_view> lines) {
 bool StartCommunication(std::string_view versionText, std::string& message) {
   message.clear();
   const std::string version(versionText);
-  if (OV_Start(kApplicationTag, version.c_str(), kReconnectAttempts, kAnswerTimeoutMs, kConnectTimeoutSeconds,
+  const int answerTimeoutMs =
+      std::clamp(platform::ReadIniInt(kSystemSettingsFile, "Communication", "AnswerTimeoutMs", kDefaultAnswerTimeoutMs),
+                 kMinAnswerTimeoutMs, kMaxAnswerTimeoutMs);
+  if (OV_Start(kApplicationTag, version.c_str(), kReconnectAttempts, answerTimeoutMs, kConnectTimeoutSeconds,
                kRetryPauseSeconds, kPortalReserved, kPortalReserved, OnPortalConnectionState, OnReceivePushData,
                WriteLogLine, OnNextServer, OV_AppendToString, &message) != 1) {
     return false;

@@ -347,6 +347,29 @@ TEST_F(TransportTest, TheFollowUpWindowIsASettingOfTheSystemFile) {
   platform::SetProgramFolder("");
 }
 
+// A request the back end does not answer ends after the time-out that the
+// system file sets, never below its least.
+TEST_F(TransportTest, TheAnswerTimeOutIsASettingOfTheSystemFile) {
+  constexpr const char* kSystemFile = "\\Config\\SysParam.ini";
+  platform_testing::TemporaryFolder folder("answer-timeout");
+  std::filesystem::create_directory(folder.PathOf("Config"));
+  platform::SetProgramFolder(folder.Path());
+  for (const auto& [value, timeoutMs] : {std::pair{"1500", 1500}, std::pair{"0", transport::kMinAnswerTimeoutMs}}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(platform::WriteIniString(kSystemFile, "Communication", "AnswerTimeoutMs", value));
+    transport::StopCommunication();
+    std::string message;
+    ASSERT_TRUE(transport::StartCommunication("1.0.0", message)) << message;
+    LoopbackServer server(HoldSlowRequests);
+    Connect(0, server);
+    RequestPtr held = Request("慢查询", kHeldFunction, 0);
+    EXPECT_FALSE(transport::ExecuteRequest(*held, message));
+    EXPECT_TRUE(held->unanswered);
+    EXPECT_NE(message.find("的应答超时（" + std::to_string(timeoutMs) + "毫秒）"), std::string::npos) << message;
+  }
+  platform::SetProgramFolder("");
+}
+
 TEST_F(TransportTest, ClosingASlotFinishesEveryRequestOnIt) {
   LoopbackServer server(HoldSlowRequests);
   Connect(0, server);

@@ -24,11 +24,12 @@ struct MarginSums {
   double sell = 0.0;
 };
 
-// What the price refresh wrote into the account's summary rows.
+// The value of the account's positions that its funds take, summed over its
+// position-summary rows.
 struct OptionValueSums {
-  double floatingProfit = 0.0;  // mark-to-market profit and loss
-  double marketValue = 0.0;     // of option positions, negative for sold ones
-  double inTheMoney = 0.0;      // of sold options: their floating margin
+  double floatingProfit = 0.0;         // mark-to-market profit and loss
+  double marketValue = 0.0;            // of option positions, negative for sold ones
+  double sellersFloatingMargin = 0.0;  // of sold options, held from the available funds
 };
 
 // The pending close orders of one contract and direction. An empty trade

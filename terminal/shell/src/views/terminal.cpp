@@ -2,11 +2,10 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <functional>
-#include <set>
 #include <utility>
 
-#include "client/account_queries.h"
 #include "client/investor_service.h"
 #include "client/notice_operations.h"
 #include "client/operation_frame.h"
@@ -15,19 +14,18 @@
 #include "client/settlement_operations.h"
 #include "engine/query_facade.h"
 #include "engine/reference_rows.h"
-#include "engine/user_prompt.h"
+#include "engine/row_field.h"
+#include "engine_prompt.h"
+#include "exchange_clock_sources.h"
 #include "gridctl/views/register_views.h"
 #include "marketviews/views/register_views.h"
 #include "order_module/order_module.h"
-#include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/ini_file.h"
 #include "platform/message.h"
 #include "platform/question.h"
 #include "platform/whole_file.h"
 #include "program_title.h"
 #include "quotes/quote_object.h"
-#include "shell/frame_routing.h"
 #include "shell/settlement.h"
 #include "shell/views/login_dialog.h"
 #include "shell/views/main_frame.h"
@@ -36,84 +34,16 @@
 #include "shell/views/startup_dialogs.h"
 #include "tradeviews/views/register_views.h"
 #include "transport/account_table.h"
+#include "transport/field_text.h"
 #include "transport/program_log.h"
 #include "transport/request_queue.h"
 #include "transport/sequence_number.h"
 #include "transport/transport.h"
 #include "ui/context_menus.h"
-#include "ui/gbk_text.h"
 #include "ui/message_box.h"
-#include "view_host/order_form.h"
 
 namespace shell {
 namespace {
-
-std::string_view TextOf(std::span<const std::uint8_t> value) {
-  std::string_view text(reinterpret_cast<const char*>(value.data()), value.size());
-  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  return text;
-}
-
-// The texts of a nested row list entry.
-std::vector<std::string> RowTexts(std::span<const std::uint8_t> entry) {
-  const transport::CxDataSetView row(entry);
-  std::vector<std::string> texts;
-  for (std::size_t i = 0; i < row.GetCount(); ++i) texts.emplace_back(TextOf(row.GetValue(i)));
-  return texts;
-}
-
-template <std::size_t N>
-std::string Field(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-ui::Buttons ButtonsOf(engine::PromptButtons buttons) {
-  switch (buttons) {
-    case engine::PromptButtons::kOk: return ui::Buttons::kOk;
-    case engine::PromptButtons::kYesNo: return ui::Buttons::kYesNo;
-    case engine::PromptButtons::kOkCancel: return ui::Buttons::kOkCancel;
-    case engine::PromptButtons::kRetryCancel: return ui::Buttons::kRetryCancel;
-    case engine::PromptButtons::kAbortRetryIgnore: return ui::Buttons::kAbortRetryIgnore;
-  }
-  return ui::Buttons::kOk;
-}
-
-ui::BoxIcon IconOf(engine::PromptIcon icon) {
-  switch (icon) {
-    case engine::PromptIcon::kNone: return ui::BoxIcon::kNone;
-    case engine::PromptIcon::kQuestion: return ui::BoxIcon::kQuestion;
-    case engine::PromptIcon::kStop: return ui::BoxIcon::kStop;
-  }
-  return ui::BoxIcon::kNone;
-}
-
-engine::PromptAnswer AnswerOf(ui::Answer answer) {
-  switch (answer) {
-    case ui::Answer::kOk: return engine::PromptAnswer::kOk;
-    case ui::Answer::kCancel: return engine::PromptAnswer::kCancel;
-    case ui::Answer::kYes: return engine::PromptAnswer::kYes;
-    case ui::Answer::kNo: return engine::PromptAnswer::kNo;
-    case ui::Answer::kRetry: return engine::PromptAnswer::kRetry;
-    case ui::Answer::kAbort: return engine::PromptAnswer::kAbort;
-    case ui::Answer::kIgnore: return engine::PromptAnswer::kIgnore;
-  }
-  return engine::PromptAnswer::kCancel;
-}
-
-// The engine's questions on condition orders, in message boxes with the
-// application's title and the buttons the engine asks for.
-class EnginePrompt final : public engine::UserPrompt {
- public:
-  explicit EnginePrompt(std::shared_ptr<ui::QuestionBridge> questions) : questions_(std::move(questions)) {}
-
-  engine::PromptAnswer Ask(const engine::UserQuestion& question) override {
-    return AnswerOf(
-        questions_->Ask({question.text, kProgramTitle, ButtonsOf(question.buttons), IconOf(question.icon)}));
-  }
-
- private:
-  std::shared_ptr<ui::QuestionBridge> questions_;
-};
 
 // The grids' sort and filter menu, which they ask for by name.
 std::unique_ptr<QMenu> FilterMenu() {
@@ -142,8 +72,9 @@ CQuentaraApp::CQuentaraApp()
           if (value.size() < sizeof(engine::ContractRow)) continue;
           engine::ContractRow row;
           std::memcpy(&row, value.data(), sizeof row);
-          contracts.push_back({Field(row.szVarietyName), Field(row.szVarietyCode), Field(row.szContractCode),
-                               Field(row.szExchangeCode), Field(row.szExchangeName), Field(row.szMinPriceStep)});
+          const auto text = [](const auto& field) { return std::string(engine::Text(field)); };
+          contracts.push_back({text(row.szVarietyName), text(row.szVarietyCode), text(row.szContractCode),
+                               text(row.szExchangeCode), text(row.szExchangeName), text(row.szMinPriceStep)});
         }
         return true;
       }),
@@ -306,7 +237,7 @@ bool CQuentaraApp::StartEngine(std::string& message) {
       [this](int connection, int flag, int state) { engine_.OnConnectionState(state, flag, connection); });
   client::InstallOperationEngine(&engine_);
   quotes::TheQuoteObject().SetQuoteSubscriber(&subscriptions_);
-  if (questions_ != nullptr) engine_.SetUserPrompt(std::make_shared<EnginePrompt>(questions_));
+  if (questions_ != nullptr) engine_.SetUserPrompt(MakeEnginePrompt(questions_));
   return true;
 }
 
@@ -352,7 +283,8 @@ bool CQuentaraApp::ConfirmSettlementStatement() {
   StatementServices services;
   services.query = [account](std::vector<std::string>& lines, std::string& message) {
     transport::CxDataSet rows;
-    if (!client::QuerySettlementStatement(Field(account->key.customerNo), "", "1", rows, message)) return false;
+    if (!client::QuerySettlementStatement(transport::FieldText(account->key.customerNo), "", "1", rows, message))
+      return false;
     lines = client::StatementLines(rows);
     return true;
   };
@@ -392,16 +324,16 @@ bool CQuentaraApp::CreateMainFrame() {
   context.registryStore = &registryStore_;
   context.output = &output_;
   context.clocks = &clocks_;
-  context.clockSources = MakeClockSources();
+  context.clockSources = MakeClockSources(engine_);
   context.sounds = &sounds_;
   if (account != nullptr) {
-    context.customerNo = Field(account->key.customerNo);
+    context.customerNo = transport::FieldText(account->key.customerNo);
     context.customerName = std::string(account->Field(5));
   }
   context.password = [] {
     transport::AccountKey key;
     transport::TheAccountTable().CopyAccountKeyBySlot(0, key);
-    return Field(key.password);
+    return std::string(transport::FieldText(key.password));
   };
   context.processReceiveQueue = [this] { return pump_.ProcessReceiveQueue(); };
   context.watchArrivals = [](std::function<void()> wake) {
@@ -450,145 +382,5 @@ void CQuentaraApp::Logout() {
 }
 
 void CQuentaraApp::ShowMessage(const std::string& text) { ui::ShowMessageBox(frame_, text, kProgramTitle); }
-
-int CQuentaraApp::AppendOutputLine(std::string_view text, int lineType) {
-  output_.PushOutputLine(lineType, StampOutputLine(platform::LocalNow(), text));
-  return 1;
-}
-
-void CQuentaraApp::ShowConnectionState(int state, int slot) {
-  if (slot < 0 || slot >= transport::kSlotCount) return;
-  SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
-  shown.state = state;
-  shown.answering = transport::IsSlotAnswering(slot);
-  ShowSlot(slot);
-}
-
-void CQuentaraApp::ShowAnswering() {
-  for (const int slot : {0, engine_.QuoteConnectionIndex()}) {
-    if (slot < 0 || slot >= transport::kSlotCount) continue;
-    SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
-    const bool answering = transport::IsSlotAnswering(slot);
-    if (answering == shown.answering) continue;
-    shown.answering = answering;
-    // A connection that is not up says that rather.
-    if (shown.state == 1) ShowSlot(slot);
-  }
-}
-
-void CQuentaraApp::ShowSlot(int slot) {
-  const SlotShown& shown = slotsShown_[static_cast<std::size_t>(slot)];
-  const ConnectionDisplay display =
-      DescribeConnectionState(shown.state, slot, engine_.QuoteConnectionIndex(), shown.answering);
-  if (!display.shown) return;
-  AppendOutputLine(display.line, client::kConnectionLine);
-  if (frame_ != nullptr && display.pane != 0) frame_->SetPaneText(display.pane, display.paneText, true);
-}
-
-void CQuentaraApp::OnContractsReady() {
-  if (frame_ != nullptr) frame_->OnContractsReady();
-}
-
-// Pushes reach the shell only through the frame's pump: the frame is there.
-void CQuentaraApp::ShowPushedMessageBox(std::string_view text) {
-  if (frame_ != nullptr) frame_->PostMessageBox(text);
-}
-
-void CQuentaraApp::OnTableChanged(const engine::TableChangeRecord& record) {
-  if (frame_ != nullptr) frame_->OnTableChanged(record);
-}
-
-bool CQuentaraApp::OnAsyncRequestDone(const transport::RequestRecord& record, std::string_view handlerTag) {
-  return frame_ != nullptr && frame_->OnAsyncRequestDone(record, handlerTag);
-}
-
-void CQuentaraApp::OnOrderResults(const transport::CGlobalStringList& result) {
-  // Items: caller tag, failure flag, the handle of the message list (the
-  // order module's, readable only during this call), prompt.
-  if (result.GetCount() < 3) return;
-  const transport::CxDataSet* messages = order_module::TheOrderModule().DeliveredMessages(result.GetAt(2));
-  if (messages == nullptr) return;
-  view_host::OrderResult shown;
-  shown.callerTag = result.GetAt(0);
-  shown.failed = transport::ParseDecimal(result.GetAt(1)).value_or(0) != 0;
-  shown.prompt = result.GetCount() > 3 ? std::string(result.GetAt(3)) : std::string();
-  std::string joined;
-  for (std::size_t i = 0; i < messages->GetCount(); ++i) {
-    const std::string_view line = TextOf(messages->GetValue(i));
-    AppendOutputLine(line, shown.failed ? client::kFailureLine : client::kOrderLine);
-    joined.append(line).append("\n");
-    shown.lines.emplace_back(line);
-  }
-  // The refusal of an order just sent from the order panel is shown as the
-  // panel's own checks are, whatever the settings; every other result when
-  // the settings ask for a box. The user's own no needs no box. Results come
-  // within the queue drain, so their boxes hold neither it nor the screen.
-  if (frame_ == nullptr) return;
-  const bool refused = shown.failed && shown.callerTag == std::to_string(order_module::kOrderPanelTag) &&
-                       !shown.lines.empty() && shown.lines.back() != order_module::kCancelledByUserText;
-  if (refused) {
-    frame_->PostMessageBox(joined, ui::BoxIcon::kWarning);
-  } else if (!joined.empty() && settings_.records.orders.OrderReturnHintBox) {
-    frame_->PostMessageBox(joined, ui::BoxIcon::kInformation);
-  }
-  frame_->AfterOrderResult(shown);
-}
-
-void CQuentaraApp::UpdateExchangeClockState(const transport::CGlobalStringList& exchangeState) {
-  std::vector<std::string> items;
-  for (std::uint32_t i = 0; i < exchangeState.GetCount(); ++i) items.emplace_back(exchangeState.GetAt(i));
-  clocks_.UpdateState(items);
-}
-
-ClockSources CQuentaraApp::MakeClockSources() {
-  ClockSources sources;
-  sources.seats = [this](std::vector<ClockSeat>& seats) {
-    transport::CxDataSet rows;
-    std::string error;
-    if (!engine::QueryEngineTable(engine_, 10, rows, error)) return false;
-    std::set<std::string> seen;
-    for (std::size_t i = 0; i < rows.GetCount(); ++i) {
-      const std::span<const std::uint8_t> value = rows.GetValue(i);
-      if (value.size() < sizeof(engine::ExchangeSeatRow)) continue;
-      engine::ExchangeSeatRow row;
-      std::memcpy(&row, value.data(), sizeof row);
-      const std::string code = Field(row.szExchangeCode);
-      if (!seen.insert(code).second) continue;
-      seats.push_back({Field(row.szExchangeName), code, Field(row.szGroupFlag) == "1"});
-    }
-    return true;
-  };
-  sources.systemDate = [](std::string& date, std::string& time) {
-    client::SystemDate systemDate;
-    std::string message;
-    if (!client::QuerySystemDate(systemDate, message)) return false;
-    date = systemDate.date;
-    time = systemDate.time;
-    return true;
-  };
-  sources.seatDifferences = [](std::vector<std::pair<std::string, int>>& differences) {
-    std::string message;
-    const transport::RequestPtr record = client::QuerySeatTimeDifference(message);
-    if (record == nullptr) return false;
-    for (int row = 1; row <= client::AnswerRowCount(*record); ++row) {
-      const std::string_view line = client::AnswerRow(*record, row);
-      differences.emplace_back(transport::GetSeparatedFieldText(4, line),
-                               transport::ParseDecimal(transport::GetSeparatedFieldText(6, line)).value_or(0));
-    }
-    return true;
-  };
-  sources.marketStates = [](std::vector<std::pair<std::string, std::string>>& states) {
-    transport::CxDataSet rows;
-    std::string message;
-    if (!client::QuerySettlementParams(rows, message)) return false;
-    for (std::size_t i = 0; i < rows.GetCount(); ++i) {
-      const std::vector<std::string> texts = RowTexts(rows.GetValue(i));
-      if (texts.size() >= 3) states.emplace_back(texts[0], texts[2]);
-    }
-    return true;
-  };
-  sources.now = [] { return platform::LocalNow(); };
-  return sources;
-}
 
 }  // namespace shell

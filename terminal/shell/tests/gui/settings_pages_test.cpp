@@ -1,7 +1,7 @@
 // The settings sheet's pages in the logged-in terminal, driven with the
 // mouse and the keyboard: each page shows the stored settings, edits reach
-// the ini files on OK, Cancel leaves every file as it was, and the watch
-// list changes the market window's user group at once.
+// the ini files on OK, wrong fields are refused, and Cancel leaves every
+// file as it was.
 #include "shell/views/settings_pages.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -22,156 +20,22 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
-#include <sstream>
+#include <string>
 
-#include "marketviews/views/market_view.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
-#include "platform/testing/temporary_folder.h"
 #include "quotes/quote_object.h"
+#include "settings_sheet_session.h"
 #include "shell/settings_pages_model.h"
 #include "shell/testing/terminal_session.h"
-#include "shell/views/login_dialog.h"
 #include "shell/views/settings_sheet.h"
 #include "ui/gbk_text.h"
-#include "ui/registry_store.h"
-#include "ui/sound_service.h"
 #include "ui/testing/gui_test.h"
 
+namespace shell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Strings = std::vector<std::string>;
-
-template <class Control>
-Control* Find(const QWidget* window, int id) {
-  Control* control = ui::FindControl<Control>(window, id);
-  EXPECT_NE(control, nullptr) << id;
-  return control;
-}
-
-// Clicks a push button in its middle, a check box or radio on its mark.
-void Click(QAbstractButton* button) {
-  const bool marked = qobject_cast<QCheckBox*>(button) != nullptr || qobject_cast<QRadioButton*>(button) != nullptr;
-  QTest::mouseClick(button, Qt::LeftButton, {}, marked ? QPoint(6, button->height() / 2) : button->rect().center());
-}
-
-// Types the text as key presses that carry it (Chinese too).
-void Type(QWidget* widget, const std::string& text) {
-  for (const QChar character : ui::FromGbk(text)) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-  }
-}
-
-// Chooses the item with the keyboard, as a user of a closed list does.
-void Choose(QComboBox* combo, const std::string& text) {
-  const int index = combo->findText(ui::FromGbk(text));
-  ASSERT_GE(index, 0) << text;
-  combo->setFocus();
-  QTest::keyClick(combo, Qt::Key_Home);
-  for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
-  ASSERT_EQ(combo->currentIndex(), index);
-}
-
-void Retype(QLineEdit* edit, const std::string& text) {
-  edit->setFocus();
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(edit, Qt::Key_Backspace);
-  Type(edit, text);
-}
-
-void ClickRow(QTableView* grid, int row, Qt::KeyboardModifiers modifiers = {}) {
-  const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
-}
-
-std::string Cell(const QTableWidget* grid, int row, int column) {
-  const QTableWidgetItem* item = grid->item(row, column);
-  return item == nullptr ? std::string() : ui::ToGbk(item->text());
-}
-
-Strings Column(const QTableWidget* grid, int column) {
-  Strings cells;
-  for (int row = 0; row < grid->rowCount(); ++row) cells.push_back(Cell(grid, row, column));
-  return cells;
-}
-
-class SettingsPages : public shell::testing::TerminalSession {
- protected:
-  void SetUp() override {
-    TerminalSession::SetUp();
-    terminal_ = std::make_unique<shell::CQuentaraApp>();
-    ASSERT_TRUE(shell::testing::StartLoggedIn(*terminal_));
-    frame_ = terminal_->Frame();
-    ASSERT_TRUE(ui::testing::WaitUntil([&] { return frame_->MarketWindow() != nullptr; }));
-    // The pages as the terminal registers them, with a player that records
-    // what it is asked to play.
-    sounds_ = std::make_unique<ui::SoundService>(
-        nullptr,
-        [this](const std::vector<std::string>& argv) {
-          played_.push_back(argv.back());
-          return true;
-        },
-        std::vector<std::string>{"sh"});
-    layouts_ = std::make_unique<ui::RegistryStore>(shell::kRegistryKey);
-    shell::RegisterSettingsPages({.engine = &terminal_->Engine(),
-                                  .groups = &quotes::TheQuoteObject(),
-                                  .layouts = layouts_.get(),
-                                  .sounds = sounds_.get()});
-  }
-
-  void TearDown() override {
-    ui::testing::CancelWatches();
-    terminal_.reset();
-    TerminalSession::TearDown();
-  }
-
-  // Opens the sheet from the frame's command, runs `act` on it and then
-  // presses the button ("ok" or "cancel"), also when `act` stopped early.
-  void RunSheet(const std::function<void(shell::SettingsSheet& sheet)>& act, const char* button) {
-    bool seen = false;
-    ui::testing::WhenShown("CTQPropertySheet", [&](QWidget* window) {
-      seen = true;
-      QApplication::setActiveWindow(window);
-      auto* sheet = dynamic_cast<shell::SettingsSheet*>(window);
-      if (sheet != nullptr) act(*sheet);
-      ui::testing::CancelWatches();
-      QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
-    });
-    frame_->RunCommand(shell::command::kSettings);
-    EXPECT_TRUE(seen);
-  }
-
-  // Selects the page's node in the tree; the page, built when first shown.
-  static QWidget* ShowPage(shell::SettingsSheet& sheet, const char* caption, const char* objectName) {
-    QTreeWidget* tree = sheet.Tree();
-    const QList<QTreeWidgetItem*> items =
-        tree->findItems(ui::FromGbk(caption), Qt::MatchExactly | Qt::MatchRecursive, 0);
-    EXPECT_EQ(items.size(), 1) << caption;
-    if (items.isEmpty()) return nullptr;
-    tree->scrollToItem(items.front());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items.front()).center());
-    QWidget* page = sheet.findChild<QWidget*>(objectName);
-    EXPECT_NE(page, nullptr) << objectName;
-    return page != nullptr && page->isVisible() ? page : nullptr;
-  }
-
-  std::string Config(const char* file, const char* section, const char* key) const {
-    return platform::ReadIniString((folder_ / "Config" / file).string(), section, key, "<missing>");
-  }
-
-  shell::SettingsRecords& Records() { return terminal_->Settings().records; }
-
-  std::unique_ptr<shell::CQuentaraApp> terminal_;
-  shell::CMainFrame* frame_ = nullptr;
-  std::unique_ptr<ui::SoundService> sounds_;
-  std::unique_ptr<ui::RegistryStore> layouts_;
-  Strings played_;
-};
 
 TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheEdits) {
   Records().orders.ClearInfoAfterOrder = 2;
@@ -308,9 +172,9 @@ TEST_F(SettingsPages, TheOrderProxyAndSystemPagesShowWhatIsStoredAndOkWritesTheE
 // Another proxy type keeps everything typed: the fields the type does not
 // use are disabled with their texts, and "验证用户" with the user and the
 // password come back with a type that has users. A type without its
-// address or port is refused on OK with the words the login would have
-// used (an empty port named as such), the page brought to the front with
-// the focus on the field, and nothing written until it has one.
+// address or port is refused on OK in words that name the empty field (the
+// login would call an empty port 0), the page brought to the front with the
+// focus on the field, and nothing written until it has one.
 TEST_F(SettingsPages, AnotherProxyTypeKeepsWhatWasTypedAndOneWithoutAnAddressOrPortIsRefusedOnOk) {
   Records().proxy.server.proxyType = 5;
   shell::SetField(Records().proxy.server.proxyIp, "10.3.3.3");
@@ -584,293 +448,5 @@ TEST_F(SettingsPages, CancelAfterEditingEveryPageLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(Records().traderServers.gateways.size(), 1u);
 }
 
-TEST_F(SettingsPages, TheWatchListAddsAndRemovesContractsInTheMarketWindowAtOnce) {
-  auto* futures = dynamic_cast<marketviews::CQuentaraView*>(frame_->MarketTabs()->widget(1));
-  ASSERT_NE(futures, nullptr);
-  const auto optionalCodes = [&] {
-    Strings codes;
-    const marketviews::CTQMarketView* tab = futures->TabView(futures->count() - 1);
-    for (int row = 0; row < tab->Rows().Rows().ShownRowCount(); ++row) {
-      codes.emplace_back(tab->Rows().Rows().ShownText(row, marketviews::market_column::kCode));
-    }
-    return codes;
-  };
-  ASSERT_EQ(ui::ToGbk(futures->tabText(futures->count() - 1)), "自选");
-  ASSERT_TRUE(optionalCodes().empty());
-  // The market window shows the futures' user group.
-  QTabBar* outer = frame_->MarketTabs()->tabBar();
-  QTest::mouseClick(outer, Qt::LeftButton, {}, outer->tabRect(1).center());
-  QTabBar* inner = futures->tabBar();
-  QTest::mouseClick(inner, Qt::LeftButton, {}, inner->tabRect(futures->count() - 1).center());
-  ASSERT_EQ(futures->currentIndex(), futures->count() - 1);
-
-  RunSheet(
-      [&](shell::SettingsSheet& sheet) {
-        auto* page =
-            dynamic_cast<shell::CTqOptionalContractDlg*>(ShowPage(sheet, "设置自选合约", "CTqOptionalContractDlg"));
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(ui::ToGbk(Find<QComboBox>(page, 1288)->currentText()), "自选");
-        ASSERT_NO_FATAL_FAILURE(Choose(Find<QComboBox>(page, 1287), "大商所"));
-        QTableWidget* left = page->Unchosen();
-        QTableWidget* right = page->Chosen();
-        const Strings codes = Column(left, 1);
-        const auto rowOf = [&](const char* code) {
-          return static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
-        };
-        ASSERT_LT(rowOf("m2701"), left->rowCount());
-        ASSERT_LT(rowOf("m2705"), left->rowCount());
-        EXPECT_EQ(Cell(left, rowOf("m2701"), 2), "期货");
-        ClickRow(left, rowOf("m2701"));
-        ClickRow(left, rowOf("m2705"), Qt::ControlModifier);
-        Click(Find<QPushButton>(page, 1289));
-        EXPECT_EQ(Column(right, 1), (Strings{"m2701", "m2705"}));
-        EXPECT_EQ(Column(left, 1).size(), codes.size() - 2);
-        EXPECT_EQ(optionalCodes(), (Strings{"m2701", "m2705"}));
-        ui::testing::SaveScreenshot(&sheet, "settings_watch_list_added");
-        ui::testing::SaveScreenshot(std::vector<QWidget*>{frame_, &sheet}, "settings_watch_list_market");
-
-        ClickRow(right, 0);
-        Click(Find<QPushButton>(page, 1290));
-        EXPECT_EQ(Column(right, 1), Strings{"m2705"});
-        EXPECT_EQ(optionalCodes(), Strings{"m2705"});
-        const Strings unchosen = Column(left, 1);
-        EXPECT_NE(std::find(unchosen.begin(), unchosen.end(), "m2701"), unchosen.end());
-      },
-      "cancel");
-  // Cancel does not undo what the page did.
-  EXPECT_EQ(optionalCodes(), Strings{"m2705"});
-  const quotes::ContractGroup* group = quotes::TheQuoteObject().FindOptionalGroup(quotes::kOptionKind);
-  ASSERT_NE(group, nullptr);
-  ASSERT_EQ(group->Count(), 1);
-  EXPECT_EQ(group->keys[0].Code(), "m2705");
-}
-
-// The groups file the user made read-only: an add and a removal on the page
-// are taken back at once, a message box on the page and a line of the output
-// pane say why, and the page shows the group the file holds.
-TEST_F(SettingsPages, TheWatchListSaysAtOnceWhenTheGroupsFileTakesNoChange) {
-  quotes::CtbOptionalContract& groups = quotes::TheQuoteObject();
-  std::vector<std::string> boxes;
-  const auto expectBox = [&](shell::SettingsSheet& sheet, const char* picture) {
-    ui::testing::WhenMessageBox(ui::Answer::kOk, [&, picture](const std::string& text) {
-      boxes.push_back(text);
-      ui::testing::SaveScreenshot(std::vector<QWidget*>{&sheet, ui::testing::ShownMessageBox()}, picture);
-    });
-  };
-  RunSheet(
-      [&](shell::SettingsSheet& sheet) {
-        auto* page =
-            dynamic_cast<shell::CTqOptionalContractDlg*>(ShowPage(sheet, "设置自选合约", "CTqOptionalContractDlg"));
-        ASSERT_NE(page, nullptr);
-        ASSERT_NO_FATAL_FAILURE(Choose(Find<QComboBox>(page, 1287), "大商所"));
-        QTableWidget* left = page->Unchosen();
-        QTableWidget* right = page->Chosen();
-        const auto add = [&](const char* code) {
-          const Strings codes = Column(left, 1);
-          const auto row = std::find(codes.begin(), codes.end(), code);
-          ASSERT_NE(row, codes.end()) << code;
-          ClickRow(left, static_cast<int>(row - codes.begin()));
-          Click(Find<QPushButton>(page, 1289));
-        };
-        ASSERT_NO_FATAL_FAILURE(add("m2705"));
-        ASSERT_EQ(Column(right, 1), Strings{"m2705"});
-        std::filesystem::permissions(groups.FilePath(), std::filesystem::perms::owner_read);
-
-        expectBox(sheet, "settings_watch_list_add_not_saved");
-        ASSERT_NO_FATAL_FAILURE(add("m2701"));
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(Column(right, 1), Strings{"m2705"});
-        const Strings unchosen = Column(left, 1);
-        EXPECT_NE(std::find(unchosen.begin(), unchosen.end(), "m2701"), unchosen.end());
-
-        expectBox(sheet, "settings_watch_list_remove_not_saved");
-        ClickRow(right, 0);
-        Click(Find<QPushButton>(page, 1290));
-        ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(Column(right, 1), Strings{"m2705"});
-      },
-      "cancel");
-  for (const std::string& box : boxes) {
-    EXPECT_NE(box.find(groups.FilePath()), std::string::npos) << box;
-    EXPECT_NE(box.find("文件是只读的"), std::string::npos) << box;
-    EXPECT_NE(box.find("未保存"), std::string::npos) << box;
-  }
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return shell::testing::CountOutputLines(*frame_, "文件是只读的") == 2; }));
-  ui::testing::SaveScreenshot(frame_, "settings_watch_list_not_saved_output");
-  const quotes::ContractGroup* group = groups.FindOptionalGroup(quotes::kFutureKind);
-  ASSERT_NE(group, nullptr);
-  ASSERT_EQ(group->Count(), 1);
-  EXPECT_EQ(group->keys[0].Code(), "m2705");
-}
-
-// Before the log-in: the login dialog's "配置" shows the communication pages
-// alone, and a gateway added there is offered at once.
-TEST(LoginSettings, TheLoginDialogsSettingsShowTheCommunicationPagesAndOfferTheAddedGateway) {
-  platform_testing::ScopedProgramFolder program("login_settings");
-  client::ConfigRegistry registry;
-  shell::ShellSettings settings([](std::vector<shell::VarietyContract>&) { return false; });
-  shell::RegisterSettingsPages({});
-  shell::CTQLoginDialog dialog(nullptr, settings, registry, {},
-                               [&](QWidget* parent, const std::string& caption, int mask) {
-                                 shell::SettingsSheet sheet(parent, caption, mask, registry);
-                                 sheet.exec();
-                               });
-  dialog.show();
-  QComboBox* gateways = Find<QComboBox>(&dialog, 1168);
-  ASSERT_EQ(gateways->count(), 0);
-
-  std::vector<std::pair<int, std::string>> nodes;
-  ui::testing::WhenShown("CTQPropertySheet", [&](QWidget* window) {
-    auto* sheet = dynamic_cast<shell::SettingsSheet*>(window);
-    if (sheet != nullptr) {
-      nodes = sheet->NodeCaptions();
-      // The first page shows when the sheet opens.
-      EXPECT_EQ(sheet->CreatedPageCount(), 1);
-      if (QWidget* page = sheet->findChild<QWidget*>("CTQTraderServerSet")) {
-        Retype(Find<QLineEdit>(page, 1011), "夜盘网关");
-        Retype(Find<QLineEdit>(page, 1170), "127.0.0.9");
-        Retype(Find<QLineEdit>(page, 1018), "17009");
-        Click(Find<QPushButton>(page, 1013));
-      }
-    }
-    QTest::mouseClick(window->findChild<QPushButton*>("ok"), Qt::LeftButton);
-  });
-  Click(Find<QPushButton>(&dialog, 1083));
-  EXPECT_EQ(nodes, (std::vector<std::pair<int, std::string>>{{0, "通讯设置"}, {1, "设置网关"}, {1, "设置代理服务器"}}));
-  ASSERT_EQ(gateways->count(), 1);
-  EXPECT_EQ(ui::ToGbk(gateways->itemText(0)), "夜盘网关");
-  EXPECT_EQ(platform::ReadIniString(program.PathOf("Config/Configs.ini"), "TraderServerSet", "Port_1", ""), "17009");
-  ui::testing::CancelWatches();
-  shell::ClearSettingsPages();
-}
-
-// Enter walks the login dialog's fields from the code to "登录", not to "配置".
-TEST(LoginSettings, EnterAfterTheCodeReachesTheLoginButtonFirst) {
-  platform_testing::ScopedProgramFolder program("login_enter");
-  client::ConfigRegistry registry;
-  shell::ShellSettings settings([](std::vector<shell::VarietyContract>&) { return false; });
-  shell::CTQLoginDialog dialog(nullptr, settings, registry, {}, [](QWidget*, const std::string&, int) {});
-  dialog.show();
-  dialog.activateWindow();
-  ASSERT_TRUE(ui::testing::WaitUntil([&] { return dialog.isActiveWindow(); }));
-  Find<QLineEdit>(&dialog, 1005)->setFocus();
-  for (int step = 0; step < 10 && qobject_cast<QPushButton*>(QApplication::focusWidget()) == nullptr; ++step) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  }
-  EXPECT_EQ(QApplication::focusWidget(), Find<QPushButton>(&dialog, 1084));
-}
-
-// What a trader working by keyboard finds in every page: Tab runs from the
-// tree through the page's controls to OK and Cancel and back to the tree,
-// out of every grid (whose cells take the arrows); each control shows that
-// it has the focus; Ctrl+Tab turns to the next page with the focus on its
-// first control. Of a group of radio buttons Tab reaches the checked one,
-// the arrows the others, as in any desktop dialog.
-TEST_F(SettingsPages, TabReachesEveryControlOfEveryPageAndTheFocusIsAlwaysSeen) {
-  const int flashTime = QApplication::cursorFlashTime();
-  QApplication::setCursorFlashTime(0);  // a caret that does not blink
-  RunSheet(
-      [&](shell::SettingsSheet& sheet) {
-        QTreeWidget* tree = sheet.Tree();
-        std::vector<QTreeWidgetItem*> pages;
-        for (int category = 0; category < tree->topLevelItemCount(); ++category) {
-          for (int page = 0; page < tree->topLevelItem(category)->childCount(); ++page) {
-            pages.push_back(tree->topLevelItem(category)->child(page));
-          }
-        }
-        ASSERT_EQ(pages.size(), 7u);
-        const auto name = [](const QWidget* widget) {
-          return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
-                 ui::ToGbk(widget->property("text").toString()) + "\"";
-        };
-        // Whether the widget looks otherwise with the focus than without.
-        const auto focusSeen = [](QWidget* widget) {
-          widget->setFocus(Qt::TabFocusReason);
-          ui::testing::Settle();
-          const QImage focused = widget->grab().toImage();
-          widget->clearFocus();
-          ui::testing::Settle();
-          return focused != widget->grab().toImage();
-        };
-        const auto focused = [] { return QApplication::focusWidget(); };
-        // A click on a category shows its first page.
-        for (const auto& [category, first] :
-             {std::pair{"通讯设置", "CTQTraderServerSet"}, std::pair{"委托设置", "CTQVarietyParamSet"},
-              std::pair{"系统参数", "CTQSysSetSysParam"}}) {
-          EXPECT_NE(ShowPage(sheet, category, first), nullptr) << category;
-        }
-        for (QTreeWidgetItem* page : pages) {
-          SCOPED_TRACE(ui::ToGbk(page->text(0)));
-          tree->setCurrentItem(page);
-          tree->setFocus(Qt::TabFocusReason);
-          ui::testing::Settle();
-          std::vector<QWidget*> controls;
-          for (QWidget* widget : sheet.findChildren<QWidget*>()) {
-            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-                widget->focusProxy() == nullptr) {
-              controls.push_back(widget);
-            }
-          }
-          // Once round, back to the tree, each control once.
-          std::vector<QWidget*> reached{tree};
-          for (std::size_t step = 0; step <= controls.size(); ++step) {
-            QTest::keyClick(focused(), Qt::Key_Tab);
-            if (focused() == tree) break;
-            EXPECT_EQ(std::count(reached.begin(), reached.end(), focused()), 0) << name(focused());
-            reached.push_back(focused());
-          }
-          EXPECT_EQ(focused(), tree);
-          EXPECT_EQ(ui::ToGbk(reached.back()->property("text").toString()), "取消");
-          for (QWidget* control : controls) {
-            const auto* radio = qobject_cast<QRadioButton*>(control);
-            const bool groupReached =
-                radio != nullptr && std::any_of(reached.begin(), reached.end(), [&](QWidget* w) {
-                  return qobject_cast<QRadioButton*>(w) != nullptr && w->parent() == radio->parent();
-                });
-            const bool wasReached = std::count(reached.begin(), reached.end(), control) > 0;
-            EXPECT_TRUE(wasReached || groupReached) << name(control);
-            if (wasReached) {
-              EXPECT_TRUE(focusSeen(control)) << name(control);
-            }
-          }
-          // Shift+Tab goes back the same way.
-          tree->setFocus(Qt::TabFocusReason);
-          QTest::keyClick(focused(), Qt::Key_Backtab);
-          EXPECT_EQ(focused(), reached.back());
-        }
-
-        // The gateway grid: its rows take the arrows, Tab and Shift+Tab leave it.
-        QWidget* gateways = ShowPage(sheet, "设置网关", "CTQTraderServerSet");
-        ASSERT_NE(gateways, nullptr);
-        auto* list = Find<QTableWidget>(gateways, 1012);
-        list->setFocus(Qt::TabFocusReason);
-        list->setCurrentCell(0, 0);
-        if (list->rowCount() > 1) {
-          QTest::keyClick(list, Qt::Key_Down);
-          EXPECT_EQ(list->currentRow(), 1);
-        }
-        QTest::keyClick(list, Qt::Key_Backtab);
-        EXPECT_EQ(focused(), Find<QPushButton>(gateways, 1016));
-
-        // Ctrl+Tab: the next page, the focus on its first control and in
-        // sight; after the last the first, and back with Ctrl+Shift+Tab.
-        for (std::size_t page = 0; page < pages.size(); ++page) {
-          QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
-          const std::size_t next = (page + 1) % pages.size();
-          EXPECT_EQ(tree->currentItem(), pages[next]) << page;
-          ASSERT_NE(focused(), nullptr);
-          EXPECT_NE(focused(), tree);
-          EXPECT_TRUE(focused()->isVisible()) << name(focused());
-          QWidget* first = focused();
-          EXPECT_TRUE(focusSeen(first)) << name(first);
-          first->setFocus(Qt::TabFocusReason);
-        }
-        QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(tree->currentItem(), pages.back());
-        ui::testing::SaveScreenshot(&sheet, "settings_sheet_after_ctrl_shift_tab");
-      },
-      "cancel");
-  QApplication::setCursorFlashTime(flashTime);
-}
-
 }  // namespace
+}  // namespace shell::testing

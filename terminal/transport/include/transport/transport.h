@@ -37,9 +37,17 @@ inline constexpr int kMaxFollowUpWindow = 4096;
 void SetFollowUpWindow(int window);
 int FollowUpWindow();
 
-// Starts the portal library with this terminal's settings and callbacks,
-// reads the local addresses and the follow-up window. False with the reason
-// in `message`.
+// How long a request waits for its answer before the portal gives it up:
+// the setting AnswerTimeoutMs of section Communication in
+// "\Config\SysParam.ini", read by StartCommunication and kept within these
+// bounds.
+inline constexpr int kDefaultAnswerTimeoutMs = 15000;
+inline constexpr int kMinAnswerTimeoutMs = 1000;
+inline constexpr int kMaxAnswerTimeoutMs = 600000;
+
+// Starts the portal library with this terminal's settings (the answer
+// time-out among them) and callbacks, reads the local addresses and the
+// follow-up window. False with the reason in `message`.
 bool StartCommunication(std::string_view versionText, std::string& message);
 // Closes every connected slot: every request queued or running on one ends
 // at once with "通讯连接中断！".

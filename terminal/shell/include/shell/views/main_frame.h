@@ -4,15 +4,20 @@
 // the hot key, the looks, the routing of what the back end, the engine and
 // the order module hand the views, the back end's message boxes, and the
 // shut-down on close.
+//
+// Its sources by job: main_frame.cpp (the frame, its timers and what it
+// routes), main_frame_bars.cpp (the bar table, the menus and their
+// commands), main_frame_tray.cpp (hiding to the tray and the lock) and
+// main_frame_quit.cpp (quitting).
 #pragma once
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +28,7 @@
 #include "shell/hide_state.h"
 #include "shell/output_lines.h"
 #include "shell/settings_areas.h"
-#include "shell/views/help_window.h"
+#include "shell/views/guide_viewer.h"
 #include "shell/views/output_pane.h"
 #include "ui/docking_frame.h"
 #include "ui/global_hot_key.h"
@@ -99,8 +104,6 @@ bool IsQueryDock(int barId);
 
 inline constexpr int kClockPane = 59142;
 inline constexpr int kOutputBarId = bar::kOutput;
-// The user guide that help opens, beside the program.
-inline constexpr const char* kHelpFile = "Quentara.html";
 inline constexpr const char* kFrameSettingsSection = "Settings";
 inline constexpr const char* kLayoutKey = "MainFrameLayout";
 inline constexpr const char* kPlacementKey = "MainFramePlacement";
@@ -233,12 +236,10 @@ class CMainFrame : public ui::DockingFrame {
   // On the GUI thread, after items arrived: drains the queue as soon as the
   // spacing between woken drains allows.
   void OnItemsArrived();
-  // Opens a file or folder with the desktop's viewer ("xdg-open"); runs
-  // `failed` when there is none or it could not open the path.
-  void OpenInDesktopViewer(const std::string& path, std::function<void()> failed);
-  // The guide in the program's own window; where it shows nothing, the
-  // message names the guide's file.
-  void ShowGuide(const std::string& path);
+  // The tray icon's menu and the icon, shown while the frame is hidden.
+  void BuildTray();
+  // The password prompt of the unlock; true when it was right.
+  bool AskUnlock();
   // The lock hides everything; without a notification area the hot key
   // only minimises, since the hot key itself brings the window back.
   void HideToTray(bool locked);
@@ -247,6 +248,8 @@ class CMainFrame : public ui::DockingFrame {
   // on.
   void EndLock();
   void FinishShutdown();
+  // What the user arranged is kept for the screen the frame shows on.
+  void KeepLayout();
   // One alert per line type of the batch: a burst sounds once, not once a
   // line.
   void PlayAlerts(const std::vector<OutputLine>& lines);
@@ -287,7 +290,7 @@ class CMainFrame : public ui::DockingFrame {
   std::unique_ptr<ui::InputGate> lockGate_;
   // The loops of WaitWhileLocked, ended by the unlock or the shut-down.
   std::vector<QEventLoop*> lockWaits_;
-  QPointer<HelpWindow> helpWindow_;
+  GuideViewer guide_{this};
   ui::MessageBoxQueue boxes_{this};
 };
 

@@ -2,6 +2,9 @@
 // carries out each start-up step (StartupServices) and is the shell the
 // back-end client and the engine call (client::ShellServices), forwarding to
 // the main frame once it exists.
+//
+// Its sources by job: terminal.cpp (what it owns and the start-up steps)
+// and terminal_services.cpp (the shell's services).
 #pragma once
 
 #include <array>
@@ -111,7 +114,6 @@ class CQuentaraApp : public StartupServices, public client::ShellServices {
   const client::ProxyServerConfigData& ProxyServerConfig() const override { return settings_.records.proxy.server; }
 
  private:
-  ClockSources MakeClockSources();
   const transport::AccountRecord* TradingAccount() const;
   // A question asked by any thread, declined once shut-down has begun.
   ui::Answer Ask(std::string_view text, std::string_view caption, ui::Buttons buttons, ui::BoxIcon icon);

@@ -63,6 +63,16 @@ struct DemoOrder {
 // as the order panel lists it; true when the submission took it.
 bool SubmitDemoOrder(CQuentaraApp& terminal, const DemoOrder& order = {});
 
+// Returns once whatever the terminal had queued for the back end on the
+// connections of its logged-in accounts has reached it: on each, a query
+// that changes nothing goes behind every request waiting there (no request
+// of the terminal has a lower priority) and its answer comes back. Before a
+// test checks in the back end's requests (Server::Requests) that an action
+// sent nothing. It covers what was queued on the connections by then, not
+// what the order thread has yet to send. False, the test failed, when a
+// query came back without an answer.
+bool RoundTripToBackEnd();
+
 bool HasOutputLine(const CMainFrame& frame, std::string_view part);
 bool WaitForOutputLine(const CMainFrame& frame, std::string_view part,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
