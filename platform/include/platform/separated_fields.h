@@ -146,8 +146,7 @@ class SeparatedFields {
   std::vector<std::uint32_t> moreStarts_;
 };
 
-inline SeparatedFields::SeparatedFields(std::string_view line, char separator, std::size_t maxFields)
-    : line_(line) {
+inline SeparatedFields::SeparatedFields(std::string_view line, char separator, std::size_t maxFields) : line_(line) {
   // Offsets are 32-bit.
   const std::string_view walked = line.substr(0, std::numeric_limits<std::uint32_t>::max());
   FieldWalk walk(walked, separator);

@@ -24,6 +24,7 @@
 #include "platform/ini_file.h"
 #include "platform/message.h"
 #include "platform/question.h"
+#include "platform/separated_fields.h"
 #include "platform/whole_file.h"
 #include "program_title.h"
 #include "quotes/quote_object.h"
@@ -573,8 +574,8 @@ ClockSources CQuentaraApp::MakeClockSources() {
     if (record == nullptr) return false;
     for (int row = 1; row <= client::AnswerRowCount(*record); ++row) {
       const std::string_view line = client::AnswerRow(*record, row);
-      differences.emplace_back(transport::GetSeparatedFieldText(4, line),
-                               transport::ParseDecimal(transport::GetSeparatedFieldText(6, line)).value_or(0));
+      differences.emplace_back(platform::FieldValue(line, 4),
+                               transport::ParseDecimal(platform::FieldValue(line, 6)).value_or(0));
     }
     return true;
   };

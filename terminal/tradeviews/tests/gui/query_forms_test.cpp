@@ -30,6 +30,7 @@
 #include "engine/row_field.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/fake_clock.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/dockable_query.h"
@@ -41,7 +42,6 @@
 #include "tradeviews/views/order_dock.h"
 #include "tradeviews/views/row_order_view.h"
 #include "tradeviews/views/statement_view.h"
-#include "transport/field_text.h"
 #include "ui/dialog_base.h"
 #include "ui/filter_grid.h"
 #include "ui/gbk_text.h"
@@ -228,7 +228,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   std::vector<std::string> CustomersAsked(int function) const {
     std::vector<std::string> customers;
     for (const simbackend::ReceivedRequest& request : server_->Requests()) {
-      if (request.function == function) customers.push_back(transport::GetSeparatedFieldText(7, request.text));
+      if (request.function == function) customers.push_back(platform::FieldValue(request.text, 7));
     }
     return customers;
   }
