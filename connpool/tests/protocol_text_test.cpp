@@ -10,6 +10,7 @@
 
 #include "answer_text.h"
 #include "connect_record.h"
+#include "platform/separated_fields.h"
 #include "request_text.h"
 #include "test_support.h"
 
@@ -70,7 +71,7 @@ TEST(AnswerText, FieldsAreClosedBySeparatorsAndUnescaped) {
     int n;
     const char* field;
   } cases[] = {{1, "R"}, {4, "Y"}, {5, "2"}, {6, "a|b"}, {7, ""}, {8, ""}, {0, ""}, {-1, ""}};
-  for (const auto& c : cases) EXPECT_EQ(AnswerField(answer, c.n), c.field) << c.n;
+  for (const auto& c : cases) EXPECT_EQ(platform::FieldValue(answer, c.n), c.field) << c.n;
 
   EXPECT_TRUE(IsAccepted("Y"));
   EXPECT_TRUE(IsAccepted("y"));
