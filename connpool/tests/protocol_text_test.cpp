@@ -54,6 +54,7 @@ TEST(RequestText, TraceLinesHideThePasswordsOfRequestsAndPushes) {
       {"R|m|1|5001||Pellora|10001||x|", "R|m|1|5001||Pellora|10001|********|x|"},
       {"R|m|1|5001||Pellora|10001|p\x01w|x|", "R|m|1|5001||Pellora|10001|********|x|"},
       {"R|m|1|5001||Pellora|10001|pw", "R|m|1|5001||Pellora|10001|********"},
+      {"R|m|1|5001||Pellora|10001|", "R|m|1|5001||Pellora|10001|********"},
       // The text before the request stays; fields count from the "R".
       {"请求(CID=2)：R|m|1|5001||Pellora|10001|pw|", "请求(CID=2)：R|m|1|5001||Pellora|10001|********|"},
       // Answers, follow-ups and lines without a request are not touched.
