@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "platform/separated_fields.h"
 #include "portal/frame.h"
 #include "simbackend/field_line.h"
 
@@ -196,8 +197,7 @@ class Client {
   }
 
   static std::string Field(std::string_view line, std::size_t n) {
-    const std::vector<std::string> fields = simbackend::SplitFields(line);
-    return n >= 1 && n <= fields.size() ? fields[n - 1] : std::string();
+    return platform::FieldValue(line, static_cast<int>(n));
   }
 
  private:

@@ -1,12 +1,10 @@
 // Reading what the back end sends: answers and pushed lines.
 //
-// An answer is separated-field text: every field is closed by "|" and
-// fields count from 1. A byte 0x01 inside a field stands for a "|" of its
-// value. Answers start "R|<MAC address>|<request number>|", then the status
-// "Y" (or another letter), the packet count, a message and the rows.
+// An answer is a line of separated fields (platform/separated_fields.h,
+// which reads its fields): "R|<MAC address>|<request number>|", then the
+// status "Y" (or another letter), the packet count, a message and the rows.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +15,6 @@ namespace connpool {
 // Where an answer's status and message stand.
 inline constexpr int kStatusField = 4;
 inline constexpr int kMessageField = 6;
-
-// Field n with every 0x01 turned into "|"; empty when the answer has no
-// field n closed by a separator.
-std::string AnswerField(std::string_view answer, int n);
 
 // "Y" in either case: the back end accepted the request.
 bool IsAccepted(std::string_view status);

@@ -9,6 +9,7 @@
 #include "hook_scope.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 #include "request_text.h"
 #include "text.h"
 
@@ -232,13 +233,13 @@ bool Library::LogIn(int number, const ServerInfo& server, SubCall& login, std::s
   Trace(TraceType::kCommunication, platform::Format("返回(CID=%d)：%s", number, answer.c_str()));
   PackedList packet;
   PackedList results;
-  const bool accepted = IsAccepted(AnswerField(answer, kStatusField));
+  const bool accepted = IsAccepted(platform::FieldValue(answer, kStatusField));
   if (accepted && AppendFields(answer, kAcceptedLoginRows, packet) &&
       (packet.Count() == 0 || results.AppendListAsValue(packet))) {
     SetResults(login, std::move(results));
     return true;
   }
-  error = accepted ? "应答数据包过大，无法保存！" : AnswerField(answer, kMessageField);
+  error = accepted ? "应答数据包过大，无法保存！" : platform::FieldValue(answer, kMessageField);
   std::string closeError;
   CloseConnection(number, closeError);
   return false;

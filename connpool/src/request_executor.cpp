@@ -5,6 +5,7 @@
 
 #include "answer_text.h"
 #include "platform/format.h"
+#include "platform/separated_fields.h"
 #include "request_text.h"
 #include "text.h"
 
@@ -71,15 +72,15 @@ int RequestExecutor::Run(const SubCallRequest& request, platform::Event& preempt
       code != kCallDone)
     return code;
 
-  if (!IsAccepted(AnswerField(answer, kStatusField))) {
-    error = AnswerField(answer, kMessageField);
+  if (!IsAccepted(platform::FieldValue(answer, kStatusField))) {
+    error = platform::FieldValue(answer, kMessageField);
     return kAnswerRefused;
   }
   // The log-in with the new password makes sense only once the change took.
   if (request.functionNumber == kPasswordChangeFunction) SendRelogin(request.connection, mac, request.arguments);
   if (request.singlePacket) return AppendPacket(answer, kSinglePacketRows, results, error);
 
-  const std::string countField = AnswerField(answer, kCountField);
+  const std::string countField = platform::FieldValue(answer, kCountField);
   const int count = PacketCount(countField);
   if (count < 0) {
     error = platform::Format("应答的数据包个数（%s）非法！", countField.c_str());

@@ -10,6 +10,7 @@
 
 #include "answer_text.h"
 #include "connect_record.h"
+#include "platform/separated_fields.h"
 #include "request_text.h"
 #include "test_support.h"
 
@@ -53,6 +54,7 @@ TEST(RequestText, TraceLinesHideThePasswordsOfRequestsAndPushes) {
       {"R|m|1|5001||Pellora|10001||x|", "R|m|1|5001||Pellora|10001|********|x|"},
       {"R|m|1|5001||Pellora|10001|p\x01w|x|", "R|m|1|5001||Pellora|10001|********|x|"},
       {"R|m|1|5001||Pellora|10001|pw", "R|m|1|5001||Pellora|10001|********"},
+      {"R|m|1|5001||Pellora|10001|", "R|m|1|5001||Pellora|10001|********"},
       // The text before the request stays; fields count from the "R".
       {"请求(CID=2)：R|m|1|5001||Pellora|10001|pw|", "请求(CID=2)：R|m|1|5001||Pellora|10001|********|"},
       // Answers, follow-ups and lines without a request are not touched.
@@ -70,7 +72,7 @@ TEST(AnswerText, FieldsAreClosedBySeparatorsAndUnescaped) {
     int n;
     const char* field;
   } cases[] = {{1, "R"}, {4, "Y"}, {5, "2"}, {6, "a|b"}, {7, ""}, {8, ""}, {0, ""}, {-1, ""}};
-  for (const auto& c : cases) EXPECT_EQ(AnswerField(answer, c.n), c.field) << c.n;
+  for (const auto& c : cases) EXPECT_EQ(platform::FieldValue(answer, c.n), c.field) << c.n;
 
   EXPECT_TRUE(IsAccepted("Y"));
   EXPECT_TRUE(IsAccepted("y"));

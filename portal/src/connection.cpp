@@ -7,6 +7,7 @@
 
 #include "platform/format.h"
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 #include "proxy_tunnel.h"
 
 namespace portal {
@@ -23,15 +24,11 @@ constexpr std::uint32_t kMaxSequence = std::numeric_limits<std::int32_t>::max();
 
 thread_local bool tOnReaderThread = false;
 
-// True when the answer's status field (the fourth) says "N": the back end
-// refused the request.
+// True when the answer's status field (the fourth, closed or not) says "N":
+// the back end refused the request.
 bool IsRefusal(std::string_view answer) {
-  for (int separator = 0; separator < 3; ++separator) {
-    const std::size_t next = answer.find('|');
-    if (next == std::string_view::npos) return false;
-    answer.remove_prefix(next + 1);
-  }
-  const std::string_view status = answer.substr(0, answer.find('|'));
+  const std::optional<std::string_view> status =
+      platform::FindField(answer, 4, platform::kFieldSeparator, platform::LastField::kOpen);
   return status == "N" || status == "n";
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "delimited_field.h"
 #include "platform/clock.h"
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 
 namespace gatelin {
 namespace {
@@ -47,9 +47,9 @@ int WriteDailyLog(const std::string& folder, std::string_view line) {
   return ::close(fd) == 0 && written ? 1 : 0;
 }
 
-std::string MaskedForLog(std::string request, bool maskField18) {
-  ReplaceExistingField(request, 7, kMask);
-  if (maskField18) ReplaceExistingField(request, 18, kMask);
+std::string MaskedForLog(std::string request, bool maskField19) {
+  platform::ReplaceField(request, 8, kMask);
+  if (maskField19) platform::ReplaceField(request, 19, kMask);
   return request;
 }
 

@@ -31,8 +31,8 @@ class EngineLog {
 // written, 0 when the file could not be opened (or no folder is known).
 int WriteDailyLog(const std::string& folder, std::string_view line);
 
-// A request as it may be logged: field 7 (the password) and, for a log-in
-// of kind 1, field 18 (the secret) are shown as "******" where present.
-std::string MaskedForLog(std::string request, bool maskField18);
+// A request as it may be logged: field 8 (the password) and, for a log-in
+// of kind 1, field 19 (the secret) are shown as "******" where present.
+std::string MaskedForLog(std::string request, bool maskField19);
 
 }  // namespace gatelin

@@ -4,8 +4,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "delimited_field.h"
 #include "ini_section.h"
+#include "platform/separated_fields.h"
 #include "platform/whole_file.h"
 
 namespace gatelin {
@@ -24,7 +24,13 @@ std::optional<int> ParseNumber(std::string_view text) {
   return value;
 }
 
-int NumberPart(std::string_view value, int part) { return ParseNumber(FieldOrEmpty(value, part, ',')).value_or(0); }
+// Part n (counted from 1) of a record's comma-separated value, as it stands;
+// empty when the value has fewer parts.
+std::string_view Part(std::string_view value, int n) {
+  return platform::FindField(value, n, ',', platform::LastField::kOpen).value_or(std::string_view());
+}
+
+int NumberPart(std::string_view value, int n) { return ParseNumber(Part(value, n)).value_or(0); }
 
 template <typename Record, typename Fill>
 std::vector<Record> ReadRecords(std::string_view text, std::string_view section, Fill fill) {
@@ -67,13 +73,13 @@ GatelinSettings LoadGatelinSettings(const std::string& path) {
     return SafePolicyRecord{id, PolicyMask(id), value};
   });
   settings.suppliers = ReadRecords<SafeSupplierRecord>(text, "SafeSupplier", [](int id, const std::string& value) {
-    return SafeSupplierRecord{id, 0, NumberPart(value, 2), FieldOrEmpty(value, 1, ','), FieldOrEmpty(value, 0, ',')};
+    return SafeSupplierRecord{id, 0, NumberPart(value, 3), std::string(Part(value, 2)), std::string(Part(value, 1))};
   });
   const auto supplierNames = NamesById(settings.suppliers);
   const auto kindNames = NamesById(settings.policies);
   settings.supplierPolicies =
       ReadRecords<SupplierPolicyRecord>(text, "SupplierPolicy", [&](int number, const std::string& value) {
-        SupplierPolicyRecord record{number, NumberPart(value, 1), NumberPart(value, 0), {}};
+        SupplierPolicyRecord record{number, NumberPart(value, 2), NumberPart(value, 1), {}};
         if (const auto supplier = supplierNames.find(record.supplierId); supplier != supplierNames.end())
           record.displayName += supplier->second;
         if (const auto kind = kindNames.find(record.kindId); kind != kindNames.end())

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "delimited_field.h"
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 #include "policy_list.h"
 
 namespace gatelin {
@@ -20,7 +20,7 @@ constexpr int kUploadCertificateSize = 2048;
 // The longest server certificate a download may assemble.
 constexpr std::size_t kDownloadCertificateLimit = 2047;
 constexpr std::size_t kUploadChunk = 128;
-// The first part of answer field 34 when the server holds no certificate.
+// The first part of answer field 35 when the server holds no certificate.
 constexpr std::string_view kNoServerCertificate = "-1000";
 
 constexpr int kLoggedIn = GTN_LOGGED_IN;
@@ -60,6 +60,28 @@ int LeadingNumber(std::string_view text) {
 std::optional<std::string> PluginOutput(const char* buffer, int length, int size) {
   if (length < 0 || length > size) return std::nullopt;
   return std::string(buffer, ::strnlen(buffer, static_cast<std::size_t>(length)));
+}
+
+// The requests that the host hands in, the answers and the lists inside their
+// fields may leave their last field open, ended by the text's end.
+
+// Field n as it stands (0x01 not turned back); empty when the text has no
+// field n.
+std::string_view RawField(std::string_view text, int n, char separator = platform::kFieldSeparator) {
+  return platform::FindField(text, n, separator, platform::LastField::kOpen).value_or(std::string_view());
+}
+
+// Field n of an answer with each 0x01 read as "|"; empty when it is missing.
+std::string ReplyValue(std::string_view reply, int n) {
+  return platform::FieldValue(reply, n, platform::kFieldSeparator, platform::LastField::kOpen);
+}
+
+// Field n := `value`, each "|" of it written as 0x01; a text with fewer
+// fields grows to n.
+void SetValueField(std::string& text, int n, std::string_view value) {
+  std::string written(value);
+  platform::EscapeSeparators(written);
+  platform::SetField(text, n, written);
 }
 
 // A text that the engine joins with others into one request field must not
@@ -124,7 +146,7 @@ int LoginEngine::Login(int connection, const HostParams& host, const char* reque
   state_.secret = secret ? secret : "";
   state_.policy = policy;
   BeginCall(request, reply, replySize);
-  state_.field6 = FieldOrEmpty(request_, 6);
+  state_.field7 = std::string(RawField(request_, 7));
   Prepare();
   const int result = RunLogin();
   if (result == kFailed) middleware_.Close(state_.connection);
@@ -134,7 +156,7 @@ int LoginEngine::Login(int connection, const HostParams& host, const char* reque
 int LoginEngine::RunLogin() {
   if (state_.kind == 1) {
     const int result = Round(2);
-    if (result == kLoggedIn) state_.lastField39 = ReplyField(39);
+    if (result == kLoggedIn) state_.lastField40 = ReplyField(40);
     return result;
   }
   if (state_.kind == 2) {
@@ -153,52 +175,52 @@ int LoginEngine::ReLogin(HalvostParam a, const char* request, char* reply, int r
   state_.host.a = a;
   state_.host.e = e;
   state_.host.f = f;
-  const std::string field6 = FieldOrEmpty(request_, 6);
+  const std::string field7(RawField(request_, 7));
   Prepare();
-  const int result = RunReLogin(field6);
+  const int result = RunReLogin(field7);
   if (result == kFailed) middleware_.Close(state_.connection);
   return result;
 }
 
-int LoginEngine::RunReLogin(const std::string& field6) {
+int LoginEngine::RunReLogin(const std::string& field7) {
   if (state_.kind == 1) {
-    SetField(22, state_.lastField39);
+    SetField(23, state_.lastField40);
     return Round(9);
   }
   if (state_.kind != 2) return Fail(kUnknownKind);
   // The plug-in may have been unloaded since the log-in.
   if (auto failure = suppliers_.MakeCurrent(state_.policy, state_.secret)) return Fail(*failure);
   // The same account logs in again with what the last handshake agreed.
-  if (field6 != state_.field6) return RunHandshake();
-  SetField(18, handshake_.reloginText);
-  if (handshake_.envelopeMode == 2) SetField(7, "");
-  SetField(22, handshake_.certificateField);
+  if (field7 != state_.field7) return RunHandshake();
+  SetField(19, handshake_.reloginText);
+  if (handshake_.envelopeMode == 2) SetField(8, "");
+  SetField(23, handshake_.certificateField);
   const int result = Round(9);
-  if (result == kLoggedIn) state_.lastField31 = ReplyField(31);
+  if (result == kLoggedIn) state_.lastField32 = ReplyField(32);
   return result;
 }
 
 void LoginEngine::Prepare() {
   const int policy = state_.policy;
-  SetField(11, "3");
-  SetField(15, std::to_string(suppliers_.SupplierIdOf(policy)));
+  SetField(12, "3");
+  SetField(16, std::to_string(suppliers_.SupplierIdOf(policy)));
   state_.kind = suppliers_.PolicyKind(policy);
-  SetField(19, std::to_string(state_.kind));
-  SetField(21, suppliers_.AppIdOfPolicy(policy).value_or(""));
-  if (state_.kind == 1) SetField(18, state_.secret);
+  SetField(20, std::to_string(state_.kind));
+  SetField(22, suppliers_.AppIdOfPolicy(policy).value_or(""));
+  if (state_.kind == 1) SetField(19, state_.secret);
 }
 
 // ---------------------------------------------------------------------------
 // Rounds and exchanges
 
 int LoginEngine::Round(int type) {
-  SetField(14, std::to_string(type));
+  SetField(15, std::to_string(type));
   std::memset(reply_, 0, static_cast<std::size_t>(replySize_));
   const std::string name = "[GTN][5001-" + std::to_string(type) + "]";
   log_.WriteExchange(name + "请求", state_.connection, MaskedForLog(request_, state_.kind == 1));
   if (const int code = CallMiddleware(type); code != kHalvostOk) return CommunicationError(name + "通讯错误", code);
   log_.WriteExchange(name + "应答", state_.connection, ReplyText());
-  return ReplyField(3) == "Y" ? kLoggedIn : RefusedByServer();
+  return ReplyField(4) == "Y" ? kLoggedIn : RefusedByServer();
 }
 
 int LoginEngine::CallMiddleware(int type) {
@@ -236,9 +258,9 @@ int LoginEngine::RunHandshake() {
   if (const int result = RoundOne(); result != kLoggedIn) return result;
   if (handshake_.envelopeMode == 0) {
     if (const int result = CheckServerSignature(); result != kLoggedIn) return result;
-    SetField(18, "0");
     SetField(19, "0");
-    SetField(22, "-1");
+    SetField(20, "0");
+    SetField(23, "-1");
     return Round(2);
   }
   for (auto step : {&LoginEngine::CheckClientCertificate, &LoginEngine::CheckServerCertificate,
@@ -246,21 +268,21 @@ int LoginEngine::RunHandshake() {
     if (const int result = (this->*step)(); result != kLoggedIn) return result;
   }
   handshake_.certificateField = CertificateField();
-  SetField(22, handshake_.certificateField);
+  SetField(23, handshake_.certificateField);
   if (const int result = Round(2); result != kLoggedIn) return result;
-  state_.lastField31 = ReplyField(31);
-  state_.lastField39 = ReplyField(39);
+  state_.lastField32 = ReplyField(32);
+  state_.lastField40 = ReplyField(40);
   if (handshake_.envelopeMode == 2 && handshake_.serverEcho != handshake_.challenge) return Fail("验证码不匹配");
   return kLoggedIn;
 }
 
 int LoginEngine::RoundOne() {
-  handshake_.savedField7 = FieldOrEmpty(request_, 7);
-  SetField(7, "");
+  handshake_.savedField8 = std::string(RawField(request_, 8));
+  SetField(8, "");
   const auto random = RandomBytes();
   if (!random) return Fail(kSupplierCallFailed);
   handshake_.random = *random;
-  SetField(16, Base64(random->data(), random->size()));
+  SetField(17, Base64(random->data(), random->size()));
 
   char detail[kCertificateDetailSize] = {};
   if (!Plugin().getCustCertDetail(detail, kCertificateDetailSize, GTN_DETAIL_CERTIFICATE, PluginError(),
@@ -269,49 +291,49 @@ int LoginEngine::RoundOne() {
   }
   handshake_.certificateDetail = std::string(detail, ::strnlen(detail, sizeof detail - 1));
   if (!IsFieldText(handshake_.certificateDetail, ",")) return Fail(kSupplierCallFailed);
-  SetField(17, handshake_.certificateDetail);
+  SetField(18, handshake_.certificateDetail);
   if (!FitsMiddleware(request_)) return Fail(kSupplierCallFailed);
 
   const int result = Round(1);
-  SetField(16, "");
   SetField(17, "");
+  SetField(18, "");
   if (result != kLoggedIn) return result;
-  handshake_.field31 = ReplyField(31);
   handshake_.field32 = ReplyField(32);
   handshake_.field33 = ReplyField(33);
   handshake_.field34 = ReplyField(34);
   handshake_.field35 = ReplyField(35);
-  handshake_.field39 = ReplyField(39);
-  handshake_.envelopeMode = LeadingNumber(ReplyField(40));
-  if (handshake_.envelopeMode != 2) SetField(7, handshake_.savedField7);
+  handshake_.field36 = ReplyField(36);
+  handshake_.field40 = ReplyField(40);
+  handshake_.envelopeMode = LeadingNumber(ReplyField(41));
+  if (handshake_.envelopeMode != 2) SetField(8, handshake_.savedField8);
   return kLoggedIn;
 }
 
 int LoginEngine::CheckClientCertificate() {
-  const int serial = LeadingNumber(handshake_.field35);
+  const int serial = LeadingNumber(handshake_.field36);
   if (serial == -1) return Fail("服务器端无该客户证书或已失效");
   if (serial != 0) {
-    handshake_.clientSerial = handshake_.field35;
+    handshake_.clientSerial = handshake_.field36;
     return kLoggedIn;
   }
   return UploadCertificate();
 }
 
 int LoginEngine::CheckServerCertificate() {
-  const std::string id = FieldOrEmpty(handshake_.field34, 0, ',');
+  const std::string id(RawField(handshake_.field35, 1, ','));
   if (id == kNoServerCertificate) return kLoggedIn;
   if (Plugin().checkServiceCertValid(id.c_str(), PluginError(), kPluginErrorSize) > 0) return kLoggedIn;
-  if (FieldOrEmpty(handshake_.field34, 1, ',') != "1") return Fail("客户端无服务器证书或已失效");
+  if (RawField(handshake_.field35, 2, ',') != "1") return Fail("客户端无服务器证书或已失效");
   PluginError();  // the missing certificate is mended by the download
   return DownloadCertificate();
 }
 
 int LoginEngine::CheckServerSignature() {
-  if (FieldOrEmpty(handshake_.field34, 0, ',') == kNoServerCertificate) return CheckRandomEcho();
-  const std::string& signature = handshake_.field31;
+  if (RawField(handshake_.field35, 1, ',') == kNoServerCertificate) return CheckRandomEcho();
+  const std::string& signature = handshake_.field32;
   const int verified = Plugin().verifySignData(reinterpret_cast<const char*>(handshake_.random.data()),
                                                static_cast<int>(handshake_.random.size()), signature.c_str(),
-                                               static_cast<int>(signature.size()), LeadingNumber(handshake_.field32),
+                                               static_cast<int>(signature.size()), LeadingNumber(handshake_.field33),
                                                PluginError(), kPluginErrorSize);
   return (verified & 0xFF) ? kLoggedIn : Fail("服务端签名不正确");
 }
@@ -324,7 +346,7 @@ int LoginEngine::CheckRandomEcho() {
     return Fail(kSupplierCallFailed);
   }
   const std::string keyText(key, ::strnlen(key, sizeof key - 1));
-  const auto cipherText = FromBase64(handshake_.field31);
+  const auto cipherText = FromBase64(handshake_.field32);
   const auto plain =
       cipherText && cipherText->size() == handshake_.random.size() ? Decipher(*cipherText, keyText) : std::nullopt;
   const bool echoed = plain && std::equal(handshake_.random.begin(), handshake_.random.end(), plain->begin());
@@ -332,7 +354,7 @@ int LoginEngine::CheckRandomEcho() {
 }
 
 int LoginEngine::Sign() {
-  const std::string& challenge = handshake_.field33;
+  const std::string& challenge = handshake_.field34;
   char signatureBuffer[kSignatureSize] = {};
   int signatureLength = kSignatureSize;
   std::int32_t signatureNumber = 0;
@@ -349,7 +371,7 @@ int LoginEngine::Sign() {
     if (!number) return Fail("组成数字信封失败");
     handshake_.challenge = std::to_string(*number);
     challengeLength = std::to_string(handshake_.challenge.size());
-    const std::string sealed = handshake_.challenge + handshake_.savedField7;
+    const std::string sealed = handshake_.challenge + handshake_.savedField8;
     char envelopeBuffer[kEnvelopeSize] = {};
     int envelopeLength = kEnvelopeSize;
     const bool made = Plugin().envelope(GTN_ENVELOPE_MAKE, sealed.c_str(), static_cast<int>(sealed.size()),
@@ -361,21 +383,21 @@ int LoginEngine::Sign() {
   } else {
     handshake_.reloginText = *signature + "#" + kind + "##";
   }
-  std::string field18 = *signature + "#";
-  SetDelimitedField(field18, 1, envelope, '#');
-  SetDelimitedField(field18, 2, kind, '#');
-  SetDelimitedField(field18, 3, challengeLength, '#');
-  SetField(18, field18);
-  SetField(19, std::to_string(signatureNumber));
+  std::string field19 = *signature + "#";
+  platform::SetField(field19, 2, envelope, '#');
+  platform::SetField(field19, 3, kind, '#');
+  platform::SetField(field19, 4, challengeLength, '#');
+  SetField(19, field19);
+  SetField(20, std::to_string(signatureNumber));
   if (!FitsMiddleware(request_)) return Fail("签名失败");
   return kLoggedIn;
 }
 
 std::string LoginEngine::CertificateField() const {
-  const std::string& field39 = handshake_.field39;
-  const std::size_t hash = field39.find('#');
-  const std::string first = field39.substr(0, hash);
-  const std::string rest = hash == std::string::npos ? std::string() : field39.substr(hash);
+  const std::string& field40 = handshake_.field40;
+  const std::size_t hash = field40.find('#');
+  const std::string first = field40.substr(0, hash);
+  const std::string rest = hash == std::string::npos ? std::string() : field40.substr(hash);
   if (!handshake_.clientSerial.empty()) return first + "," + handshake_.clientSerial + ",," + rest;
   return first + ",," + handshake_.certificateDetail + "," + rest;
 }
@@ -385,10 +407,10 @@ std::string LoginEngine::CertificateField() const {
 
 std::string LoginEngine::CertificateRequest(std::string_view function) const {
   std::string text;
-  for (int n = 0; n <= 7; ++n) SetDelimitedField(text, n, FieldOrEmpty(request_, n));
-  SetDelimitedField(text, 8, FieldOrEmpty(request_, 15));
-  SetDelimitedField(text, 9, FieldOrEmpty(request_, 21));
-  SetDelimitedField(text, 3, function);
+  for (int n = 1; n <= 8; ++n) platform::SetField(text, n, RawField(request_, n));
+  platform::SetField(text, 9, RawField(request_, 16));
+  platform::SetField(text, 10, RawField(request_, 22));
+  platform::SetField(text, 4, function);
   return text;
 }
 
@@ -402,13 +424,13 @@ int LoginEngine::UploadCertificate() {
 
   const std::size_t chunks = (certificate->size() + kUploadChunk - 1) / kUploadChunk;
   std::string upload = CertificateRequest("5492");
-  SetDelimitedField(upload, 10, std::to_string(chunks));
+  platform::SetField(upload, 11, std::to_string(chunks));
   for (std::size_t i = 0; i < chunks; ++i) {
-    SetDelimitedField(upload, 11, std::to_string(i + 1));
-    SetValueField(upload, 12, certificate->substr(i * kUploadChunk, kUploadChunk));
+    platform::SetField(upload, 12, std::to_string(i + 1));
+    SetValueField(upload, 13, certificate->substr(i * kUploadChunk, kUploadChunk));
     if (!FitsMiddleware(upload)) return Fail(kUploadFailed);
     if (const int result = Exchange(5492, upload, "[GTN][5492]"); result != kLoggedIn) return result;
-    if (ReplyField(3) != "Y") return Fail(kUploadFailed);
+    if (ReplyField(4) != "Y") return Fail(kUploadFailed);
   }
   return kLoggedIn;
 }
@@ -418,17 +440,17 @@ int LoginEngine::DownloadCertificate() {
   std::string download = CertificateRequest("5493");
   if (!FitsMiddleware(download)) return Fail(kDownloadFailed);
   if (const int result = Exchange(5493, download, "[GTN][5493]"); result != kLoggedIn) return result;
-  if (ReplyField(3) != "Y") return RefusedByServer();
+  if (ReplyField(4) != "Y") return RefusedByServer();
 
   // Each packet brings at least one character, so a count beyond the
   // longest certificate is not believed.
-  const int packets = LeadingNumber(ReplyField(4));
+  const int packets = LeadingNumber(ReplyField(5));
   if (packets < 1 || static_cast<std::size_t>(packets) > kDownloadCertificateLimit) return Fail(kDownloadFailed);
-  SetDelimitedField(download, 3, "0");
+  platform::SetField(download, 4, "0");
   std::string certificate;
   for (int i = 0; i < packets; ++i) {
     if (const int result = Exchange(0, download, "[GTN][5493]"); result != kLoggedIn) return result;
-    const std::string part = ReplyField(3);
+    const std::string part = ReplyField(4);
     if (part.empty() || certificate.size() + part.size() > kDownloadCertificateLimit) return Fail(kDownloadFailed);
     certificate += part;
   }
@@ -444,11 +466,11 @@ int LoginEngine::DownloadCertificate() {
 
 int LoginEngine::OnReply(int connection, const char* request, const char* reply, char* out, int outSize) {
   out[0] = '\0';
-  if (FieldOrEmpty(request, 3) != "5001" || handshake_.envelopeMode != 2 || connection != state_.connection ||
-      ValueField(reply, 3) != "Y" || !suppliers_.Current()) {
+  if (RawField(request, 4) != "5001" || handshake_.envelopeMode != 2 || connection != state_.connection ||
+      ReplyValue(reply, 4) != "Y" || !suppliers_.Current()) {
     return 0;
   }
-  const std::string sealed = ValueField(reply, 31);
+  const std::string sealed = ReplyValue(reply, 32);
   char buffer[kEnvelopeSize] = {};
   int length = kEnvelopeSize;
   const bool opened = Plugin().envelope(GTN_ENVELOPE_OPEN, sealed.c_str(), static_cast<int>(sealed.size()), buffer,
@@ -459,7 +481,7 @@ int LoginEngine::OnReply(int connection, const char* request, const char* reply,
     return 0;
   }
   const std::size_t echoLength = std::min(handshake_.challenge.size(), text->size());
-  const std::string type = FieldOrEmpty(request, 14);
+  const std::string_view type = RawField(request, 15);
   const std::string output = type == "2" ? text->substr(echoLength) : type == "9" ? *text : std::string();
   // The middleware's buffer bounds the session text: one that does not fit
   // is refused whole, and the log-in does not pass its echo check.
@@ -497,7 +519,7 @@ std::string LoginEngine::ReplyText() const {
   return std::string(reply_, ::strnlen(reply_, static_cast<std::size_t>(replySize_)));
 }
 
-std::string LoginEngine::ReplyField(int n) const { return ValueField(ReplyText(), n); }
+std::string LoginEngine::ReplyField(int n) const { return ReplyValue(ReplyText(), n); }
 
 void LoginEngine::SetField(int n, std::string_view value) { SetValueField(request_, n, value); }
 

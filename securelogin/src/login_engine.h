@@ -50,10 +50,10 @@ class LoginEngine {
   // What the first round of a certificate log-in learnt, and what the
   // later rounds and the short relogin send back.
   struct Handshake {
-    std::string savedField7;
+    std::string savedField8;
     RandomBlock random{};
     std::string certificateDetail;
-    std::string field31, field32, field33, field34, field35, field39;
+    std::string field32, field33, field34, field35, field36, field40;
     int envelopeMode = 0;
     std::string clientSerial;
     std::string reloginText;
@@ -69,16 +69,16 @@ class LoginEngine {
     HostParams host;
     std::string secret;
     int policy = 0;
-    std::string field6;
+    std::string field7;
     int kind = 0;
-    std::string lastField31;
-    std::string lastField39;
+    std::string lastField32;
+    std::string lastField40;
   };
 
   void BeginCall(const char* request, char* reply, int replySize);
   void Prepare();
   int RunLogin();
-  int RunReLogin(const std::string& field6);
+  int RunReLogin(const std::string& field7);
 
   int Round(int type);
   int CallMiddleware(int type);
@@ -102,9 +102,10 @@ class LoginEngine {
   int CommunicationError(std::string_view title, int code);
   void WriteReply(std::string_view text);
   std::string ReplyText() const;
-  // Answer field n, each 0x01 read as "|".
+  // Answer field n (counted from 1), each 0x01 read as "|".
   std::string ReplyField(int n) const;
-  // Request field n := value, each "|" of it written as 0x01.
+  // Request field n (counted from 1) := value, each "|" of it written as
+  // 0x01.
   void SetField(int n, std::string_view value);
   bool FitsMiddleware(const std::string& text) const;
   // The plug-in's error buffer, emptied for the next call.

@@ -4,14 +4,20 @@
 #include <iterator>
 
 #include "cipher/Cryptane.h"
-#include "delimited_field.h"
+#include "platform/separated_fields.h"
 
 namespace gatelin_test {
 namespace {
 
-using gatelin::FieldOrEmpty;
-// A back end reads each 0x01 of a request's field as "|".
-using gatelin::ValueField;
+// Field n of a request, each 0x01 read as "|", as a back end reads it.
+std::string ValueField(std::string_view request, int n) {
+  return platform::FieldValue(request, n, platform::kFieldSeparator, platform::LastField::kOpen);
+}
+
+// Part n of a "#"-separated list, as it stands.
+std::string Part(std::string_view list, int n) {
+  return std::string(platform::FindField(list, n, '#', platform::LastField::kOpen).value_or(std::string_view()));
+}
 
 std::string ReadText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -32,7 +38,7 @@ std::string Answer(bool accepted, const std::vector<std::pair<int, std::string>>
   std::vector<std::string> values(41);
   values[0] = "A";
   values[3] = accepted ? "Y" : "N";
-  for (const auto& [n, value] : fields) values[static_cast<std::size_t>(n)] = value;
+  for (const auto& [n, value] : fields) values[static_cast<std::size_t>(n) - 1] = value;
   std::string text;
   for (const auto& value : values) text += value + "|";
   return text;
@@ -66,13 +72,13 @@ std::string FakeBackEnd::UploadedCertificate() const {
 }
 
 std::string FakeBackEnd::OnLogin(const halvost::ReceivedFrame& request) {
-  const std::string type = ValueField(request.text, 14);
+  const std::string type = ValueField(request.text, 15);
   if (options_.kind == 1) {
     if (type == "2") {
-      const bool known = ValueField(request.text, 18) == options_.kind1Secret;
-      return Answer(known, {{6, known ? "" : "密码错误"}, {39, options_.kind1Token}});
+      const bool known = ValueField(request.text, 19) == options_.kind1Secret;
+      return Answer(known, {{7, known ? "" : "密码错误"}, {40, options_.kind1Token}});
     }
-    return Answer(type == "9" && ValueField(request.text, 22) == options_.kind1Token);
+    return Answer(type == "9" && ValueField(request.text, 23) == options_.kind1Token);
   }
   if (type == "1") return RoundOne(request.text);
   if (type == "2") return RoundTwo(request.text);
@@ -81,27 +87,27 @@ std::string FakeBackEnd::OnLogin(const halvost::ReceivedFrame& request) {
 }
 
 std::string FakeBackEnd::RoundOne(const std::string& request) {
-  const auto random = gtn_test::Base64Decode(ValueField(request, 16));
-  if (!random || random->size() != 8) return Answer(false, {{6, "随机数错误"}});
+  const auto random = gtn_test::Base64Decode(ValueField(request, 17));
+  if (!random || random->size() != 8) return Answer(false, {{7, "随机数错误"}});
   std::lock_guard lock(mutex_);
   challenge_ = "CHALLENGE-" + std::to_string(++challenges_);
-  std::string field31;
-  std::string field32 = "0";
-  std::string field34 = "-1000";
+  std::string field32;
+  std::string field33 = "0";
+  std::string field35 = "-1000";
   if (options_.randomEcho) {
-    field31 = EncipherForEcho(options_.signRandomWrongly ? "WRONGRND" : *random, echoKey_);
+    field32 = EncipherForEcho(options_.signRandomWrongly ? "WRONGRND" : *random, echoKey_);
   } else {
-    field31 = *gtn_test::Sign(serverKey_.get(), options_.signRandomWrongly ? "WRONGRND" : *random);
-    field32 = "1";
-    field34 = gtn_test::SerialHex(serverCertificate_.get()) + options_.field34Tail;
+    field32 = *gtn_test::Sign(serverKey_.get(), options_.signRandomWrongly ? "WRONGRND" : *random);
+    field33 = "1";
+    field35 = gtn_test::SerialHex(serverCertificate_.get()) + options_.field35Tail;
   }
-  return Answer(true, {{31, field31},
-                       {32, field32},
-                       {33, challenge_},
-                       {34, field34},
-                       {35, options_.clientSerial},
-                       {39, options_.field39},
-                       {40, std::to_string(options_.envelopeMode)}});
+  return Answer(true, {{32, field32},
+                       {33, field33},
+                       {34, challenge_},
+                       {35, field35},
+                       {36, options_.clientSerial},
+                       {40, options_.field40},
+                       {41, std::to_string(options_.envelopeMode)}});
 }
 
 bool FakeBackEnd::VerifyClient(const std::string& signature) {
@@ -116,38 +122,38 @@ std::string FakeBackEnd::SealForClient(const std::string& text) {
 }
 
 std::string FakeBackEnd::RoundTwo(const std::string& request) {
-  if (options_.refuseRound2) return Answer(false, {{6, "拒绝登录"}});
-  const std::string field18 = ValueField(request, 18);
+  if (options_.refuseRound2) return Answer(false, {{7, "拒绝登录"}});
+  const std::string field19 = ValueField(request, 19);
   std::lock_guard lock(mutex_);
-  if (options_.envelopeMode == 0) return Answer(field18 == "0", {{39, "P02#NEW"}});
-  if (!VerifyClient(FieldOrEmpty(field18, 0, '#'))) return Answer(false, {{6, "客户签名错误"}});
-  if (options_.envelopeMode != 2) return Answer(true, {{39, "P02#NEW"}});
+  if (options_.envelopeMode == 0) return Answer(field19 == "0", {{40, "P02#NEW"}});
+  if (!VerifyClient(Part(field19, 1))) return Answer(false, {{7, "客户签名错误"}});
+  if (options_.envelopeMode != 2) return Answer(true, {{40, "P02#NEW"}});
 
-  const auto opened = gtn_test::Open(serverKey_.get(), FieldOrEmpty(field18, 1, '#'));
-  const std::size_t rLength = static_cast<std::size_t>(std::stoi("0" + FieldOrEmpty(field18, 3, '#')));
-  if (!opened || opened->size() < rLength) return Answer(false, {{6, "数字信封错误"}});
+  const auto opened = gtn_test::Open(serverKey_.get(), Part(field19, 2));
+  const std::size_t rLength = static_cast<std::size_t>(std::stoi("0" + Part(field19, 4)));
+  if (!opened || opened->size() < rLength) return Answer(false, {{7, "数字信封错误"}});
   challengeR_ = opened->substr(0, rLength);
   envelopedPassword_ = opened->substr(rLength);
   std::string echo = challengeR_;
   if (options_.echoWrongChallenge && !echo.empty()) echo[0] = echo[0] == '1' ? '2' : '1';
-  return Answer(true, {{31, SealForClient(echo + options_.sessionText)}, {39, "P02#NEW"}});
+  return Answer(true, {{32, SealForClient(echo + options_.sessionText)}, {40, "P02#NEW"}});
 }
 
 std::string FakeBackEnd::ReLogin(const std::string& request) {
   std::lock_guard lock(mutex_);
-  const std::string field18 = ValueField(request, 18);
-  if (!VerifyClient(FieldOrEmpty(field18, 0, '#'))) return Answer(false, {{6, "客户签名错误"}});
+  const std::string field19 = ValueField(request, 19);
+  if (!VerifyClient(Part(field19, 1))) return Answer(false, {{7, "客户签名错误"}});
   if (options_.envelopeMode != 2) return Answer(true);
-  return Answer(true, {{31, SealForClient("SESSION9")}});
+  return Answer(true, {{32, SealForClient("SESSION9")}});
 }
 
 std::string FakeBackEnd::OnUpload(const halvost::ReceivedFrame& request) {
   std::lock_guard lock(mutex_);
   const std::string& text = request.text;
-  uploaded_ += ValueField(text, 12);
-  if (ValueField(text, 11) == ValueField(text, 10)) {
+  uploaded_ += ValueField(text, 13);
+  if (ValueField(text, 12) == ValueField(text, 11)) {
     clientCertificate_ = gtn_test::CertificateFromText(uploaded_);
-    if (!clientCertificate_) return Answer(false, {{6, "证书无效"}});
+    if (!clientCertificate_) return Answer(false, {{7, "证书无效"}});
   }
   return Answer(true);
 }
@@ -157,7 +163,7 @@ std::string FakeBackEnd::OnDownload(const halvost::ReceivedFrame&) {
   const std::size_t packets = (certificate.size() + options_.downloadPacketSize - 1) / options_.downloadPacketSize;
   std::lock_guard lock(mutex_);
   downloadNext_ = 0;
-  return Answer(true, {{4, options_.downloadPackets.empty() ? std::to_string(packets) : options_.downloadPackets}});
+  return Answer(true, {{5, options_.downloadPackets.empty() ? std::to_string(packets) : options_.downloadPackets}});
 }
 
 std::string FakeBackEnd::OnContinuation(const halvost::ReceivedFrame&) {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "delimited_field.h"
 #include "middleware/Halvost.h"
 #include "middleware/test_server.h"
 #include "platform/files.h"
+#include "platform/separated_fields.h"
 #include "securelogin/bnGatelin.h"
 #include "securelogin/testing/engine_folder.h"
 #include "securelogin/testing/fake_back_end.h"
@@ -126,7 +126,7 @@ TEST_F(GtnExportsTest, ResultCodesOfRefusalCommunicationErrorAndPluginFailure) {
 TEST_F(GtnExportsTest, ASecretHoldingTheSeparatorByteReachesTheServerWholeAndNeverTheLog) {
   const struct {
     std::string secret;
-    std::string sent;  // field 18 as it travels
+    std::string sent;  // field 19 as it travels
     std::vector<std::string> pieces;
   } cases[] = {
       {"Qx7|Zw9", "Qx7\x01Zw9", {"Qx7", "Zw9"}},
@@ -144,8 +144,9 @@ TEST_F(GtnExportsTest, ASecretHoldingTheSeparatorByteReachesTheServerWholeAndNev
     const auto requests = LoginRequests();
     ASSERT_EQ(requests.size(), before + 2);
     for (std::size_t i = before; i < requests.size(); ++i) {
-      EXPECT_EQ(gatelin::FieldOrEmpty(requests[i], 18), c.sent);
-      EXPECT_EQ(gatelin::FieldOrEmpty(requests[i], 19), "1") << "no field moved";
+      const platform::SeparatedFields fields(requests[i]);
+      EXPECT_EQ(fields.Raw(19), c.sent);
+      EXPECT_EQ(fields.Raw(20), "1") << "no field moved";
     }
     for (const std::string& line : logLines) {
       for (const std::string& piece : c.pieces) EXPECT_EQ(line.find(piece), std::string::npos) << line;

@@ -6,27 +6,32 @@
 #include <cstring>
 #include <filesystem>
 
-#include "delimited_field.h"
 #include "middleware/Halvost.h"
 #include "middleware/test_server.h"
+#include "platform/separated_fields.h"
 #include "securelogin/testing/engine_folder.h"
 #include "securelogin/testing/fake_back_end.h"
 
 namespace {
 
-using gatelin::FieldOrEmpty;
 using gatelin_test::BackEndOptions;
 using gatelin_test::EngineFolder;
 using gatelin_test::FakeBackEnd;
 using gatelin_test::kSecret;
 
 constexpr int kConnection = 5;
-// The host's own request: field 6 the customer, field 7 the password.
+// The host's own request: field 7 the customer, field 8 the password.
 constexpr const char* kRequest = "R|00-11-22-33-44-55|1|5001|0|0|80001234|pw8888|";
 constexpr int kPasswordPolicy = 1;
 constexpr int kCertificatePolicy = 2;
 
 std::vector<std::string> logLines;
+
+// Field n of a request, an answer or a list inside a field, as it stands;
+// empty when it is missing.
+std::string Field(std::string_view text, int n, char separator = platform::kFieldSeparator) {
+  return std::string(platform::FindField(text, n, separator, platform::LastField::kOpen).value_or(std::string_view()));
+}
 
 int CaptureLog(const char* text) {
   logLines.emplace_back(text);
@@ -118,20 +123,20 @@ TEST_F(LoginEngineTest, PasswordLogInSendsOneRoundAndTheRelogInOneMore) {
   auto requests = Requests(5001);
   ASSERT_EQ(requests.size(), 1u);
   const std::string& first = requests[0];
-  EXPECT_EQ(FieldOrEmpty(first, 7), "pw8888");
-  EXPECT_EQ(FieldOrEmpty(first, 11), "3");
-  EXPECT_EQ(FieldOrEmpty(first, 14), "2");
-  EXPECT_EQ(FieldOrEmpty(first, 15), "1");
-  EXPECT_EQ(FieldOrEmpty(first, 18), "pass1");
-  EXPECT_EQ(FieldOrEmpty(first, 19), "1");
-  EXPECT_EQ(FieldOrEmpty(first, 21), "TESTCA");
+  EXPECT_EQ(Field(first, 8), "pw8888");
+  EXPECT_EQ(Field(first, 12), "3");
+  EXPECT_EQ(Field(first, 15), "2");
+  EXPECT_EQ(Field(first, 16), "1");
+  EXPECT_EQ(Field(first, 19), "pass1");
+  EXPECT_EQ(Field(first, 20), "1");
+  EXPECT_EQ(Field(first, 22), "TESTCA");
 
   ASSERT_EQ(ReLogin(), GTN_LOGGED_IN) << reply;
   requests = Requests(5001);
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(FieldOrEmpty(requests[1], 14), "9");
-  EXPECT_EQ(FieldOrEmpty(requests[1], 18), "pass1");
-  EXPECT_EQ(FieldOrEmpty(requests[1], 22), "K1TOKEN");
+  EXPECT_EQ(Field(requests[1], 15), "9");
+  EXPECT_EQ(Field(requests[1], 19), "pass1");
+  EXPECT_EQ(Field(requests[1], 23), "K1TOKEN");
 }
 
 TEST_F(LoginEngineTest, TheLogShowsNeitherThePasswordNorTheSecret) {
@@ -148,7 +153,7 @@ TEST_F(LoginEngineTest, TheLogShowsNeitherThePasswordNorTheSecret) {
 TEST_F(LoginEngineTest, ARefusedLogInClosesTheConnection) {
   StartBackEnd({.kind = 1});
   EXPECT_EQ(Login(kPasswordPolicy, "wrong"), GTN_REFUSED);
-  EXPECT_EQ(FieldOrEmpty(reply, 6), "密码错误") << "the server's answer is the host's to read";
+  EXPECT_EQ(Field(reply, 7), "密码错误") << "the server's answer is the host's to read";
   EXPECT_FALSE(ConnectionOpen());
 }
 
@@ -173,7 +178,7 @@ TEST_F(LoginEngineTest, TheReplyBufferBoundsWhatTheMiddlewareWrites) {
 TEST_F(LoginEngineTest, ATextBeyondWhatTheMiddlewareAcceptsFailsInsteadOfBeingCut) {
   StartBackEnd({.kind = 1});
   std::string request = kRequest;
-  gatelin::SetDelimitedField(request, 30, std::string(kHalvostMaxRequestLength, 'x'));
+  platform::SetField(request, 31, std::string(kHalvostMaxRequestLength, 'x'));
   EXPECT_EQ(Login(kPasswordPolicy, "pass1", request), GTN_COMMUNICATION_ERROR);
   EXPECT_STREQ(reply, "请求超过允许长度");
   EXPECT_TRUE(Requests(5001).empty());
@@ -188,33 +193,33 @@ TEST_F(LoginEngineTest, CertificateLogInSignsTheChallengeAndRelogsInShort) {
   auto requests = Requests(5001);
   ASSERT_EQ(requests.size(), 2u);
   const std::string& first = requests[0];
-  EXPECT_EQ(FieldOrEmpty(first, 14), "1");
-  EXPECT_EQ(FieldOrEmpty(first, 7), "") << "the password stays home in round 1";
-  EXPECT_EQ(FieldOrEmpty(first, 16).size(), 12u) << "base64 of 8 random bytes";
-  EXPECT_EQ(FieldOrEmpty(first, 17), "2002") << "the client certificate's detail";
+  EXPECT_EQ(Field(first, 15), "1");
+  EXPECT_EQ(Field(first, 8), "") << "the password stays home in round 1";
+  EXPECT_EQ(Field(first, 17).size(), 12u) << "base64 of 8 random bytes";
+  EXPECT_EQ(Field(first, 18), "2002") << "the client certificate's detail";
   const std::string& second = requests[1];
-  EXPECT_EQ(FieldOrEmpty(second, 14), "2");
-  EXPECT_EQ(FieldOrEmpty(second, 7), "pw8888");
-  EXPECT_EQ(FieldOrEmpty(second, 16), "");
-  EXPECT_EQ(FieldOrEmpty(second, 17), "");
-  const std::string field18 = FieldOrEmpty(second, 18);
-  EXPECT_EQ(field18.substr(field18.find('#')), "##2##");
-  EXPECT_EQ(FieldOrEmpty(second, 19), "1");
-  EXPECT_EQ(FieldOrEmpty(second, 22), "P01,8194,,#T1#T2");
+  EXPECT_EQ(Field(second, 15), "2");
+  EXPECT_EQ(Field(second, 8), "pw8888");
+  EXPECT_EQ(Field(second, 17), "");
+  EXPECT_EQ(Field(second, 18), "");
+  const std::string field19 = Field(second, 19);
+  EXPECT_EQ(field19.substr(field19.find('#')), "##2##");
+  EXPECT_EQ(Field(second, 20), "1");
+  EXPECT_EQ(Field(second, 23), "P01,8194,,#T1#T2");
 
   ASSERT_EQ(ReLogin(), GTN_LOGGED_IN) << reply;
   requests = Requests(5001);
   ASSERT_EQ(requests.size(), 3u) << "the same customer relogs in with one round";
-  EXPECT_EQ(FieldOrEmpty(requests[2], 14), "9");
-  EXPECT_EQ(FieldOrEmpty(requests[2], 18), field18.substr(0, field18.find('#')) + "#2##");
-  EXPECT_EQ(FieldOrEmpty(requests[2], 22), "P01,8194,,#T1#T2");
+  EXPECT_EQ(Field(requests[2], 15), "9");
+  EXPECT_EQ(Field(requests[2], 19), field19.substr(0, field19.find('#')) + "#2##");
+  EXPECT_EQ(Field(requests[2], 23), "P01,8194,,#T1#T2");
 
   std::string otherCustomer = kRequest;
-  gatelin::SetDelimitedField(otherCustomer, 6, "80009999");
+  platform::SetField(otherCustomer, 7, "80009999");
   ASSERT_EQ(ReLogin(otherCustomer), GTN_LOGGED_IN) << reply;
   requests = Requests(5001);
   ASSERT_EQ(requests.size(), 5u) << "another customer goes through the whole handshake";
-  EXPECT_EQ(FieldOrEmpty(requests[3], 14), "1");
+  EXPECT_EQ(Field(requests[3], 15), "1");
 }
 
 TEST_F(LoginEngineTest, EnvelopeModeTwoSendsThePasswordSealedAndChecksTheEcho) {
@@ -222,17 +227,16 @@ TEST_F(LoginEngineTest, EnvelopeModeTwoSendsThePasswordSealedAndChecksTheEcho) {
   ASSERT_EQ(Login(kCertificatePolicy), GTN_LOGGED_IN) << reply;
   const auto requests = Requests(5001);
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(FieldOrEmpty(requests[1], 7), "") << "the password travels only in the envelope";
+  EXPECT_EQ(Field(requests[1], 8), "") << "the password travels only in the envelope";
   EXPECT_EQ(backEnd->EnvelopedPassword(), "pw8888");
   ASSERT_TRUE(ConnectionOpen());  // a round trip after the session text
   EXPECT_EQ(SessionTexts(), std::vector<std::string>{"SESSION2"}) << "the reply hook's text reached the middleware";
 
   ASSERT_EQ(ReLogin(), GTN_LOGGED_IN) << reply;
   const auto relogin = Requests(5001).back();
-  EXPECT_EQ(FieldOrEmpty(relogin, 7), "");
-  const std::string signedField = FieldOrEmpty(requests[1], 18);
-  EXPECT_EQ(FieldOrEmpty(relogin, 18),
-            FieldOrEmpty(signedField, 0, '#') + "#2#" + FieldOrEmpty(signedField, 3, '#') + "#");
+  EXPECT_EQ(Field(relogin, 8), "");
+  const std::string signedField = Field(requests[1], 19);
+  EXPECT_EQ(Field(relogin, 19), Field(signedField, 1, '#') + "#2#" + Field(signedField, 4, '#') + "#");
   ASSERT_TRUE(ConnectionOpen());
   EXPECT_EQ(SessionTexts().back(), "SESSION9");
 }
@@ -264,9 +268,9 @@ TEST_F(LoginEngineTest, ModeZeroNeedsNoSignature) {
   StartBackEnd({.envelopeMode = 0, .randomEcho = true});
   ASSERT_EQ(Login(kCertificatePolicy), GTN_LOGGED_IN) << reply;
   const std::string second = Requests(5001).back();
-  EXPECT_EQ(FieldOrEmpty(second, 18), "0");
-  EXPECT_EQ(FieldOrEmpty(second, 19), "0");
-  EXPECT_EQ(FieldOrEmpty(second, 22), "-1");
+  EXPECT_EQ(Field(second, 19), "0");
+  EXPECT_EQ(Field(second, 20), "0");
+  EXPECT_EQ(Field(second, 23), "-1");
 }
 
 TEST_F(LoginEngineTest, AnUnknownClientCertificateIsUploadedInChunks) {
@@ -277,18 +281,18 @@ TEST_F(LoginEngineTest, AnUnknownClientCertificateIsUploadedInChunks) {
   const std::size_t chunks = (certificate.size() + 127) / 128;
   ASSERT_EQ(uploads.size(), chunks);
   for (std::size_t i = 0; i < chunks; ++i) {
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 3), "5492");
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 7), "pw8888") << "fields 0 to 7 come from the log-in request";
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 8), "1");
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 9), "TESTCA");
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 10), std::to_string(chunks));
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 11), std::to_string(i + 1));
-    EXPECT_EQ(FieldOrEmpty(uploads[i], 12), certificate.substr(i * 128, 128));
+    EXPECT_EQ(Field(uploads[i], 4), "5492");
+    EXPECT_EQ(Field(uploads[i], 8), "pw8888") << "fields 1 to 8 come from the log-in request";
+    EXPECT_EQ(Field(uploads[i], 9), "1");
+    EXPECT_EQ(Field(uploads[i], 10), "TESTCA");
+    EXPECT_EQ(Field(uploads[i], 11), std::to_string(chunks));
+    EXPECT_EQ(Field(uploads[i], 12), std::to_string(i + 1));
+    EXPECT_EQ(Field(uploads[i], 13), certificate.substr(i * 128, 128));
   }
   EXPECT_TRUE(backEnd->HasClientCertificate());
   EXPECT_NE(LogText().find("[GTN][5492]请求(CID=5):R|00-11-22-33-44-55|1|5492|0|0|80001234|******|"),
             std::string::npos);
-  EXPECT_EQ(FieldOrEmpty(Requests(5001).back(), 22), "P01,,2002,#T1#T2") << "without serial: the detail";
+  EXPECT_EQ(Field(Requests(5001).back(), 23), "P01,,2002,#T1#T2") << "without serial: the detail";
 }
 
 TEST_F(LoginEngineTest, AMissingServerCertificateIsDownloadedAndStored) {
@@ -297,7 +301,7 @@ TEST_F(LoginEngineTest, AMissingServerCertificateIsDownloadedAndStored) {
   ASSERT_EQ(Login(kCertificatePolicy), GTN_LOGGED_IN) << reply;
   EXPECT_EQ(Requests(5493).size(), 1u);
   EXPECT_GE(Requests(0).size(), 2u);
-  EXPECT_EQ(FieldOrEmpty(Requests(0)[0], 3), "0");
+  EXPECT_EQ(Field(Requests(0)[0], 4), "0");
   EXPECT_TRUE(std::filesystem::exists(folder.SupplierFolder("TESTCA") + "/server.crt"));
 }
 
@@ -309,7 +313,7 @@ TEST_F(LoginEngineTest, TheDownloadIsRefusedOrBounded) {
     std::size_t continuations;
   };
   const std::vector<Case> cases{
-      {"download not offered", {.field34Tail = ",0"}, "客户端无服务器证书或已失效:无服务器证书", 0},
+      {"download not offered", {.field35Tail = ",0"}, "客户端无服务器证书或已失效:无服务器证书", 0},
       {"absurd packet count", {.downloadPackets = "999999"}, "下载证书失败:", 0},
       {"certificate too long", {.downloadPackets = "3", .downloadFiller = std::string(1000, 'A')}, "下载证书失败:", 3},
       {"too few packets", {.downloadPackets = "1"}, "下载证书失败:证书格式错误", 1},
@@ -405,7 +409,7 @@ TEST_F(LoginEngineTest, ASignatureThatWouldOverflowTheRequestFailsTheStep) {
   StartBackEnd({});
   // Round 1 still fits; the signature of step 6 does not.
   std::string request = kRequest;
-  gatelin::SetDelimitedField(request, 30, std::string(3900, 'x'));
+  platform::SetField(request, 31, std::string(3900, 'x'));
   EXPECT_EQ(Login(kCertificatePolicy, kSecret, request), GTN_FAILED);
   EXPECT_STREQ(reply, "签名失败:");
   EXPECT_EQ(Requests(5001).size(), 1u);
@@ -416,9 +420,9 @@ TEST_F(LoginEngineTest, TheReplyHookWritesNoMoreThanTheMiddlewareOffers) {
   ASSERT_EQ(Login(kCertificatePolicy), GTN_LOGGED_IN) << reply;
   const auto clientCertificate = gtn_test::ReadCertificate(gatelin_test::DataFolder() + "/client.crt");
   gtn_test::KeyPtr clientKey(X509_get_pubkey(clientCertificate.get()));
-  const std::string answer = gatelin_test::Answer(true, {{31, *gtn_test::Seal(clientKey.get(), "SESSION9")}});
+  const std::string answer = gatelin_test::Answer(true, {{32, *gtn_test::Seal(clientKey.get(), "SESSION9")}});
   std::string relogin = kRequest;
-  gatelin::SetDelimitedField(relogin, 14, "9");
+  platform::SetField(relogin, 15, "9");
   char out[16];
   std::memset(out, '#', sizeof out);
   EXPECT_EQ(engine.OnReply(kConnection, relogin.c_str(), answer.c_str(), out, 8), 0);

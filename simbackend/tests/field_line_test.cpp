@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/separated_fields.h"
+
 namespace simbackend {
 namespace {
 
@@ -13,13 +15,7 @@ TEST(FieldLineTest, EveryValueIsClosedAndItsSeparatorBytesTravelAsOne) {
   EXPECT_EQ(line,
             "A||\xCD\xF5\xB6\x01|a\x01"
             "b|-12|");
-  EXPECT_EQ(SplitFields(line), (std::vector<std::string>{"A", "", name, "a|b", "-12"}));
-}
-
-TEST(FieldLineTest, BytesAfterTheLastSeparatorCloseNoField) {
-  EXPECT_EQ(SplitFields("abc|def"), std::vector<std::string>{"abc"});
-  EXPECT_TRUE(SplitFields("").empty());
-  EXPECT_EQ(SplitFields("||"), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(platform::SeparatedFields(line).Values(), (std::vector<std::string>{"A", "", name, "a|b", "-12"}));
 }
 
 }  // namespace

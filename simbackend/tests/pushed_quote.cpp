@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "simbackend/field_line.h"
+#include "platform/separated_fields.h"
 
 namespace simbackend_test {
 namespace {
@@ -21,7 +21,7 @@ std::pair<std::int64_t, std::int64_t> VolumePair(const std::string& text) {
 }  // namespace
 
 PushedQuote ReadQuotePush(std::string_view line) {
-  std::vector<std::string> fields = simbackend::SplitFields(line);
+  std::vector<std::string> fields = platform::SeparatedFields(line).Values();
   fields.resize(58);
   const auto field = [&](std::size_t n) -> const std::string& { return fields[n - 1]; };
   const double base = Number(field(39));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/separated_fields.h"
 #include "simbackend/field_line.h"
 
 namespace simbackend_test {
@@ -138,12 +139,9 @@ bool RawClient::WaitClosed() {
   return ended_;
 }
 
-std::string Field(std::string_view line, std::size_t n) {
-  const std::vector<std::string> fields = simbackend::SplitFields(line);
-  return n >= 1 && n <= fields.size() ? fields[n - 1] : std::string();
-}
+std::string Field(std::string_view line, std::size_t n) { return platform::FieldValue(line, static_cast<int>(n)); }
 
-std::size_t FieldCount(std::string_view line) { return simbackend::SplitFields(line).size(); }
+std::size_t FieldCount(std::string_view line) { return platform::SeparatedFields(line).Count(); }
 
 std::string LineWith(const std::vector<std::string>& lines, std::size_t field, const std::string& value) {
   for (const std::string& line : lines)

@@ -22,10 +22,10 @@
 #include "engine/testing/started_engine.h"
 #include "engine_e2e.h"
 #include "platform/files.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/server.h"
 #include "transport/account_table.h"
-#include "transport/field_text.h"
 #include "transport/request_queue.h"
 #include "transport/request_record.h"
 #include "transport/sequence_number.h"
@@ -100,11 +100,11 @@ class EngineFills : public transport_testing::TransportFixture {
   // The best bid and offer of a contract, as the back end quotes it.
   std::pair<std::string, std::string> BestPrices(std::string_view exchange, std::string_view contract) {
     const std::string line = QuoteLine(exchange, contract);
-    return {transport::GetSeparatedFieldText(17, line), transport::GetSeparatedFieldText(18, line)};
+    return {platform::FieldValue(line, 17), platform::FieldValue(line, 18)};
   }
 
   std::string LastPrice(std::string_view exchange, std::string_view contract) {
-    return transport::GetSeparatedFieldText(13, QuoteLine(exchange, contract));
+    return platform::FieldValue(QuoteLine(exchange, contract), 13);
   }
 
   // A day order sent through the engine, which applies its answer; its
@@ -116,7 +116,7 @@ class EngineFills : public transport_testing::TransportFixture {
     std::string error;
     EXPECT_TRUE(engine_.SendRequest(*record, error)) << error;
     engine_.OnPushBatchDone();
-    return transport::GetSeparatedFieldText(5, transport::AnswerLine(*record->At(0), 0));
+    return platform::FieldValue(transport::AnswerLine(*record->At(0), 0), 5);
   }
 
   // Drains the result queue as the GUI thread's timer does, the engine

@@ -25,13 +25,13 @@
 #include "client/login.h"
 #include "client/testing/recording_shell.h"
 #include "logfile/testing/log_files.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
 #include "portal/Orvanet.h"
 #include "portal/testing/proxy_server.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
 #include "transport/account_table.h"
-#include "transport/field_text.h"
 #include "transport/program_log.h"
 #include "transport/request_queue.h"
 #include "transport/request_record.h"
@@ -183,12 +183,12 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
   // the back end: its trade is in the book and its trade push arrived.
   void Trade() {
     const std::string quote = Execute("查询行情", 5007, kQuoteSlot, {"D", "m2705"});
-    const std::string ask = transport::GetSeparatedFieldText(18, quote);
+    const std::string ask = platform::FieldValue(quote, 18);
     ASSERT_FALSE(ask.empty()) << quote;
     const std::string answer =
         Execute("下单", 5011, kTradingSlot, {"D", "m2705", "0", "0", "0", "1", ask, "", "", "0", "0"});
-    const std::string number = transport::GetSeparatedFieldText(5, answer);
-    ASSERT_EQ(transport::GetSeparatedFieldText(4, answer), "Y") << answer;
+    const std::string number = platform::FieldValue(answer, 5);
+    ASSERT_EQ(platform::FieldValue(answer, 4), "Y") << answer;
     EXPECT_TRUE(WaitUntil([&] {
       const std::optional<simbackend::AccountView> book = server_->Book(kCustomer);
       return book && std::ranges::any_of(book->trades, [&](const auto& trade) { return trade.orderNumber == number; });
@@ -203,7 +203,7 @@ class ProxyEndToEnd : public testing::TestWithParam<ProxyKind> {
       const transport::RequestPtr item = transport_testing::NextResult();
       if (!item || !item->IsPush()) continue;
       for (std::uint32_t line = 0; line < transport::PushLineCount(*item); ++line)
-        if (transport::GetSeparatedFieldText(4, transport::PushLineAt(*item, line)) == "15005") return true;
+        if (platform::FieldValue(transport::PushLineAt(*item, line), 4) == "15005") return true;
     }
     return false;
   }

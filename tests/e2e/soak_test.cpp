@@ -56,10 +56,10 @@
 #include "platform/files.h"
 #include "platform/message.h"
 #include "platform/question.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/server.h"
 #include "transport/account_table.h"
-#include "transport/field_text.h"
 #include "transport/global_string_list.h"
 #include "transport/request_queue.h"
 #include "transport/sequence_number.h"
@@ -467,9 +467,8 @@ class Soak : public ::testing::Test {
     std::string error;
     if (!transport::ExecuteRequest(*record, error)) return std::nullopt;
     const std::string_view line = transport::AnswerLine(*record->At(0), 0);
-    if (transport::GetSeparatedFieldText(4, line) != "Y") return std::nullopt;
-    return std::pair{std::string(transport::GetSeparatedFieldText(17, line)),
-                     std::string(transport::GetSeparatedFieldText(18, line))};
+    if (platform::FieldValue(line, 4) != "Y") return std::nullopt;
+    return std::pair{std::string(platform::FieldValue(line, 17)), std::string(platform::FieldValue(line, 18))};
   }
 
   // A price for the side: one that crosses the market, or one that waits.

@@ -17,9 +17,9 @@
 
 #include "logfile/testing/log_files.h"
 #include "platform/files.h"
+#include "platform/separated_fields.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
-#include "transport/field_text.h"
 #include "transport/program_log.h"
 #include "transport/request_queue.h"
 #include "transport/request_record.h"
@@ -69,7 +69,7 @@ std::string LoginText(const Account& account, const char* role, const std::strin
                                        .manager = manager});
 }
 
-std::string Field(int n, std::string_view line) { return transport::GetSeparatedFieldText(n, line); }
+std::string Field(int n, std::string_view line) { return platform::FieldValue(line, n); }
 
 // The function numbers of the requests a back end received, oldest first.
 std::vector<int> Functions(const simbackend::Server& server) {

@@ -1,17 +1,21 @@
-// The separated-field helpers, the masking of an answer's password and the
-// reading of an answer's lines (CheckReplyResult, SplitReplyRows) on
-// arbitrary bytes. Every buffer is allocated at exactly its stated size, so
-// that AddressSanitizer sees a write or read one byte past it.
+// The reader and writer of separated fields and the transport's helpers
+// over them, the masking of an answer's password and the reading of an
+// answer's lines (CheckReplyResult, SplitReplyRows) on arbitrary bytes.
+// Every buffer is allocated at exactly its stated size, so that
+// AddressSanitizer sees a write or read one byte past it.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/separated_fields.h"
 #include "transport/field_text.h"
 #include "transport/program_log.h"
 #include "transport/request_record.h"
@@ -35,16 +39,32 @@ void FuzzFields(FuzzedDataProvider& input) {
   const std::string insert = CText(input.ConsumeRandomLengthString(32));
   const std::string text = input.ConsumeRandomLengthString(512);
 
-  transport::FindNthSeparator(text, transport::kFieldSeparator, n);
+  // The one reader: the field found, where it starts and the field of the
+  // line split once agree, and a field set reads back.
+  const platform::LastField last = n % 2 == 0 ? platform::LastField::kClosed : platform::LastField::kOpen;
+  const std::optional<std::string_view> found = platform::FindField(text, n, platform::kFieldSeparator, last);
+  const std::size_t start = platform::FieldStart(text, n);
+  fuzz::Check(!found || (start != std::string::npos && found->data() == text.data() + start),
+              "a field found starts at its start");
+  const platform::SeparatedFields split(text);
+  fuzz::Check(split.Count() == static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')),
+              "a split line has a field for each separator");
+  fuzz::Check(split.Raw(n) == platform::FindField(text, n).value_or(""), "a split field is the field found");
+  std::string set = text;
+  platform::SetField(set, n, insert);
+  if (n >= 1 && !insert.empty() && insert.find('|') == std::string::npos) {
+    fuzz::Check(platform::FindField(set, n, platform::kFieldSeparator, platform::LastField::kOpen) == insert,
+                "a field set reads back");
+  }
 
   // Answers of the functions that carry a password: its field holds the
   // mask wherever the line has it, and a line without it stays.
   const int function = input.ConsumeBool() ? 5451 : 5406;
   const std::string answer = transport::MaskAnswerPasswordFields(function, text);
   const int passwordField = function == 5451 ? 7 : 8;
-  const std::ptrdiff_t before = transport::FindNthSeparator(answer, transport::kFieldSeparator, passwordField - 1);
-  if (transport::FindNthSeparator(text, transport::kFieldSeparator, passwordField - 1) >= 0) {
-    fuzz::Check(before >= 0 && answer.compare(static_cast<std::size_t>(before) + 1, 8, "********") == 0,
+  const std::size_t maskStart = platform::FieldStart(answer, passwordField);
+  if (platform::FieldStart(text, passwordField) != std::string::npos) {
+    fuzz::Check(maskStart != std::string::npos && answer.compare(maskStart, 8, "********") == 0,
                 "an answer's password is masked");
   } else {
     fuzz::Check(answer == text, "an answer without a password field stays");
@@ -52,10 +72,10 @@ void FuzzFields(FuzzedDataProvider& input) {
 
   std::vector<char> field(bufferSize);
   fuzz::Check(
-      transport::GetSeparatedField(n, text, transport::kFieldSeparator, field.data(), field.size()) == field.data(),
+      transport::GetSeparatedField(n, text, platform::kFieldSeparator, field.data(), field.size()) == field.data(),
       "GetSeparatedField returns its buffer");
   fuzz::Check(std::memchr(field.data(), '\0', field.size()) != nullptr, "a field buffer stays terminated");
-  const std::string whole = transport::GetSeparatedFieldText(n, text);
+  const std::string whole = platform::FieldValue(text, n);
   fuzz::Check(whole.starts_with(field.data()) || whole.find('\0') != std::string::npos,
               "a cut field is the start of the whole field");
 
@@ -67,9 +87,8 @@ void FuzzFields(FuzzedDataProvider& input) {
   } else if (insert.find_first_of("|\x01") == std::string::npos) {
     // A closing separator makes the last field, which an insert may open, a
     // whole one.
-    const std::string closed = std::string(inserted.data()) + transport::kFieldSeparator;
-    fuzz::Check(transport::GetSeparatedFieldText(n, closed) ==
-                    insert + transport::GetSeparatedFieldText(n, cText + transport::kFieldSeparator),
+    const std::string closed = std::string(inserted.data()) + platform::kFieldSeparator;
+    fuzz::Check(platform::FieldValue(closed, n) == insert + platform::FieldValue(cText + platform::kFieldSeparator, n),
                 "an insert opens its field");
   }
   std::vector<char> masked = TextBuffer(cText, room);
@@ -90,9 +109,9 @@ void FuzzFields(FuzzedDataProvider& input) {
 
   // A value without 0x01 comes back as it went in.
   std::string line;
-  transport::AppendSeparatedField(line, insert);
-  if (insert.find(transport::kEscapedSeparator) == std::string::npos) {
-    fuzz::Check(transport::GetSeparatedFieldText(1, line) == insert, "an appended field reads back");
+  platform::AppendField(line, insert);
+  if (insert.find(platform::kEscapedSeparator) == std::string::npos) {
+    fuzz::Check(platform::FieldValue(line, 1) == insert, "an appended field reads back");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "connpool/packed_list.h"
 #include "fuzz_support.h"
 #include "platform/little_endian.h"
+#include "platform/separated_fields.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void Change(PackedList& list, std::vector<ModelEntry>& model, FuzzedDataProvider
 }
 
 void Receive(const std::string& answer, int n) {
-  connpool::AnswerField(answer, n);
+  platform::FieldValue(answer, n);
   PackedList packet;
   if (connpool::AppendFields(answer, n, packet)) {
     for (int index = 0; index < packet.Count(); ++index) {

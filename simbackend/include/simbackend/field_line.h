@@ -1,7 +1,6 @@
-// Lines of separated fields, as the back end and its clients exchange them:
-// every field is closed by "|", the last one too. A byte 0x7C inside a value
-// (a "|" of its own, or the second byte of a GBK character) travels as 0x01,
-// so that splitting a line stays byte-based.
+// The back end's answer and push lines, built value by value: each value
+// written as platform/separated_fields.h writes a field (closed by "|", its
+// 0x7C bytes as 0x01), where the lines are read as well.
 #pragma once
 
 #include <string>
@@ -28,9 +27,5 @@ class FieldLine {
  private:
   std::string text_;
 };
-
-// The fields of a line, each 0x01 read back as "|". Bytes after the last "|"
-// close no field and are left out.
-std::vector<std::string> SplitFields(std::string_view line);
 
 }  // namespace simbackend

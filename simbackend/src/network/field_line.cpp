@@ -1,20 +1,11 @@
 #include "simbackend/field_line.h"
 
-#include <algorithm>
+#include "platform/separated_fields.h"
 
 namespace simbackend {
-namespace {
-
-constexpr char kSeparator = '|';
-constexpr char kEscapedSeparator = '\x01';
-
-}  // namespace
 
 FieldLine& FieldLine::Add(std::string_view value) {
-  const std::size_t start = text_.size();
-  text_.append(value);
-  std::replace(text_.begin() + static_cast<std::ptrdiff_t>(start), text_.end(), kSeparator, kEscapedSeparator);
-  text_.push_back(kSeparator);
+  platform::AppendField(text_, value);
   return *this;
 }
 
@@ -28,16 +19,6 @@ FieldLine& FieldLine::AddAll(const std::vector<std::string>& values) {
   text_.reserve(length);
   for (const std::string& value : values) Add(value);
   return *this;
-}
-
-std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields;
-  for (std::size_t end = line.find(kSeparator); end != std::string_view::npos; end = line.find(kSeparator)) {
-    std::string& field = fields.emplace_back(line.substr(0, end));
-    std::replace(field.begin(), field.end(), kEscapedSeparator, kSeparator);
-    line.remove_prefix(end + 1);
-  }
-  return fields;
 }
 
 }  // namespace simbackend

@@ -1,8 +1,8 @@
 #include "network/request.h"
 
-#include <algorithm>
 #include <charconv>
 
+#include "platform/separated_fields.h"
 #include "simbackend/field_line.h"
 #include "simbackend/server.h"
 
@@ -32,12 +32,12 @@ const std::string& Request::Field(std::size_t n) const {
 }
 
 std::optional<Request> ParseRequest(std::string_view text) {
-  // Counted before anything is split, so that a flood of separators costs
-  // one pass over the text.
-  if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) > Server::kMaxRequestFields)
-    return std::nullopt;
+  // The split stops one field beyond the most a request may have: a flood
+  // of separators is refused after that many.
+  const platform::SeparatedFields split(text, platform::kFieldSeparator, Server::kMaxRequestFields + 1);
+  if (split.Count() > Server::kMaxRequestFields) return std::nullopt;
   Request request;
-  request.fields = SplitFields(text);
+  request.fields = split.Values();
   if (request.fields.size() < kHeadFields || request.fields[0] != "R") return std::nullopt;
   const std::optional<int> function = ReadFunction(request.fields[3]);
   if (!function) return std::nullopt;

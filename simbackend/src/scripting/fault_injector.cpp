@@ -5,6 +5,7 @@
 
 #include "answers/order_lines.h"
 #include "network/request.h"
+#include "platform/separated_fields.h"
 
 namespace simbackend {
 namespace {
@@ -14,12 +15,8 @@ constexpr int kTradesFunction = 5003;
 
 // The push code of a pushed line, "R||0|code|..."; 0 when it has none.
 int PushCode(std::string_view line) {
-  std::size_t start = 0;
-  for (int field = 1; field < 4; ++field) {
-    start = line.find('|', start);
-    if (start == std::string_view::npos) return 0;
-    ++start;
-  }
+  const std::size_t start = platform::FieldStart(line, 4);
+  if (start == std::string_view::npos) return 0;
   int code = 0;
   for (std::size_t i = start; i < line.size() && line[i] >= '0' && line[i] <= '9' && code < 100000; ++i)
     code = code * 10 + (line[i] - '0');

@@ -8,9 +8,9 @@
 #include "engine/reference_rows.h"
 #include "engine/row_field.h"
 #include "engine/table_catalogue.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/cx_data_set.h"
-#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -50,9 +50,9 @@ bool QuerySystemDate(SystemDate& systemDate, std::string& message) {
   const transport::RequestPtr record = RunSync(kSystemDateQuery, signer.slot, OperationParameters(signer), message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
-  systemDate.date = transport::GetSeparatedFieldText(6, status);
-  systemDate.time = transport::GetSeparatedFieldText(10, status);
-  systemDate.tradingDate = transport::GetSeparatedFieldText(5, status);
+  systemDate.date = platform::FieldValue(status, 6);
+  systemDate.time = platform::FieldValue(status, 10);
+  systemDate.tradingDate = platform::FieldValue(status, 5);
   return true;
 }
 

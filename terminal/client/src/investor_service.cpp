@@ -8,6 +8,7 @@
 #include "leading_number.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/field_text.h"
 
@@ -62,10 +63,9 @@ bool QueryMonitorCentreKey(MonitorCentreKey& key, std::string& message) {
   const std::string_view status = StatusLine(*record);
   CopyFieldInto(key.userId, status, 5);
   CopyFieldInto(key.companyId, status, 6);
-  key.keyId = LeadingInteger(transport::GetSeparatedFieldText(7, status));
+  key.keyId = LeadingInteger(platform::FieldValue(status, 7));
   std::string password;
-  for (int n = kFirstPasswordField; n <= kLastPasswordField; ++n)
-    password += transport::GetSeparatedFieldText(n, status);
+  for (int n = kFirstPasswordField; n <= kLastPasswordField; ++n) password += platform::FieldValue(status, n);
   SetText(key.password, password);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/operation_engine.h"
 #include "platform/clock.h"
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/account_table.h"
 #include "transport/field_text.h"
@@ -59,7 +60,7 @@ std::int64_t CalendarSeconds(const platform::LocalTime& time) {
 template <std::size_t N>
 std::string JoinFields(const std::array<std::string_view, N>& fields) {
   std::string line;
-  for (const std::string_view field : fields) transport::AppendSeparatedField(line, field);
+  for (const std::string_view field : fields) platform::AppendField(line, field);
   return line;
 }
 
@@ -259,8 +260,8 @@ bool QueryQuoteServerInfo(QuoteServerInfo& info, std::string& message) {
   const transport::RequestPtr record = RunSync(kQuoteServersQuery, signer.slot, OperationParameters(signer), message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
-  info.gatewayUser = transport::GetSeparatedFieldText(kGatewayUserField, status);
-  info.gatewayPassword = transport::GetSeparatedFieldText(kGatewayPasswordField, status);
+  info.gatewayUser = platform::FieldValue(status, kGatewayUserField);
+  info.gatewayPassword = platform::FieldValue(status, kGatewayPasswordField);
   const int rows = AnswerRowCount(*record);
   for (int row = 1; row <= rows; ++row) {
     if (const std::optional<QuoteServerRow> server = QuoteServerOf(AnswerRow(*record, row))) {

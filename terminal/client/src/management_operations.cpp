@@ -1,6 +1,7 @@
 #include "client/management_operations.h"
 
 #include "client/operation_frame.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/transport.h"
 
@@ -59,8 +60,8 @@ bool CheckInToCTP(std::string_view first, std::string_view second, std::string_v
       .Add(transport::LocalMachineAddress());
   const transport::RequestPtr record = RunSync(kCtpCheckIn, 0, parameters, message);
   if (!record) return false;
-  result = transport::GetSeparatedFieldText(kCheckInResultField, StatusLine(*record));
-  message = transport::GetSeparatedFieldText(kCheckInTextField, StatusLine(*record));
+  result = platform::FieldValue(StatusLine(*record), kCheckInResultField);
+  message = platform::FieldValue(StatusLine(*record), kCheckInTextField);
   return true;
 }
 
@@ -78,7 +79,7 @@ bool EditCustomerIOMoney(std::string_view first, std::string_view second, std::s
   parameters.Add(fourth).Add(fifth).Add(sixth);
   const transport::RequestPtr record = RunSync(kIOMoneyEdit, 0, parameters, message);
   if (!record) return false;
-  entryNo = transport::GetSeparatedFieldText(kEntryNoField, StatusLine(*record));
+  entryNo = platform::FieldValue(StatusLine(*record), kEntryNoField);
   return true;
 }
 

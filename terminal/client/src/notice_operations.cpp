@@ -1,6 +1,7 @@
 #include "client/notice_operations.h"
 
 #include "client/operation_frame.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/field_text.h"
 
@@ -20,7 +21,7 @@ BulletinRecord BulletinOf(std::string_view row) {
           .sendTime = FieldOf(row, 9, BulletinRecord::kTimeWidth),
           .field10 = FieldOf(row, 10, BulletinRecord::kCarriedWidth),
           .field11 = FieldOf(row, 11, BulletinRecord::kCarriedWidth),
-          .text = transport::GetSeparatedFieldText(7, row)};
+          .text = platform::FieldValue(row, 7)};
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ bool QueryImportantNotices(std::string& notices, std::string& message) {
   notices.clear();
   const int rows = AnswerRowCount(*record);
   for (int row = 1; row <= rows; ++row) {
-    const std::string text = transport::GetSeparatedFieldText(kNoticeTextField, AnswerRow(*record, row));
+    const std::string text = platform::FieldValue(AnswerRow(*record, row), kNoticeTextField);
     notices.append(transport::TrimBlanks(text)).append(kLineBreak);
   }
   return true;

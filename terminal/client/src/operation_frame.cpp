@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/operation_engine.h"
+#include "platform/separated_fields.h"
 #include "transport/request_queue.h"
 #include "transport/sequence_number.h"
 #include "transport/transport.h"
@@ -177,15 +178,15 @@ int AnswerRowCount(const transport::RequestRecord& record) {
 std::string FieldOf(std::string_view line, int n, std::size_t width) {
   if (width == 0) return {};
   std::string text(width, '\0');
-  transport::GetSeparatedField(n, line, transport::kFieldSeparator, text.data(), text.size());
+  transport::GetSeparatedField(n, line, platform::kFieldSeparator, text.data(), text.size());
   text.resize(std::strlen(text.c_str()));
   return text;
 }
 
 bool CheckLoginAnswer(std::string_view statusLine, std::string& message) {
   if (transport::GetAnswerStatus(statusLine) == transport::AnswerStatus::kDone) return true;
-  message = "[" + transport::GetSeparatedFieldText(kCountField, statusLine) + "]" +
-            transport::GetSeparatedFieldText(kErrorTextField, statusLine);
+  message =
+      "[" + platform::FieldValue(statusLine, kCountField) + "]" + platform::FieldValue(statusLine, kErrorTextField);
   return false;
 }
 

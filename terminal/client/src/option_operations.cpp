@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "client/operation_frame.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
-#include "transport/field_text.h"
 
 namespace client {
 namespace {
@@ -63,8 +63,8 @@ void FillSentOrder(std::string_view line, transport::ExerciseOrderRow& row) {
   CopyFieldInto(row.szText64, line, 31);
   CopyFieldInto(row.szTexts16D[0], line, 32);
   CopyFieldInto(row.szTexts16D[1], line, 33);
-  SetMoney(row.szAmounts[0], transport::GetSeparatedFieldText(34, line));
-  SetMoney(row.szAmounts[1], transport::GetSeparatedFieldText(35, line));
+  SetMoney(row.szAmounts[0], platform::FieldValue(line, 34));
+  SetMoney(row.szAmounts[1], platform::FieldValue(line, 35));
   CopyFieldInto(row.szKindFlag, line, 38);
 }
 
@@ -92,8 +92,7 @@ bool ApplyOptionsAbandon(std::string_view customerNo, OptionsAbandonApplication&
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
   for (std::size_t member = 0; member < OptionsAbandonApplication::kMemberCount; ++member) {
-    application.members[member] =
-        transport::GetSeparatedFieldText(kFirstAbandonField + static_cast<int>(member), status);
+    application.members[member] = platform::FieldValue(status, kFirstAbandonField + static_cast<int>(member));
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
 #include "leading_number.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/field_text.h"
 #include "transport/request_record.h"
@@ -36,12 +37,10 @@ constexpr int kProfitLossFieldCount = 32;
 template <std::size_t Offset, std::size_t Width, std::size_t N>
 void CopyFieldPart(char (&member)[N], std::string_view line, int n) {
   static_assert(Width > 0 && Offset + Width <= N);
-  transport::GetSeparatedField(n, line, transport::kFieldSeparator, member + Offset, Width);
+  transport::GetSeparatedField(n, line, platform::kFieldSeparator, member + Offset, Width);
 }
 
-double NumberField(std::string_view line, int n) {
-  return LeadingDecimal(transport::GetSeparatedFieldText(n, line)).value_or(0);
-}
+double NumberField(std::string_view line, int n) { return LeadingDecimal(platform::FieldValue(line, n)).value_or(0); }
 
 // A price of the contract with the decimals of its tick (two while the
 // engine cannot tell it).
@@ -132,10 +131,10 @@ bool QueryOrderState(std::string_view customerNo, std::string_view orderNo, std:
   const transport::RequestPtr record = RunSync(kOrderStateQuery, signer.slot, parameters, message);
   if (!record) return false;
   const std::string_view status = StatusLine(*record);
-  answer.field5 = transport::GetSeparatedFieldText(5, status);
-  answer.field6 = transport::GetSeparatedFieldText(6, status);
-  answer.field8 = transport::GetSeparatedFieldText(8, status);
-  answer.field9 = transport::GetSeparatedFieldText(9, status);
+  answer.field5 = platform::FieldValue(status, 5);
+  answer.field6 = platform::FieldValue(status, 6);
+  answer.field8 = platform::FieldValue(status, 8);
+  answer.field9 = platform::FieldValue(status, 9);
   return true;
 }
 

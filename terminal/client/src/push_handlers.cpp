@@ -1,6 +1,5 @@
 #include "client/push_handlers.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +14,7 @@
 #include "leading_number.h"
 #include "platform/format.h"
 #include "platform/gbk.h"
-#include "separated_fields.h"
+#include "platform/separated_fields.h"
 #include "transport/field_text.h"
 #include "transport/global_string_list.h"
 
@@ -45,15 +44,22 @@ enum MessageCategory : int {
   kIgnoredCategory = 7,
 };
 
+// The fields of a pushed line, split once for all the fields its handler
+// reads (none beyond the 42nd): the walk stops after the 64th.
+platform::SeparatedFields PushFields(std::string_view pushed) {
+  constexpr std::size_t kFieldsSplit = 64;
+  return platform::SeparatedFields(pushed, platform::kFieldSeparator, kFieldsSplit);
+}
+
 // Field n of the line as a bounded copy of `size` - 1 bytes at most, cut on
 // a character boundary and at a zero byte, as transport::CopyFieldText copies
-// it; the line is split once for all the fields it gives.
-std::string Field(const SeparatedFields& fields, int n, std::size_t size = kOrderFieldSize) {
+// it.
+std::string Field(const platform::SeparatedFields& fields, int n, std::size_t size = kOrderFieldSize) {
   std::string_view raw = fields.Raw(n);
   raw = raw.substr(0, platform::GbkFitLength(raw, size - 1));
   raw = raw.substr(0, raw.find('\0'));
   std::string text(raw);
-  std::ranges::replace(text, transport::kEscapedSeparator, transport::kFieldSeparator);
+  platform::UnescapeSeparators(text);
   return text;
 }
 
@@ -102,7 +108,7 @@ std::string CutToLength(std::string text, std::size_t length) {
 
 // The state change of an order or cancel push: order number 9, ordering seat
 // 42, seat code 36, state 14, volume 22, filled 24.
-OrderStateChange StateChangeOf(const SeparatedFields& line) {
+OrderStateChange StateChangeOf(const platform::SeparatedFields& line) {
   const std::string volume = Field(line, 22);
   return MakeOrderStateChange(Field(line, 42), Field(line, 9), Field(line, 36), Field(line, 14), volume,
                               Difference(volume, Field(line, 24)));
@@ -118,7 +124,7 @@ void PushHandlers::QueueStateChange(const OrderStateChange& change) {
 }
 
 void PushHandlers::OnOrderPush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   QueueStateChange(StateChangeOf(line));
   PostOutputLine(kOrderLine, Joined({"委托单：", Field(line, 9), "|", Field(line, 15), "|", Field(line, 12), "|",
                                      Field(line, 17), "|", Field(line, 19), "|", Field(line, 21), "|", Field(line, 22),
@@ -126,7 +132,7 @@ void PushHandlers::OnOrderPush(std::string_view pushed) {
 }
 
 void PushHandlers::OnCancelPush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   QueueStateChange(StateChangeOf(line));
   PostOutputLine(kCancelLine,
                  platform::Format("撤单：%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|", Field(line, 9).c_str(),
@@ -136,7 +142,7 @@ void PushHandlers::OnCancelPush(std::string_view pushed) {
 }
 
 void PushHandlers::OnTradePush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   if (orders_ == nullptr) return;
   // Exchange 9, account 8, ordering seat 37, order number 11.
   const std::optional<KnownOrder> order =
@@ -172,7 +178,7 @@ void PushHandlers::OnTradePush(std::string_view pushed) {
 // In an institution terminal, which applies for several accounts, the line
 // names the account (field 8) the application went for.
 void PushHandlers::OnExerciseOrderPush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   const std::string account =
       transport::GetLoginType() == transport::kManagementLogin ? "[" + Field(line, 8) + "]" : std::string();
   PostOutputLine(kOrderLine,
@@ -183,7 +189,7 @@ void PushHandlers::OnExerciseOrderPush(std::string_view pushed) {
 }
 
 void PushHandlers::OnExerciseCancelPush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   PostOutputLine(
       kCancelLine,
       platform::Format("执行放弃委托撤单：%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|", Field(line, 9).c_str(),
@@ -193,7 +199,7 @@ void PushHandlers::OnExerciseCancelPush(std::string_view pushed) {
 }
 
 void PushHandlers::OnMessagePush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   switch (LeadingInteger(Field(line, 9, kMessageCategorySize))) {
     case kNotice: OnNotice(pushed); return;
     case kRunMessage:
@@ -211,7 +217,7 @@ void PushHandlers::OnMessagePush(std::string_view pushed) {
 // customer, headed by its level; a level without a heading shows the bare
 // text.
 void PushHandlers::OnNotice(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   const std::string addressee = Field(line, 11, kMessageAddresseeSize);
   if (addressee != " " && !addressee.empty() && accounts_.FindAccountByCode(addressee) == nullptr) return;
   const std::string text = Field(line, 17, kMessageTextSize);
@@ -224,7 +230,7 @@ void PushHandlers::OnNotice(std::string_view pushed) {
 // of the states 0 to 3 is shown once in the run, any other state every time;
 // the exchange clocks always learn it.
 void PushHandlers::OnExchangeState(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   const std::string exchange = Field(line, 19, kExchangeSize);
   const std::string state = Field(line, 20, kExchangeStateSize);
   const std::optional<int> stateValue = transport::ParseDecimal(state);
@@ -243,7 +249,7 @@ void PushHandlers::OnExchangeState(std::string_view pushed) {
 }
 
 void PushHandlers::OnMessageBoxPush(std::string_view pushed) {
-  const SeparatedFields line(pushed);
+  const platform::SeparatedFields line = PushFields(pushed);
   const std::string text = platform::Format("[%s]%s", Field(line, 8, kMessageBoxTitleSize).c_str(),
                                             Field(line, 9, kMessageBoxTextSize).c_str());
   // The line is in the output pane before the box shows; the box holds up

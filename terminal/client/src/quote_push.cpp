@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "leading_number.h"
+#include "platform/separated_fields.h"
 #include "quote_fields.h"
 #include "transport/field_text.h"
 
@@ -109,14 +110,11 @@ bool ParseQuotePush(std::string_view line, QuoteRecord& quote) {
 
   // One walk along the line: each field, closed by its separator, is read
   // where it stands; a trailing piece without one is no field.
-  const char* at = line.data();
-  const char* const end = at + line.size();
+  platform::FieldWalk walk(line);
   for (int field = 1; field <= kLastFieldRead; ++field) {
-    const char* separator = at;
-    while (separator != end && *separator != transport::kFieldSeparator) ++separator;
-    if (separator == end) break;
-    const std::string_view text(at, static_cast<std::size_t>(separator - at));
-    at = separator + 1;
+    const std::optional<std::string_view> next = walk.Next();
+    if (!next) break;
+    const std::string_view text = *next;
     switch (field) {
       case kExchange: transport::CopyFieldText(text, quote.szExchange, sizeof quote.szExchange); continue;
       case kCode: transport::CopyFieldText(text, quote.szCode, sizeof quote.szCode); continue;

@@ -30,6 +30,7 @@
 #include "client/settlement_operations.h"
 #include "client/testing/client_test.h"
 #include "client/testing/push_lines.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/account_table.h"
 #include "transport/request_record.h"
@@ -44,9 +45,7 @@ namespace fn = protocol::function_no;
 
 // Fields 1 to n of a line, the rest cut off mid-field.
 std::string CutAfter(const std::string& line, int n) {
-  std::size_t end = 0;
-  for (int k = 0; k < n; ++k) end = line.find('|', end) + 1;
-  return line.substr(0, end) + "trunc";
+  return line.substr(0, platform::FieldStart(line, n + 1)) + "trunc";
 }
 
 int FieldCount(const std::string& line) { return static_cast<int>(std::count(line.begin(), line.end(), '|')); }

@@ -14,6 +14,7 @@
 
 #include "client/quote_push.h"
 #include "leading_number.h"
+#include "platform/separated_fields.h"
 #include "quote_fields.h"
 #include "transport/field_text.h"
 #include "transport/quote_record.h"
@@ -29,8 +30,8 @@ static_assert(kDepthSellPrice + 2 * (transport::QuoteRecord::kDepthLevels - 1) <
 class QuoteLine {
  public:
   explicit QuoteLine(std::string_view line) {
-    for (std::size_t end = line.find(transport::kFieldSeparator);
-         end != std::string_view::npos && count_ < fields_.size(); end = line.find(transport::kFieldSeparator)) {
+    for (std::size_t end = line.find(platform::kFieldSeparator);
+         end != std::string_view::npos && count_ < fields_.size(); end = line.find(platform::kFieldSeparator)) {
       fields_[count_++] = line.substr(0, end);
       line.remove_prefix(end + 1);
     }

@@ -11,6 +11,7 @@
 #include "client/async_operations.h"
 #include "client/login.h"
 #include "client/testing/client_test.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
@@ -36,9 +37,7 @@ using transport_testing::kSubAccountRole;
 using transport_testing::kTradingRole;
 using transport_testing::TakeResults;
 
-int SequenceOf(const std::string& text) {
-  return transport::ParseDecimal(transport::GetSeparatedFieldText(3, text)).value_or(-1);
-}
+int SequenceOf(const std::string& text) { return transport::ParseDecimal(platform::FieldValue(text, 3)).value_or(-1); }
 
 // The log-in text the terminal sends for an account in a role, numbered as
 // `sent` is.

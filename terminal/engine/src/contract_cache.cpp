@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/little_endian.h"
+#include "platform/separated_fields.h"
 #include "platform/whole_file.h"
 #include "transport/field_text.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr char kLineEnd = '\n';
 constexpr char kSumMark = '#';
-constexpr char kFieldSeparator = '|';
 constexpr std::size_t kSumLineSize = 1 + platform::kChecksumDigits + 1;
 // The part of the head that names what the file was written for.
 constexpr std::size_t kKeySize = offsetof(ContractCacheHead, lineCount);
@@ -53,7 +53,7 @@ std::string SumLine(std::string_view bytes) { return kSumMark + platform::Checks
 
 // An answer line is a line of separated fields, the status line as well.
 bool IsAnswerLine(std::string_view line) {
-  return Storable(line) && line.find(kFieldSeparator) != std::string_view::npos;
+  return Storable(line) && line.find(platform::kFieldSeparator) != std::string_view::npos;
 }
 
 // What the user is told the file is.

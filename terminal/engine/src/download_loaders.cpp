@@ -13,7 +13,7 @@
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "line_checks.h"
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 
 namespace engine {
 namespace {
@@ -32,7 +32,7 @@ constexpr char kSeatFlagSeparator = ',';
 
 // Item k (from 1) of the seat flags.
 std::string SeatFlag(std::string_view flags, int k) {
-  return transport::GetSeparatedFieldText(k, std::string(flags) + kSeatFlagSeparator, kSeatFlagSeparator);
+  return platform::FieldValue(std::string(flags) + kSeatFlagSeparator, k, kSeatFlagSeparator);
 }
 
 ExchangeSeatRow ExchangeSeatRowFromLine(const LineFields& line) {

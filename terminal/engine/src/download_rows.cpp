@@ -1,7 +1,7 @@
 #include "download_rows.h"
 
 #include "engine/operation_engine_base.h"
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 
 namespace engine::download_rows {
 namespace {
@@ -131,7 +131,7 @@ ProfitLossOrderRow ProfitLossOrderRowFromLine(const LineFields& line) {
 }
 
 LineFields AsDownloadLine(std::string_view answerLine) {
-  const std::size_t firstEnd = answerLine.find(transport::kFieldSeparator);
+  const std::size_t firstEnd = answerLine.find(platform::kFieldSeparator);
   return LineFields(firstEnd == std::string_view::npos ? std::string_view{} : answerLine.substr(firstEnd + 1));
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/operation_engine_base.h"
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 
 namespace engine {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kNotFound = "A|||N||查询费率失败！|";
 // as 0x01, as the back end writes it, so that no field moves.
 std::string AnswerLine(const FeeRateRow& rates) {
   std::string line(kFoundHead);
-  const auto add = [&line](std::string_view text) { transport::AppendSeparatedField(line, text); };
+  const auto add = [&line](std::string_view text) { platform::AppendField(line, text); };
   add(Text(rates.szTradeAccount));
   add(Text(rates.szExchangeCode));
   add(Text(rates.szSeatCode));

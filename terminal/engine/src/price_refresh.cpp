@@ -14,10 +14,10 @@
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "fund_book.h"
+#include "platform/separated_fields.h"
 #include "position_rows.h"
 #include "priced_contracts.h"
 #include "summary_profit.h"
-#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -49,7 +49,7 @@ std::size_t BatchEnd(const std::vector<PriceContractRow>& rows, std::size_t firs
 // Item k of the answer, counted from 1, kept to the contract's decimals; a
 // missing item is 0.
 std::string PriceOf(const std::string& answer, int item, int decimals) {
-  return PriceText(row_field_detail::ReadNumber(transport::GetSeparatedFieldText(item, answer, kItemEnd)), decimals);
+  return PriceText(row_field_detail::ReadNumber(platform::FieldValue(answer, item, kItemEnd)), decimals);
 }
 
 bool SameContract(const OptionParamsRow& a, const OptionParamsRow& b) {
@@ -92,8 +92,8 @@ void COperationEngineBase::ForgetMovedOptionParams() {
   for (std::size_t index = 0; index < held.size(); ++index) {
     if (!underlyingOf[index]) continue;
     const int item = static_cast<int>(*underlyingOf[index]) + 1;
-    const double last = Round(row_field_detail::ReadNumber(transport::GetSeparatedFieldText(item, answer, kItemEnd)),
-                              kLastPriceRounding);
+    const double last =
+        Round(row_field_detail::ReadNumber(platform::FieldValue(answer, item, kItemEnd)), kLastPriceRounding);
     if (!IsNoPrice(last) && last != Round(ReadNumber(held[index].szUnderlyingPrice), kLastPriceRounding)) {
       moved.push_back(held[index]);
     }

@@ -13,6 +13,7 @@
 
 #include "engine/operation_engine.h"
 #include "line_checks.h"
+#include "platform/separated_fields.h"
 #include "protocol/push_codes.h"
 #include "transport/field_text.h"
 
@@ -28,7 +29,7 @@ namespace push_code = protocol::push_code;
 // The number in field n of a pushed line, read without splitting the line
 // (a quote push has some sixty fields, and the dispatcher needs one or two).
 std::optional<int> NumberField(std::string_view line, int n) {
-  return transport::ParseDecimal(transport::GetSeparatedFieldText(n, line));
+  return transport::ParseDecimal(platform::FieldValue(line, n));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "engine/operation_engine_base.h"
 #include "fee_rate_readings.h"
 #include "keyed_rows.h"
+#include "platform/separated_fields.h"
 #include "priced_contracts.h"
-#include "transport/field_text.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -36,7 +36,7 @@ bool SameOption(const OptionParamsRow& params, std::string_view exchangeCode, st
 // The first price of a last-price answer ("price;price;..."); 0 without a
 // ";" after it.
 double FirstAnswerPrice(std::string_view answer) {
-  const std::string price = transport::GetSeparatedFieldText(1, answer, ';');
+  const std::string price = platform::FieldValue(answer, 1, ';');
   return row_field_detail::ReadNumber(price);
 }
 

@@ -1,12 +1,12 @@
 #include "engine/testing/scripted_back_end.h"
 
 #include "engine/testing/open_engine.h"
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 #include "transport/testing/request_texts.h"
 
 namespace engine_testing {
 
-std::string SentRequest::Field(int n) const { return transport::GetSeparatedFieldText(n, text); }
+std::string SentRequest::Field(int n) const { return platform::FieldValue(text, n); }
 
 std::vector<std::string> SentRequest::Fields() const { return transport_testing::Fields(text); }
 

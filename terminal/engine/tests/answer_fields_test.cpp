@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ TEST(LineFields, ReadsEveryFieldAsTheFieldReaderDoes) {
   for (const std::string& line : lines) {
     const LineFields fields(line);
     int closed = 0;
-    for (char byte : line) closed += byte == transport::kFieldSeparator ? 1 : 0;
+    for (char byte : line) closed += byte == platform::kFieldSeparator ? 1 : 0;
     EXPECT_EQ(fields.Count(), static_cast<std::size_t>(closed)) << line;
     for (int n = -1; n <= closed + 2; ++n) {
-      EXPECT_EQ(fields.Field(n), transport::GetSeparatedFieldText(n, line)) << line << " field " << n;
+      EXPECT_EQ(fields.Field(n), platform::FieldValue(line, n)) << line << " field " << n;
     }
   }
 }

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/testing/answers.h"
 #include "engine/testing/rows.h"
 #include "engine/testing/started_engine.h"
+#include "platform/separated_fields.h"
 #include "transport/request_record.h"
 
 namespace {
@@ -33,11 +36,8 @@ transport::CxDataSet AnswerOf(const std::vector<std::string>& lines) {
 // Field n of a line replaced (the line grows to n fields when shorter).
 std::string WithField(const std::string& line, int n, const std::string& text) {
   std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t end = line.find('|'); end != std::string::npos; end = line.find('|', start)) {
-    fields.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
+  platform::FieldWalk walk(line);
+  while (const std::optional<std::string_view> field = walk.Next()) fields.emplace_back(*field);
   if (fields.size() < static_cast<std::size_t>(n)) fields.resize(static_cast<std::size_t>(n));
   fields[static_cast<std::size_t>(n) - 1] = text;
   return engine_testing::Line(fields);
@@ -45,9 +45,7 @@ std::string WithField(const std::string& line, int n, const std::string& text) {
 
 // Fields 1 to n of a line, the rest cut off mid-field.
 std::string CutAfter(const std::string& line, int n) {
-  std::size_t end = 0;
-  for (int k = 0; k < n; ++k) end = line.find('|', end) + 1;
-  return line.substr(0, end) + "trunc";
+  return line.substr(0, platform::FieldStart(line, n + 1)) + "trunc";
 }
 
 int FieldCount(const std::string& line) { return static_cast<int>(std::count(line.begin(), line.end(), '|')); }

@@ -21,8 +21,8 @@
 #include "engine/testing/fill_push.h"
 #include "engine/testing/started_engine.h"
 #include "platform/files.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
-#include "transport/field_text.h"
 
 namespace {
 
@@ -214,8 +214,8 @@ TEST_F(Downloads, TheInitialDownloadLoadsTheDayStepByStep) {
   // The back end's trading day replaces the log-in's, in the engine and in
   // every later request that names the day.
   EXPECT_EQ(engine.GetLoginTexts().tradingDate, "20261211");
-  EXPECT_EQ(transport::GetSeparatedFieldText(9, sent[8].text), "20261211") << "funds";
-  EXPECT_EQ(transport::GetSeparatedFieldText(9, sent[13].text), "20261211") << "trades";
+  EXPECT_EQ(platform::FieldValue(sent[8].text, 9), "20261211") << "funds";
+  EXPECT_EQ(platform::FieldValue(sent[13].text, 9), "20261211") << "trades";
 
   for (const auto& [table, count] :
        std::vector<std::pair<Table, std::size_t>>{{Table::kExchangeSeats, 2},

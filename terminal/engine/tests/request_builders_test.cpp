@@ -9,7 +9,7 @@
 
 #include "engine/testing/answers.h"
 #include "engine/testing/started_engine.h"
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_F(RequestBuilders, LastPricesGoToTheQuoteConnectionWhenThereIsOne) {
 
 // The contract codes of a last-price request's list.
 std::vector<std::string> ListedCodes(const std::string& requestText) {
-  const std::string list = transport::GetSeparatedFieldText(9, requestText);
+  const std::string list = platform::FieldValue(requestText, 9);
   std::vector<std::string> codes;
   for (std::size_t start = 0, end; (end = list.find(';', start)) != std::string::npos; start = end + 1) {
     const std::size_t comma = list.find(',', start);

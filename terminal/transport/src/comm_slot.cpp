@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "follow_up_window.h"
+#include "platform/separated_fields.h"
 #include "transport/answer_bounds.h"
 #include "transport/field_text.h"
 #include "transport/program_log.h"
@@ -21,7 +22,7 @@ void Log(int type, const std::string& text) { WriteLogLine(type, text.c_str()); 
 // The follow-up packets an answer announces (field 5): none when the field
 // is no count; bound + 1 for any count beyond `bound`, however large.
 std::size_t PacketCount(std::string_view reply, std::size_t bound) {
-  const std::string field = GetSeparatedFieldText(5, reply);
+  const std::string field = platform::FieldValue(reply, 5);
   const std::string_view digits = TrimBlanks(field);
   std::uint64_t count = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
@@ -61,7 +62,7 @@ bool CommSlot::Open(OV_ConnectBlock& block, std::string_view loginText, FollowUp
     message = std::move(reply);
     return false;
   }
-  WriteAnswerLine(ParseDecimal(GetSeparatedFieldText(4, loginText)).value_or(0), reply);
+  WriteAnswerLine(ParseDecimal(platform::FieldValue(loginText, 4)).value_or(0), reply);
   answer = std::move(reply);
   const int connection = orvanet::GetI32(block.connection);
   {
@@ -174,7 +175,7 @@ bool CommSlot::SendSubRequest(RequestRecord& record, int index, int connection, 
     const AnswerBound bound = AnswerBoundFor(subRequest.functionNo);
     const std::size_t packets = PacketCount(reply, bound.packets);
     if (packets > bound.packets) {
-      reply = "功能号" + std::to_string(subRequest.functionNo) + "的应答宣称" + GetSeparatedFieldText(5, reply) +
+      reply = "功能号" + std::to_string(subRequest.functionNo) + "的应答宣称" + platform::FieldValue(reply, 5) +
               "个后续数据包，超过上限" + std::to_string(bound.packets) + "个，请求失败！";
       return false;
     }
@@ -192,7 +193,7 @@ bool CommSlot::FetchFollowUps(RequestRecord& record, int index, int connection, 
   std::string followUp;
   for (const std::string& field :
        {std::string("R"), followUps_.tag, std::to_string(subRequest.sequenceNo), std::string("0")}) {
-    AppendSeparatedField(followUp, field);
+    platform::AppendField(followUp, field);
   }
   FollowUpWindow window(connection, abort_, std::move(followUp), packets, followUps_.window);
   std::size_t bytes = reply.size();  // the status line's

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 #include "platform/whole_file.h"
 
 namespace transport {
@@ -20,15 +21,6 @@ std::size_t CopyFitting(std::string_view text, char* destination, std::size_t si
   if (length > 0) std::memcpy(destination, text.data(), length);
   destination[length] = '\0';
   return length;
-}
-
-// The byte position where field n starts, or npos when the text has no
-// separator n-1.
-std::size_t FieldStart(std::string_view text, char separator, int n) {
-  if (n < 1) return std::string_view::npos;
-  if (n == 1) return 0;
-  const std::ptrdiff_t previous = FindNthSeparator(text, separator, n - 1);
-  return previous < 0 ? std::string_view::npos : static_cast<std::size_t>(previous) + 1;
 }
 
 // Moves what stands where a folder belongs out of its way, keeping it under
@@ -55,62 +47,31 @@ bool EnsureFolder(const std::string& folder) {
 
 }  // namespace
 
-std::ptrdiff_t FindNthSeparator(std::string_view text, char separator, int n) {
-  if (n < 1) return -1;
-  std::size_t from = 0;
-  for (int found = 1;; ++found) {
-    const std::size_t position = text.find(separator, from);
-    if (position == std::string_view::npos) return -1;
-    if (found == n) return static_cast<std::ptrdiff_t>(position);
-    from = position + 1;
-  }
-}
-
 char* GetSeparatedField(int n, std::string_view text, char separator, char* buffer, std::size_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return buffer;
   buffer[0] = '\0';
-  const std::size_t start = FieldStart(text, separator, n);
-  if (start >= text.size()) return buffer;
-  const std::size_t end = text.find(separator, start);
-  if (end == std::string_view::npos) return buffer;
-  return CopyFieldText(text.substr(start, end - start), buffer, bufferSize);
+  const std::optional<std::string_view> field = platform::FindField(text, n, separator);
+  return field ? CopyFieldText(*field, buffer, bufferSize) : buffer;
 }
 
 char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return buffer;
   const std::size_t length = CopyFitting(field, buffer, bufferSize);
-  std::replace(buffer, buffer + length, kEscapedSeparator, kFieldSeparator);
+  platform::UnescapeSeparators(std::span(buffer, length));
   return buffer;
-}
-
-std::string GetSeparatedFieldText(int n, std::string_view text, char separator) {
-  const std::size_t start = FieldStart(text, separator, n);
-  if (start >= text.size()) return {};
-  const std::size_t end = text.find(separator, start);
-  if (end == std::string_view::npos) return {};
-  std::string field(text.substr(start, end - start));
-  std::replace(field.begin(), field.end(), kEscapedSeparator, kFieldSeparator);
-  return field;
 }
 
 bool InsertSeparatedField(int n, char* text, std::size_t bufferSize, std::string_view insert) {
   if (text == nullptr) return false;
   const std::size_t length = strnlen(text, bufferSize);
   if (length == bufferSize) return false;  // not terminated inside its buffer
-  const std::size_t start = FieldStart(std::string_view(text, length), kFieldSeparator, n);
+  const std::size_t start = platform::FieldStart(std::string_view(text, length), n);
   if (start == std::string_view::npos) return false;
   if (insert.empty()) return true;
   if (insert.size() >= bufferSize - length) return false;
   std::memmove(text + start + insert.size(), text + start, length - start + 1);
   std::memcpy(text + start, insert.data(), insert.size());
   return true;
-}
-
-void AppendSeparatedField(std::string& line, std::string_view value) {
-  const std::size_t start = line.size();
-  line.append(value);
-  std::replace(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), kFieldSeparator, kEscapedSeparator);
-  line.push_back(kFieldSeparator);
 }
 
 bool MaskText(std::string_view pattern, char* text, std::size_t bufferSize) {

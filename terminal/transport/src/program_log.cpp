@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/separated_fields.h"
 #include "platform/system_error.h"
 #include "platform/whole_file.h"
 #include "protocol/push_codes.h"
@@ -60,10 +61,10 @@ constexpr PasswordFields kAnswerPasswordFields[] = {
 // mask: up to its closing separator, or to the end of the text when it has
 // none. Nothing when there is no field n.
 void MaskField(std::string& text, std::size_t lineStart, int n) {
-  const std::ptrdiff_t previous = FindNthSeparator(std::string_view(text).substr(lineStart), kFieldSeparator, n - 1);
-  if (previous < 0) return;
-  const std::size_t start = lineStart + static_cast<std::size_t>(previous) + 1;
-  const std::size_t end = std::min(text.find(kFieldSeparator, start), text.size());
+  const std::size_t inLine = platform::FieldStart(std::string_view(text).substr(lineStart), n);
+  if (inLine == std::string_view::npos) return;
+  const std::size_t start = lineStart + inLine;
+  const std::size_t end = std::min(text.find(platform::kFieldSeparator, start), text.size());
   text.replace(start, end - start, kPasswordMask);
 }
 
@@ -94,8 +95,8 @@ bool StartsAsQuotePush(std::string_view line) {
   constexpr std::string_view kQuoteCode = "15001|";
   static_assert(kQuoteCode.substr(0, 5) == "15001" && protocol::push_code::kQuote == 15001);
   if (!line.starts_with("R|")) return false;
-  const std::ptrdiff_t before = FindNthSeparator(line, kFieldSeparator, 3);
-  return before >= 0 && line.substr(static_cast<std::size_t>(before) + 1).starts_with(kQuoteCode);
+  const std::size_t start = platform::FieldStart(line, 4);
+  return start != std::string_view::npos && line.substr(start).starts_with(kQuoteCode);
 }
 
 std::optional<Request> RequestOf(std::string_view line) {
@@ -104,7 +105,7 @@ std::optional<Request> RequestOf(std::string_view line) {
   const std::size_t start = line.find("R|");
   if (start == std::string_view::npos) return std::nullopt;
   char code[32];
-  GetSeparatedField(4, line.substr(start), kFieldSeparator, code, sizeof code);
+  GetSeparatedField(4, line.substr(start), platform::kFieldSeparator, code, sizeof code);
   return Request{start, std::strtol(code, nullptr, 10)};
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gbk.h"
+#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/data_set_block.h"
 #include "transport/field_text.h"
@@ -35,7 +36,7 @@ std::string_view EntryText(std::span<const std::uint8_t> value) {
 // as text entries of `list`.
 bool AddTrimmedFields(std::string_view line, int firstField, int fieldCount, CxDataSet& list) {
   for (int field = firstField; field < firstField + fieldCount; ++field) {
-    if (!list.AddText(TrimBlanks(GetSeparatedFieldText(field, line)))) return false;
+    if (!list.AddText(TrimBlanks(platform::FieldValue(line, field)))) return false;
   }
   return true;
 }
@@ -74,12 +75,12 @@ bool FreeRequest(RequestPtr& record) {
 std::string FormatRequestText(std::string_view machineAddress, int sequenceNo, int functionNo,
                               const CxDataSet& parameters) {
   std::string text;
-  AppendSeparatedField(text, "R");
-  AppendSeparatedField(text, machineAddress);
-  AppendSeparatedField(text, std::to_string(sequenceNo));
-  AppendSeparatedField(text, std::to_string(functionNo));
+  platform::AppendField(text, "R");
+  platform::AppendField(text, machineAddress);
+  platform::AppendField(text, std::to_string(sequenceNo));
+  platform::AppendField(text, std::to_string(functionNo));
   for (std::uint32_t index = 0; index < parameters.GetCount(); ++index) {
-    AppendSeparatedField(text, EntryText(parameters.GetValue(index)));
+    platform::AppendField(text, EntryText(parameters.GetValue(index)));
   }
   return text;
 }
@@ -119,7 +120,7 @@ bool AddCancelSubRequest(RequestRecord& record, const CxDataSet& parameters, std
 }
 
 AnswerStatus GetAnswerStatus(std::string_view statusLine) {
-  const std::string status = GetSeparatedFieldText(kStatusField, statusLine);
+  const std::string status = platform::FieldValue(statusLine, kStatusField);
   if (status == "Y" || status == "y") return AnswerStatus::kDone;
   if (status == "N" || status == "n") return AnswerStatus::kRefused;
   return AnswerStatus::kInvalid;
@@ -148,10 +149,10 @@ int CheckReplyResult(int index, std::string& message, const RequestRecord* recor
       return kReplyFailureCode;
     case AnswerStatus::kRefused: break;
   }
-  message = GetSeparatedFieldText(kErrorTextField, status);
+  message = platform::FieldValue(status, kErrorTextField);
   // A refusal cut before its text must still tell the user something.
   if (TrimBlanks(message).empty()) message = "IO返回数据格式错误：" + std::string(status);
-  const std::optional<int> code = ParseDecimal(GetSeparatedFieldText(kCodeField, status));
+  const std::optional<int> code = ParseDecimal(platform::FieldValue(status, kCodeField));
   // A refusal always fails, also when its code reads as 0 or as no number.
   return code && *code != 0 ? *code : kReplyFailureCode;
 }
@@ -189,12 +190,9 @@ std::string_view PushLineAt(const RequestRecord& record, std::uint32_t index) {
 
 std::optional<int> PushCodeOf(std::string_view line) {
   // Read in place: a quote line has some sixty fields, and every line is asked.
-  const std::ptrdiff_t before = FindNthSeparator(line, kFieldSeparator, kStatusField - 1);
-  if (before < 0) return std::nullopt;
-  const std::string_view rest = line.substr(static_cast<std::size_t>(before) + 1);
-  const std::size_t end = rest.find(kFieldSeparator);
-  if (end == std::string_view::npos) return std::nullopt;
-  return ParseDecimal(rest.substr(0, end));
+  const std::optional<std::string_view> code = platform::FindField(line, kStatusField);
+  if (!code) return std::nullopt;
+  return ParseDecimal(*code);
 }
 
 std::string_view AnswerLine(const SubRequest& subRequest, std::size_t line) {

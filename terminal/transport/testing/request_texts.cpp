@@ -4,19 +4,13 @@
 
 #include <vector>
 
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 #include "transport/sequence_number.h"
 #include "transport/transport.h"
 
 namespace transport_testing {
 
-std::vector<std::string> Fields(std::string_view line) {
-  std::vector<std::string> fields;
-  for (int n = 1; transport::FindNthSeparator(line, '|', n) >= 0; ++n) {
-    fields.push_back(transport::GetSeparatedFieldText(n, line));
-  }
-  return fields;
-}
+std::vector<std::string> Fields(std::string_view line) { return platform::SeparatedFields(line).Values(); }
 
 transport::CxDataSet BusinessFrame(std::string_view customer, std::string_view password) {
   transport::CxDataSet parameters;
@@ -43,7 +37,7 @@ std::string LoginText(const LoginFields& login) {
       "1", "", "", "", "", "", login.role, login.manager};
   // clang-format on
   std::string text;
-  for (const std::string& field : fields) transport::AppendSeparatedField(text, field);
+  for (const std::string& field : fields) platform::AppendField(text, field);
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
 #include "platform/whole_file.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 using transport::CopyTextBounded;
 using transport::CreateDirectoryPath;
-using transport::FindNthSeparator;
 using transport::GetSeparatedField;
 using transport::InsertSeparatedField;
 using transport::MaskText;
@@ -47,16 +47,6 @@ std::string Field(int n, std::string_view text, std::size_t bufferSize = 64) {
 
 }  // namespace
 
-TEST(SeparatedField, FindNthSeparator) {
-  EXPECT_EQ(FindNthSeparator("R|a|b|", '|', 1), 1);
-  EXPECT_EQ(FindNthSeparator("R|a|b|", '|', 3), 5);
-  EXPECT_EQ(FindNthSeparator("R|a|b|", '|', 4), -1);
-  EXPECT_EQ(FindNthSeparator("R|a|b|", '|', 0), -1);
-  EXPECT_EQ(FindNthSeparator("R|a|b|", '|', -2), -1);
-  EXPECT_EQ(FindNthSeparator("", '|', 1), -1);
-  EXPECT_EQ(FindNthSeparator("a,b,", ',', 2), 3);
-}
-
 TEST(SeparatedField, GetSeparatedFieldReadsClosedFieldsOnly) {
   struct Case {
     std::string_view text;
@@ -74,7 +64,7 @@ TEST(SeparatedField, GetSeparatedFieldReadsClosedFieldsOnly) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Field(c.n, c.text), c.field) << c.text << " field " << c.n;
-    EXPECT_EQ(transport::GetSeparatedFieldText(c.n, c.text), c.field) << c.text << " field " << c.n;
+    EXPECT_EQ(platform::FieldValue(c.text, c.n), c.field) << c.text << " field " << c.n;
   }
   char other[8];
   EXPECT_STREQ(GetSeparatedField(2, "a;b;", ';', other, sizeof other), "b");
@@ -96,7 +86,7 @@ TEST(SeparatedField, AppendedValuesReadBackUnchanged) {
   // 0x81 0x7C is one GBK character whose second byte is the separator.
   const std::string values[] = {"plain", "", "a|b", "\x81\x7C\xD6\xD0", "中文"};
   std::string line = "R|";
-  for (const std::string& value : values) transport::AppendSeparatedField(line, value);
+  for (const std::string& value : values) platform::AppendField(line, value);
   EXPECT_EQ(line,
             "R|plain||a\x01"
             "b|\x81\x01\xD6\xD0|中文|");

@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
 #include "portal/testing/loopback_server.h"
 #include "transport/answer_bounds.h"
@@ -41,9 +42,7 @@ using transport_testing::TakeResults;
 constexpr const char* kDone = "R|srv|0|Y|0|";
 constexpr int kHeldFunction = 5100;
 
-int FunctionOf(const std::string& text) {
-  return transport::ParseDecimal(transport::GetSeparatedFieldText(4, text)).value_or(-1);
-}
+int FunctionOf(const std::string& text) { return transport::ParseDecimal(platform::FieldValue(text, 4)).value_or(-1); }
 
 // Holds the requests of kHeldFunction and answers every other one as done.
 std::optional<std::string> HoldSlowRequests(const std::string& request) {
@@ -164,7 +163,7 @@ TEST_F(TransportTest, MultiPacketAnswersCollectOneLinePerFollowUp) {
   LoopbackServer server([](const std::string& request) -> std::optional<std::string> {
     switch (FunctionOf(request)) {
       case 5300: return "R|srv|0|Y|3|";
-      case 0: return "R|row|" + transport::GetSeparatedFieldText(3, request) + "|";
+      case 0: return "R|row|" + platform::FieldValue(request, 3) + "|";
       default: return kDone;
     }
   });

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/separated_fields.h"
 #include "transport/cx_data_set.h"
 
 namespace engine {
@@ -19,20 +19,21 @@ namespace engine {
 class LineFields {
  public:
   explicit LineFields(std::string_view line);
+  // The fields are views into the split's own text.
+  LineFields(const LineFields&) = delete;
+  LineFields& operator=(const LineFields&) = delete;
 
   // Field n; empty when the line has no such field.
-  std::string_view Field(int n) const;
+  std::string_view Field(int n) const { return fields_.Raw(n); }
   // Field n without its leading and trailing blanks and tabs.
   std::string_view Trimmed(int n) const;
   // The number of fields the line has.
-  std::size_t Count() const { return ends_.size(); }
+  std::size_t Count() const { return fields_.Count(); }
 
  private:
-  // The line with its escaped separators restored.
+  // The line, its escaped separators restored once it is split.
   std::string text_;
-  // Where each field ends in text_ (at its separator); the next field starts
-  // one byte later.
-  std::vector<std::uint32_t> ends_;
+  platform::SeparatedFields fields_;
 };
 
 // Line `index` of an answer: the entry's text up to its first zero byte;

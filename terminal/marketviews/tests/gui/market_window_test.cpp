@@ -22,12 +22,12 @@
 #include "client/session_operations.h"
 #include "engine/row_field.h"
 #include "marketviews/views/market_view.h"
+#include "platform/separated_fields.h"
 #include "quotes/group_tables.h"
 #include "quotes/quote_object.h"
 #include "recording_order_form.h"
 #include "shell/frame_routing.h"
 #include "shell/testing/terminal_session.h"
-#include "transport/field_text.h"
 #include "ui/gbk_text.h"
 #include "ui/testing/gui_test.h"
 #include "view_host/order_form.h"
@@ -333,7 +333,7 @@ TEST_F(MarketWindow, AfterAPasswordChangeEveryRequestOfTheAccountCarriesTheNewPa
   };
   ASSERT_TRUE(signedAnew(kLastPrices, 3));
   for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLastPrices)) {
-    EXPECT_EQ(transport::GetSeparatedFieldText(kPasswordField, request.text), newPassword) << request.text;
+    EXPECT_EQ(platform::FieldValue(request.text, kPasswordField), newPassword) << request.text;
   }
 
   // A connection dropped logs in again with the new password, and the
@@ -342,7 +342,7 @@ TEST_F(MarketWindow, AfterAPasswordChangeEveryRequestOfTheAccountCarriesTheNewPa
   ASSERT_GT(server_->DropConnections(std::string(shell::testing::kDemoCustomer)), 0u);
   ASSERT_TRUE(signedAnew(kLogin, 1));
   for (const simbackend::ReceivedRequest& request : RequestsOf(*server_, kLogin)) {
-    EXPECT_EQ(transport::GetSeparatedFieldText(kPasswordField, request.text), newPassword);
+    EXPECT_EQ(platform::FieldValue(request.text, kPasswordField), newPassword);
   }
   server_->ClearRequests();
   ASSERT_TRUE(signedAnew(kLastPrices, 2));

@@ -1,6 +1,7 @@
 #include "shell/account_dialogs.h"
 
 #include "client/operation_frame.h"
+#include "platform/separated_fields.h"
 #include "transport/account_table.h"
 #include "transport/field_text.h"
 
@@ -27,7 +28,7 @@ int PasswordKindOf(std::string_view text) {
 std::string PasswordRulesText(const transport::RequestRecord& answer) {
   std::string text;
   for (int row = 1; row <= client::AnswerRowCount(answer); ++row) {
-    text += transport::GetSeparatedFieldText(kRulesField, client::AnswerRow(answer, row));
+    text += platform::FieldValue(client::AnswerRow(answer, row), kRulesField);
     text += "\n";
   }
   return text;

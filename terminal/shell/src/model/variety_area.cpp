@@ -9,6 +9,7 @@
 
 #include "ini_values.h"
 #include "platform/ini_file.h"
+#include "platform/separated_fields.h"
 #include "shell/settings_areas.h"
 #include "transport/field_text.h"
 
@@ -19,12 +20,12 @@ constexpr std::string_view kSection = "VarietyParam";
 constexpr std::size_t kMaxValueBytes = 511;
 
 int IntField(std::string_view value, int n) {
-  return transport::ParseDecimal(transport::GetSeparatedFieldText(n, value)).value_or(0);
+  return transport::ParseDecimal(platform::FieldValue(value, n)).value_or(0);
 }
 
 double NumberField(std::string_view value, int n) {
   double number = 0;
-  return ini::ParseLeadingNumber(transport::GetSeparatedFieldText(n, value), number) ? number : 0;
+  return ini::ParseLeadingNumber(platform::FieldValue(value, n), number) ? number : 0;
 }
 
 bool CarriesAValue(const client::VarietyParamRow& row) {
@@ -34,8 +35,8 @@ bool CarriesAValue(const client::VarietyParamRow& row) {
 
 std::string ValueOf(const client::VarietyParamRow& row) {
   std::string value;
-  transport::AppendSeparatedField(value, FieldText(row.exchangeName));
-  transport::AppendSeparatedField(value, FieldText(row.varietyName));
+  platform::AppendField(value, FieldText(row.exchangeName));
+  platform::AppendField(value, FieldText(row.varietyName));
   char numbers[160];
   std::snprintf(numbers, sizeof numbers, "%d|%d|%d|%.2f|%.2f|%.2f|", row.defaultLots, row.maxLimitLots,
                 row.maxMarketLots, row.takeProfitOffset, row.stopLossOffset, row.closeOffset);

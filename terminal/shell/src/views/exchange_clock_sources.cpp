@@ -15,6 +15,7 @@
 #include "engine/row_field.h"
 #include "entry_text.h"
 #include "platform/clock.h"
+#include "platform/separated_fields.h"
 #include "transport/cx_data_set.h"
 #include "transport/field_text.h"
 
@@ -63,8 +64,8 @@ ClockSources MakeClockSources(engine::COperationEngine& engine) {
     if (record == nullptr) return false;
     for (int row = 1; row <= client::AnswerRowCount(*record); ++row) {
       const std::string_view line = client::AnswerRow(*record, row);
-      differences.emplace_back(transport::GetSeparatedFieldText(4, line),
-                               transport::ParseDecimal(transport::GetSeparatedFieldText(6, line)).value_or(0));
+      differences.emplace_back(platform::FieldValue(line, 4),
+                               transport::ParseDecimal(platform::FieldValue(line, 6)).value_or(0));
     }
     return true;
   };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "client/operation_frame.h"
+#include "platform/separated_fields.h"
 #include "shell/testing/terminal_session.h"
-#include "transport/field_text.h"
 #include "ui/testing/gui_test.h"
 
 namespace {
@@ -30,7 +30,7 @@ class ConditionQuestion : public shell::testing::TerminalSession {
   std::vector<std::string> Confirmations() const {
     std::vector<std::string> answers;
     for (const simbackend::ReceivedRequest& request : server_->Requests()) {
-      if (request.function == kConfirmCondition) answers.push_back(transport::GetSeparatedFieldText(11, request.text));
+      if (request.function == kConfirmCondition) answers.push_back(platform::FieldValue(request.text, 11));
     }
     return answers;
   }

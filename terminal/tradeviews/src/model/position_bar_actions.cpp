@@ -12,6 +12,7 @@
 #include "engine/query_facade.h"
 #include "engine/row_field.h"
 #include "gridctl/model/numeric_rules.h"
+#include "platform/separated_fields.h"
 #include "tradeviews/model/bar_cells.h"
 #include "tradeviews/model/query_bar_layout.h"
 #include "transport/field_text.h"
@@ -56,9 +57,9 @@ PositionOrderRecord RecordOf(const ui::GridRow& row, std::string_view contract, 
   SetText(record.contract, contract);
   std::string info;
   for (const std::string_view field : {row.Text(position::kSeat), row.Text(position::kTradeCode)}) {
-    transport::AppendSeparatedField(info, field);
+    platform::AppendField(info, field);
   }
-  transport::AppendSeparatedField(info, quotation.exchangeCode);
+  platform::AppendField(info, quotation.exchangeCode);
   SetText(record.info, info);
   SetText(record.openClose, openCloseText);
   SetText(record.buySell, row.Text(position::kBuySell));
@@ -109,9 +110,9 @@ COrderInputHelper::COrderInputHelper(const PositionOrderRecord& record)
       lots(Text(record.lots)),
       hedgeText(record.hedgeFlag == 1 ? "保值" : "投机") {
   const std::string_view info = Text(record.info).substr(0, kInfoRead);
-  seat = transport::TrimBlanks(transport::GetSeparatedFieldText(1, info));
-  tradeCode = transport::TrimBlanks(transport::GetSeparatedFieldText(2, info));
-  exchangeCode = transport::TrimBlanks(transport::GetSeparatedFieldText(3, info));
+  seat = transport::TrimBlanks(platform::FieldValue(info, 1));
+  tradeCode = transport::TrimBlanks(platform::FieldValue(info, 2));
+  exchangeCode = transport::TrimBlanks(platform::FieldValue(info, 3));
 }
 
 std::string COrderInputHelper::OpenCloseCode() const {

@@ -5,6 +5,7 @@
 
 #include "client/code_tables.h"
 #include "client/operation_frame.h"
+#include "platform/separated_fields.h"
 #include "transport/field_text.h"
 
 namespace tradeviews {
@@ -69,9 +70,7 @@ std::vector<std::string> StatementMonths(const platform::LocalTime& now) {
 std::string CustomerStatusCode(std::string_view statusText) {
   const std::size_t dash = statusText.find('-');
   std::string code(dash == std::string_view::npos ? std::string_view() : statusText.substr(0, dash));
-  for (char& c : code) {
-    if (c == '\x01') c = '|';
-  }
+  platform::UnescapeSeparators(code);
   return code;
 }
 

@@ -24,12 +24,12 @@
 
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/separated_fields.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/dockable_query.h"
 #include "simbackend/backend_data.h"
 #include "tradeviews/views/option_views.h"
 #include "tradeviews/views/order_dock.h"
-#include "transport/field_text.h"
 #include "ui/dialog_base.h"
 #include "ui/testing/gui_test.h"
 
@@ -213,7 +213,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   std::vector<std::string> CustomersAsked(int function) const {
     std::vector<std::string> customers;
     for (const simbackend::ReceivedRequest& request : server_->Requests()) {
-      if (request.function == function) customers.push_back(transport::GetSeparatedFieldText(7, request.text));
+      if (request.function == function) customers.push_back(platform::FieldValue(request.text, 7));
     }
     return customers;
   }

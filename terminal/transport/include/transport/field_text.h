@@ -1,10 +1,6 @@
-// Separated-field text and small text routines on zero-terminated GBK texts.
-//
-// A separated-field line holds fields each followed by the separator ("|" in
-// every protocol line), the last one included: "abc|def|". Fields count from
-// 1. Because 0x7C ("|") may be the second byte of a GBK character, a writer
-// stores every 0x7C byte of a value as 0x01, and a reader turns 0x01 back
-// into "|"; splitting a line stays a plain byte search.
+// Fields of separated-field lines copied into fixed-width buffers, and small
+// text routines on zero-terminated GBK texts. The lines themselves are read
+// and written by platform/separated_fields.h.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +10,6 @@
 #include <string_view>
 
 namespace transport {
-
-inline constexpr char kFieldSeparator = '|';
-// Stands for a "|" inside a field value.
-inline constexpr char kEscapedSeparator = '\x01';
-
-// The 0-based position of the n-th separator in `text`; -1 when the text has
-// fewer than n (or n is below 1).
-std::ptrdiff_t FindNthSeparator(std::string_view text, char separator, int n);
 
 // Copies field n into `buffer` (of `bufferSize` bytes, always terminated)
 // with 0x01 turned into "|", and returns `buffer`. The buffer is empty when
@@ -33,19 +21,11 @@ char* GetSeparatedField(int n, std::string_view text, char separator, char* buff
 // does, for a reader that has split the line once.
 char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize);
 
-// Field n of `text` as a whole string, with 0x01 turned into "|"; empty
-// when field n does not exist, as for GetSeparatedField.
-std::string GetSeparatedFieldText(int n, std::string_view text, char separator = kFieldSeparator);
-
 // Inserts `insert` at the start of field n of the zero-terminated `text`,
 // which lives in a buffer of `bufferSize` bytes; no separator is added. An
 // empty insert changes nothing and succeeds. False, with the text unchanged,
 // when the text has no field n or the buffer has no room for the result.
 bool InsertSeparatedField(int n, char* text, std::size_t bufferSize, std::string_view insert);
-
-// Appends `value` as the next field of `line`: each 0x7C byte of the value is
-// written as 0x01, and the separator follows.
-void AppendSeparatedField(std::string& line, std::string_view value);
 
 // The zero-terminated text of a fixed-width field, never read beyond it.
 template <std::size_t N>

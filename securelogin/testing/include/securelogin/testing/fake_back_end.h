@@ -15,11 +15,11 @@ namespace gatelin_test {
 
 struct BackEndOptions {
   int kind = 2;                       // which log-in the back end expects
-  int envelopeMode = 1;               // answer field 40
-  bool randomEcho = false;            // field 34 "-1000": prove itself by the echo key
-  std::string clientSerial = "8194";  // field 35: "0" asks for the certificate, "-1" refuses it
-  std::string field34Tail = ",1";     // after the server certificate's serial: may the client download it
-  std::string field39 = "P01#T1#T2";
+  int envelopeMode = 1;               // answer field 41
+  bool randomEcho = false;            // field 35 "-1000": prove itself by the echo key
+  std::string clientSerial = "8194";  // field 36: "0" asks for the certificate, "-1" refuses it
+  std::string field35Tail = ",1";     // after the server certificate's serial: may the client download it
+  std::string field40 = "P01#T1#T2";
   bool signRandomWrongly = false;
   bool echoWrongChallenge = false;
   bool refuseRound2 = false;
@@ -27,7 +27,7 @@ struct BackEndOptions {
   std::string kind1Token = "K1TOKEN";
   std::string sessionText = "SESSION2";  // sealed after R in round 2
   std::size_t downloadPacketSize = 200;
-  std::string downloadPackets = "";  // answer field 4 of 5493; empty: the true count
+  std::string downloadPackets = "";  // answer field 5 of 5493; empty: the true count
   std::string downloadFiller = "";   // when set, every continuation packet carries it
 };
 
@@ -67,7 +67,8 @@ class FakeBackEnd {
   int challenges_ = 0;
 };
 
-// An answer text: fields 0 to 40, "|" after each; field 3 is the status.
+// An answer text: fields 1 to 41 (counted as platform/separated_fields.h
+// counts), "|" after each; field 4 is the status.
 std::string Answer(bool accepted, const std::vector<std::pair<int, std::string>>& fields = {});
 
 }  // namespace gatelin_test

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "transport/field_text.h"
+#include "platform/separated_fields.h"
 
 namespace client_testing {
 
@@ -16,7 +16,7 @@ inline std::string PushLine(int code, const PushFields& fields) {
   const int last = fields.empty() ? 4 : fields.rbegin()->first;
   for (int n = 5; n <= last; ++n) {
     const auto field = fields.find(n);
-    transport::AppendSeparatedField(line, field == fields.end() ? std::string() : field->second);
+    platform::AppendField(line, field == fields.end() ? std::string() : field->second);
   }
   return line;
 }
