@@ -144,12 +144,16 @@ void Library::Shutdown() {
   for (int number = 0; number < connectionCount_; ++number) pool_.Stop(number);
   api_.stop();
   // A connect under way may still open its connection, which it then closes
-  // itself: only after that may the middleware be cleaned up, and another
-  // pool use the numbers.
+  // itself, and a close on a host's thread may still be closing its own:
+  // only after both may the middleware be cleaned up, and another pool use
+  // the numbers, which a late close would otherwise close in the new pool.
+  // The closes handed over were run by the closer's stop above, and none
+  // of these waits for this shutdown.
   {
     std::unique_lock lock(connectLock_);
-    claimReleased_.wait(lock,
-                        [&] { return std::find(claims_.begin(), claims_.end(), Claim::kConnecting) == claims_.end(); });
+    claimReleased_.wait(lock, [&] {
+      return std::all_of(claims_.begin(), claims_.end(), [](Claim claim) { return claim == Claim::kNone; });
+    });
   }
   api_.cleanup();
 }

@@ -57,9 +57,9 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   // Runs the closes handed over from hooks, stops every worker, then the
-  // middleware (which closes the connections and, at its clean-up, lets go
-  // of the hooks), and waits for the connects under way to end; only the
-  // first call acts. Afterwards nothing connects.
+  // middleware (which closes the connections), and once the connects and
+  // closes under way have ended cleans the middleware up (which lets go of
+  // the hooks); only the first call acts. Afterwards nothing connects.
   void Shutdown();
 
   // The connection number, or -1 with `error` set.

@@ -1,10 +1,11 @@
 // The library against a scripted middleware: creation, connection states,
-// pushed data, middleware trace lines, the server test, and a connect that a
-// shut-down overtakes. No connect succeeds here, so no worker runs.
+// pushed data, middleware trace lines, the server test, and a connect or a
+// close that a shut-down overtakes.
 #include "library.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -242,25 +243,38 @@ TEST_F(LibraryTest, AFailedLogInClosesWhatTheMiddlewareMayHaveOpened) {
   EXPECT_EQ(library->FreeConnectionCount(), 2);
 }
 
-// A middleware whose log-in waits until the test lets it answer; what the
-// library asks of it meanwhile is noted.
-class HeldLogIn {
+// A middleware one of whose calls, the log-in or the close, waits once
+// entered until the test lets it go on; the log-in then answers acceptance.
+// What the library asks of it meanwhile is noted.
+class HeldMiddleware {
  public:
+  enum class Held { kLogIn, kClose };
+
   // The functions of `base` with these in their place; they live as long as
-  // the test program.
-  static const MiddlewareApi& Over(const MiddlewareApi& base) {
+  // the test program. Starts a fresh note.
+  static const MiddlewareApi& Over(const MiddlewareApi& base, Held what) {
+    {
+      std::lock_guard lock(mutex);
+      held = what;
+      entered = false;
+      released = false;
+      events.clear();
+    }
     api = base;
     api.connect = [](int, HalvostParam, HalvostParam, HalvostParam, HalvostParam, const char*, char* reply, int,
                      HalvostParam, HalvostParam) {
-      std::unique_lock lock(mutex);
-      entered = true;
-      changed.notify_all();
-      changed.wait(lock, [] { return released; });
+      if (held == Held::kLogIn) Hold();
       std::strcpy(reply, "R|m|1|Y|ok|");
       return static_cast<int>(kHalvostOk);
     };
     api.stop = [] { return Note("stop"); };
-    api.close = [](int connection) { return Note("close " + std::to_string(connection)); };
+    api.close = [](int connection) {
+      const std::string event = "close " + std::to_string(connection);
+      Note(event);
+      if (held != Held::kClose) return static_cast<int>(kHalvostOk);
+      Hold();
+      return Note(event + " returned");
+    };
     api.cleanup = [] { return Note("cleanup"); };
     return api;
   }
@@ -283,31 +297,69 @@ class HeldLogIn {
   static inline MiddlewareApi api;
   static inline std::mutex mutex;
   static inline std::condition_variable changed;
+  static inline Held held = Held::kLogIn;  // written before the library runs
   static inline bool entered = false;
   static inline bool released = false;
   static inline std::vector<std::string> events;
+
+ private:
+  static void Hold() {
+    std::unique_lock lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [] { return released; });
+  }
 };
 
 // A connect whose log-in ends after the pool was shut down closes the
 // connection it opened, before the middleware is cleaned up.
 TEST_F(LibraryTest, AConnectOutlastingTheShutdownClosesWhatItOpened) {
-  library = Create(2, HeldLogIn::Over(api));
+  library = Create(2, HeldMiddleware::Over(api, HeldMiddleware::Held::kLogIn));
   ASSERT_NE(library, nullptr) << error;
   ServerInfo info{};
   CallBlockPtr login = NewCallBlock({}, 1);
   std::string connectError;
   int connected = 0;
   std::thread connecting([&] { connected = library->Connect(-1, info, login->SubCalls()[0], connectError); });
-  HeldLogIn::WaitFor([] { return HeldLogIn::entered; });
+  HeldMiddleware::WaitFor([] { return HeldMiddleware::entered; });
   std::thread shutting([&] { library->Shutdown(); });
-  HeldLogIn::WaitFor([] { return !HeldLogIn::events.empty(); });
-  HeldLogIn::Release();
+  HeldMiddleware::WaitFor([] { return !HeldMiddleware::events.empty(); });
+  HeldMiddleware::Release();
   connecting.join();
   shutting.join();
   EXPECT_EQ(connected, -1);
   EXPECT_EQ(connectError, "建立连接时，还没有创建通讯线程池！");
-  std::lock_guard lock(HeldLogIn::mutex);
-  EXPECT_EQ(HeldLogIn::events, (std::vector<std::string>{"stop", "close 0", "cleanup"}));
+  std::lock_guard lock(HeldMiddleware::mutex);
+  EXPECT_EQ(HeldMiddleware::events, (std::vector<std::string>{"stop", "close 0", "cleanup"}));
+}
+
+// A close on a host's thread that is still closing when the pool is shut
+// down ends before the middleware is cleaned up: the number it closes could
+// otherwise be a connection of the next pool.
+TEST_F(LibraryTest, ACloseOutlastingTheMiddlewaresStopEndsBeforeItsCleanUp) {
+  // No hooks: the worker, stopped before the close, traces on its own thread.
+  LibrarySetup setup;
+  setup.connectionCount = 2;
+  library = Library::Create(HeldMiddleware::Over(api, HeldMiddleware::Held::kClose), mac, setup, {}, error);
+  ASSERT_NE(library, nullptr) << error;
+  ServerInfo info{};
+  CallBlockPtr login = NewCallBlock({}, 1);
+  ASSERT_EQ(library->Connect(-1, info, login->SubCalls()[0], error), 0) << error;
+  std::string closeError;
+  bool closed = false;
+  std::thread closing([&] { closed = library->Disconnect(0, closeError); });
+  HeldMiddleware::WaitFor([] { return HeldMiddleware::entered; });
+  std::thread shutting([&] { library->Shutdown(); });
+  HeldMiddleware::WaitFor([] {
+    return std::find(HeldMiddleware::events.begin(), HeldMiddleware::events.end(), "stop") !=
+           HeldMiddleware::events.end();
+  });
+  HeldMiddleware::Release();
+  closing.join();
+  shutting.join();
+  EXPECT_TRUE(closed) << closeError;
+  std::lock_guard lock(HeldMiddleware::mutex);
+  EXPECT_EQ(HeldMiddleware::events, (std::vector<std::string>{"close 0", "stop", "close 0 returned", "cleanup"}));
 }
 
 TEST(MacAddressCache, AsksUntilTheMiddlewareAnswersThenKeepsTheText) {
