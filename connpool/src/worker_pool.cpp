@@ -1,6 +1,7 @@
 #include "connpool/worker_pool.h"
 
 #include <atomic>
+#include <vector>
 
 #include "call_queue.h"
 #include "hook_scope.h"
@@ -58,6 +59,7 @@ struct WorkerPool::Slot {
   const int number;
   std::mutex control;                // serialises Start and Stop
   std::atomic<bool> started{false};  // written under control
+  unsigned runs = 0;                 // guarded by control; the starts so far
   platform::Event preempt{platform::ResetMode::kManual};
   platform::Event work{platform::ResetMode::kManual};
   platform::WorkerThread worker;  // its stop event is the slot's quit event
@@ -92,23 +94,40 @@ bool WorkerPool::Start(int number) {
   slot.work.Reset();
   slot.queue.Open();
   slot.worker.Start([this, &slot](platform::Event& quit) { RunWorker(slot, quit); });
+  ++slot.runs;
   slot.started = true;
   return true;
 }
 
 bool WorkerPool::StopTaking(int number) {
-  return WithStartedSlot(number, [this](Slot& slot) { CloseQueue(slot); });
+  std::vector<CallBlock*> queued;
+  if (!WithStartedSlot(number, [&](Slot& slot) { queued = CloseQueue(slot); })) return false;
+  FinishAsClosed(queued);
+  return true;
 }
 
 bool WorkerPool::Stop(int number) {
-  return WithStartedSlot(number, [this](Slot& slot) {
+  std::vector<CallBlock*> queued;
+  unsigned run = 0;
+  if (!WithStartedSlot(number, [&](Slot& slot) {
+        queued = CloseQueue(slot);
+        run = slot.runs;
+      }))
+    return false;
+  // The queued blocks' callers are let go before the worker is waited for:
+  // the sub-call it runs may end long after its pre-emption.
+  FinishAsClosed(queued);
+  WithStartedSlot(number, [&](Slot& slot) {
+    // Another stop, and a start after it, may have come meanwhile: the
+    // worker is then not this run's.
+    if (slot.runs != run) return;
     // Quit before pre-empt: the worker resets pre-empt before it looks at
     // quit, so either it sees quit or its next call sees pre-empt.
-    CloseQueue(slot);
     slot.preempt.Set();
     slot.worker.Stop();
     slot.started = false;
   });
+  return true;
 }
 
 bool WorkerPool::WithStartedSlot(int number, const std::function<void(Slot&)>& action) {
@@ -120,10 +139,12 @@ bool WorkerPool::WithStartedSlot(int number, const std::function<void(Slot&)>& a
   return true;
 }
 
-void WorkerPool::CloseQueue(Slot& slot) {
+std::vector<CallBlock*> WorkerPool::CloseQueue(Slot& slot) {
   slot.queue.Close();
   slot.worker.StopEvent().Set();
-  FinishQueuedAsClosed(slot);
+  std::vector<CallBlock*> queued;
+  while (CallBlock* block = slot.queue.Pop()) queued.push_back(block);
+  return queued;
 }
 
 bool WorkerPool::SubmitSync(int slot, CallBlock* block, std::string& error) {
@@ -264,8 +285,8 @@ void WorkerPool::Complete(CallBlock* block) {
   }
 }
 
-void WorkerPool::FinishQueuedAsClosed(Slot& slot) {
-  while (CallBlock* block = slot.queue.Pop()) {
+void WorkerPool::FinishAsClosed(const std::vector<CallBlock*>& blocks) {
+  for (CallBlock* block : blocks) {
     FailFrom(*block, block->processed, kConnectionClosedText);
     Complete(block);
   }

@@ -12,6 +12,7 @@
 
 #include "fake_transport.h"
 #include "test_support.h"
+#include "watchdog.h"
 
 namespace connpool {
 namespace {
@@ -318,6 +319,42 @@ TEST_F(WorkerPoolTest, StoppingTakingFailsTheQueuedBlocksUnrunAndLetsTheRunningC
   EXPECT_TRUE(pool.IsStarted(0)) << "until Stop";
   ASSERT_TRUE(pool.Stop(0));
   EXPECT_FALSE(pool.StopTaking(0));
+}
+
+// A block that stops unrun reaches the result hook after the slot is let
+// go: a hook that takes its time holds up no other stop or start of it.
+TEST_F(WorkerPoolTest, TheHookOfABlockStoppedUnrunHoldsUpNothingElseOfTheSlot) {
+  platform::Event hookEntered(platform::ResetMode::kManual);
+  platform::Event hookReleased(platform::ResetMode::kManual);
+  WorkerPool slow{1,
+                  transport,
+                  {.result =
+                       [&](CallBlock* block) {
+                         const CallBlockPtr owned(block);
+                         hookEntered.Set();
+                         hookReleased.Wait();
+                       },
+                   .trace = {}}};
+  ASSERT_TRUE(slow.Start(0));
+  transport.HoldNext(90);
+  std::string error;
+  CallBlockPtr running = Block(1, {90});
+  ASSERT_TRUE(slow.SubmitAsync(0, running.release(), error)) << error;
+  ASSERT_TRUE(transport.WaitUntilHeld());
+  CallBlockPtr queued = Block(0, {91});
+  ASSERT_TRUE(slow.SubmitAsync(0, queued.release(), error)) << error;
+  std::thread stopper([&] { slow.StopTaking(0); });
+  ASSERT_TRUE(hookEntered.Wait(kBoundedWait));
+  {
+    const testing::Watchdog watchdog("a stop behind the hook of a block stopped unrun");
+    EXPECT_TRUE(slow.StopTaking(0));
+    EXPECT_FALSE(slow.Start(0));
+  }
+  hookReleased.Set();
+  stopper.join();
+  transport.Release();
+  EXPECT_TRUE(slow.Stop(0));
+  EXPECT_EQ(transport.Calls(), (std::vector<int>{90}));
 }
 
 TEST_F(WorkerPoolTest, StartAndStopFollowTheSlotsState) {

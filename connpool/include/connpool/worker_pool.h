@@ -93,9 +93,12 @@ class WorkerPool {
   // Runs `action` on the slot under its control lock when it is started;
   // false for a number outside the pool or a slot not started.
   bool WithStartedSlot(int number, const std::function<void(Slot&)>& action);
-  // StopTaking's work, under the slot's control lock.
-  void CloseQueue(Slot& slot);
-  void FinishQueuedAsClosed(Slot& slot);
+  // StopTaking's work, under the slot's control lock: closes the queue and
+  // takes out the blocks still queued, which are finished once the lock is
+  // let go (their result hook or their caller may take their time).
+  std::vector<CallBlock*> CloseQueue(Slot& slot);
+  // Fails each block's sub-calls not run and completes it, in order.
+  void FinishAsClosed(const std::vector<CallBlock*>& blocks);
   void Trace(TraceType type, const std::string& text) const;
 
   CallTransport& transport_;
