@@ -35,11 +35,9 @@ void AppendAsWritten(std::string& text, std::string_view field) {
 // Field n up to its separator, or to the end of a text that has none there;
 // a field that would start at the text's end is masked as well.
 void MaskField(std::string& text, int n) {
-  const std::size_t start = platform::FieldStart(text, n);
-  if (start == std::string::npos) return;
-  const std::string_view field =
-      platform::FindField(text, n, platform::kFieldSeparator, platform::LastField::kOpen).value_or(std::string_view());
-  text.replace(start, field.size(), kMask);
+  if (platform::ReplaceField(text, n, kMask)) return;
+  // ReplaceField finds no field that would start at the text's end.
+  if (platform::FieldStart(text, n) != std::string::npos) text += kMask;
 }
 
 }  // namespace
