@@ -40,7 +40,7 @@ std::string Answer(bool accepted, const std::vector<std::pair<int, std::string>>
   values[3] = accepted ? "Y" : "N";
   for (const auto& [n, value] : fields) values[static_cast<std::size_t>(n) - 1] = value;
   std::string text;
-  for (const auto& value : values) text += value + "|";
+  for (const auto& value : values) platform::AppendField(text, value);
   return text;
 }
 

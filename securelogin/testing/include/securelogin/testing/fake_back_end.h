@@ -68,7 +68,8 @@ class FakeBackEnd {
 };
 
 // An answer text: fields 1 to 41 (counted as platform/separated_fields.h
-// counts), "|" after each; field 4 is the status.
+// counts), each written by its writer, "|" in a value escaped; field 4 is
+// the status.
 std::string Answer(bool accepted, const std::vector<std::pair<int, std::string>>& fields = {});
 
 }  // namespace gatelin_test
