@@ -447,8 +447,8 @@ void CTqOptionsExerciseOrders::Cancel(ui::RowId id) {
   const std::string contract(row->Text(order_column::kContract));
   const std::string seat(row->Text(order_column::kSeat));
   const std::string orderSeat(row->Text(order_column::kOrderSeat));
-  std::string customerNo;
-  if (!ChosenCustomer(customerNo, row->Text(order_column::kAccount))) return;
+  const std::string customerNo(row->Text(order_column::kAccount));
+  if (customerNo.empty()) return;
   std::string exchange;
   std::string message;
   if (Context().engine != nullptr) engine::GetContractExchange(*Context().engine, contract, message, exchange);

@@ -99,13 +99,11 @@ void CTQOtherQryBaseView::Output(int type, std::string_view text) const {
   if (context_.output) context_.output(type, text);
 }
 
-bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo, std::string_view named) {
-  if (!named.empty()) {
-    customerNo = named;
-    return true;
-  }
+bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo) {
   order_module::OrderRecord record{};
-  engine::SetText(record.customerNo, context_.customerNo);
+  // A manager has no trading account of his own: without an order panel
+  // nothing is chosen.
+  if (!context_.IsInstitution()) engine::SetText(record.customerNo, context_.customerNo);
   std::string message;
   view_host::OrderForm* form = context_.receivers == nullptr ? nullptr : context_.receivers->Form();
   if (form != nullptr && !form->BuildOrderRecord(record, message, false)) {
@@ -152,10 +150,10 @@ void CTQOtherQryBaseView::ShowAccount(std::string_view account) {
   if (const int index = accountBox_->findText(ui::FromGbk(account)); index >= 0) accountBox_->setCurrentIndex(index);
 }
 
-bool CTQOtherQryBaseView::AccountShown(std::string& customerNo) {
-  if (!context_.IsInstitution()) return ChosenCustomer(customerNo);
+bool CTQOtherQryBaseView::AccountShown(std::string& customerNo, bool orPanelChoice) {
   customerNo = BoxAccount();
   if (!customerNo.empty()) return true;
+  if (!context_.IsInstitution() || orPanelChoice) return ChosenCustomer(customerNo);
   ShowMessage("请选择交易帐号！");
   if (accountBox_ != nullptr) accountBox_->setFocus();
   return false;
