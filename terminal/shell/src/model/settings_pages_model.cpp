@@ -43,15 +43,13 @@ constexpr std::string_view kOffsetRefusal = "你输入的价格不符合最小�
 
 // Lots of a setting: none or 0 clears it; nothing for lots that are no
 // whole number (LotsMessage says why).
+std::optional<int> SettingLots(const gridctl::LotsReading& reading) {
+  const std::optional<long> lots = gridctl::LotsFromZero(reading);
+  return lots ? std::optional<int>(static_cast<int>(*lots)) : std::nullopt;
+}
+
 std::optional<int> SettingLots(std::string_view text) {
-  const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
-  switch (reading.fault) {
-    case gridctl::LotsFault::kEmpty:
-    case gridctl::LotsFault::kZero: return 0;
-    case gridctl::LotsFault::kNone:
-    case gridctl::LotsFault::kLeadingZero: return static_cast<int>(reading.lots);
-    default: return std::nullopt;
-  }
+  return SettingLots(gridctl::ReadLots(text, gridctl::kMostLots));
 }
 
 }  // namespace
@@ -236,10 +234,11 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
   if (column <= 5) {
     std::int32_t* lots[] = {&row.defaultLots, &row.maxLimitLots, &row.maxMarketLots};
     // Lots that are no whole number keep the setting as it was.
-    if (const std::optional<int> value = SettingLots(text)) {
+    const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
+    if (const std::optional<int> value = SettingLots(reading)) {
       *lots[column - kFirstLotsColumn] = *value;
     } else {
-      edit.refusal = gridctl::LotsMessage(text, gridctl::kMostLots, kLotsColumnNames[column - kFirstLotsColumn], {});
+      edit.refusal = gridctl::LotsMessage(reading, gridctl::kMostLots, kLotsColumnNames[column - kFirstLotsColumn], {});
     }
   } else {
     double* offsets[] = {&row.takeProfitOffset, &row.stopLossOffset, &row.closeOffset};
