@@ -6,6 +6,7 @@
 
 #include "order_module/order_record.h"
 #include "platform/clock.h"
+#include "tradeviews/model/logged_in_customers.h"
 #include "transport/account_table.h"
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
@@ -118,18 +119,16 @@ bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo) {
   return true;
 }
 
-QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
+void CTQOtherQryBaseView::AddAccountBox() {
   accountBox_ = new QComboBox(strip_);
-  ui::SetControlId(accountBox_, controlId);
+  ui::SetControlId(accountBox_, kAccountBoxId);
   accountBox_->setMinimumWidth(100);
   stripLayout_->addWidget(new QLabel(ui::FromGbk("交易帐号"), strip_));
   stripLayout_->addWidget(accountBox_);
   const auto list = [box = accountBox_, manager = context_.IsInstitution()] {
-    std::vector<transport::AccountKey> keys;
-    transport::TheAccountTable().GetAccountList(keys);
     const QString chosen = box->currentText();
     box->clear();
-    for (const transport::AccountKey& key : keys) box->addItem(ui::FromGbk(engine::Text(key.customerNo)));
+    for (const std::string& customer : LoggedInCustomers()) box->addItem(ui::FromGbk(customer));
     if (manager) box->setCurrentIndex(box->findText(chosen));
   };
   list();
@@ -138,7 +137,6 @@ QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
       if (box) list();
     });
   }
-  return accountBox_;
 }
 
 std::string CTQOtherQryBaseView::BoxAccount() const {

@@ -96,7 +96,7 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   // accounts, listed again after every download. A trading customer's own
   // account is chosen; a manager chooses, and the choice stays when the
   // box is listed again.
-  QComboBox* AddAccountBox(int controlId = kAccountBoxId);
+  void AddAccountBox();
   // The account the box shows; empty without a box or a choice.
   std::string BoxAccount() const;
   // Chooses the account in the box, when the box lists it.
