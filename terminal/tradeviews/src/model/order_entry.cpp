@@ -72,8 +72,8 @@ void CheckTriggeredOrder(const OrderRecord& record, OrderPanelServices& services
   }
 }
 
-// The lots go out as they were typed, so only a whole number above 0 goes:
-// "1.5" is refused, never sent as 15.
+// The lots go out written afresh as the whole number they are, so only a
+// whole number above 0 goes: "1.5" is refused, never sent as 15.
 constexpr gridctl::LotsWords kLotsWords{"委托手数不能为空!\n", "委托手数必须大于1 !\n委托手数第一位不能为0 !\n",
                                         "委托手数第一位不能为0 !\n"};
 
