@@ -149,7 +149,7 @@ std::optional<int> AllowedDecimals(double tick) {
 bool NumericEditTakes(char typed, const EditState& state, const NumericBounds& bounds) {
   if (bounds.upper <= 0 || !bounds.realNumbers) return true;
   if (IsDigit(typed)) return DigitFits(state, bounds);
-  return bounds.realNumbers && typed == '.' && !KeepsAPoint(state);
+  return typed == '.' && !KeepsAPoint(state);
 }
 
 bool PriceEditTakes(char typed, const EditState& state, const NumericBounds& bounds, std::optional<int> decimals) {
