@@ -153,7 +153,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   // that their holders may abandon them.
   void SetUp() override {
     shell::testing::TerminalSession::SetUp();
-    fs::copy(simbackend::DefaultDataFolder(), Data(), fs::copy_options::recursive);
+    serverOptions_ = shell::testing::CopiedDemoData(Data());
     const platform::LocalTime now = platform::LocalNow();
     char today[16];
     std::snprintf(today, sizeof today, "%04d%02d%02d", now.year, now.month, now.day);
@@ -169,15 +169,11 @@ class QueryFormsSession : public shell::testing::TerminalSession {
     return shell::testing::ReplaceInFile(Data() / file, from, to);
   }
 
-  // The back end afresh on the edited data, where the terminal looks for it.
+  // The back end afresh on the edited data, with `options`.
   void Restart(simbackend::ServerOptions options = {}) {
-    server_.reset();
-    std::string error;
     options.dataFolder = Data().string();
-    server_ = simbackend::Server::Start(options, error);
-    ASSERT_NE(server_, nullptr) << error;
-    platform::WriteIniString((folder_ / "Config" / "Configs.ini").string(), "TraderServerSet", "Port_1",
-                             std::to_string(server_->Port()));
+    serverOptions_ = std::move(options);
+    RestartServer();
   }
 
   CMainFrame* Start(shell::CQuentaraApp& terminal) {
