@@ -15,15 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/ini_file.h"
 #include "platform/separated_fields.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/dockable_query.h"
@@ -126,13 +123,6 @@ inline void Screenshot(CMainFrame* frame, int barId, std::string_view name) {
 inline void SetRange(QWidget* view, QDate first, QDate last) {
   ui::FindControl<QDateEdit>(view, 1213)->setDate(first);
   ui::FindControl<QDateEdit>(view, 1214)->setDate(last);
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // 20001 holds two lots of this put before the market opens; 20002 is
