@@ -59,6 +59,16 @@ TEST(NumericRules, LotsAreWholeNumbersOfDigitsUpToTheFieldsLargest) {
   EXPECT_EQ(gridctl::LotsMessage("05", gridctl::kMostLots, "默认手数", {}), "");
 }
 
+TEST(NumericRules, AFieldThatTakesZeroReadsNoneAndLeadingZeros) {
+  const auto read = [](std::string_view text) { return gridctl::LotsFromZero(gridctl::ReadLots(text, 10)); };
+  EXPECT_EQ(read(""), 0);
+  EXPECT_EQ(read("00"), 0);
+  EXPECT_EQ(read("07"), 7);
+  EXPECT_EQ(read(" 10"), 10);
+  EXPECT_EQ(read("11"), std::nullopt);
+  EXPECT_EQ(read("1.5"), std::nullopt);
+}
+
 TEST(NumericRules, PricesAreWhollyNumeric) {
   EXPECT_EQ(gridctl::ParsePrice("3820"), 3820.0);
   EXPECT_EQ(gridctl::ParsePrice("455.6"), 455.6);

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
-#include <sstream>
 
 #include "client/operation_frame.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/whole_file.h"
 #include "protocol/function_numbers.h"
 #include "shell/views/login_dialog.h"
 #include "simbackend/backend_data.h"
@@ -88,11 +88,7 @@ bool StartLoggedIn(CQuentaraApp& terminal, const DemoLogin& login) {
 std::map<std::string, std::string> ConfigFiles(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    files[entry.path().filename().string()] = text.str();
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = FileBytes(entry.path());
   }
   return files;
 }
@@ -143,14 +139,10 @@ simbackend::ServerOptions CopiedDemoData(const std::filesystem::path& folder) {
   return options;
 }
 
+std::string FileBytes(const std::filesystem::path& file) { return platform::ReadWholeFile(file.string()).bytes; }
+
 bool ReplaceInFile(const std::filesystem::path& file, std::string_view from, std::string_view to) {
-  std::string text;
-  {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    text = read.str();
-  }
+  std::string text = FileBytes(file);
   const std::size_t at = text.find(from);
   if (at == std::string::npos) return false;
   text.replace(at, from.size(), to);

@@ -119,25 +119,47 @@ DefaultColumnWidths::DefaultColumnWidths(QTableView& view) : QObject(&view), vie
     if (!fitting_ && hand->Down()) Settle();
   });
   connect(view.model(), &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int first, int) { MeasureFrom(first); });
+          [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
+  connect(view.model(), &QAbstractItemModel::rowsRemoved, this,
+          [this](const QModelIndex&, int first, int last) { OnRowsRemoved(first, last); });
   connect(view.model(), &QAbstractItemModel::modelReset, this, [this] { FitAll(); });
 }
 
 void DefaultColumnWidths::FitAll() {
   const QHeaderView* header = view_.horizontalHeader();
   for (int column = 0; column < header->count(); ++column) Widen(column, header->sectionSizeHint(column));
-  MeasureFrom(0);
+  Measure(0, view_.model()->rowCount() - 1);
 }
 
-void DefaultColumnWidths::MeasureFrom(int first) {
-  unmeasured_ = unmeasured_ < 0 ? first : std::min(unmeasured_, first);
+void DefaultColumnWidths::OnRowsInserted(int first, int last) {
+  // The rows still waiting move down with the rows below the insert; the
+  // rows above them were measured already and stay so.
+  const int count = last - first + 1;
+  if (pendingFirst_ >= first) pendingFirst_ += count;
+  if (pendingLast_ >= first) pendingLast_ += count;
+  Measure(first, last);
+}
+
+void DefaultColumnWidths::OnRowsRemoved(int first, int last) {
+  if (pendingFirst_ < 0) return;
+  const int count = last - first + 1;
+  pendingFirst_ = pendingFirst_ > last ? pendingFirst_ - count : std::min(pendingFirst_, first);
+  pendingLast_ = pendingLast_ > last ? pendingLast_ - count : std::min(pendingLast_, first - 1);
+  if (pendingFirst_ > pendingLast_) pendingFirst_ = pendingLast_ = -1;
+}
+
+void DefaultColumnWidths::Measure(int first, int last) {
+  // Rows that come in apart while others wait are measured as one span: the
+  // measured rows between them are read again rather than kept as a list.
+  pendingFirst_ = pendingFirst_ < 0 ? first : std::min(pendingFirst_, first);
+  pendingLast_ = std::max(pendingLast_, last);
   MeasureSome();
 }
 
 void DefaultColumnWidths::MeasureSome() {
-  const int rows = view_.model()->rowCount();
-  if (settled_ || unmeasured_ < 0 || unmeasured_ >= rows) {
-    unmeasured_ = -1;
+  pendingLast_ = std::min(pendingLast_, view_.model()->rowCount() - 1);
+  if (settled_ || pendingFirst_ < 0 || pendingFirst_ > pendingLast_) {
+    pendingFirst_ = pendingLast_ = -1;
     return;
   }
   if (measuredThisTurn_ >= kRowsMeasuredPerTurn) return;
@@ -147,9 +169,13 @@ void DefaultColumnWidths::MeasureSome() {
       MeasureSome();
     });
   }
-  const int last = std::min(rows - 1, unmeasured_ + kRowsMeasuredPerTurn - measuredThisTurn_ - 1);
-  FitRows(unmeasured_, last);
-  unmeasured_ = last + 1 < rows ? last + 1 : -1;
+  const int last = std::min(pendingLast_, pendingFirst_ + kRowsMeasuredPerTurn - measuredThisTurn_ - 1);
+  FitRows(pendingFirst_, last);
+  if (last < pendingLast_) {
+    pendingFirst_ = last + 1;
+  } else {
+    pendingFirst_ = pendingLast_ = -1;
+  }
 }
 
 void DefaultColumnWidths::FitRows(int first, int last) {

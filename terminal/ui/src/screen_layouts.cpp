@@ -17,12 +17,13 @@ std::string ScreenLayouts::ScreenSection(ScreenSize screen) const {
 std::string ScreenLayouts::LastPlacement() const { return store_.GetString(section_, placementKey_, ""); }
 
 FrameLayout ScreenLayouts::For(ScreenSize screen) const {
+  // The screen's own texts, else the last ones kept on any screen.
   const std::string own = ScreenSection(screen);
-  const auto value = [&](const std::string& key) {
-    std::string text = store_.GetString(own, key, "");
-    return text.empty() ? store_.GetString(section_, key, "") : text;
-  };
-  return {value(layoutKey_), value(placementKey_), !store_.GetString(own, layoutKey_, "").empty()};
+  FrameLayout layout{store_.GetString(own, layoutKey_, ""), store_.GetString(own, placementKey_, "")};
+  layout.layoutOwn = !layout.layout.empty();
+  if (!layout.layoutOwn) layout.layout = store_.GetString(section_, layoutKey_, "");
+  if (layout.placement.empty()) layout.placement = store_.GetString(section_, placementKey_, "");
+  return layout;
 }
 
 bool ScreenLayouts::Keep(ScreenSize screen, const FrameLayout& now, bool arranged) {

@@ -2,6 +2,8 @@
 // values, tips on cut cells, a border's double click, rows followed at the
 // bottom; the export's save dialog in Chinese, in the documents folder or
 // the last one used.
+#include "ui/grid_reading.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextLayout>
@@ -152,6 +155,35 @@ TEST_F(GridReadingTest, AWideValueFarDownALargeReloadShowsWhole) {
     return true;
   };
   EXPECT_TRUE(ui::testing::WaitUntil(whole));
+}
+
+// An order that comes in at the top of a long sorted bar costs the
+// measure of its own row, not of every row below it: a wide value already
+// far down, which no insert brought in, is not read again.
+TEST(DefaultColumnWidthsTest, AnInsertAtTheTopMeasuresOnlyTheInsertedRows) {
+  QStandardItemModel model(3 * ui::kRowsMeasuredPerTurn, 2);
+  for (int row = 0; row < model.rowCount(); ++row) {
+    model.setItem(row, 0, new QStandardItem("a2701"));
+    model.setItem(row, 1, new QStandardItem("1"));
+  }
+  QTableView view;
+  view.setModel(&model);
+  view.resize(400, 150);
+  ui::DefaultColumnWidths widths(view);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  widths.FitAll();
+  ui::testing::Settle();
+  const int codeWidth = view.horizontalHeader()->sectionSize(0);
+  const int lotsWidth = view.horizontalHeader()->sectionSize(1);
+
+  const int farDown = 2 * ui::kRowsMeasuredPerTurn + 5;
+  model.item(farDown, 0)->setText("IO2612-P-3900 / IO2612-C-4100 / a2701");
+  model.insertRow(0, {new QStandardItem("a2701"), new QStandardItem("1146423.50 / 2345678.90 / 11464.00")});
+  ui::testing::Settle();
+  EXPECT_GT(view.horizontalHeader()->sectionSize(1), lotsWidth);
+  EXPECT_EQ(view.horizontalHeader()->sectionSize(0), codeWidth);
+  EXPECT_FALSE(ui::testing::SaveScreenshot(&view, "grid_insert_at_top_measured").empty());
 }
 
 TEST_F(GridReadingTest, ACutCellShowsItsWholeTextInATipAndAWholeOneShowsNone) {

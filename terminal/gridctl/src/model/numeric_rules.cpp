@@ -70,9 +70,26 @@ LotsReading ReadLots(std::string_view text, long largest) {
   return {value, first == 0 ? LotsFault::kNone : LotsFault::kLeadingZero};
 }
 
+std::optional<long> LotsFromZero(const LotsReading& reading) {
+  switch (reading.fault) {
+    case LotsFault::kNone:
+    case LotsFault::kEmpty:
+    case LotsFault::kZero:
+    case LotsFault::kLeadingZero: return reading.lots;
+    case LotsFault::kNotWhole:
+    case LotsFault::kAboveLargest: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::string LotsMessage(std::string_view text, long largest, std::string_view name, const LotsWords& words,
                         std::string_view ending) {
-  switch (ReadLots(text, largest).fault) {
+  return LotsMessage(ReadLots(text, largest), largest, name, words, ending);
+}
+
+std::string LotsMessage(const LotsReading& reading, long largest, std::string_view name, const LotsWords& words,
+                        std::string_view ending) {
+  switch (reading.fault) {
     case LotsFault::kNone: return {};
     case LotsFault::kEmpty: return std::string(words.empty);
     case LotsFault::kZero: return std::string(words.zero);
@@ -132,7 +149,7 @@ std::optional<int> AllowedDecimals(double tick) {
 bool NumericEditTakes(char typed, const EditState& state, const NumericBounds& bounds) {
   if (bounds.upper <= 0 || !bounds.realNumbers) return true;
   if (IsDigit(typed)) return DigitFits(state, bounds);
-  return bounds.realNumbers && typed == '.' && !KeepsAPoint(state);
+  return typed == '.' && !KeepsAPoint(state);
 }
 
 bool PriceEditTakes(char typed, const EditState& state, const NumericBounds& bounds, std::optional<int> decimals) {

@@ -134,6 +134,17 @@ std::optional<std::string> ContractPastItsLimits(int level, const std::vector<Da
 
 // ---- Variety parameters ----
 
+// The columns of the variety grid: the exchange, the variety and the
+// contract code; the lots (the default, then the most of a limit and of a
+// market order before it is split); the offsets (take-profit, stop-loss,
+// close).
+namespace variety_column {
+inline constexpr int kCode = 2;
+inline constexpr int kFirstLots = 3;
+inline constexpr int kFirstOffset = 6;
+inline constexpr int kCount = 9;
+}  // namespace variety_column
+
 // Cell text of a number: empty for 0 or 0.00.
 std::string LotsCellText(int lots);
 std::string OffsetCellText(double offset);

@@ -35,23 +35,19 @@ int CompareWithoutCase(std::string_view left, std::string_view right) {
   return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
 }
 
-// The lots columns of the grid, from the first: the default lots, then the
-// most of a limit and of a market order before it is split.
-constexpr int kFirstLotsColumn = 3;
+// The names of the lots columns, from variety_column::kFirstLots on.
 constexpr std::string_view kLotsColumnNames[] = {"默认手数", "最大现价拆单手数", "最大市价拆单手数"};
 constexpr std::string_view kOffsetRefusal = "你输入的价格不符合最小变动价位";
 
 // Lots of a setting: none or 0 clears it; nothing for lots that are no
 // whole number (LotsMessage says why).
+std::optional<int> SettingLots(const gridctl::LotsReading& reading) {
+  const std::optional<long> lots = gridctl::LotsFromZero(reading);
+  return lots ? std::optional<int>(static_cast<int>(*lots)) : std::nullopt;
+}
+
 std::optional<int> SettingLots(std::string_view text) {
-  const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
-  switch (reading.fault) {
-    case gridctl::LotsFault::kEmpty:
-    case gridctl::LotsFault::kZero: return 0;
-    case gridctl::LotsFault::kNone:
-    case gridctl::LotsFault::kLeadingZero: return static_cast<int>(reading.lots);
-    default: return std::nullopt;
-  }
+  return SettingLots(gridctl::ReadLots(text, gridctl::kMostLots));
 }
 
 }  // namespace
@@ -230,16 +226,20 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
   const auto found = std::find_if(working_.begin(), working_.end(), [&](const client::VarietyParamRow& row) {
     return FieldText(row.contractCode) == contractCode;
   });
-  if (found == working_.end() || column < 3 || column > 8) return std::nullopt;
+  if (found == working_.end() || column < variety_column::kFirstLots || column >= variety_column::kCount) {
+    return std::nullopt;
+  }
   client::VarietyParamRow& row = *found;
   Edit edit;
-  if (column <= 5) {
+  if (column < variety_column::kFirstOffset) {
     std::int32_t* lots[] = {&row.defaultLots, &row.maxLimitLots, &row.maxMarketLots};
     // Lots that are no whole number keep the setting as it was.
-    if (const std::optional<int> value = SettingLots(text)) {
-      *lots[column - kFirstLotsColumn] = *value;
+    const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
+    if (const std::optional<int> value = SettingLots(reading)) {
+      *lots[column - variety_column::kFirstLots] = *value;
     } else {
-      edit.refusal = gridctl::LotsMessage(text, gridctl::kMostLots, kLotsColumnNames[column - kFirstLotsColumn], {});
+      edit.refusal =
+          gridctl::LotsMessage(reading, gridctl::kMostLots, kLotsColumnNames[column - variety_column::kFirstLots], {});
     }
   } else {
     double* offsets[] = {&row.takeProfitOffset, &row.stopLossOffset, &row.closeOffset};
@@ -250,7 +250,7 @@ std::optional<VarietyPageModel::Edit> VarietyPageModel::ApplyEdit(
     } else if (!trimmed.empty()) {
       ini::ParseLeadingNumber(trimmed, value);
     }
-    *offsets[column - 6] = value;
+    *offsets[column - variety_column::kFirstOffset] = value;
   }
   edit.cellText = CellText(row, column);
   return edit;

@@ -19,10 +19,6 @@ namespace shell {
 namespace {
 
 constexpr const char* kVarietyGridState = "GridStateVarietyParamSet";
-constexpr int kCodeColumn = 2;
-constexpr int kFirstLotsColumn = 3;
-constexpr int kFirstOffsetColumn = 6;
-constexpr int kColumns = 9;
 
 // The in-place editor of an offset takes digits and a point. Lots are kept
 // as typed and refused, with the reason, when they are no whole number.
@@ -32,7 +28,7 @@ class NumberCellDelegate : public QStyledItemDelegate {
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     auto* editor = new QLineEdit(parent);
-    if (index.column() >= kFirstOffsetColumn) {
+    if (index.column() >= variety_column::kFirstOffset) {
       editor->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), editor));
     }
     return editor;
@@ -122,9 +118,9 @@ void CTQVarietyParamSet::FillGrid() {
   for (const std::size_t index : model_.ShownRows(exchangeName_, varietyName_)) {
     const client::VarietyParamRow& row = model_.Rows()[index];
     ui::GridRow cells = ui::CreateGridRow(rows_);
-    for (int column = 0; column < kColumns; ++column) {
+    for (int column = 0; column < variety_column::kCount; ++column) {
       cells.SetText(column, VarietyPageModel::CellText(row, column));
-      cells.SetEditable(column, column >= kFirstLotsColumn);
+      cells.SetEditable(column, column >= variety_column::kFirstLots);
     }
     shown.emplace_back(std::move(cells), ui::HashRowKey(FieldText(row.contractCode)));
   }
@@ -165,10 +161,11 @@ void CTQVarietyParamSet::OnBatch() {
 void CTQVarietyParamSet::OnCellEdited(ui::RowId id, int column) {
   const ui::GridRow* row = rows_.Row(id);
   if (row == nullptr) return;
-  const std::optional<VarietyPageModel::Edit> edit = model_.ApplyEdit(
-      row->Text(kCodeColumn), column, row->Text(column), [this](std::string_view code, std::string_view price) {
-        return context_.engine == nullptr || engine::CheckPriceTick(*context_.engine, code, price);
-      });
+  const std::optional<VarietyPageModel::Edit> edit =
+      model_.ApplyEdit(row->Text(variety_column::kCode), column, row->Text(column),
+                       [this](std::string_view code, std::string_view price) {
+                         return context_.engine == nullptr || engine::CheckPriceTick(*context_.engine, code, price);
+                       });
   if (!edit) return;
   ui::GridRow shown = *row;
   shown.SetText(column, edit->cellText);

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,13 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using shell::testing::FileBytes;
 
 void Put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -138,7 +131,7 @@ TEST_P(DamagedFileTable, TheTerminalStartsTradesEndsAndKeepsTheFile) {
 void ExpectSetAside(const fs::path& path, const std::string& bytes) {
   const fs::path aside = EntryStarting(path.parent_path(), path.filename().string() + ".damaged-");
   ASSERT_FALSE(aside.empty()) << path;
-  EXPECT_EQ(Bytes(aside), bytes);
+  EXPECT_EQ(FileBytes(aside), bytes);
 }
 
 std::string GroupsFileBytes() {
@@ -169,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::permissions(file, fs::perms::owner_read);
                      return std::string("是只读的");
                    },
-                   [](const fs::path& folder) { EXPECT_EQ(Bytes(RegistryFile(folder)), "[Other]\nKept=1\n"); }},
+                   [](const fs::path& folder) { EXPECT_EQ(FileBytes(RegistryFile(folder)), "[Other]\nKept=1\n"); }},
         DamageCase{"registry_file_random_bytes",
                    [](const fs::path& folder) {
                      Put(RegistryFile(folder), kRandom);
@@ -379,7 +372,7 @@ TEST_F(DamagedFiles, AContractCacheWithAChangedRowIsDownloadedAfreshAndRewritten
   RunSession("contract_cache_written");
   if (HasFatalFailure()) return;
   const fs::path cache = Common(folder_) / "ContractTable.dat";
-  const std::string written = Bytes(cache);
+  const std::string written = FileBytes(cache);
   ASSERT_GT(written.size(), 200u);
   std::string damaged = written;
   damaged[150] = damaged[150] == '7' ? '8' : '7';
@@ -390,7 +383,7 @@ TEST_F(DamagedFiles, AContractCacheWithAChangedRowIsDownloadedAfreshAndRewritten
   // same head.
   EXPECT_EQ(Told("合约缓存文件 " + cache.string() + " 已损坏"), 1);
   ExpectSetAside(cache, damaged);
-  const std::string rewritten = Bytes(cache);
+  const std::string rewritten = FileBytes(cache);
   EXPECT_TRUE(rewritten != damaged);
   EXPECT_EQ(rewritten.substr(0, 88), written.substr(0, 88));
   EXPECT_GT(rewritten.size(), 200u);

@@ -77,18 +77,28 @@ std::string BarLookups::ExchangeName(std::string_view exchangeCode) {
   return name;
 }
 
-std::optional<int> BarLookups::ClosableVolume(const engine::PositionSummaryRow& row) const {
+PositionSide PositionSideOf(const engine::PositionSummaryRow& row) {
+  return {.account = std::string(engine::Text(row.szTradeAccount)),
+          .exchangeCode = std::string(engine::Text(row.szExchangeCode)),
+          .contractCode = std::string(engine::Text(row.szContractCode)),
+          .buySell = std::string(engine::Text(row.szFlagBS)),
+          .hedge = std::string(engine::Text(row.szFlagSH)),
+          .tradeCode = std::string(engine::Text(row.szMapCode)),
+          .seat = std::string(engine::Text(row.szSeatCode))};
+}
+
+std::optional<int> BarLookups::ClosableVolume(const PositionSide& side) const {
   engine::QuantityRecord quantities{};
-  engine::SetText(quantities.szTradeAccount, engine::Text(row.szTradeAccount));
-  engine::SetText(quantities.szExchangeCode, engine::Text(row.szExchangeCode));
-  engine::SetText(quantities.szContractCode, engine::Text(row.szContractCode));
-  engine::SetText(quantities.szFlagSH, engine::Text(row.szFlagSH));
-  engine::SetText(quantities.szMapCode, engine::Text(row.szMapCode));
-  engine::SetText(quantities.szSeatCode, engine::Text(row.szSeatCode));
+  engine::SetText(quantities.szTradeAccount, side.account);
+  engine::SetText(quantities.szExchangeCode, side.exchangeCode);
+  engine::SetText(quantities.szContractCode, side.contractCode);
+  engine::SetText(quantities.szFlagSH, side.hedge);
+  engine::SetText(quantities.szMapCode, side.tradeCode);
+  engine::SetText(quantities.szSeatCode, side.seat);
   std::string error;
   if (!engine::GetClosableVolume(engine_, quantities, true, error)) return std::nullopt;
   // A long position is closed by selling, a short one by buying.
-  return engine::Text(row.szFlagBS) == "0" ? quantities.closableSell : quantities.closableBuy;
+  return side.buySell == "0" ? quantities.closableSell : quantities.closableBuy;
 }
 
 void BarLookups::Forget() {

@@ -186,8 +186,7 @@ ui::GridRow PositionGridRow(const engine::PositionSummaryRow& position, BarLooku
   Set(row, c::kContract, Text(position.szContractCode));
   Set(row, c::kBuySell, client::BuySellText(buySell), BuySellColour(buySell));
   Set(row, c::kVolume, Text(position.szPositionVolume));
-  const std::optional<int> closable = lookups.ClosableVolume(position);
-  Set(row, c::kClosable, closable ? std::to_string(*closable) : std::string());
+  row = WithClosableVolume(std::move(row), PositionSideOf(position), lookups);
   SetSigned(row, c::kFloatingProfit, Text(position.szProfitAndLoss_KC));
   SetSigned(row, c::kMarkedProfit, Text(position.szProfitAndLoss_CC));
   SetSigned(row, c::kOptionValue, Text(position.szOptionMarketValue));
@@ -205,8 +204,17 @@ ui::GridRow PositionGridRow(const engine::PositionSummaryRow& position, BarLooku
 }
 
 ui::RowKey PositionRowKeyOf(const engine::PositionSummaryRow& position) {
-  return ui::MakePositionRowKey(Text(position.szTradeAccount), Text(position.szSeatCode), Text(position.szContractCode),
-                                Text(position.szMapCode), Text(position.szFlagBS), Text(position.szFlagSH));
+  return PositionRowKeyOf(PositionSideOf(position));
+}
+
+ui::RowKey PositionRowKeyOf(const PositionSide& side) {
+  return ui::MakePositionRowKey(side.account, side.seat, side.contractCode, side.tradeCode, side.buySell, side.hedge);
+}
+
+ui::GridRow WithClosableVolume(ui::GridRow row, const PositionSide& side, const BarLookups& lookups) {
+  const std::optional<int> closable = lookups.ClosableVolume(side);
+  Set(row, position_column::kClosable, closable ? std::to_string(*closable) : std::string());
+  return row;
 }
 
 ui::GridRow RefreshedPositionGridRow(const ui::GridRow& shown, const engine::PositionSummaryRow& position,

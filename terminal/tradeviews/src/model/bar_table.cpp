@@ -1,6 +1,7 @@
 #include "tradeviews/model/bar_table.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,15 @@ ui::GridRow FillOf(const engine::PositionSummaryRow& row, const ui::GridRow* sho
                           : PositionGridRow(row, lookups, grid.NewRow());
 }
 
+// A long side is closed by selling.
+constexpr std::string_view kLong = "0";
+
+std::string ContractKey(std::string_view account, std::string_view exchangeCode, std::string_view contractCode) {
+  std::string key(account);
+  key.append(1, '\0').append(exchangeCode).append(1, '\0').append(contractCode);
+  return key;
+}
+
 template <class Row, class Use>
 void ReadAs(std::span<const std::uint8_t> bytes, Use& use) {
   if (const std::optional<Row> row = engine::RowFromBytes<Row>(bytes)) use(*row);
@@ -75,6 +85,7 @@ void QueryBarTable::Read(std::span<const std::uint8_t> bytes, Use&& use) const {
 
 void QueryBarTable::Reload() {
   lookups_.Forget();
+  longSides_.clear();
   // The order bar keeps what it shows until it has the new rows; the other
   // bars show nothing rather than rows that may be gone.
   if (kind_ != BarTableKind::kOrders) grid_.RemoveAllRows();
@@ -85,7 +96,10 @@ void QueryBarTable::Reload() {
       .count = [&](std::uint32_t count) { rows.reserve(count); },
       .row =
           [&](std::span<const std::uint8_t> bytes) {
-            Read(bytes, [&](const auto& row) { rows.emplace_back(FillOf(row, nullptr, grid_, lookups_), KeyOf(row)); });
+            Read(bytes, [&](const auto& row) {
+              rows.emplace_back(FillOf(row, nullptr, grid_, lookups_), KeyOf(row));
+              Track(row);
+            });
           },
   };
   std::string error;
@@ -136,26 +150,42 @@ void QueryBarTable::RefreshPositionsOf(const engine::TableChangeRecord& record) 
   const std::optional<engine::ExercisableQuantityRow> applied =
       engine::RowFromBytes<engine::ExercisableQuantityRow>(record.Row());
   if (record.Operation() == kReload || !applied) return;
-  std::vector<engine::PositionSummaryRow> positions;
-  const engine::RowVisitor collect{.row = [&](std::span<const std::uint8_t> bytes) {
-    const std::optional<engine::PositionSummaryRow> row = engine::RowFromBytes<engine::PositionSummaryRow>(bytes);
-    if (row && engine::Text(row->szTradeAccount) == engine::Text(applied->szTradeAccount) &&
-        engine::Text(row->szExchangeCode) == engine::Text(applied->szExchangeCode) &&
-        engine::Text(row->szContractCode) == engine::Text(applied->szContractCode)) {
-      positions.push_back(*row);
-    }
-  }};
-  std::string error;
-  if (!engine::ReadEngineTable(lookups_.Engine(), kPositionTable, collect, error)) return;
-  for (const engine::PositionSummaryRow& position : positions) {
-    if (const std::optional<ui::RowId> id = grid_.FindRow(KeyOf(position))) {
-      grid_.UpdateRow(*id, FillOf(position, grid_.Row(*id), grid_, lookups_));
+  const auto sides =
+      longSides_.find(ContractKey(engine::Text(applied->szTradeAccount), engine::Text(applied->szExchangeCode),
+                                  engine::Text(applied->szContractCode)));
+  if (sides == longSides_.end()) return;
+  for (const PositionSide& side : sides->second) {
+    if (const std::optional<ui::RowId> id = grid_.FindRow(PositionRowKeyOf(side))) {
+      grid_.UpdateRow(*id, WithClosableVolume(*grid_.Row(*id), side, lookups_));
     }
   }
 }
 
+void QueryBarTable::Track(const engine::PositionSummaryRow& row) {
+  PositionSide side = PositionSideOf(row);
+  if (side.buySell != kLong) return;
+  std::vector<PositionSide>& sides = longSides_[ContractKey(side.account, side.exchangeCode, side.contractCode)];
+  const ui::RowKey key = PositionRowKeyOf(side);
+  for (const PositionSide& known : sides) {
+    if (PositionRowKeyOf(known) == key) return;
+  }
+  sides.push_back(std::move(side));
+}
+
+void QueryBarTable::Untrack(const engine::PositionSummaryRow& row) {
+  const PositionSide side = PositionSideOf(row);
+  const auto sides = longSides_.find(ContractKey(side.account, side.exchangeCode, side.contractCode));
+  if (sides == longSides_.end()) return;
+  const ui::RowKey key = PositionRowKeyOf(side);
+  std::erase_if(sides->second, [&](const PositionSide& known) { return PositionRowKeyOf(known) == key; });
+  if (sides->second.empty()) longSides_.erase(sides);
+}
+
 void QueryBarTable::Insert(const engine::TableChangeRecord& record) {
-  Read(record.Row(), [&](const auto& row) { grid_.AddRow(FillOf(row, nullptr, grid_, lookups_), KeyOf(row)); });
+  Read(record.Row(), [&](const auto& row) {
+    grid_.AddRow(FillOf(row, nullptr, grid_, lookups_), KeyOf(row));
+    Track(row);
+  });
 }
 
 void QueryBarTable::Update(const engine::TableChangeRecord& record) {
@@ -169,6 +199,7 @@ void QueryBarTable::Update(const engine::TableChangeRecord& record) {
 void QueryBarTable::Remove(const engine::TableChangeRecord& record) {
   Read(record.Row(), [&](const auto& row) {
     if (const std::optional<ui::RowId> id = grid_.FindRow(KeyOf(row))) grid_.RemoveRow(*id);
+    Untrack(row);
   });
 }
 

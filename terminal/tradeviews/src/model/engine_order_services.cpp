@@ -1,5 +1,6 @@
 #include "tradeviews/model/engine_order_services.h"
 
+#include "tradeviews/model/logged_in_customers.h"
 #include "transport/account_table.h"
 #include "transport/program_log.h"
 
@@ -57,13 +58,7 @@ bool EngineOrderServices::ClosableVolume(engine::QuantityRecord& record, std::st
   return engine::GetClosableVolume(engine_, record, false, error);
 }
 
-std::vector<std::string> EngineOrderServices::Customers() {
-  std::vector<transport::AccountKey> keys;
-  transport::TheAccountTable().GetAccountList(keys);
-  std::vector<std::string> customers;
-  for (const transport::AccountKey& key : keys) customers.emplace_back(engine::Text(key.customerNo));
-  return customers;
-}
+std::vector<std::string> EngineOrderServices::Customers() { return LoggedInCustomers(); }
 
 std::string EngineOrderServices::FirstCustomer() {
   const transport::AccountRecord* account = transport::TheAccountTable().FindAccountBySlot(0);

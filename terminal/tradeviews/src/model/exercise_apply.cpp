@@ -169,7 +169,7 @@ void ExerciseApplyRows::AddQuantity(const engine::ExercisableQuantityRow& quanti
   grid_.AddRow(std::move(row), ExerciseApplyKey(quantity));
 }
 
-std::string CheckExerciseInput(std::string_view contract, std::string_view quantity,
+std::string CheckExerciseInput(std::string_view contract, const gridctl::LotsReading& quantity,
                                const std::function<bool(std::string& error)>& knownContract) {
   std::string messages;
   if (contract.empty()) {

@@ -82,16 +82,13 @@ AbandonableOptionRecord AbandonableRecordFromCells(const Cells& cells) {
 }
 
 AbandonQuantity CheckAbandonQuantity(std::string_view text, std::string_view largest) {
-  using gridctl::LotsFault;
   const long limit = std::clamp(std::atoll(std::string(largest).c_str()), 0LL, static_cast<long long>(LONG_MAX));
   const gridctl::LotsReading reading = gridctl::ReadLots(text, static_cast<long>(limit));
-  switch (reading.fault) {
-    case LotsFault::kEmpty: return {QuantityEntry::kEmpty, {}};
-    case LotsFault::kNone:
-    case LotsFault::kZero:
-    case LotsFault::kLeadingZero: return {QuantityEntry::kTaken, std::to_string(reading.lots)};
-    default: return {QuantityEntry::kRefused, {}};
+  if (reading.fault == gridctl::LotsFault::kEmpty) return {QuantityEntry::kEmpty, {}};
+  if (const std::optional<long> lots = gridctl::LotsFromZero(reading)) {
+    return {QuantityEntry::kTaken, std::to_string(*lots)};
   }
+  return {QuantityEntry::kRefused, {}};
 }
 
 }  // namespace tradeviews

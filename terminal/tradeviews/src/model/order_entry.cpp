@@ -72,8 +72,8 @@ void CheckTriggeredOrder(const OrderRecord& record, OrderPanelServices& services
   }
 }
 
-// The lots go out as they were typed, so only a whole number above 0 goes:
-// "1.5" is refused, never sent as 15.
+// The lots go out written afresh as the whole number they are, so only a
+// whole number above 0 goes: "1.5" is refused, never sent as 15.
 constexpr gridctl::LotsWords kLotsWords{"委托手数不能为空!\n", "委托手数必须大于1 !\n委托手数第一位不能为0 !\n",
                                         "委托手数第一位不能为0 !\n"};
 
@@ -124,8 +124,11 @@ bool CheckCustomerNo(std::string_view customerNo, const std::vector<std::string>
   return false;
 }
 
-bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services, bool multiAccount,
-                        std::string& messages) {
+namespace {
+
+// The checks of ValidateOrderInput, of the record's lots as already read.
+bool ValidateOrder(const OrderRecord& record, const gridctl::LotsReading& lots, OrderPanelServices& services,
+                   bool multiAccount, std::string& messages) {
   if (const std::string busy = services.BusyText(); !busy.empty()) {
     messages += busy + "\n";
     return false;
@@ -149,11 +152,19 @@ bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services,
   CheckCode(Text(record.openClose), {"0", "1", "2", "3"}, "开平标志不能为空!\n", "开平标志", messages);
   CheckCode(Text(record.hedge), {"0", "1"}, "投保标志不能为空!\n", "投保标志", messages);
 
-  messages += gridctl::LotsMessage(Text(record.lots), gridctl::kMostLots, "委托手数", kLotsWords, "\n");
+  messages += gridctl::LotsMessage(lots, gridctl::kMostLots, "委托手数", kLotsWords, "\n");
 
   CheckTickPrice(Text(record.price), contract, "委托价格", services, messages);
   CheckTriggeredOrder(record, services, messages);
   return messages.size() == before;
+}
+
+}  // namespace
+
+bool ValidateOrderInput(const OrderRecord& record, OrderPanelServices& services, bool multiAccount,
+                        std::string& messages) {
+  return ValidateOrder(record, gridctl::ReadLots(Text(record.lots), gridctl::kMostLots), services, multiAccount,
+                       messages);
 }
 
 transport::CGlobalStringList OrderFieldList(const OrderRecord& record, bool multiAccount,
@@ -178,11 +189,12 @@ transport::CGlobalStringList OrderFieldList(const OrderRecord& record, bool mult
 std::string SendNormalOrder(const OrderFormInput& input, OrderPanelServices& services, bool multiAccount) {
   std::string lookUpError;
   OrderRecord record = BuildOrderRecord(input, services, true, lookUpError);
+  const gridctl::LotsReading lots = gridctl::ReadLots(Text(record.lots), gridctl::kMostLots);
   std::string messages;
-  if (!ValidateOrderInput(record, services, multiAccount, messages)) return messages;
+  if (!ValidateOrder(record, lots, services, multiAccount, messages)) return messages;
   if (!lookUpError.empty()) return lookUpError;
   // The lots as the back end reads them, without blanks around them.
-  SetText(record.lots, std::to_string(gridctl::ReadLots(Text(record.lots), gridctl::kMostLots).lots));
+  SetText(record.lots, std::to_string(lots.lots));
   const transport::CGlobalStringList fields = OrderFieldList(record, multiAccount, services.FirstCustomer());
   services.LogUserAction("操作：普通下单。");
   services.SubmitOrder(fields);

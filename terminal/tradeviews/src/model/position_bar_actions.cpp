@@ -87,9 +87,10 @@ struct LegLots {
 };
 
 LegLots ReadLegLots(std::string_view text, const Leg& leg) {
-  std::string refusal = gridctl::LotsMessage(text, gridctl::kMostLots, leg.lotsName, {leg.noLots, leg.noLots, {}});
+  const gridctl::LotsReading reading = gridctl::ReadLots(text, gridctl::kMostLots);
+  std::string refusal = gridctl::LotsMessage(reading, gridctl::kMostLots, leg.lotsName, {leg.noLots, leg.noLots, {}});
   if (!refusal.empty()) return {{}, std::move(refusal)};
-  return {std::to_string(gridctl::ReadLots(text, gridctl::kMostLots).lots), {}};
+  return {std::to_string(reading.lots), {}};
 }
 
 // A price of the reverse dialog: empty refused by the caller; a number on

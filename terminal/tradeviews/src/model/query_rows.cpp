@@ -6,7 +6,6 @@
 #include "client/code_tables.h"
 #include "client/operation_frame.h"
 #include "platform/separated_fields.h"
-#include "transport/field_text.h"
 
 namespace tradeviews {
 namespace {

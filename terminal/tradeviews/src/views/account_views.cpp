@@ -13,6 +13,7 @@
 #include "engine/reference_rows.h"
 #include "engine/table_catalogue.h"
 #include "tradeviews/model/fund_transfer.h"
+#include "tradeviews/model/logged_in_customers.h"
 #include "transport/account_table.h"
 #include "transport/server_rotation.h"
 #include "transport/transport.h"
@@ -45,11 +46,8 @@ QLabel* Label(QWidget* strip, const char* text) { return new QLabel(ui::FromGbk(
 }  // namespace
 
 std::vector<std::string> AccountChoices() {
-  std::vector<transport::AccountKey> keys;
-  transport::TheAccountTable().GetAccountList(keys);
-  std::vector<std::string> accounts;
-  if (keys.size() < 2) return accounts;
-  for (const transport::AccountKey& key : keys) accounts.push_back(CustomerOf(key));
+  std::vector<std::string> accounts = LoggedInCustomers();
+  if (accounts.size() < 2) accounts.clear();
   return accounts;
 }
 

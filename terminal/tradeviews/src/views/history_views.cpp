@@ -90,7 +90,7 @@ bool CTQInOutMoneyQuery::DoQuery(transport::CxDataSet&) {
   std::string customerNo;
   // Until the manager chooses in the box, the account chosen in the order
   // panel.
-  if (!ChosenCustomer(customerNo, BoxAccount())) return false;
+  if (!AccountShown(customerNo, true)) return false;
   Rows().RemoveAllRows();
   std::string message;
   if (!client::QueryHisIOFund(customerNo, DateOf(range_.first), DateOf(range_.last),

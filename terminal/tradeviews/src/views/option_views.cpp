@@ -342,8 +342,8 @@ void CTqOptionsExerciseApply::TakeSelectedRow() {
 void CTqOptionsExerciseApply::Send(std::string_view type) {
   engine::COperationEngine* engine = Context().engine;
   const std::string contract = ui::ToGbk(contract_->text());
-  const std::string typed = ui::ToGbk(quantity_->text());
-  const std::string problems = CheckExerciseInput(contract, typed, [&](std::string& error) {
+  const gridctl::LotsReading lots = ReadExerciseLots(ui::ToGbk(quantity_->text()));
+  const std::string problems = CheckExerciseInput(contract, lots, [&](std::string& error) {
     for (int position = 0; position < Rows().ShownRowCount(); ++position) {
       if (Rows().ShownText(position, apply_column::kContract) == contract) return true;
     }
@@ -354,7 +354,7 @@ void CTqOptionsExerciseApply::Send(std::string_view type) {
     ShowMessage(problems, "提示");
     return;
   }
-  const std::string quantity = std::to_string(gridctl::ReadLots(typed, kMostExerciseLots).lots);
+  const std::string quantity = std::to_string(lots.lots);
   std::string customerNo;
   if (!AccountShown(customerNo)) return;
   client::ContractTradingCode code;
@@ -447,8 +447,8 @@ void CTqOptionsExerciseOrders::Cancel(ui::RowId id) {
   const std::string contract(row->Text(order_column::kContract));
   const std::string seat(row->Text(order_column::kSeat));
   const std::string orderSeat(row->Text(order_column::kOrderSeat));
-  std::string customerNo;
-  if (!ChosenCustomer(customerNo, row->Text(order_column::kAccount))) return;
+  const std::string customerNo(row->Text(order_column::kAccount));
+  if (customerNo.empty()) return;
   std::string exchange;
   std::string message;
   if (Context().engine != nullptr) engine::GetContractExchange(*Context().engine, contract, message, exchange);

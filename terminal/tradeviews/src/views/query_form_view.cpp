@@ -6,6 +6,7 @@
 
 #include "order_module/order_record.h"
 #include "platform/clock.h"
+#include "tradeviews/model/logged_in_customers.h"
 #include "transport/account_table.h"
 #include "ui/colours_fonts.h"
 #include "ui/context_menus.h"
@@ -99,13 +100,11 @@ void CTQOtherQryBaseView::Output(int type, std::string_view text) const {
   if (context_.output) context_.output(type, text);
 }
 
-bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo, std::string_view named) {
-  if (!named.empty()) {
-    customerNo = named;
-    return true;
-  }
+bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo) {
   order_module::OrderRecord record{};
-  engine::SetText(record.customerNo, context_.customerNo);
+  // A manager has no trading account of his own: without an order panel
+  // nothing is chosen.
+  if (!context_.IsInstitution()) engine::SetText(record.customerNo, context_.customerNo);
   std::string message;
   view_host::OrderForm* form = context_.receivers == nullptr ? nullptr : context_.receivers->Form();
   if (form != nullptr && !form->BuildOrderRecord(record, message, false)) {
@@ -120,18 +119,16 @@ bool CTQOtherQryBaseView::ChosenCustomer(std::string& customerNo, std::string_vi
   return true;
 }
 
-QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
+void CTQOtherQryBaseView::AddAccountBox() {
   accountBox_ = new QComboBox(strip_);
-  ui::SetControlId(accountBox_, controlId);
+  ui::SetControlId(accountBox_, kAccountBoxId);
   accountBox_->setMinimumWidth(100);
   stripLayout_->addWidget(new QLabel(ui::FromGbk("交易帐号"), strip_));
   stripLayout_->addWidget(accountBox_);
   const auto list = [box = accountBox_, manager = context_.IsInstitution()] {
-    std::vector<transport::AccountKey> keys;
-    transport::TheAccountTable().GetAccountList(keys);
     const QString chosen = box->currentText();
     box->clear();
-    for (const transport::AccountKey& key : keys) box->addItem(ui::FromGbk(engine::Text(key.customerNo)));
+    for (const std::string& customer : LoggedInCustomers()) box->addItem(ui::FromGbk(customer));
     if (manager) box->setCurrentIndex(box->findText(chosen));
   };
   list();
@@ -140,7 +137,6 @@ QComboBox* CTQOtherQryBaseView::AddAccountBox(int controlId) {
       if (box) list();
     });
   }
-  return accountBox_;
 }
 
 std::string CTQOtherQryBaseView::BoxAccount() const {
@@ -152,10 +148,10 @@ void CTQOtherQryBaseView::ShowAccount(std::string_view account) {
   if (const int index = accountBox_->findText(ui::FromGbk(account)); index >= 0) accountBox_->setCurrentIndex(index);
 }
 
-bool CTQOtherQryBaseView::AccountShown(std::string& customerNo) {
-  if (!context_.IsInstitution()) return ChosenCustomer(customerNo);
+bool CTQOtherQryBaseView::AccountShown(std::string& customerNo, bool orPanelChoice) {
   customerNo = BoxAccount();
   if (!customerNo.empty()) return true;
+  if (!context_.IsInstitution() || orPanelChoice) return ChosenCustomer(customerNo);
   ShowMessage("请选择交易帐号！");
   if (accountBox_ != nullptr) accountBox_->setFocus();
   return false;

@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -133,8 +132,7 @@ class QueryBarsInTheTerminal : public shell::testing::TerminalSession {
     BarOf<CTQReturnViewBar>(barId)->RunCommand(command);
     EXPECT_TRUE(ui::testing::WaitUntil([&] { return !said.empty(); }));
     EXPECT_EQ(said, "保存文件" + path + "成功！");
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return shell::testing::FileBytes(path);
   }
   // A message pushed to the account behind whatever the back end sent it
   // before, shown on every connection it reached: the lines of those

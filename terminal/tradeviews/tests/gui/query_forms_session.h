@@ -15,15 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/ini_file.h"
 #include "platform/separated_fields.h"
 #include "shell/testing/terminal_session.h"
 #include "shell/views/dockable_query.h"
@@ -128,13 +125,6 @@ inline void SetRange(QWidget* view, QDate first, QDate last) {
   ui::FindControl<QDateEdit>(view, 1214)->setDate(last);
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // 20001 holds two lots of this put before the market opens; 20002 is
 // given three of it.
 inline constexpr const char* kPutOf20001 = "position|20001|dce  |m2705-P-2900|0|0|2 |35.5  |20261208|71003|\n";
@@ -153,7 +143,7 @@ class QueryFormsSession : public shell::testing::TerminalSession {
   // that their holders may abandon them.
   void SetUp() override {
     shell::testing::TerminalSession::SetUp();
-    fs::copy(simbackend::DefaultDataFolder(), Data(), fs::copy_options::recursive);
+    serverOptions_ = shell::testing::CopiedDemoData(Data());
     const platform::LocalTime now = platform::LocalNow();
     char today[16];
     std::snprintf(today, sizeof today, "%04d%02d%02d", now.year, now.month, now.day);
@@ -169,15 +159,11 @@ class QueryFormsSession : public shell::testing::TerminalSession {
     return shell::testing::ReplaceInFile(Data() / file, from, to);
   }
 
-  // The back end afresh on the edited data, where the terminal looks for it.
+  // The back end afresh on the edited data, with `options`.
   void Restart(simbackend::ServerOptions options = {}) {
-    server_.reset();
-    std::string error;
     options.dataFolder = Data().string();
-    server_ = simbackend::Server::Start(options, error);
-    ASSERT_NE(server_, nullptr) << error;
-    platform::WriteIniString((folder_ / "Config" / "Configs.ini").string(), "TraderServerSet", "Port_1",
-                             std::to_string(server_->Port()));
+    serverOptions_ = std::move(options);
+    RestartServer();
   }
 
   CMainFrame* Start(shell::CQuentaraApp& terminal) {

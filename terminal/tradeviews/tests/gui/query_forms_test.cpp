@@ -97,7 +97,7 @@ TEST_F(QueryFormsSession, EachDockQueriesAndShowsItsRows) {
   EXPECT_EQ(ui::ToGbk(menu->actions()[0]->text()), "导出到CSV(&V)");
   menu->actions()[0]->trigger();
   EXPECT_EQ(saved, "保存文件" + csv.string() + "成功！");
-  const std::string text = ReadFile(csv);
+  const std::string text = shell::testing::FileBytes(csv);
   EXPECT_EQ(text.rfind("结算单,\t\r\n", 0), 0u);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), statement->Rows().ShownRowCount() + 1);
 

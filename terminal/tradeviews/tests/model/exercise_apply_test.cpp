@@ -187,12 +187,16 @@ TEST(ExerciseInput, EveryFailedCheckInOneText) {
     error = "计算引擎正在处理初始化下载数据。";
     return false;
   };
-  EXPECT_EQ(tradeviews::CheckExerciseInput("", "", known), "合约不能为空!\n委托手数不能为空!\n");
-  EXPECT_EQ(tradeviews::CheckExerciseInput("m2705-C-3000", "012", known), "委托手数第一位不能为0!\n");
-  EXPECT_EQ(tradeviews::CheckExerciseInput("m2705-C-3000", "0", known), "委托手数不能为0!\n");
-  EXPECT_EQ(tradeviews::CheckExerciseInput("xx", "1", unknown), "合约: xx 不合法!\n");
-  EXPECT_EQ(tradeviews::CheckExerciseInput("xx", "1", busy), "计算引擎正在处理初始化下载数据。\n");
-  EXPECT_EQ(tradeviews::CheckExerciseInput("m2705-C-3000", "3", known), "");
+  EXPECT_EQ(tradeviews::CheckExerciseInput("", tradeviews::ReadExerciseLots(""), known),
+            "合约不能为空!\n委托手数不能为空!\n");
+  EXPECT_EQ(tradeviews::CheckExerciseInput("m2705-C-3000", tradeviews::ReadExerciseLots("012"), known),
+            "委托手数第一位不能为0!\n");
+  EXPECT_EQ(tradeviews::CheckExerciseInput("m2705-C-3000", tradeviews::ReadExerciseLots("0"), known),
+            "委托手数不能为0!\n");
+  EXPECT_EQ(tradeviews::CheckExerciseInput("xx", tradeviews::ReadExerciseLots("1"), unknown), "合约: xx 不合法!\n");
+  EXPECT_EQ(tradeviews::CheckExerciseInput("xx", tradeviews::ReadExerciseLots("1"), busy),
+            "计算引擎正在处理初始化下载数据。\n");
+  EXPECT_EQ(tradeviews::CheckExerciseInput("m2705-C-3000", tradeviews::ReadExerciseLots("3"), known), "");
 }
 
 TEST(ExerciseInput, TheSeatsInstructionsAndTheOutputLines) {

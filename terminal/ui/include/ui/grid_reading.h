@@ -28,8 +28,8 @@ void ShowCutCellTips(QAbstractItemView& view);
 // come in, never narrowed and never past kMaxFittedColumnWidth. The rows
 // are measured kRowsMeasuredPerTurn at a time per turn of the event loop,
 // those of a large reload over the turns that follow, so that a wide value
-// far down is seen whole too. The header's size hint decides what the
-// header needs.
+// far down is seen whole too; an insert measures the inserted rows only.
+// The header's size hint decides what the header needs.
 class DefaultColumnWidths final : public QObject {
  public:
   explicit DefaultColumnWidths(QTableView& view);
@@ -42,8 +42,10 @@ class DefaultColumnWidths final : public QObject {
 
  private:
   void Widen(int column, int width);
-  // The rows from `first` on are to be measured.
-  void MeasureFrom(int first);
+  void OnRowsInserted(int first, int last);
+  void OnRowsRemoved(int first, int last);
+  // The rows from `first` to `last` are to be measured.
+  void Measure(int first, int last);
   // As many of them as this turn's share allows; the next turn goes on.
   void MeasureSome();
   void FitRows(int first, int last);
@@ -54,8 +56,9 @@ class DefaultColumnWidths final : public QObject {
   bool fitting_ = false;
   // Rows measured since the event loop last turned.
   int measuredThisTurn_ = 0;
-  // The first row not measured yet; -1 when all are.
-  int unmeasured_ = -1;
+  // The span of rows not measured yet; both -1 when all are.
+  int pendingFirst_ = -1;
+  int pendingLast_ = -1;
 };
 
 // While the view shows its last row, rows added below it are scrolled into

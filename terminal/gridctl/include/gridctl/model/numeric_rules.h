@@ -43,6 +43,11 @@ struct LotsReading {
 };
 LotsReading ReadLots(std::string_view text, long largest);
 
+// The lots of a field that also takes 0: none or 0 lots are 0, and a
+// leading zero is read past; nothing for text that is no whole number or
+// more than the field takes.
+std::optional<long> LotsFromZero(const LotsReading& reading);
+
 // A field's own words for lots that are none, 0 or written with a leading
 // 0; empty words take them.
 struct LotsWords {
@@ -56,6 +61,9 @@ struct LotsWords {
 // "<name>不能大于<largest>!", each followed by `ending`. Empty when the field
 // takes the lots.
 std::string LotsMessage(std::string_view text, long largest, std::string_view name, const LotsWords& words,
+                        std::string_view ending = {});
+// The same of lots already read (with the same `largest`).
+std::string LotsMessage(const LotsReading& reading, long largest, std::string_view name, const LotsWords& words,
                         std::string_view ending = {});
 
 // A price: digits with at most one decimal point and at least one digit,

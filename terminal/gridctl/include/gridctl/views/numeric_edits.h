@@ -1,8 +1,9 @@
 // The order panels' numeric edits. CTqEdit takes lots (whole numbers,
 // kept as typed: ReadLots says on use what is wrong with them) or amounts
-// (real numbers within bounds), and steps them with a spin button beside it; CTqEditPrice takes prices with the tick's
-// decimals; CTqSpinButtonCtrl repeats while held, faster and faster; and CTqNoContextMenuBCGPEdit is a plain edit
-// without a context menu.
+// (real numbers within bounds), and steps them with a spin button beside
+// it; CTqEditPrice takes prices with the tick's decimals;
+// CTqSpinButtonCtrl repeats while held, faster and faster; and
+// CTqNoContextMenuBCGPEdit is a plain edit without a context menu.
 #pragma once
 
 #include <QLineEdit>

@@ -50,6 +50,19 @@ const char* DealAttributeCode(std::string_view text);
 // "p", "a", "t"): only such orders can be cancelled or given a new price.
 bool IsWorkingOrderState(std::string_view code);
 
+// One side of a position, as the engine is asked what it may close: the
+// codes, not the texts a grid shows for them.
+struct PositionSide {
+  std::string account;
+  std::string exchangeCode;
+  std::string contractCode;
+  std::string buySell;
+  std::string hedge;
+  std::string tradeCode;
+  std::string seat;
+};
+PositionSide PositionSideOf(const engine::PositionSummaryRow& row);
+
 // What the bars ask the engine while they fill cells: the decimals of a
 // contract's prices (by its tick) and an exchange's name, each remembered
 // until Forget, and the lots a position may still close. Answers given
@@ -65,7 +78,7 @@ class BarLookups {
   std::string ExchangeName(std::string_view exchangeCode);
   // What the position's side may still close; nothing when the engine does
   // not answer.
-  std::optional<int> ClosableVolume(const engine::PositionSummaryRow& row) const;
+  std::optional<int> ClosableVolume(const PositionSide& side) const;
 
   // After a reload or a new contract list: the ticks may have changed.
   void Forget();

@@ -26,6 +26,9 @@ ui::RowKey FundRowKeyOf(const engine::FundRow& fund);
 
 ui::GridRow PositionGridRow(const engine::PositionSummaryRow& position, BarLookups& lookups, ui::GridRow blank = {});
 ui::RowKey PositionRowKeyOf(const engine::PositionSummaryRow& position);
+ui::RowKey PositionRowKeyOf(const PositionSide& side);
+// The row with the lots its side may close asked afresh.
+ui::GridRow WithClosableVolume(ui::GridRow row, const PositionSide& side, const BarLookups& lookups);
 // The shown row after an update of its position: the volumes, profits,
 // prices, margins and product kind anew, the other columns as shown.
 ui::GridRow RefreshedPositionGridRow(const ui::GridRow& shown, const engine::PositionSummaryRow& position,

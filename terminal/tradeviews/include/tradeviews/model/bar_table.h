@@ -14,8 +14,8 @@
 //   positions  'f' empties first, not sorted; a record whose flag is set
 //              with row index -1 is skipped; 'i' adds, 'u' refreshes the
 //              changing columns, 'd' removes; a change of the lots applied
-//              for an option's exercise refreshes its positions, whose
-//              closeable lots it moves
+//              for an option's exercise refreshes the closeable lots of
+//              its long positions, which alone hold such lots
 //
 // Records of another table are dropped, except by the fund bar, which takes
 // what it is handed. No toolkit.
@@ -24,6 +24,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/table_change_record.h"
 #include "tradeviews/model/bar_cells.h"
@@ -54,10 +57,23 @@ class QueryBarTable {
   void Update(const engine::TableChangeRecord& record);
   void Remove(const engine::TableChangeRecord& record);
   void RefreshPositionsOf(const engine::TableChangeRecord& record);
+  // Keeps longSides_ in step with the position rows shown; the rows of the
+  // other bars are not kept.
+  void Track(const engine::PositionSummaryRow& row);
+  void Untrack(const engine::PositionSummaryRow& row);
+  template <class Row>
+  void Track(const Row&) {}
+  template <class Row>
+  void Untrack(const Row&) {}
 
   BarTableKind kind_;
   ui::GridModel& grid_;
   BarLookups& lookups_;
+  // The long sides of the position rows, by account, exchange and
+  // contract: only they hold lots that may be applied for exercise, and a
+  // change of those lots refreshes them without reading the engine's
+  // positions.
+  std::unordered_map<std::string, std::vector<PositionSide>> longSides_;
 };
 
 }  // namespace tradeviews

@@ -15,6 +15,7 @@
 #include "engine/table_catalogue.h"
 #include "engine/table_change_record.h"
 #include "engine/trading_rows.h"
+#include "gridctl/model/numeric_rules.h"
 #include "ui/grid_model.h"
 
 namespace tradeviews {
@@ -83,12 +84,18 @@ ui::RowKey ExerciseApplyKey(const engine::ExercisableQuantityRow& quantity);
 // The most lots an exercise or abandon order takes.
 inline constexpr long kMostExerciseLots = 999999;
 
+// The quantity text of an exercise or abandon order, read against
+// kMostExerciseLots.
+inline gridctl::LotsReading ReadExerciseLots(std::string_view text) {
+  return gridctl::ReadLots(text, kMostExerciseLots);
+}
+
 // The checks of an exercise or abandon order before it is sent: every
 // failed check's message, each ending in a line break; empty when the input
 // passes. `knownContract` tells whether the contract may be applied for
 // (false with the engine's message, or with none); the quantity must be a
 // whole number from 1 to kMostExerciseLots as typed.
-std::string CheckExerciseInput(std::string_view contract, std::string_view quantity,
+std::string CheckExerciseInput(std::string_view contract, const gridctl::LotsReading& quantity,
                                const std::function<bool(std::string& error)>& knownContract);
 
 // Whether the seat's instructions (1 exercise only, 2 abandon only, 3 both)

@@ -60,8 +60,8 @@ class CTqOptionsExercise : public CTQOtherQryBaseView {
   void OnGridDblClk(const ui::GridMouse& mouse) override;
 
  private:
-  // The options of the account shown in the account box (a customer's
-  // own).
+  // The options of the account the box shows for a manager, else of the
+  // order panel's account.
   void Query();
   void SubmitAbandon();
   Cells CellsOf(std::string_view account, const AbandonableOptionRecord& record) const;

@@ -87,26 +87,26 @@ class CTQOtherQryBaseView : public QWidget, public ui::GridMenuHost, public ui::
   void ShowMessage(std::string_view text, std::string_view caption = kViewTitle);
   // An output line of the type (client::OutputLineType).
   void Output(int type, std::string_view text) const;
-  // The account a request of the view acts for: `named` when the view
-  // names one itself (the account of its row, the choice in its own list),
-  // else the customer chosen in the order form (the customer on slot 0
-  // where the form offers no choice); false after telling the user why
-  // there is none.
-  bool ChosenCustomer(std::string& customerNo, std::string_view named = {});
+  // The account a request of the view acts for: the customer chosen in the
+  // order form (a trading customer's own where the form offers no choice,
+  // never a manager's own number); false after telling the user why there
+  // is none.
+  bool ChosenCustomer(std::string& customerNo);
   // The account box "交易帐号" at the start of the strip: the logged-in
   // accounts, listed again after every download. A trading customer's own
   // account is chosen; a manager chooses, and the choice stays when the
   // box is listed again.
-  QComboBox* AddAccountBox(int controlId = kAccountBoxId);
+  void AddAccountBox();
   // The account the box shows; empty without a box or a choice.
   std::string BoxAccount() const;
   // Chooses the account in the box, when the box lists it.
   void ShowAccount(std::string_view account);
-  // The account a request of a view with an account box goes for: in an
-  // institution terminal the one the box shows, so that nothing goes for
-  // an account the manager does not see (false, after asking for a choice,
-  // when it shows none); in a customer's terminal the customer's own.
-  bool AccountShown(std::string& customerNo);
+  // The account a request of a view with an account box goes for: the one
+  // the box shows. Else in an institution terminal ChosenCustomer's when
+  // `orPanelChoice`, and nothing otherwise, so that nothing goes for an
+  // account the manager does not see (false, after asking for a choice);
+  // in a customer's terminal ChosenCustomer's.
+  bool AccountShown(std::string& customerNo, bool orPanelChoice = false);
   // The customer an asynchronous answer belongs to: each logged-in account
   // asks on its own connection and is answered there.
   static std::string AnsweredCustomer(const transport::RequestRecord& record);

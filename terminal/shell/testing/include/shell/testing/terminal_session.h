@@ -89,6 +89,8 @@ simbackend::ServerOptions StillMarket();
 // The back end's options on a copy of the demo data in `folder` (made
 // there), which a test may change.
 simbackend::ServerOptions CopiedDemoData(const std::filesystem::path& folder);
+// The file's bytes; empty for one that is missing or cannot be read.
+std::string FileBytes(const std::filesystem::path& file);
 // Replaces the first `from` of the file by `to`; false when it holds none.
 bool ReplaceInFile(const std::filesystem::path& file, std::string_view from, std::string_view to);
 
