@@ -12,8 +12,6 @@
 namespace transport {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Writes the first bytes of `text` that fit `size` - 1 bytes, cut on a
 // character boundary, and terminates; returns the count written.
 std::size_t CopyFitting(std::string_view text, char* destination, std::size_t size) {
@@ -59,46 +57,6 @@ char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize
   const std::size_t length = CopyFitting(field, buffer, bufferSize);
   platform::UnescapeSeparators(std::span(buffer, length));
   return buffer;
-}
-
-bool InsertSeparatedField(int n, char* text, std::size_t bufferSize, std::string_view insert) {
-  if (text == nullptr) return false;
-  const std::size_t length = strnlen(text, bufferSize);
-  if (length == bufferSize) return false;  // not terminated inside its buffer
-  const std::size_t start = platform::FieldStart(std::string_view(text, length), n);
-  if (start == std::string_view::npos) return false;
-  if (insert.empty()) return true;
-  if (insert.size() >= bufferSize - length) return false;
-  std::memmove(text + start + insert.size(), text + start, length - start + 1);
-  std::memcpy(text + start, insert.data(), insert.size());
-  return true;
-}
-
-bool MaskText(std::string_view pattern, char* text, std::size_t bufferSize) {
-  if (text == nullptr || pattern.empty()) return false;
-  const std::size_t length = strnlen(text, bufferSize);
-  if (length == bufferSize) return false;
-  const std::size_t at = std::string_view(text, length).find(pattern);
-  if (at == std::string_view::npos) return false;
-  if (length - pattern.size() + kPasswordMask.size() >= bufferSize) return false;
-  const std::size_t tail = at + pattern.size();
-  std::memmove(text + at + kPasswordMask.size(), text + tail, length - tail + 1);
-  std::memcpy(text + at, kPasswordMask.data(), kPasswordMask.size());
-  return true;
-}
-
-void TrimLeftBlanks(char* text) {
-  if (text == nullptr) return;
-  std::size_t blanks = 0;
-  while (IsBlank(text[blanks])) ++blanks;
-  if (blanks > 0) std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
-}
-
-void TrimRightBlanks(char* text) {
-  if (text == nullptr) return;
-  for (std::size_t length = std::strlen(text); length > 0 && IsBlank(text[length - 1]); --length) {
-    text[length - 1] = '\0';
-  }
 }
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -38,6 +39,8 @@ constexpr const char* kSettingsFile = "\\Config\\SysParam.ini";
 constexpr const char* kSettingsSection = "Log";
 constexpr int kDefaultFolderLimitMegabytes = 1024;
 constexpr int kDefaultQuoteLinesPerSecond = 200;
+// What a password becomes in a log line.
+constexpr std::string_view kPasswordMask = "********";
 
 struct PasswordFields {
   long function;
