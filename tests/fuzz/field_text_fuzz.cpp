@@ -63,9 +63,8 @@ void FuzzFields(FuzzedDataProvider& input) {
   }
 
   std::vector<char> field(bufferSize);
-  fuzz::Check(
-      transport::GetSeparatedField(n, text, platform::kFieldSeparator, field.data(), field.size()) == field.data(),
-      "GetSeparatedField returns its buffer");
+  fuzz::Check(transport::GetSeparatedField(n, text, field.data(), field.size()) == field.data(),
+              "GetSeparatedField returns its buffer");
   fuzz::Check(std::memchr(field.data(), '\0', field.size()) != nullptr, "a field buffer stays terminated");
   const std::string whole = platform::FieldValue(text, n);
   fuzz::Check(whole.starts_with(field.data()) || whole.find('\0') != std::string::npos,

@@ -45,10 +45,10 @@ bool EnsureFolder(const std::string& folder) {
 
 }  // namespace
 
-char* GetSeparatedField(int n, std::string_view text, char separator, char* buffer, std::size_t bufferSize) {
+char* GetSeparatedField(int n, std::string_view text, char* buffer, std::size_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return buffer;
   buffer[0] = '\0';
-  const std::optional<std::string_view> field = platform::FindField(text, n, separator);
+  const std::optional<std::string_view> field = platform::FindField(text, n);
   return field ? CopyFieldText(*field, buffer, bufferSize) : buffer;
 }
 

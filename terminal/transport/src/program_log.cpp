@@ -108,7 +108,7 @@ std::optional<Request> RequestOf(std::string_view line) {
   const std::size_t start = line.find("R|");
   if (start == std::string_view::npos) return std::nullopt;
   char code[32];
-  GetSeparatedField(4, line.substr(start), platform::kFieldSeparator, code, sizeof code);
+  GetSeparatedField(4, line.substr(start), code, sizeof code);
   return Request{start, std::strtol(code, nullptr, 10)};
 }
 

@@ -34,7 +34,7 @@ struct GuardedBuffer {
 
 std::string Field(int n, std::string_view text, std::size_t bufferSize = 64) {
   GuardedBuffer buffer(bufferSize);
-  const char* result = GetSeparatedField(n, text, '|', buffer.data(), bufferSize);
+  const char* result = GetSeparatedField(n, text, buffer.data(), bufferSize);
   EXPECT_EQ(result, buffer.data());
   EXPECT_TRUE(buffer.GuardIntact()) << "wrote past a buffer of " << bufferSize << " bytes";
   return buffer.Text();
@@ -61,8 +61,6 @@ TEST(SeparatedField, GetSeparatedFieldReadsClosedFieldsOnly) {
     EXPECT_EQ(Field(c.n, c.text), c.field) << c.text << " field " << c.n;
     EXPECT_EQ(platform::FieldValue(c.text, c.n), c.field) << c.text << " field " << c.n;
   }
-  char other[8];
-  EXPECT_STREQ(GetSeparatedField(2, "a;b;", ';', other, sizeof other), "b");
 }
 
 TEST(SeparatedField, GetSeparatedFieldCutsALongFieldToTheBufferOnACharacterBoundary) {
@@ -73,7 +71,7 @@ TEST(SeparatedField, GetSeparatedFieldCutsALongFieldToTheBufferOnACharacterBound
   EXPECT_EQ(Field(1, "a中|", 3), "a");
   EXPECT_EQ(Field(1, "abc|", 1), "");
   char untouched = '#';
-  GetSeparatedField(1, "abc|", '|', &untouched, 0);
+  GetSeparatedField(1, "abc|", &untouched, 0);
   EXPECT_EQ(untouched, '#');
 }
 

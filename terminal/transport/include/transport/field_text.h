@@ -11,12 +11,12 @@
 
 namespace transport {
 
-// Copies field n into `buffer` (of `bufferSize` bytes, always terminated)
-// with 0x01 turned into "|", and returns `buffer`. The buffer is empty when
-// field n does not exist: n below 1, too few separators, or no separator
-// closing the field. A field longer than the buffer is cut on a character
-// boundary.
-char* GetSeparatedField(int n, std::string_view text, char separator, char* buffer, std::size_t bufferSize);
+// Copies field n of a line (separated by platform::kFieldSeparator) into
+// `buffer` (of `bufferSize` bytes, always terminated) with 0x01 turned into
+// "|", and returns `buffer`. The buffer is empty when field n does not
+// exist: n below 1, too few separators, or no separator closing the field.
+// A field longer than the buffer is cut on a character boundary.
+char* GetSeparatedField(int n, std::string_view text, char* buffer, std::size_t bufferSize);
 // Copies a field already cut from its line into `buffer` as GetSeparatedField
 // does, for a reader that has split the line once.
 char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize);
