@@ -12,13 +12,18 @@
 namespace transport {
 namespace {
 
-// Writes the first bytes of `text` that fit `size` - 1 bytes, cut on a
-// character boundary, and terminates; returns the count written.
+// The first bytes of `text` that fit `size` - 1 bytes, cut on a character
+// boundary; `size` is at least 1.
+std::string_view FittingPart(std::string_view text, std::size_t size) {
+  return text.substr(0, platform::GbkFitLength(text, size - 1));
+}
+
+// Writes FittingPart of `text` and terminates; returns the count written.
 std::size_t CopyFitting(std::string_view text, char* destination, std::size_t size) {
-  const std::size_t length = platform::GbkFitLength(text, size - 1);
-  if (length > 0) std::memcpy(destination, text.data(), length);
-  destination[length] = '\0';
-  return length;
+  const std::string_view part = FittingPart(text, size);
+  if (!part.empty()) std::memcpy(destination, part.data(), part.size());
+  destination[part.size()] = '\0';
+  return part.size();
 }
 
 // Moves what stands where a folder belongs out of its way, keeping it under
@@ -57,6 +62,14 @@ char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize
   const std::size_t length = CopyFitting(field, buffer, bufferSize);
   platform::UnescapeSeparators(std::span(buffer, length));
   return buffer;
+}
+
+std::string BoundedFieldText(std::string_view field, std::size_t size) {
+  if (size == 0) return {};
+  const std::string_view part = FittingPart(field, size);
+  std::string text(part.substr(0, part.find('\0')));
+  platform::UnescapeSeparators(text);
+  return text;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

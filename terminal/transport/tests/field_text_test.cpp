@@ -75,6 +75,19 @@ TEST(SeparatedField, GetSeparatedFieldCutsALongFieldToTheBufferOnACharacterBound
   EXPECT_EQ(untouched, '#');
 }
 
+TEST(SeparatedField, BoundedFieldTextIsWhatTheBufferCopyReadsBack) {
+  const std::string_view fields[] = {
+      "abcdef", "中文", "a中", "x\x01y", "\x81\x01\xD6\xD0", std::string_view("ab\0cd", 5), ""};
+  for (const std::string_view field : fields) {
+    for (std::size_t size = 1; size <= 8; ++size) {
+      GuardedBuffer buffer(size);
+      transport::CopyFieldText(field, buffer.data(), size);
+      EXPECT_EQ(transport::BoundedFieldText(field, size), buffer.Text()) << field << " in " << size;
+    }
+  }
+  EXPECT_EQ(transport::BoundedFieldText("abc", 0), "");
+}
+
 TEST(SeparatedField, AppendedValuesReadBackUnchanged) {
   // 0x81 0x7C is one GBK character whose second byte is the separator.
   const std::string values[] = {"plain", "", "a|b", "\x81\x7C\xD6\xD0", "中文"};

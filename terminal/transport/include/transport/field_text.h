@@ -20,6 +20,10 @@ char* GetSeparatedField(int n, std::string_view text, char* buffer, std::size_t 
 // Copies a field already cut from its line into `buffer` as GetSeparatedField
 // does, for a reader that has split the line once.
 char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize);
+// The text a buffer of `size` bytes reads back after CopyFieldText(field):
+// at most `size` - 1 bytes cut on a character boundary, ending at a zero
+// byte, with 0x01 turned into "|". Empty when size is 0.
+std::string BoundedFieldText(std::string_view field, std::size_t size);
 
 // The zero-terminated text of a fixed-width field, never read beyond it.
 template <std::size_t N>
