@@ -1,9 +1,6 @@
 #include "client/push_handlers.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>

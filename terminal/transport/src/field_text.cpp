@@ -1,6 +1,5 @@
 #include "transport/field_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
