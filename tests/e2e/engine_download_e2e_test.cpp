@@ -28,8 +28,8 @@
 #include "engine/testing/over_transport.h"
 #include "engine/testing/started_engine.h"
 #include "engine_e2e.h"
-#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/temporary_folder.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/server.h"
@@ -115,6 +115,19 @@ class EngineDownloadEndToEnd : public ::testing::Test {
   int LinesSaying(std::string_view step) {
     std::lock_guard guard(logMutex_);
     return static_cast<int>(std::ranges::count(logLines_, "计算引擎：" + std::string(step)));
+  }
+
+  // A market order of one lot of m2705, which fills at once, sent past the
+  // engine as another client of the account would.
+  void BuyPastTheEngine() {
+    transport::CxDataSet parameters = transport_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
+    for (const char* parameter : {"D", "m2705", "0", "0", "0", "1", "", "", "", "1", "2"}) {
+      parameters.AddText(parameter);
+    }
+    transport::RequestPtr order = transport_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
+    std::string message;
+    ASSERT_TRUE(transport::ExecuteRequest(*order, message)) << message;
+    ASSERT_EQ(transport::CheckReplyResult(0, message, order.get()), 0) << message;
   }
 
   std::vector<int> FunctionsReceived() const {
@@ -215,12 +228,7 @@ TEST_F(EngineDownloadEndToEnd, AfterADropTheReconnectDownloadCatchesUpWithWhatTh
   ASSERT_TRUE(PumpUntilReady());
 
   // An order the engine never sees: sent past it, its pushes dropped.
-  transport::CxDataSet parameters = transport_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
-  for (const char* parameter : {"D", "m2705", "0", "0", "0", "1", "", "", "", "1", "2"}) parameters.AddText(parameter);
-  transport::RequestPtr order = transport_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
-  std::string message;
-  ASSERT_TRUE(transport::ExecuteRequest(*order, message)) << message;
-  ASSERT_EQ(transport::CheckReplyResult(0, message, order.get()), 0) << message;
+  ASSERT_NO_FATAL_FAILURE(BuyPastTheEngine());
   const std::size_t ordersBefore = engine.Rows<engine::OrderRow>(Table::kOrders).size();
   ASSERT_EQ(server->Book(kTrader.customerNo)->orders.size(), ordersBefore + 1);
   while (const transport::RequestPtr push = transport_testing::NextResult()) {
@@ -259,33 +267,6 @@ TEST_F(EngineDownloadEndToEnd, ADropInTheMiddleOfTheInitialDownloadMakesItRunAga
   ExpectAccountAsTheBookHasIt("10001");
 }
 
-// The calendar as the test sets it, the tick count the system's: the
-// transport's waits run as ever while the date moves on as the test says.
-class SetCalendar final : public platform::ClockSource {
- public:
-  explicit SetCalendar(platform::LocalTime now) : now_(now) { platform::SetClockSource(this); }
-  ~SetCalendar() override { platform::SetClockSource(nullptr); }
-  SetCalendar(const SetCalendar&) = delete;
-  SetCalendar& operator=(const SetCalendar&) = delete;
-
-  std::uint32_t TickCount() override {
-    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
-  }
-  platform::LocalTime Now() override {
-    std::lock_guard lock(mutex_);
-    return now_;
-  }
-  void Set(platform::LocalTime now) {
-    std::lock_guard lock(mutex_);
-    now_ = now;
-  }
-
- private:
-  std::mutex mutex_;
-  platform::LocalTime now_;
-};
-
 // The terminal and a back end that keeps its day in a journal, across the
 // midnight of a night session and across a day closed, the back end
 // started again meanwhile on the same port while the terminal waits for it.
@@ -310,19 +291,10 @@ class TradingDayEndToEnd : public EngineDownloadEndToEnd {
     ASSERT_NE(server, nullptr) << error;
   }
 
-  // A market order of one lot of m2705, which fills at once, sent past the
-  // engine as another client of the account would; the engine takes its
-  // pushes.
+  // BuyPastTheEngine, the engine taking the order's pushes.
   void BuyAndWaitForTheFill() {
     const std::size_t trades = engine.Rows<engine::TradeRow>(Table::kTrades).size();
-    transport::CxDataSet parameters = transport_testing::BusinessFrame(kTrader.customerNo, kTrader.password);
-    for (const char* parameter : {"D", "m2705", "0", "0", "0", "1", "", "", "", "1", "2"}) {
-      parameters.AddText(parameter);
-    }
-    transport::RequestPtr order = transport_testing::BuildRequest("下单", 5011, 2, 0, true, parameters);
-    std::string message;
-    ASSERT_TRUE(transport::ExecuteRequest(*order, message)) << message;
-    ASSERT_EQ(transport::CheckReplyResult(0, message, order.get()), 0) << message;
+    ASSERT_NO_FATAL_FAILURE(BuyPastTheEngine());
     ASSERT_TRUE(PumpUntil([&] { return engine.Rows<engine::TradeRow>(Table::kTrades).size() == trades + 1; }));
   }
 
@@ -333,7 +305,9 @@ class TradingDayEndToEnd : public EngineDownloadEndToEnd {
         [&] { return LinesSaying(ended) == times && engine.GetEngineState() == engine::EngineState::kReady; });
   }
 
-  SetCalendar calendar_{{2026, 12, 10, 5, 23, 59, 0, 0}};
+  // The calendar as the test sets it, the tick count the system's: the
+  // transport's waits run as ever while the date moves on as the test says.
+  platform::FakeClock calendar_{{2026, 12, 10, 5, 23, 59, 0, 0}};
   platform_testing::TemporaryFolder journal_{"trading-day-e2e"};
 };
 
@@ -346,7 +320,7 @@ TEST_F(TradingDayEndToEnd, ADayRunAcrossMidnightStaysOneDayInTheEngineAndTheBook
   ASSERT_TRUE(PumpUntilReady());
   const std::size_t opening = server->Book(kTrader.customerNo)->trades.size();
   ASSERT_NO_FATAL_FAILURE(BuyAndWaitForTheFill());
-  calendar_.Set({2026, 12, 11, 6, 0, 0, 30, 0});
+  calendar_.SetNow({2026, 12, 11, 6, 0, 0, 30, 0});
   ASSERT_NO_FATAL_FAILURE(BuyAndWaitForTheFill());
 
   ASSERT_NO_FATAL_FAILURE(StartAgain());
@@ -366,7 +340,7 @@ TEST_F(TradingDayEndToEnd, ANewTradingDayBegunWhileTheTerminalWaitedIsDownloaded
   ASSERT_NO_FATAL_FAILURE(BuyAndWaitForTheFill());
   std::string error;
   ASSERT_TRUE(server->CloseDay(error)) << error;
-  calendar_.Set({2026, 12, 11, 6, 0, 1, 0, 0});
+  calendar_.SetNow({2026, 12, 11, 6, 0, 1, 0, 0});
   ASSERT_NO_FATAL_FAILURE(StartAgain());
   ASSERT_EQ(server->TradingDay(), "20261211");
   ASSERT_TRUE(PumpUntilDownloaded("初始化下载完成。", 2));

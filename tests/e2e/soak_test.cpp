@@ -76,7 +76,6 @@ constexpr const char* kPassword = "111111";
 // Every wait of the soak is bounded by this.
 constexpr auto kBound = std::chrono::seconds(20);
 constexpr std::size_t kCheckpointEvery = 100;
-// How long the connection keeps its state before a checkpoint compares.
 // The downloads of the account's orders and of its trades.
 constexpr int kOrdersDownload = 5134;
 constexpr int kTradesDownload = 5003;
@@ -416,8 +415,10 @@ class Soak : public ::testing::Test {
               << " questions asked); and two drops within downloads; the back end restarted " << restarts_ << " times; "
               << optionClosesAtTheFill_ << " option closes held against the book at their fill\n";
     EXPECT_GT(user_->Asked(), 0u) << "no question came during a download";
-    EXPECT_GT(optionClosesAtTheFill_, 0u) << "no option close filled at a checkpoint: the day was never held "
-                                             "against the book at such a fill";
+    EXPECT_GT(optionClosesAtTheFill_, 0u)
+        << "no option close filled at a checkpoint in " << actions
+        << " actions: the day was never held against the book at such a fill; a run this short may close no "
+           "option (QUENTARA_SOAK_ACTIONS sizes the run)";
   }
 
  private:

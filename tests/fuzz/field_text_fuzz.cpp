@@ -22,14 +22,6 @@
 
 namespace {
 
-// `text` zero-terminated in a buffer of `size` bytes (at least its length
-// plus one).
-std::vector<char> TextBuffer(const std::string& text, std::size_t size) {
-  std::vector<char> buffer(size, '\0');
-  std::memcpy(buffer.data(), text.data(), text.size());
-  return buffer;
-}
-
 // The text up to its first zero byte, as the zero-terminated helpers see it.
 std::string CText(const std::string& text) { return text.substr(0, text.find('\0')); }
 
@@ -71,36 +63,14 @@ void FuzzFields(FuzzedDataProvider& input) {
   }
 
   std::vector<char> field(bufferSize);
-  fuzz::Check(
-      transport::GetSeparatedField(n, text, platform::kFieldSeparator, field.data(), field.size()) == field.data(),
-      "GetSeparatedField returns its buffer");
+  fuzz::Check(transport::GetSeparatedField(n, text, field.data(), field.size()) == field.data(),
+              "GetSeparatedField returns its buffer");
   fuzz::Check(std::memchr(field.data(), '\0', field.size()) != nullptr, "a field buffer stays terminated");
   const std::string whole = platform::FieldValue(text, n);
   fuzz::Check(whole.starts_with(field.data()) || whole.find('\0') != std::string::npos,
               "a cut field is the start of the whole field");
 
   const std::string cText = CText(text);
-  const std::size_t room = cText.size() + 1 + input.ConsumeIntegralInRange<std::size_t>(0, 40);
-  std::vector<char> inserted = TextBuffer(cText, room);
-  if (!transport::InsertSeparatedField(n, inserted.data(), inserted.size(), insert)) {
-    fuzz::Check(std::string(inserted.data()) == cText, "a refused insert leaves the text");
-  } else if (insert.find_first_of("|\x01") == std::string::npos) {
-    // A closing separator makes the last field, which an insert may open, a
-    // whole one.
-    const std::string closed = std::string(inserted.data()) + platform::kFieldSeparator;
-    fuzz::Check(platform::FieldValue(closed, n) == insert + platform::FieldValue(cText + platform::kFieldSeparator, n),
-                "an insert opens its field");
-  }
-  std::vector<char> masked = TextBuffer(cText, room);
-  if (!transport::MaskText(insert, masked.data(), masked.size())) {
-    fuzz::Check(std::string(masked.data()) == cText, "a refused mask leaves the text");
-  } else {
-    fuzz::Check(std::string_view(masked.data()).find("********") != std::string_view::npos, "a mask is seen");
-  }
-  std::vector<char> trimmed = TextBuffer(cText, cText.size() + 1);
-  transport::TrimLeftBlanks(trimmed.data());
-  transport::TrimRightBlanks(trimmed.data());
-  fuzz::Check(std::string(trimmed.data()) == transport::TrimBlanks(cText), "both trims agree");
   transport::ParseDecimal(text);
 
   std::vector<char> copy(bufferSize);

@@ -176,11 +176,7 @@ int AnswerRowCount(const transport::RequestRecord& record) {
 }
 
 std::string FieldOf(std::string_view line, int n, std::size_t width) {
-  if (width == 0) return {};
-  std::string text(width, '\0');
-  transport::GetSeparatedField(n, line, platform::kFieldSeparator, text.data(), text.size());
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return transport::BoundedFieldText(platform::FindField(line, n).value_or(std::string_view()), width);
 }
 
 bool CheckLoginAnswer(std::string_view statusLine, std::string& message) {

@@ -37,7 +37,7 @@ constexpr int kProfitLossFieldCount = 32;
 template <std::size_t Offset, std::size_t Width, std::size_t N>
 void CopyFieldPart(char (&member)[N], std::string_view line, int n) {
   static_assert(Width > 0 && Offset + Width <= N);
-  transport::GetSeparatedField(n, line, platform::kFieldSeparator, member + Offset, Width);
+  transport::GetSeparatedField(n, line, member + Offset, Width);
 }
 
 double NumberField(std::string_view line, int n) { return LeadingDecimal(platform::FieldValue(line, n)).value_or(0); }

@@ -1,9 +1,6 @@
 #include "client/push_handlers.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -51,16 +48,9 @@ platform::SeparatedFields PushFields(std::string_view pushed) {
   return platform::SeparatedFields(pushed, platform::kFieldSeparator, kFieldsSplit);
 }
 
-// Field n of the line as a bounded copy of `size` - 1 bytes at most, cut on
-// a character boundary and at a zero byte, as transport::CopyFieldText copies
-// it.
+// Field n of the line as a bounded copy of `size` - 1 bytes at most.
 std::string Field(const platform::SeparatedFields& fields, int n, std::size_t size = kOrderFieldSize) {
-  std::string_view raw = fields.Raw(n);
-  raw = raw.substr(0, platform::GbkFitLength(raw, size - 1));
-  raw = raw.substr(0, raw.find('\0'));
-  std::string text(raw);
-  platform::UnescapeSeparators(text);
-  return text;
+  return transport::BoundedFieldText(fields.Raw(n), size);
 }
 
 // The pieces in one text, sized once: for the output lines that come with
@@ -201,13 +191,13 @@ void PushHandlers::OnExerciseCancelPush(std::string_view pushed) {
 void PushHandlers::OnMessagePush(std::string_view pushed) {
   const platform::SeparatedFields line = PushFields(pushed);
   switch (LeadingInteger(Field(line, 9, kMessageCategorySize))) {
-    case kNotice: OnNotice(pushed); return;
+    case kNotice: OnNotice(line); return;
     case kRunMessage:
       if (runMessageShown_) return;
       runMessageShown_ = true;
       PostOutputLine(kNoticeLine, Field(line, 17, kMessageTextSize));
       return;
-    case kExchangeState: OnExchangeState(pushed); return;
+    case kExchangeState: OnExchangeState(line); return;
     case kIgnoredCategory: return;
     default: PostOutputLine(kNoticeLine, Field(line, 17, kMessageTextSize)); return;
   }
@@ -216,8 +206,7 @@ void PushHandlers::OnMessagePush(std::string_view pushed) {
 // A notice for everybody (addressee " " or empty) or for a logged-in
 // customer, headed by its level; a level without a heading shows the bare
 // text.
-void PushHandlers::OnNotice(std::string_view pushed) {
-  const platform::SeparatedFields line = PushFields(pushed);
+void PushHandlers::OnNotice(const platform::SeparatedFields& line) {
   const std::string addressee = Field(line, 11, kMessageAddresseeSize);
   if (addressee != " " && !addressee.empty() && accounts_.FindAccountByCode(addressee) == nullptr) return;
   const std::string text = Field(line, 17, kMessageTextSize);
@@ -229,8 +218,7 @@ void PushHandlers::OnNotice(std::string_view pushed) {
 // An exchange's new state (field 19 the exchange, field 20 the state): each
 // of the states 0 to 3 is shown once in the run, any other state every time;
 // the exchange clocks always learn it.
-void PushHandlers::OnExchangeState(std::string_view pushed) {
-  const platform::SeparatedFields line = PushFields(pushed);
+void PushHandlers::OnExchangeState(const platform::SeparatedFields& line) {
   const std::string exchange = Field(line, 19, kExchangeSize);
   const std::string state = Field(line, 20, kExchangeStateSize);
   const std::optional<int> stateValue = transport::ParseDecimal(state);

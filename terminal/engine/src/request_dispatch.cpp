@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/operation_engine.h"
-#include "platform/separated_fields.h"
 #include "protocol/function_numbers.h"
 #include "transport/field_text.h"
 #include "transport/program_log.h"
@@ -65,7 +64,7 @@ int FunctionOf(const transport::RequestRecord& record) {
 // boundary.
 std::string RequestField(const transport::SubRequest& subRequest, int n, std::size_t maxLength) {
   std::vector<char> buffer(maxLength + 1);
-  transport::GetSeparatedField(n, subRequest.requestText, platform::kFieldSeparator, buffer.data(), buffer.size());
+  transport::GetSeparatedField(n, subRequest.requestText, buffer.data(), buffer.size());
   return buffer.data();
 }
 

@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "platform/little_endian.h"
-#include "platform/separated_fields.h"
 #include "transport/field_text.h"
 
 namespace transport {
@@ -79,7 +78,7 @@ void FillAccountFromAnswer(AccountRecord& record, std::string_view answerLine) {
   for (int n = AccountRecord::kFirstAnswerField; n <= AccountRecord::kLastAnswerField; ++n) {
     char* field = record.answerFields + FieldOffset(n);
     std::memset(field, 0, AccountRecord::FieldWidth(n));
-    GetSeparatedField(n, answerLine, platform::kFieldSeparator, field, AccountRecord::FieldWidth(n));
+    GetSeparatedField(n, answerLine, field, AccountRecord::FieldWidth(n));
   }
 }
 

@@ -1,6 +1,5 @@
 #include "transport/field_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -12,15 +11,18 @@
 namespace transport {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The first bytes of `text` that fit `size` - 1 bytes, cut on a character
+// boundary; `size` is at least 1.
+std::string_view FittingPart(std::string_view text, std::size_t size) {
+  return text.substr(0, platform::GbkFitLength(text, size - 1));
+}
 
-// Writes the first bytes of `text` that fit `size` - 1 bytes, cut on a
-// character boundary, and terminates; returns the count written.
+// Writes FittingPart of `text` and terminates; returns the count written.
 std::size_t CopyFitting(std::string_view text, char* destination, std::size_t size) {
-  const std::size_t length = platform::GbkFitLength(text, size - 1);
-  if (length > 0) std::memcpy(destination, text.data(), length);
-  destination[length] = '\0';
-  return length;
+  const std::string_view part = FittingPart(text, size);
+  if (!part.empty()) std::memcpy(destination, part.data(), part.size());
+  destination[part.size()] = '\0';
+  return part.size();
 }
 
 // Moves what stands where a folder belongs out of its way, keeping it under
@@ -47,10 +49,10 @@ bool EnsureFolder(const std::string& folder) {
 
 }  // namespace
 
-char* GetSeparatedField(int n, std::string_view text, char separator, char* buffer, std::size_t bufferSize) {
+char* GetSeparatedField(int n, std::string_view text, char* buffer, std::size_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return buffer;
   buffer[0] = '\0';
-  const std::optional<std::string_view> field = platform::FindField(text, n, separator);
+  const std::optional<std::string_view> field = platform::FindField(text, n);
   return field ? CopyFieldText(*field, buffer, bufferSize) : buffer;
 }
 
@@ -61,44 +63,12 @@ char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize
   return buffer;
 }
 
-bool InsertSeparatedField(int n, char* text, std::size_t bufferSize, std::string_view insert) {
-  if (text == nullptr) return false;
-  const std::size_t length = strnlen(text, bufferSize);
-  if (length == bufferSize) return false;  // not terminated inside its buffer
-  const std::size_t start = platform::FieldStart(std::string_view(text, length), n);
-  if (start == std::string_view::npos) return false;
-  if (insert.empty()) return true;
-  if (insert.size() >= bufferSize - length) return false;
-  std::memmove(text + start + insert.size(), text + start, length - start + 1);
-  std::memcpy(text + start, insert.data(), insert.size());
-  return true;
-}
-
-bool MaskText(std::string_view pattern, char* text, std::size_t bufferSize) {
-  if (text == nullptr || pattern.empty()) return false;
-  const std::size_t length = strnlen(text, bufferSize);
-  if (length == bufferSize) return false;
-  const std::size_t at = std::string_view(text, length).find(pattern);
-  if (at == std::string_view::npos) return false;
-  if (length - pattern.size() + kPasswordMask.size() >= bufferSize) return false;
-  const std::size_t tail = at + pattern.size();
-  std::memmove(text + at + kPasswordMask.size(), text + tail, length - tail + 1);
-  std::memcpy(text + at, kPasswordMask.data(), kPasswordMask.size());
-  return true;
-}
-
-void TrimLeftBlanks(char* text) {
-  if (text == nullptr) return;
-  std::size_t blanks = 0;
-  while (IsBlank(text[blanks])) ++blanks;
-  if (blanks > 0) std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
-}
-
-void TrimRightBlanks(char* text) {
-  if (text == nullptr) return;
-  for (std::size_t length = std::strlen(text); length > 0 && IsBlank(text[length - 1]); --length) {
-    text[length - 1] = '\0';
-  }
+std::string BoundedFieldText(std::string_view field, std::size_t size) {
+  if (size == 0) return {};
+  const std::string_view part = FittingPart(field, size);
+  std::string text(part.substr(0, part.find('\0')));
+  platform::UnescapeSeparators(text);
+  return text;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

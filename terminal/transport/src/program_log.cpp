@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -19,6 +19,7 @@
 #include "platform/whole_file.h"
 #include "protocol/push_codes.h"
 #include "transport/field_text.h"
+#include "transport/system_settings.h"
 
 namespace transport {
 namespace {
@@ -32,12 +33,14 @@ constexpr int kDaysToKeep = 30;
 constexpr int kMaxInstances = 1000;
 // Lines held before they are written at once, whatever the interval.
 constexpr int kHeldBytes = 256 * 1024;
-// The log's settings: the bound of the Log folder, and the quote pushes
-// logged whole each second (the rest are counted).
-constexpr const char* kSettingsFile = "\\Config\\SysParam.ini";
+// The log's settings in the system settings file: the bound of the Log
+// folder, and the quote pushes logged whole each second (the rest are
+// counted).
 constexpr const char* kSettingsSection = "Log";
 constexpr int kDefaultFolderLimitMegabytes = 1024;
 constexpr int kDefaultQuoteLinesPerSecond = 200;
+// What a password becomes in a log line.
+constexpr std::string_view kPasswordMask = "********";
 
 struct PasswordFields {
   long function;
@@ -105,7 +108,7 @@ std::optional<Request> RequestOf(std::string_view line) {
   const std::size_t start = line.find("R|");
   if (start == std::string_view::npos) return std::nullopt;
   char code[32];
-  GetSeparatedField(4, line.substr(start), platform::kFieldSeparator, code, sizeof code);
+  GetSeparatedField(4, line.substr(start), code, sizeof code);
   return Request{start, std::strtol(code, nullptr, 10)};
 }
 
@@ -179,9 +182,9 @@ bool ProgramLog::Open() {
   CreateDirectoryPath(folder);
   const std::string prefix = AcquireInstancePrefix(folder, instance_);
   const int limitMegabytes =
-      platform::ReadIniInt(kSettingsFile, kSettingsSection, "FolderLimitMB", kDefaultFolderLimitMegabytes);
+      platform::ReadIniInt(kSystemSettingsFile, kSettingsSection, "FolderLimitMB", kDefaultFolderLimitMegabytes);
   quotePushes_.SetPerSecond(
-      platform::ReadIniInt(kSettingsFile, kSettingsSection, "QuoteLinesPerSecond", kDefaultQuoteLinesPerSecond));
+      platform::ReadIniInt(kSystemSettingsFile, kSettingsSection, "QuoteLinesPerSecond", kDefaultQuoteLinesPerSecond));
   const std::uint64_t limitBytes = limitMegabytes > 0 ? static_cast<std::uint64_t>(limitMegabytes) << 20 : 0;
   if (log_.SetFileMode(kLogFolder, prefix.c_str(), kLogExtension, kYearMonthDay, kDaysToKeep) != 1 ||
       log_.SetFolderLimit(limitBytes) != 1 || log_.OpenLogFile("") != 1) {

@@ -19,6 +19,7 @@
 #include "transport/program_log.h"
 #include "transport/request_queue.h"
 #include "transport/server_rotation.h"
+#include "transport/system_settings.h"
 
 namespace transport {
 namespace {
@@ -33,7 +34,6 @@ constexpr int kRetryPauseSeconds = 3;
 constexpr int kPortalReserved = 3;
 constexpr int kAddressSize = 64;
 constexpr const char* kBadSlotText = "使用的连接号小于零或者超过最大连接数！";
-constexpr const char* kSystemSettingsFile = "\\Config\\SysParam.ini";
 
 std::atomic<int> theFollowUpWindow{kDefaultFollowUpWindow};
 

@@ -19,16 +19,11 @@ namespace {
 using transport::CopyTextBounded;
 using transport::CreateDirectoryPath;
 using transport::GetSeparatedField;
-using transport::InsertSeparatedField;
-using transport::MaskText;
 
 // A buffer with guard bytes behind its usable part, to see writes past it.
 struct GuardedBuffer {
   static constexpr char kGuard = '#';
-  explicit GuardedBuffer(std::size_t size, std::string_view text = {}) : size(size), bytes(size + 8, kGuard) {
-    text.copy(bytes.data(), text.size());
-    bytes[text.size()] = '\0';
-  }
+  explicit GuardedBuffer(std::size_t size) : size(size), bytes(size + 8, kGuard) { bytes[0] = '\0'; }
   char* data() { return bytes.data(); }
   std::string Text() const { return bytes.c_str(); }
   bool GuardIntact() const { return bytes.find_first_not_of(kGuard, size) == std::string::npos; }
@@ -39,7 +34,7 @@ struct GuardedBuffer {
 
 std::string Field(int n, std::string_view text, std::size_t bufferSize = 64) {
   GuardedBuffer buffer(bufferSize);
-  const char* result = GetSeparatedField(n, text, '|', buffer.data(), bufferSize);
+  const char* result = GetSeparatedField(n, text, buffer.data(), bufferSize);
   EXPECT_EQ(result, buffer.data());
   EXPECT_TRUE(buffer.GuardIntact()) << "wrote past a buffer of " << bufferSize << " bytes";
   return buffer.Text();
@@ -66,8 +61,6 @@ TEST(SeparatedField, GetSeparatedFieldReadsClosedFieldsOnly) {
     EXPECT_EQ(Field(c.n, c.text), c.field) << c.text << " field " << c.n;
     EXPECT_EQ(platform::FieldValue(c.text, c.n), c.field) << c.text << " field " << c.n;
   }
-  char other[8];
-  EXPECT_STREQ(GetSeparatedField(2, "a;b;", ';', other, sizeof other), "b");
 }
 
 TEST(SeparatedField, GetSeparatedFieldCutsALongFieldToTheBufferOnACharacterBoundary) {
@@ -78,8 +71,21 @@ TEST(SeparatedField, GetSeparatedFieldCutsALongFieldToTheBufferOnACharacterBound
   EXPECT_EQ(Field(1, "a中|", 3), "a");
   EXPECT_EQ(Field(1, "abc|", 1), "");
   char untouched = '#';
-  GetSeparatedField(1, "abc|", '|', &untouched, 0);
+  GetSeparatedField(1, "abc|", &untouched, 0);
   EXPECT_EQ(untouched, '#');
+}
+
+TEST(SeparatedField, BoundedFieldTextIsWhatTheBufferCopyReadsBack) {
+  const std::string_view fields[] = {
+      "abcdef", "中文", "a中", "x\x01y", "\x81\x01\xD6\xD0", std::string_view("ab\0cd", 5), ""};
+  for (const std::string_view field : fields) {
+    for (std::size_t size = 1; size <= 8; ++size) {
+      GuardedBuffer buffer(size);
+      transport::CopyFieldText(field, buffer.data(), size);
+      EXPECT_EQ(transport::BoundedFieldText(field, size), buffer.Text()) << field << " in " << size;
+    }
+  }
+  EXPECT_EQ(transport::BoundedFieldText("abc", 0), "");
 }
 
 TEST(SeparatedField, AppendedValuesReadBackUnchanged) {
@@ -91,86 +97,6 @@ TEST(SeparatedField, AppendedValuesReadBackUnchanged) {
             "R|plain||a\x01"
             "b|\x81\x01\xD6\xD0|中文|");
   for (int n = 0; n < 5; ++n) EXPECT_EQ(Field(n + 2, line), values[n]) << "field " << n + 2;
-}
-
-TEST(SeparatedField, InsertSeparatedField) {
-  struct Case {
-    int n;
-    std::string_view insert;
-    std::string_view result;
-    bool inserted;
-  };
-  const Case cases[] = {
-      {2, "XY", "a|XYbc|", true}, {1, "XY", "XYa|bc|", true}, {3, "XY", "a|bc|XY", true},
-      {4, "XY", "a|bc|", false},  {0, "XY", "a|bc|", false},  {2, "", "a|bc|", true},
-  };
-  for (const Case& c : cases) {
-    GuardedBuffer text(32, "a|bc|");
-    EXPECT_EQ(InsertSeparatedField(c.n, text.data(), text.size, c.insert), c.inserted) << "field " << c.n;
-    EXPECT_EQ(text.Text(), c.result) << "field " << c.n;
-  }
-}
-
-TEST(SeparatedField, InsertSeparatedFieldNeverWritesPastTheBuffer) {
-  GuardedBuffer exact(8, "a|bc|");  // "a|XYbc|" and its zero take 8 bytes
-  EXPECT_TRUE(InsertSeparatedField(2, exact.data(), exact.size, "XY"));
-  EXPECT_EQ(exact.Text(), "a|XYbc|");
-  EXPECT_TRUE(exact.GuardIntact());
-
-  GuardedBuffer tight(7, "a|bc|");
-  EXPECT_FALSE(InsertSeparatedField(2, tight.data(), tight.size, "XY"));
-  EXPECT_EQ(tight.Text(), "a|bc|");
-  EXPECT_TRUE(tight.GuardIntact());
-
-  char unterminated[3] = {'a', '|', 'b'};
-  EXPECT_FALSE(InsertSeparatedField(1, unterminated, sizeof unterminated, "X"));
-}
-
-TEST(SeparatedField, MaskText) {
-  struct Case {
-    std::string_view pattern;
-    std::string_view text;
-    std::size_t bufferSize;
-    std::string_view result;
-    bool masked;
-  };
-  const Case cases[] = {
-      {"pw123", "a|pw123|b|", 32, "a|********|b|", true},
-      {"pw123", "a|pw12|b|", 32, "a|pw12|b|", false},
-      {"????????secret", "R|????????secret|x|", 32, "R|********|x|", true},
-      {"pw", "a|pw|pw|", 32, "a|********|pw|", true},
-      {"", "a|b|", 32, "a|b|", false},
-      // "a|********|" needs 12 bytes with its zero.
-      {"pw", "a|pw|", 12, "a|********|", true},
-      {"pw", "a|pw|", 11, "a|pw|", false},
-  };
-  for (const Case& c : cases) {
-    GuardedBuffer text(c.bufferSize, c.text);
-    EXPECT_EQ(MaskText(c.pattern, text.data(), text.size), c.masked) << c.text;
-    EXPECT_EQ(text.Text(), c.result) << c.text;
-    EXPECT_TRUE(text.GuardIntact()) << c.text;
-  }
-}
-
-TEST(TextHelpers, TrimBlanksAndTabs) {
-  struct Case {
-    std::string_view text;
-    std::string_view left;
-    std::string_view right;
-  };
-  const Case cases[] = {
-      {" \t abc \t", "abc \t", " \t abc"}, {"abc", "abc", "abc"}, {" \t ", "", ""}, {"", "", ""},
-      {" a b ", "a b ", " a b"},
-  };
-  for (const Case& c : cases) {
-    std::string left(c.text), right(c.text);
-    transport::TrimLeftBlanks(left.data());
-    transport::TrimRightBlanks(right.data());
-    EXPECT_STREQ(left.c_str(), std::string(c.left).c_str()) << "[" << c.text << "]";
-    EXPECT_STREQ(right.c_str(), std::string(c.right).c_str()) << "[" << c.text << "]";
-  }
-  transport::TrimLeftBlanks(nullptr);
-  transport::TrimRightBlanks(nullptr);
 }
 
 TEST(TextHelpers, CopyTextBoundedCutsOnACharacterBoundary) {

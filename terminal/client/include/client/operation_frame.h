@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/separated_fields.h"
 #include "transport/account_table.h"
 #include "transport/cx_data_set.h"
 #include "transport/field_text.h"
@@ -136,7 +135,7 @@ std::string FieldOf(std::string_view line, int n, std::size_t width);
 // Field n of a line into a fixed-width member, cut and terminated alike.
 template <std::size_t N>
 void CopyFieldInto(char (&member)[N], std::string_view line, int n) {
-  transport::GetSeparatedField(n, line, platform::kFieldSeparator, member, N);
+  transport::GetSeparatedField(n, line, member, N);
 }
 
 // --- The answer routines

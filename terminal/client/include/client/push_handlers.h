@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "client/order_push_hooks.h"
+#include "platform/separated_fields.h"
 #include "transport/account_table.h"
 
 namespace client {
@@ -46,8 +47,8 @@ class PushHandlers {
   void OnMessageBoxPush(std::string_view line);
 
  private:
-  void OnNotice(std::string_view line);
-  void OnExchangeState(std::string_view line);
+  void OnNotice(const platform::SeparatedFields& line);
+  void OnExchangeState(const platform::SeparatedFields& line);
   void QueueStateChange(const OrderStateChange& change);
 
   const transport::AccountTable& accounts_;

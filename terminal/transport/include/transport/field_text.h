@@ -11,41 +11,25 @@
 
 namespace transport {
 
-// Copies field n into `buffer` (of `bufferSize` bytes, always terminated)
-// with 0x01 turned into "|", and returns `buffer`. The buffer is empty when
-// field n does not exist: n below 1, too few separators, or no separator
-// closing the field. A field longer than the buffer is cut on a character
-// boundary.
-char* GetSeparatedField(int n, std::string_view text, char separator, char* buffer, std::size_t bufferSize);
+// Copies field n of a line (separated by platform::kFieldSeparator) into
+// `buffer` (of `bufferSize` bytes, always terminated) with 0x01 turned into
+// "|", and returns `buffer`. The buffer is empty when field n does not
+// exist: n below 1, too few separators, or no separator closing the field.
+// A field longer than the buffer is cut on a character boundary.
+char* GetSeparatedField(int n, std::string_view text, char* buffer, std::size_t bufferSize);
 // Copies a field already cut from its line into `buffer` as GetSeparatedField
 // does, for a reader that has split the line once.
 char* CopyFieldText(std::string_view field, char* buffer, std::size_t bufferSize);
-
-// Inserts `insert` at the start of field n of the zero-terminated `text`,
-// which lives in a buffer of `bufferSize` bytes; no separator is added. An
-// empty insert changes nothing and succeeds. False, with the text unchanged,
-// when the text has no field n or the buffer has no room for the result.
-bool InsertSeparatedField(int n, char* text, std::size_t bufferSize, std::string_view insert);
+// The text a buffer of `size` bytes reads back after CopyFieldText(field):
+// at most `size` - 1 bytes cut on a character boundary, ending at a zero
+// byte, with 0x01 turned into "|". Empty when size is 0.
+std::string BoundedFieldText(std::string_view field, std::size_t size);
 
 // The zero-terminated text of a fixed-width field, never read beyond it.
 template <std::size_t N>
 std::string_view FieldText(const char (&field)[N]) {
   return {field, ::strnlen(field, N)};
 }
-
-// What a password becomes in a log line or a message.
-inline constexpr std::string_view kPasswordMask = "********";
-
-// Replaces the first occurrence of `pattern` in the zero-terminated `text`
-// (in a buffer of `bufferSize` bytes) by kPasswordMask, moving the rest of the
-// text. False, with the text unchanged, when the pattern is empty or absent
-// or the result would not fit the buffer.
-bool MaskText(std::string_view pattern, char* text, std::size_t bufferSize);
-
-// Removes leading blanks and tabs by moving the text left.
-void TrimLeftBlanks(char* text);
-// Overwrites trailing blanks and tabs with zero bytes.
-void TrimRightBlanks(char* text);
 
 // `text` without its leading and trailing blanks and tabs.
 std::string_view TrimBlanks(std::string_view text);
