@@ -145,6 +145,10 @@ bool DayJournal::Close(std::string& error) {
   error = WriteLine(line, true);
   if (!error.empty()) return false;
   size_ += line.size();
+  // A change after the closing line would reopen the day at the next start
+  // (or be lost to it): whatever still moves, such as the market stepped
+  // by hand, is refused from now on.
+  sealed_ = "the trading day is closed";
   return true;
 }
 

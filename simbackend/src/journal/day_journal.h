@@ -120,9 +120,9 @@ class DayJournal {
 
   // Closes the trading day: the journal's last line, written and synced
   // whatever `sync` said, says so, and a back end started on the folder
-  // begins a new day. Called once nothing changes the day any more. False,
-  // with the reason in `error`, when the line cannot be written: the day
-  // then goes on.
+  // begins a new day. Called once nothing changes the day any more; every
+  // change after it is refused. False, with the reason in `error`, when the
+  // line cannot be written: the day then goes on.
   bool Close(std::string& error);
   // Whether the journal of the day in `folder` ends with the line that
   // closes it.
