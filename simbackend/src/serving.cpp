@@ -184,9 +184,14 @@ void Serving::RewriteOlderJournal() {
 }
 
 // The market's prices now, kept so that a back end started again goes on
-// from them and values the accounts as before.
+// from them and values the accounts as before. The feed's thread and the
+// script both step the market: the prices of one step are taken and written
+// before another's are taken, so that an older step never overwrites a
+// newer one.
 void Serving::KeepPrices() {
-  if (prices_) prices_->Write(feed_->Quotes(), feed_->Indexes());
+  if (!prices_) return;
+  std::lock_guard lock(keepingPrices_);
+  prices_->Write(feed_->Prices());
 }
 
 void Serving::Pause() {

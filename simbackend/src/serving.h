@@ -107,6 +107,7 @@ class Serving {
   // Outlive the account book, the trading floor and the market, which write to them.
   std::unique_ptr<DayJournal> journal_;
   std::optional<PriceFile> prices_;
+  std::mutex keepingPrices_;  // makes each step's prices written before the next step's are taken
   std::optional<QuoteFeed> feed_;
   std::optional<AccountBook> accounts_;
   std::optional<PasswordGuard> guard_;

@@ -45,11 +45,11 @@ void PriceFile::Read(std::map<std::size_t, Quote>& quotes, std::map<std::size_t,
          " do not read or name what is no longer listed, left out");
 }
 
-void PriceFile::Write(const std::vector<Quote>& quotes, const std::vector<IndexLevel>& indexes) {
+void PriceFile::Write(const MarketPrices& prices) {
   std::string bytes;
-  for (std::size_t contract = 0; contract < quotes.size(); ++contract)
-    bytes += DayJournal::EncodeLine({QuoteRecord(names_, contract, quotes[contract])});
-  for (const IndexLevel& index : indexes) bytes += DayJournal::EncodeLine({IndexRecord(names_, index)});
+  for (std::size_t contract = 0; contract < prices.quotes.size(); ++contract)
+    bytes += DayJournal::EncodeLine({QuoteRecord(names_, contract, prices.quotes[contract])});
+  for (const IndexLevel& index : prices.indexes) bytes += DayJournal::EncodeLine({IndexRecord(names_, index)});
   std::lock_guard lock(mutex_);
   const std::string failure = Replace(bytes);
   if (failure.empty()) {
