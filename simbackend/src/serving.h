@@ -96,6 +96,7 @@ class Serving {
                  const std::optional<AnswerRule>& rule);
   std::optional<AnswerRule> RuleFor(std::uint64_t connection, int function);
   bool Defer(Connection& connection, const AnswerRule& rule, int function, const std::string& bytes);
+  void Pace(Connection& connection, std::chrono::milliseconds delay, const std::string& bytes);
   void HoldGuess(const Connection& connection, const PasswordGuard::Tally& before, Answer& answer);
 
   ServerOptions options_;
@@ -140,6 +141,7 @@ class Serving {
   AnswerRules rules_;
   RequestLog requests_;
   DeferredAnswers deferred_;
+  DeferredAnswers paced_;  // the late answers to wrong passwords
   FaultInjector faults_;
 };
 
