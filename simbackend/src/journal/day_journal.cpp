@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "network/write_all.h"
+#include "platform/atomic_file.h"
 #include "platform/checksum.h"
 
 namespace simbackend {
@@ -91,12 +91,9 @@ bool Hold(int descriptor, const std::string& path, std::string& error) {
 // A file just created (or renamed) is found after a crash only once its
 // folder's entry reaches the disk.
 bool SyncFolderOf(const std::string& path, std::string& error) {
-  const std::string folder = path.substr(0, path.rfind('/'));
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-  if (!synced) error = "cannot sync the folder " + folder + ": " + std::strerror(errno);
-  if (descriptor >= 0) ::close(descriptor);
-  return synced;
+  if (platform::SyncFolderOf(path)) return true;
+  error = "cannot sync the folder of " + path + ": " + std::strerror(errno);
+  return false;
 }
 
 // The mark of a line that does not read: what its bytes seem to hold.
@@ -357,7 +354,7 @@ std::string DayJournal::WriteLine(std::string_view line, bool sync) {
   if (std::string misplaced = Misplaced(); !misplaced.empty()) return misplaced;
   if (size_ + line.size() > kMaxBytes) return "it would grow past " + std::to_string(kMaxBytes) + " bytes";
   std::string failure;
-  if (!WriteAll(descriptor_, line) || (sync && ::fdatasync(descriptor_) != 0))
+  if (!platform::WriteAll(descriptor_, line) || (sync && ::fdatasync(descriptor_) != 0))
     failure = std::strerror(errno);
   else
     // Moved while it was written: a restart on the moved folder must not
@@ -418,7 +415,7 @@ bool DayJournal::BeginAfresh(const std::vector<JournalRecord>& carried, const st
     return fail("the fresh journal " + fresh + " would be larger than " + std::to_string(kMaxBytes) + " bytes");
   }
   // Held before it is the journal, so that no other back end takes it then.
-  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
+  if (!Hold(descriptor, fresh, error) || !platform::WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
     return fail("cannot write a fresh journal " + fresh);
   std::string aside = path_ + asideSuffix;
   for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy)

@@ -45,9 +45,6 @@ class PriceFile {
   static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
  private:
-  // Why the bytes could not be put in place of the file; "" when they were.
-  std::string Replace(const std::string& bytes) const;
-
   const std::string path_;
   const ContractNames& names_;
   const Log log_;
