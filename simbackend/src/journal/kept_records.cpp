@@ -353,7 +353,7 @@ JournalRecord IndexRecord(const ContractNames& names, const IndexLevel& index) {
 
 bool TakeQuote(const JournalRecord& record, const ContractNames& names, std::map<std::size_t, Quote>& kept) {
   std::size_t contract = 0;
-  Quote quote;  // its opening figures unread
+  Quote quote;  // its book unread: drawn afresh
   FieldReader reader(record, 1, &names);
   reader(ContractOf{contract});
   Visit(reader, quote);
