@@ -68,6 +68,8 @@ class ContractNames {
   const BackendData& data_;
   std::vector<std::string> names_;                      // by contract
   std::unordered_map<std::string, std::size_t> found_;  // contracts by name
+  // Futures varieties by name, for each index record of the price file.
+  std::unordered_map<std::string, std::size_t> futuresVarieties_;
 };
 
 // What reading records found of the contracts they name, besides the
