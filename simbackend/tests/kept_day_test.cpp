@@ -1033,7 +1033,9 @@ TEST(TradingDay, TheDayInProgressIsTheNewestJournalsUntilItIsClosed) {
       {{{"day-20261299.journal", open},
         {"day-20261211.journal.damaged", open},
         {"day-2026121.journal", open},
-        {"xday-20261211.journal", open}},
+        {"xday-20261211.journal", open},
+        {"day-20261211.prices", open},
+        {"day-.journal", open}},
        "20261210"},
   };
   for (const Case& c : cases) {

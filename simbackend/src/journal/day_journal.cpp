@@ -24,6 +24,8 @@ constexpr char kRecordSeparator = '\x1e';
 constexpr char kJournalFieldSeparator = '|';
 constexpr char kChecksumSeparator = '\t';
 constexpr char kEscape = '%';
+constexpr std::string_view kFilePrefix = "day-";
+constexpr std::string_view kFileSuffix = ".journal";
 
 bool NeedsEscape(char c) {
   return c == kEscape || c == kJournalFieldSeparator || c == kRecordSeparator || c == kChecksumSeparator || c == '\n' ||
@@ -154,7 +156,16 @@ void ReplayRecords(const std::vector<JournalRecord>& records, const std::functio
     log("simbackend: " + std::to_string(skipped) + " journal records of " + what + " do not fit, skipped");
 }
 
-std::string DayJournal::FileName(const std::string& tradingDay) { return "day-" + tradingDay + ".journal"; }
+std::string DayJournal::FileName(const std::string& tradingDay) {
+  return std::string(kFilePrefix) + tradingDay + std::string(kFileSuffix);
+}
+
+std::string DayJournal::DayOf(std::string_view fileName) {
+  if (fileName.size() < kFilePrefix.size() + kFileSuffix.size() || !fileName.starts_with(kFilePrefix) ||
+      !fileName.ends_with(kFileSuffix))
+    return {};
+  return std::string(fileName.substr(kFilePrefix.size(), fileName.size() - kFilePrefix.size() - kFileSuffix.size()));
+}
 
 bool DayJournal::Close(std::string& error) {
   std::lock_guard lock(mutex_);

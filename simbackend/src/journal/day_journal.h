@@ -129,6 +129,9 @@ class DayJournal {
   static bool IsClosed(const std::string& folder, const std::string& tradingDay);
 
   static std::string FileName(const std::string& tradingDay);
+  // The trading day that a journal's file name gives, unchecked; "" for a
+  // name that is no journal's.
+  static std::string DayOf(std::string_view fileName);
 
   // The line of a change set, its line break included, and back (into the
   // records there, whose storage it reuses); false, with no records, for a
