@@ -5,11 +5,7 @@
 // of the demo's orders that the market meets); its prices are kept beside it
 // in a file the size of the market. The price file's size and the cost of a
 // step, prices kept, are reported beside it.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,9 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "backend_client.h"
 #include "figures.h"
+#include "platform/separated_fields.h"
 #include "platform/testing/temporary_folder.h"
-#include "portal/frame.h"
 #include "simbackend/backend_data.h"
 #include "simbackend/field_line.h"
 #include "simbackend/server.h"
@@ -38,20 +35,9 @@ std::size_t Steps() { return static_cast<std::size_t>(bench::Quick() ? kStepsPer
 // contracts of the list and reads whatever comes, as long as it is open.
 class Terminal {
  public:
-  Terminal(std::uint16_t port, const simbackend::BackendData& data) {
-    descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    connected_ = descriptor_ >= 0 && ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (!connected_) return;
-    // The terminal's trading login, 28 fields, field 21 "1".
-    std::vector<std::string> login = {"R",      "00-11-22-33-44-55", "1", "5001", "", "Pellora",  "10001",
-                                      "111111", "127.0.0.1",         "1", "1",    "", "20091204", "1.0.0.1"};
-    login.resize(28);
-    login[20].push_back('1');
-    Send(1, simbackend::FieldLine().AddAll(login).Text());
+  Terminal(std::uint16_t port, const simbackend::BackendData& data) : wire_(port) {
+    following_ = wire_.Connected() && Field(wire_.TradingLogin("10001", "111111", "127.0.0.1"), 4) == "Y";
+    if (!following_) return;
     std::string followed;
     for (std::size_t contract = 0; contract < kFollowed && contract < data.contracts.size(); ++contract) {
       followed += data.ExchangeOf(data.contracts[contract]).id;
@@ -59,35 +45,28 @@ class Terminal {
       followed += data.contracts[contract].code;
       followed += ';';
     }
-    Send(2, simbackend::FieldLine()
-                .AddAll(
-                    {"R", "00-11-22-33-44-55", "2", "5450", "", "Pellora", "10001", "111111", followed, "-1", "3", "1"})
-                .Text());
-    reader_ = std::thread([this] {
-      char buffer[1 << 16];
-      while (::read(descriptor_, buffer, sizeof buffer) > 0) {
-      }
-    });
+    const std::string subscribed = wire_.Call(simbackend::FieldLine()
+                                                  .AddAll({"R", bench::BackEndClient::kMachine, "2", "5450", "",
+                                                           "Pellora", "10001", "111111", followed, "-1", "3", "1"})
+                                                  .Text());
+    following_ = Field(subscribed, 4) == "Y";
+    reader_ = std::thread([this] { wire_.ReadToTheEnd(); });
   }
   ~Terminal() {
-    if (descriptor_ >= 0) ::shutdown(descriptor_, SHUT_RDWR);
+    wire_.Shutdown();
     if (reader_.joinable()) reader_.join();
-    if (descriptor_ >= 0) ::close(descriptor_);
   }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  bool Connected() const { return connected_; }
+  // Whether it logged in and follows its contracts.
+  bool Following() const { return following_; }
 
  private:
-  void Send(std::uint32_t sequence, const std::string& text) {
-    std::string frame;
-    portal::AppendFrame(frame, portal::FrameKind::kRequest, sequence, text);
-    connected_ = connected_ && ::write(descriptor_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
-  }
+  static std::string Field(std::string_view line, int n) { return platform::FieldValue(line, n); }
 
-  int descriptor_ = -1;
-  bool connected_ = false;
+  bench::BackEndClient wire_;
+  bool following_ = false;
   std::thread reader_;
 };
 
@@ -114,12 +93,12 @@ void BM_JournalOverAnHourOfMarket(benchmark::State& state) {
       return;
     }
     const Terminal terminal(server->Port(), data);
-    if (!terminal.Connected()) {
-      state.SkipWithError("the terminal cannot connect");
+    if (!terminal.Following()) {
+      state.SkipWithError("the terminal cannot log in and follow its contracts");
       return;
     }
+    // The login was answered, so it is in the journal before its size is taken.
     const std::string journal = day.Path() + "/day-" + server->TradingDay() + ".journal";
-    server->AdvanceQuotes();  // the login and the subscription are in
     const auto before = std::filesystem::file_size(journal);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();

@@ -7,13 +7,10 @@
 // and every 10,000 answer within 10 ms at the 99th percentile. Then the back
 // end starts again on the day's journal, which it replays: within 2 s, and
 // within 150 MB at its peak.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,9 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "backend_client.h"
 #include "figures.h"
 #include "platform/separated_fields.h"
-#include "portal/frame.h"
 #include "simbackend/field_line.h"
 
 extern char** environ;
@@ -46,7 +43,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 4;
 constexpr const char* kCustomer = "10001";
 constexpr const char* kPassword = "111111";
-constexpr const char* kMachine = "00-11-22-33-44-55";
 // A buy of cu2701 at its lower limit rests all day: the market never trades below it.
 constexpr const char* kExchange = "sfe";
 constexpr const char* kContract = "cu2701";
@@ -164,36 +160,28 @@ class BackEnd {
   bool ended_ = false;
 };
 
-// A client on the wire as the terminal's transport is: a request frame out,
-// its answer back; the pushes that come between are read and passed over.
+// A client of the demo account on the wire as the terminal's transport is.
 class Client {
  public:
-  Client(std::uint16_t port, int number) : number_(number) {
-    descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (descriptor_ < 0 || ::connect(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      Fail("cannot connect");
-    // The terminal's trading login, 28 fields.
-    std::vector<std::string> login = {"R",       kMachine,       "1", "5001", "", "Pellora",  kCustomer,
-                                      kPassword, "192.168.1.20", "1", "1",    "", "20091204", "1.0.0.1"};
-    login.resize(28);
-    login[20] = "1";
-    if (Field(Call(Joined(login)), 4) != "Y") Fail("the login was refused");
+  Client(std::uint16_t port, int number) : wire_(port), number_(number) {
+    if (!wire_.Connected()) Fail("cannot connect");
+    if (Field(wire_.TradingLogin(kCustomer, kPassword, "192.168.1.20"), 4) != "Y") Fail("the login was refused");
   }
-  ~Client() { ::close(descriptor_); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
 
   // A business request of the demo account.
   std::string Call(int function, const std::vector<std::string>& parameters) {
-    std::vector<std::string> fields = {
-        "R",       kMachine, std::to_string(++requests_ * kClients + number_), std::to_string(function), "", "Pellora",
-        kCustomer, kPassword};
+    std::vector<std::string> fields = {"R",
+                                       bench::BackEndClient::kMachine,
+                                       std::to_string(++requests_ * kClients + number_),
+                                       std::to_string(function),
+                                       "",
+                                       "Pellora",
+                                       kCustomer,
+                                       kPassword};
     fields.insert(fields.end(), parameters.begin(), parameters.end());
-    return Call(Joined(fields));
+    std::string answer = wire_.Call(simbackend::FieldLine().AddAll(fields).Text());
+    if (answer.empty()) Fail("the back end closed the connection or sent a broken frame");
+    return answer;
   }
 
   static std::string Field(std::string_view line, std::size_t n) {
@@ -201,38 +189,9 @@ class Client {
   }
 
  private:
-  static std::string Joined(const std::vector<std::string>& fields) {
-    return simbackend::FieldLine().AddAll(fields).Text();
-  }
-
-  std::string Call(const std::string& text) {
-    const std::uint32_t sequence = ++frames_;
-    std::string frame;
-    portal::AppendFrame(frame, portal::FrameKind::kRequest, sequence, text);
-    for (std::string_view left = frame; !left.empty();) {
-      const ssize_t sent = ::send(descriptor_, left.data(), left.size(), MSG_NOSIGNAL);
-      if (sent <= 0) Fail("the back end closed the connection");
-      left.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    for (;;) {
-      portal::DecodeResult next = reader_.Next();
-      if (next.status == portal::DecodeStatus::kComplete) {
-        if (next.frame.kind == portal::FrameKind::kAnswer && next.frame.sequence == sequence) return next.frame.text;
-        continue;
-      }
-      if (next.status != portal::DecodeStatus::kIncomplete) Fail("a broken frame");
-      char buffer[65536];
-      const ssize_t received = ::recv(descriptor_, buffer, sizeof buffer, 0);
-      if (received <= 0) Fail("the back end closed the connection");
-      reader_.Append(std::string_view(buffer, static_cast<std::size_t>(received)));
-    }
-  }
-
-  int descriptor_ = -1;
+  bench::BackEndClient wire_;
   const int number_;
   int requests_ = 0;
-  std::uint32_t frames_ = 0;
-  portal::FrameReader reader_;
 };
 
 // An operation as its client saw it: when its answer came, and how long it took.

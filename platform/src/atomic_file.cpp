@@ -18,16 +18,6 @@ namespace {
 
 constexpr std::string_view kTemporaryExtension = ".tmp";
 
-bool WriteAll(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    const ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    contents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // The permissions of the file at `path`; the owner's alone for a file that
 // does not exist yet. None when it cannot be told.
 std::optional<mode_t> TargetPermissions(const std::string& path) {
@@ -35,16 +25,6 @@ std::optional<mode_t> TargetPermissions(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
   if (errno == ENOENT) return S_IRUSR | S_IWUSR;
   return std::nullopt;
-}
-
-// Makes the rename itself last through a crash.
-void SyncFolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // "<path>.<pid>.<n>.tmp": named for the writing process, so that a writer
@@ -87,22 +67,60 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  const int syncError = errno;
+  ::close(fd);
+  errno = syncError;
+  return synced;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents, FileSync sync) {
   const std::optional<mode_t> permissions = TargetPermissions(path);
-  if (!permissions || (*permissions & S_IWUSR) == 0) return false;
+  if (!permissions) return false;
+  if ((*permissions & S_IWUSR) == 0) {
+    errno = EACCES;
+    return false;
+  }
   RemoveStaleTemporaries(path);
   const std::string temporary = TemporaryPathFor(path);
   // Created with no more than the target's permissions, and given exactly
   // those (the umask may have taken some) before a byte is in it.
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, *permissions);
   if (fd < 0) return false;
-  bool written = ::fchmod(fd, *permissions) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
+  const bool toDisk = sync == FileSync::kToDisk;
+  bool written = ::fchmod(fd, *permissions) == 0 && WriteAll(fd, contents) && (!toDisk || ::fsync(fd) == 0);
+  int failure = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    failure = errno;
+  }
   if (written && ::rename(temporary.c_str(), path.c_str()) == 0) {
-    SyncFolderOf(path);
+    // Makes the rename itself last through a crash.
+    if (toDisk) SyncFolderOf(path);
     return true;
   }
+  if (written) failure = errno;
   ::unlink(temporary.c_str());
+  errno = failure;
   return false;
 }
 

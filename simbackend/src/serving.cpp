@@ -57,7 +57,8 @@ Serving::Serving(ServerOptions options)
       connectionLog_(loop_, options_.log, options_.anonymousLogInterval, options_.anonymousLinesPerInterval),
       requests_(ServerScript::kMaxRecordedRequests, ServerScript::kMaxRecordedBytes,
                 ServerScript::kMaxRecordedTextBytes),
-      deferred_(ServerScript::kMaxDeferredAnswers) {}
+      deferred_(ServerScript::kMaxDeferredAnswers),
+      paced_(options_.maxPacedAnswers) {}
 
 bool Serving::Start(std::string& error) {
   if (options_.dataFolder.empty()) options_.dataFolder = DefaultDataFolder();
@@ -80,6 +81,7 @@ bool Serving::Start(std::string& error) {
   functions_.emplace(data_, listener_.Port(), *feed_, *accounts_, *guard_, *floor_);
   const ThreadFailure failed = [this](const std::string& what) { Fail(what); };
   deferred_.Start(failed);
+  paced_.Start(failed);
   feed_->Start(failed);
   listener_.Start([this](int descriptor, const std::string& peer) { Admit(descriptor, peer); },
                   [this](const std::string& reason) { return OnShortage(reason); });
@@ -184,9 +186,14 @@ void Serving::RewriteOlderJournal() {
 }
 
 // The market's prices now, kept so that a back end started again goes on
-// from them and values the accounts as before.
+// from them and values the accounts as before. The feed's thread and the
+// script both step the market: the prices of one step are taken and written
+// before another's are taken, so that an older step never overwrites a
+// newer one.
 void Serving::KeepPrices() {
-  if (prices_) prices_->Write(feed_->Quotes(), feed_->Indexes());
+  if (!prices_) return;
+  std::lock_guard lock(keepingPrices_);
+  prices_->Write(feed_->Prices());
 }
 
 void Serving::Pause() {
@@ -221,6 +228,7 @@ void Serving::Stop() {
   // No quote or late answer goes out to connections that are closing.
   if (feed_) feed_->Stop();
   deferred_.Stop();
+  paced_.Stop();
   loop_.Post([this] {
     listener_.Close();
     for (const auto& connection : connections_.Live()) connection->Abort("closed by the server");
@@ -332,16 +340,18 @@ void Serving::OnRequest(Connection& connection, portal::Frame& frame) {
       ActAsOtherClient(data_, *floor_, session.customer);
   }
   const std::string bytes = AnswerFrame(frame.sequence, answer.line);
-  if (!rule && answer.delay.count() > 0)
-    rule = AnswerRule{AnswerRule::Kind::kDelay, 0, {}, answer.delay, guessing_.contains(connection.Id())};
   // The pushes of what the request changed come after its answer, or
-  // before it when the script holds or delays the answer: then they are
-  // queued before the answer is kept back, so that however long they
-  // take, the late answer never overtakes them.
-  const bool late = rule && rule->kind != AnswerRule::Kind::kRefuse;
+  // before it when the answer goes out late (paced, or held or delayed by
+  // the script): then they are queued before the answer is kept back, so
+  // that however long they take, the late answer never overtakes them.
+  const bool paced = !rule && answer.delay.count() > 0;
+  const bool late = paced || (rule && rule->kind != AnswerRule::Kind::kRefuse);
   if (late && answer.then) std::exchange(answer.then, nullptr)();
   const auto sendAnswer = [&] {
-    if (!late || !Defer(connection, *rule, request->function, bytes)) connection.Send(bytes);
+    if (paced)
+      Pace(connection, answer.delay, bytes);
+    else if (!late || !Defer(connection, *rule, request->function, bytes))
+      connection.Send(bytes);
   };
   if (answer.subscription)
     feed_->Subscribe(connection.shared_from_this(), std::move(*answer.subscription), sendAnswer);
@@ -361,6 +371,15 @@ bool Serving::Defer(Connection& connection, const AnswerRule& rule, int function
     case AnswerRule::Kind::kRefuse: break;
   }
   return false;
+}
+
+// A paced answer goes out after `delay`, and nothing more the connection sent
+// is read until it went out (see HoldGuess). One that cannot wait is not
+// sent at once, which would let the guess past the pace: the connection is
+// shut down instead.
+void Serving::Pace(Connection& connection, std::chrono::milliseconds delay, const std::string& bytes) {
+  if (!paced_.Delay(connection.weak_from_this(), bytes, delay, true)) return connection.Shutdown();
+  connection.HoldReading();
 }
 
 // Once a connection guessed a password wrong, each of its answers that

@@ -28,12 +28,12 @@
 #include "network/connection.h"
 #include "network/connection_log.h"
 #include "network/connection_table.h"
+#include "network/deferred_answers.h"
 #include "network/event_loop.h"
 #include "network/listener.h"
 #include "network/request.h"
 #include "portal/frame.h"
 #include "scripting/answer_rules.h"
-#include "scripting/deferred_answers.h"
 #include "scripting/fault_injector.h"
 #include "scripting/request_log.h"
 #include "simbackend/backend_data.h"
@@ -96,6 +96,7 @@ class Serving {
                  const std::optional<AnswerRule>& rule);
   std::optional<AnswerRule> RuleFor(std::uint64_t connection, int function);
   bool Defer(Connection& connection, const AnswerRule& rule, int function, const std::string& bytes);
+  void Pace(Connection& connection, std::chrono::milliseconds delay, const std::string& bytes);
   void HoldGuess(const Connection& connection, const PasswordGuard::Tally& before, Answer& answer);
 
   ServerOptions options_;
@@ -107,6 +108,7 @@ class Serving {
   // Outlive the account book, the trading floor and the market, which write to them.
   std::unique_ptr<DayJournal> journal_;
   std::optional<PriceFile> prices_;
+  std::mutex keepingPrices_;  // makes each step's prices written before the next step's are taken
   std::optional<QuoteFeed> feed_;
   std::optional<AccountBook> accounts_;
   std::optional<PasswordGuard> guard_;
@@ -139,6 +141,7 @@ class Serving {
   AnswerRules rules_;
   RequestLog requests_;
   DeferredAnswers deferred_;
+  DeferredAnswers paced_;  // the late answers to wrong passwords
   FaultInjector faults_;
 };
 

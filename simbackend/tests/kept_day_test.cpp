@@ -810,6 +810,26 @@ TEST_F(KeptDayTest, AClosedDayIsKeptAndTheNextStartBeginsTheNextDay) {
   EXPECT_EQ(server_->TradingDay(), "20261212");
 }
 
+// The market stepped after the day closed meets no order: a fill of the
+// data folder's order 1004 (to buy m2705 at 2960, which the market reaches
+// within these steps) would follow the closing line and reopen the day at
+// the next start.
+TEST_F(KeptDayTest, AClosedDayTakesNoFillOfTheMarketMovedAfterIt) {
+  const std::vector<std::string> book = OrdersAndFills(*server_);
+  ASSERT_THAT(book, ::testing::Contains("1004 p 3"));
+  std::string error;
+  ASSERT_TRUE(server_->CloseDay(error)) << error;
+  const std::string journal = folder_.Path() + "/" + kJournal;
+  const auto size = std::filesystem::file_size(journal);
+
+  for (int step = 0; step < 2000; ++step) server_->AdvanceQuotes();
+  EXPECT_EQ(OrdersAndFills(*server_), book);
+  EXPECT_EQ(std::filesystem::file_size(journal), size);
+  EXPECT_TRUE(simbackend::DayJournal::IsClosed(folder_.Path(), "20261210"));
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(server_->TradingDay(), "20261211");
+}
+
 // A changed contract list under a kept day: the journal names each contract
 // by its exchange and code, so contracts inserted anywhere in the list, or
 // one the day does not name removed, leave every order, fill, position and
@@ -1013,7 +1033,9 @@ TEST(TradingDay, TheDayInProgressIsTheNewestJournalsUntilItIsClosed) {
       {{{"day-20261299.journal", open},
         {"day-20261211.journal.damaged", open},
         {"day-2026121.journal", open},
-        {"xday-20261211.journal", open}},
+        {"xday-20261211.journal", open},
+        {"day-20261211.prices", open},
+        {"day-.journal", open}},
        "20261210"},
   };
   for (const Case& c : cases) {

@@ -113,12 +113,13 @@ class WrongPasswordTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Start());
   }
 
-  void Start() {
+  void Start(const std::function<void(simbackend::ServerOptions&)>& adjust = {}) {
     simbackend::ServerOptions options;
     options.dataFolder = folder_.Path();
     options.journalFolder = folder_.Path();
     options.quoteInterval = 0ms;
     options.passwords.firstDelay = 1ms;
+    if (adjust) adjust(options);
     std::string error;
     server_ = simbackend::Server::Start(options, error);
     ASSERT_NE(server_, nullptr) << error;
@@ -238,6 +239,26 @@ TEST_F(WrongPasswordTest, GuessesSentAtOnceAreAnsweredInTurnTheRightOneAfterTheW
   }
   EXPECT_EQ(answered, sent);
   EXPECT_EQ(Field(last, 4), "Y") << last;
+}
+
+// A guess that finds every place of the late answers taken is not answered
+// at once, past the pace: its connection is shut down unanswered.
+TEST_F(WrongPasswordTest, AGuessThatCannotBePacedIsNotAnsweredAndItsConnectionEnds) {
+  server_.reset();
+  ASSERT_NO_FATAL_FAILURE(Start([](simbackend::ServerOptions& options) {
+    options.passwords.answeredAtOnce = 0;
+    options.passwords.firstDelay = 1h;
+    options.maxPacedAnswers = 1;
+  }));
+  RawClient waiting(server_->Port());
+  waiting.Send(QuoteLoginText(1, "quote", "guess1"));
+  // Its answer waits once its request is taken: requests are served in turn.
+  ASSERT_TRUE(server_->WaitForRequests(1, kWait));
+  RawClient guesser(server_->Port());
+  guesser.Send(QuoteLoginText(1, "quote", "guess2"));
+  const std::optional<portal::Frame> frame = guesser.NextFrame();
+  EXPECT_FALSE(frame) << frame->text;
+  EXPECT_TRUE(guesser.WaitClosed());
 }
 
 TEST_F(WrongPasswordTest, TheCountOutlastsARestart) {

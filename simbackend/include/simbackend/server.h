@@ -86,6 +86,10 @@ struct ServerOptions {
   // loses nothing.
   bool syncJournal = true;
   PasswordPolicy passwords{};
+  // Late answers to wrong passwords waiting at once. A guess that finds no
+  // room is not answered: its connection is shut down, so that no guesser
+  // gets past the pace by making many guesses wait.
+  std::size_t maxPacedAnswers = 1024;
   // Called once a thread of the server has ended on what it cannot go on
   // from (memory ran out), with what ran out and where: the server serves
   // no more in full, keeps nothing more in its journal and must be stopped.

@@ -49,6 +49,13 @@ struct IndexLevel {
   std::int64_t last = 0;    // ticks
 };
 
+// The market's prices as one step left them: the quote of every contract,
+// by contract, and the level of every index.
+struct MarketPrices {
+  std::vector<Quote> quotes;
+  std::vector<IndexLevel> indexes;
+};
+
 class Market {
  public:
   // Opens the market of every contract of `data`, which must outlive it.

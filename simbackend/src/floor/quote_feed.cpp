@@ -66,18 +66,14 @@ Quote QuoteFeed::QuoteOf(std::size_t contract) const {
   return market_.QuoteOf(contract);
 }
 
-std::vector<Quote> QuoteFeed::Quotes() const {
-  std::vector<Quote> quotes;
+MarketPrices QuoteFeed::Prices() const {
+  MarketPrices prices;
+  prices.quotes.reserve(data_.contracts.size());
   std::lock_guard lock(mutex_);
-  quotes.reserve(data_.contracts.size());
   for (std::size_t contract = 0; contract < data_.contracts.size(); ++contract)
-    quotes.push_back(market_.QuoteOf(contract));
-  return quotes;
-}
-
-std::vector<IndexLevel> QuoteFeed::Indexes() const {
-  std::lock_guard lock(mutex_);
-  return market_.Indexes();
+    prices.quotes.push_back(market_.QuoteOf(contract));
+  prices.indexes = market_.Indexes();
+  return prices;
 }
 
 void QuoteFeed::Resume(const std::map<std::size_t, Quote>& quotes, const std::map<std::size_t, std::int64_t>& indexes) {

@@ -60,10 +60,9 @@ class QuoteFeed {
   // contracts and tells the step listener; the number of connections reached.
   std::size_t Advance();
 
-  // The contract's current quote, and those of every contract.
+  // The contract's current quote; every price of the market, all of one step.
   Quote QuoteOf(std::size_t contract) const;
-  std::vector<Quote> Quotes() const;
-  std::vector<IndexLevel> Indexes() const;
+  MarketPrices Prices() const;
   // The market goes on from these quotes, by contract, and index levels, by
   // futures variety; before Start().
   void Resume(const std::map<std::size_t, Quote>& quotes, const std::map<std::size_t, std::int64_t>& indexes);

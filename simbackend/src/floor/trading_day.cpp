@@ -18,9 +18,8 @@ bool NewestJournalDay(const std::string& folder, std::string& newest, std::strin
   std::error_code failure;
   std::filesystem::directory_iterator entries(folder, failure);
   for (; !failure && entries != std::filesystem::directory_iterator(); entries.increment(failure)) {
-    const std::string name = entries->path().filename().string();
-    const std::string day = name.size() == DayJournal::FileName("YYYYMMDD").size() ? name.substr(4, 8) : "";
-    if (CheckDate("", day).empty() && name == DayJournal::FileName(day)) newest = std::max(newest, day);
+    const std::string day = DayJournal::DayOf(entries->path().filename().string());
+    if (CheckDate("", day).empty()) newest = std::max(newest, day);
   }
   if (!failure) return true;
   error = "cannot read the journal folder " + folder + ": " + failure.message();

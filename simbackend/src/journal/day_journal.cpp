@@ -10,21 +10,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "network/write_all.h"
+#include "platform/atomic_file.h"
 #include "platform/checksum.h"
+#include "platform/separated_fields.h"
 
 namespace simbackend {
 namespace {
 
 constexpr char kRecordSeparator = '\x1e';
-constexpr char kFieldSeparator = '|';
+constexpr char kJournalFieldSeparator = '|';
 constexpr char kChecksumSeparator = '\t';
 constexpr char kEscape = '%';
+constexpr std::string_view kFilePrefix = "day-";
+constexpr std::string_view kFileSuffix = ".journal";
 
 bool NeedsEscape(char c) {
-  return c == kEscape || c == kFieldSeparator || c == kRecordSeparator || c == kChecksumSeparator || c == '\n' ||
+  return c == kEscape || c == kJournalFieldSeparator || c == kRecordSeparator || c == kChecksumSeparator || c == '\n' ||
          c == '\r';
 }
 
@@ -91,12 +95,29 @@ bool Hold(int descriptor, const std::string& path, std::string& error) {
 // A file just created (or renamed) is found after a crash only once its
 // folder's entry reaches the disk.
 bool SyncFolderOf(const std::string& path, std::string& error) {
-  const std::string folder = path.substr(0, path.rfind('/'));
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-  if (!synced) error = "cannot sync the folder " + folder + ": " + std::strerror(errno);
-  if (descriptor >= 0) ::close(descriptor);
-  return synced;
+  if (platform::SyncFolderOf(path)) return true;
+  error = "cannot sync the folder of " + path + ": " + std::strerror(errno);
+  return false;
+}
+
+// Shows `field` each field of a line's body as it stands (escaped), record
+// by record, with its place in its record (the kind at 0); the last field of
+// a record, and the last record, are those no separator closes. Stops,
+// false, at the first field that `field` refuses.
+template <typename Field>
+bool ForEachJournalField(std::string_view body, const Field& field) {
+  platform::FieldWalk records(body, kRecordSeparator);
+  for (bool lastRecord = false; !lastRecord;) {
+    const std::optional<std::string_view> closedRecord = records.Next();
+    lastRecord = !closedRecord;
+    platform::FieldWalk fields(closedRecord ? *closedRecord : records.Rest(), kJournalFieldSeparator);
+    for (std::size_t place = 0;; ++place) {
+      const std::optional<std::string_view> closed = fields.Next();
+      if (!field(place, closed ? *closed : fields.Rest())) return false;
+      if (!closed) break;
+    }
+  }
+  return true;
 }
 
 // The mark of a line that does not read: what its bytes seem to hold.
@@ -106,17 +127,15 @@ JournalRecord DamageMark(std::string_view line) {
   // A field never holds the separator: a second one is a line break lost.
   const bool glued = std::count(line.begin(), line.end(), kChecksumSeparator) > 1;
   line = line.substr(0, line.rfind(kChecksumSeparator));
-  for (std::size_t start = 0; start <= line.size();) {
-    const std::size_t end = std::min(line.find(kRecordSeparator, start), line.size());
-    const std::string_view record = line.substr(start, end - start);
-    const std::size_t kindEnd = std::min(record.find(kFieldSeparator), record.size());
-    const std::string_view rest = record.substr(std::min(kindEnd + 1, record.size()));
-    for (const std::string_view text : {record.substr(0, kindEnd), rest.substr(0, rest.find(kFieldSeparator))}) {
-      std::string field;
-      mark.push_back(Unescape(text, field) ? field : std::string());
-    }
-    start = end + 1;
-  }
+  // Each record's kind and first field, the latter empty for a record of
+  // its kind alone.
+  ForEachJournalField(line, [&](std::size_t place, std::string_view text) {
+    if (place > 1) return true;
+    if (place == 0) mark.insert(mark.end(), 2, std::string());
+    std::string field;
+    if (Unescape(text, field)) mark[mark.size() - 2 + place] = std::move(field);
+    return true;
+  });
   if (glued) mark.insert(mark.end(), 2, std::string());
   return mark;
 }
@@ -137,7 +156,16 @@ void ReplayRecords(const std::vector<JournalRecord>& records, const std::functio
     log("simbackend: " + std::to_string(skipped) + " journal records of " + what + " do not fit, skipped");
 }
 
-std::string DayJournal::FileName(const std::string& tradingDay) { return "day-" + tradingDay + ".journal"; }
+std::string DayJournal::FileName(const std::string& tradingDay) {
+  return std::string(kFilePrefix) + tradingDay + std::string(kFileSuffix);
+}
+
+std::string DayJournal::DayOf(std::string_view fileName) {
+  if (fileName.size() < kFilePrefix.size() + kFileSuffix.size() || !fileName.starts_with(kFilePrefix) ||
+      !fileName.ends_with(kFileSuffix))
+    return {};
+  return std::string(fileName.substr(kFilePrefix.size(), fileName.size() - kFilePrefix.size() - kFileSuffix.size()));
+}
 
 bool DayJournal::Close(std::string& error) {
   std::lock_guard lock(mutex_);
@@ -145,6 +173,10 @@ bool DayJournal::Close(std::string& error) {
   error = WriteLine(line, true);
   if (!error.empty()) return false;
   size_ += line.size();
+  // A change after the closing line would reopen the day at the next start
+  // (or be lost to it): whatever still moves, such as the market stepped
+  // by hand, is refused from now on.
+  sealed_ = "the trading day is closed";
   return true;
 }
 
@@ -175,7 +207,7 @@ std::string DayJournal::EncodeLine(const std::vector<JournalRecord>& records) {
   for (std::size_t r = 0; r < records.size(); ++r) {
     if (r > 0) body += kRecordSeparator;
     for (std::size_t f = 0; f < records[r].size(); ++f) {
-      if (f > 0) body += kFieldSeparator;
+      if (f > 0) body += kJournalFieldSeparator;
       AppendEscaped(body, records[r][f]);
     }
   }
@@ -195,22 +227,21 @@ bool DayJournal::DecodeLine(std::string_view line, std::vector<JournalRecord>& r
   if (body.empty() || platform::ChecksumText(body) != line.substr(separator + 1)) return refused();
   // Into the records and fields there, whose storage a long replay reuses
   // from line to line.
-  std::size_t count = 0;
-  for (std::size_t start = 0; start <= body.size();) {
-    const std::size_t end = std::min(body.find(kRecordSeparator, start), body.size());
-    const std::string_view recordText = body.substr(start, end - start);
-    if (count == records.size()) records.emplace_back();
-    JournalRecord& record = records[count++];
-    std::size_t fields = 0;
-    for (std::size_t fieldStart = 0; fieldStart <= recordText.size();) {
-      const std::size_t fieldEnd = std::min(recordText.find(kFieldSeparator, fieldStart), recordText.size());
-      if (fields == record.size()) record.emplace_back();
-      if (!Unescape(recordText.substr(fieldStart, fieldEnd - fieldStart), record[fields++])) return refused();
-      fieldStart = fieldEnd + 1;
+  std::size_t count = 0;   // records read
+  std::size_t fields = 0;  // of the record being read
+  const bool read = ForEachJournalField(body, [&](std::size_t place, std::string_view text) {
+    if (place == 0) {
+      if (count > 0) records[count - 1].resize(fields);
+      if (count == records.size()) records.emplace_back();
+      ++count;
+      fields = 0;
     }
-    record.resize(fields);
-    start = end + 1;
-  }
+    JournalRecord& record = records[count - 1];
+    if (fields == record.size()) record.emplace_back();
+    return Unescape(text, record[fields++]);
+  });
+  if (!read) return refused();
+  records[count - 1].resize(fields);
   records.resize(count);
   return true;
 }
@@ -353,7 +384,7 @@ std::string DayJournal::WriteLine(std::string_view line, bool sync) {
   if (std::string misplaced = Misplaced(); !misplaced.empty()) return misplaced;
   if (size_ + line.size() > kMaxBytes) return "it would grow past " + std::to_string(kMaxBytes) + " bytes";
   std::string failure;
-  if (!WriteAll(descriptor_, line) || (sync && ::fdatasync(descriptor_) != 0))
+  if (!platform::WriteAll(descriptor_, line) || (sync && ::fdatasync(descriptor_) != 0))
     failure = std::strerror(errno);
   else
     // Moved while it was written: a restart on the moved folder must not
@@ -414,7 +445,7 @@ bool DayJournal::BeginAfresh(const std::vector<JournalRecord>& carried, const st
     return fail("the fresh journal " + fresh + " would be larger than " + std::to_string(kMaxBytes) + " bytes");
   }
   // Held before it is the journal, so that no other back end takes it then.
-  if (!Hold(descriptor, fresh, error) || !WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
+  if (!Hold(descriptor, fresh, error) || !platform::WriteAll(descriptor, lines) || ::fsync(descriptor) != 0)
     return fail("cannot write a fresh journal " + fresh);
   std::string aside = path_ + asideSuffix;
   for (int copy = 2; ::access(aside.c_str(), F_OK) == 0; ++copy)

@@ -120,15 +120,18 @@ class DayJournal {
 
   // Closes the trading day: the journal's last line, written and synced
   // whatever `sync` said, says so, and a back end started on the folder
-  // begins a new day. Called once nothing changes the day any more. False,
-  // with the reason in `error`, when the line cannot be written: the day
-  // then goes on.
+  // begins a new day. Called once nothing changes the day any more; every
+  // change after it is refused. False, with the reason in `error`, when the
+  // line cannot be written: the day then goes on.
   bool Close(std::string& error);
   // Whether the journal of the day in `folder` ends with the line that
   // closes it.
   static bool IsClosed(const std::string& folder, const std::string& tradingDay);
 
   static std::string FileName(const std::string& tradingDay);
+  // The trading day that a journal's file name gives, unchecked; "" for a
+  // name that is no journal's.
+  static std::string DayOf(std::string_view fileName);
 
   // The line of a change set, its line break included, and back (into the
   // records there, whose storage it reuses); false, with no records, for a

@@ -246,6 +246,8 @@ ContractNames::ContractNames(const BackendData& data) : data_(data) {
     names_.push_back(data.ExchangeOf(data.contracts[contract]).code + " " + data.contracts[contract].code);
     found_.emplace(names_.back(), contract);
   }
+  for (std::size_t variety = 0; variety < data.varieties.size(); ++variety)
+    if (!data.varieties[variety].options) futuresVarieties_.emplace(VarietyNameOf(variety), variety);
 }
 
 std::string ContractNames::VarietyNameOf(std::size_t variety) const {
@@ -269,12 +271,10 @@ ContractNames::Found ContractNames::Find(const std::string& field, std::size_t& 
 }
 
 bool ContractNames::FindVariety(const std::string& field, std::size_t& variety) const {
-  for (std::size_t at = 0; at < data_.varieties.size(); ++at)
-    if (!data_.varieties[at].options && VarietyNameOf(at) == field) {
-      variety = at;
-      return true;
-    }
-  return false;
+  const auto found = futuresVarieties_.find(field);
+  if (found == futuresVarieties_.end()) return false;
+  variety = found->second;
+  return true;
 }
 
 JournalRecord PlacedRecord(const ContractNames& names, const char* kind, std::size_t place, const BookOrder& order) {
@@ -353,7 +353,7 @@ JournalRecord IndexRecord(const ContractNames& names, const IndexLevel& index) {
 
 bool TakeQuote(const JournalRecord& record, const ContractNames& names, std::map<std::size_t, Quote>& kept) {
   std::size_t contract = 0;
-  Quote quote;  // its opening figures unread
+  Quote quote;  // its book unread: drawn afresh
   FieldReader reader(record, 1, &names);
   reader(ContractOf{contract});
   Visit(reader, quote);

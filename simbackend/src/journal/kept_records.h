@@ -68,6 +68,8 @@ class ContractNames {
   const BackendData& data_;
   std::vector<std::string> names_;                      // by contract
   std::unordered_map<std::string, std::size_t> found_;  // contracts by name
+  // Futures varieties by name, for each index record of the price file.
+  std::unordered_map<std::string, std::size_t> futuresVarieties_;
 };
 
 // What reading records found of the contracts they name, besides the
@@ -106,9 +108,10 @@ bool ReadPlaced(const JournalRecord& record, const ContractNames& names, std::si
 bool ReadMoney(const JournalRecord& record, std::size_t& place, MoneyEntry& entry, bool& reviewed);
 
 // The market's prices as the price file keeps them (price_file.h): the
-// quote of one contract, of the figures that trading moves (last, high,
-// low, volume, turnover, open interest), and the level of the index of one
-// futures variety.
+// quote of one contract, its opening figures (previous close, open,
+// previous open interest) and those that trading moves (high, low, last,
+// volume, turnover, open interest), and the level of the index of one
+// futures variety. A quote's book is not kept: it is drawn afresh.
 JournalRecord QuoteRecord(const ContractNames& names, std::size_t contract, const Quote& quote);
 JournalRecord IndexRecord(const ContractNames& names, const IndexLevel& index);
 // Takes the quote or level of such a record over those `kept` holds; false,

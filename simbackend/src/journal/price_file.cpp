@@ -1,8 +1,5 @@
 #include "journal/price_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +7,7 @@
 #include <utility>
 
 #include "journal/day_journal.h"
-#include "network/write_all.h"
+#include "platform/atomic_file.h"
 #include "platform/whole_file.h"
 
 namespace simbackend {
@@ -45,32 +42,19 @@ void PriceFile::Read(std::map<std::size_t, Quote>& quotes, std::map<std::size_t,
          " do not read or name what is no longer listed, left out");
 }
 
-void PriceFile::Write(const std::vector<Quote>& quotes, const std::vector<IndexLevel>& indexes) {
+void PriceFile::Write(const MarketPrices& prices) {
   std::string bytes;
-  for (std::size_t contract = 0; contract < quotes.size(); ++contract)
-    bytes += DayJournal::EncodeLine({QuoteRecord(names_, contract, quotes[contract])});
-  for (const IndexLevel& index : indexes) bytes += DayJournal::EncodeLine({IndexRecord(names_, index)});
+  for (std::size_t contract = 0; contract < prices.quotes.size(); ++contract)
+    bytes += DayJournal::EncodeLine({QuoteRecord(names_, contract, prices.quotes[contract])});
+  for (const IndexLevel& index : prices.indexes) bytes += DayJournal::EncodeLine({IndexRecord(names_, index)});
   std::lock_guard lock(mutex_);
-  const std::string failure = Replace(bytes);
-  if (failure.empty()) {
+  // Unsynced: the file is written at every market step.
+  if (platform::WriteFileAtomically(path_, bytes, platform::FileSync::kToSystem)) {
     if (std::exchange(failing_, false) && log_) log_("simbackend: the prices are written again");
   } else if (!std::exchange(failing_, true) && log_) {
-    log_("simbackend: cannot write the prices " + path_ + ": " + failure +
+    log_("simbackend: cannot write the prices " + path_ + ": " + std::strerror(errno) +
          "; the day's changes are kept all the same, a restart resumes the market where the prices last were");
   }
-}
-
-std::string PriceFile::Replace(const std::string& bytes) const {
-  const std::string fresh = path_ + ".new";
-  const int descriptor = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return std::strerror(errno);
-  const bool written = WriteAll(descriptor, bytes);
-  const int writeError = errno;
-  ::close(descriptor);
-  if (written && ::rename(fresh.c_str(), path_.c_str()) == 0) return {};
-  const std::string failure = std::strerror(written ? errno : writeError);
-  ::unlink(fresh.c_str());
-  return failure;
 }
 
 }  // namespace simbackend

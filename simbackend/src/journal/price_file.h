@@ -35,19 +35,16 @@ class PriceFile {
   // not read, and the log says so. Nothing for no file.
   void Read(std::map<std::size_t, Quote>& quotes, std::map<std::size_t, std::int64_t>& indexes) const;
 
-  // Writes the prices of every contract (`quotes` by contract) and index. A
-  // failure is logged once, with why, and so is the next write that works.
-  // Thread-safe.
-  void Write(const std::vector<Quote>& quotes, const std::vector<IndexLevel>& indexes);
+  // Writes the prices of every contract and index. A failure is logged
+  // once, with why, and so is the next write that works. Thread-safe; the
+  // caller keeps the writes in the order of the steps they come from.
+  void Write(const MarketPrices& prices);
 
   static std::string FileName(const std::string& tradingDay);
   // Far above any market's: a line takes about 80 bytes.
   static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
  private:
-  // Why the bytes could not be put in place of the file; "" when they were.
-  std::string Replace(const std::string& bytes) const;
-
   const std::string path_;
   const ContractNames& names_;
   const Log log_;

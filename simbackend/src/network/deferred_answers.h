@@ -1,5 +1,6 @@
-// Answers that the script holds back until released or sends late, with the
-// thread that sends the late ones when they fall due.
+// Answers held back until released, or sent late (those the script holds
+// or delays, and the paced answers to wrong passwords), with the thread
+// that sends the late ones when they fall due.
 #pragma once
 
 #include <chrono>

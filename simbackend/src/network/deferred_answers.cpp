@@ -1,4 +1,4 @@
-#include "scripting/deferred_answers.h"
+#include "network/deferred_answers.h"
 
 #include <algorithm>
 
