@@ -5,7 +5,9 @@
 // and no single fill should pause the GUI thread. The accounts grow by
 // position details with orders, by working orders, by option positions each
 // in a summary row of its own, and by positions one per contract and side,
-// each filled once by an order of its own.
+// each filled once by an order of its own; and beside as many option
+// positions, fills open a position that has no summary row yet and close it
+// out again, so that its row comes and goes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,6 +163,13 @@ push_bench::AccountLoad WithOptionPositions(int size) {
   return {.positionDetails = 100, .finishedOrders = 100, .optionPositions = size, .fillsAnOption = true};
 }
 
+// Option positions, each a summary row of its own, and no position of the
+// futures contract the fills trade: each opening fill makes its position's
+// row, and each closing fill takes it out again.
+push_bench::AccountLoad WithNewPositions(int size) {
+  return {.positionDetails = 0, .finishedOrders = 100, .optionPositions = size};
+}
+
 // The shape of the stream a public trading platform's core is measured on:
 // positions one per contract and side, each filled once by an order of its
 // own.
@@ -203,12 +212,14 @@ void RegisterSizes(const std::string& name, Figure figure, push_bench::AccountLo
     RegisterSizes("FillWithRestingOrders", TimePerFill, WithRestingOrders, {100});
     RegisterSizes("FillWithOptionPositions", TimePerFill, WithOptionPositions, {10});
     RegisterSizes("FillInPeerShape", TimePerFill, InPeerShape, {100});
+    RegisterSizes("FillOpeningNewPositions", TimePerFill, WithNewPositions, {10});
     RegisterSizes("LongestFill", LongestFill, WithPositionsAndOrders, {100});
   } else {
     RegisterSizes("FillWithPositionsAndOrders", TimePerFill, WithPositionsAndOrders, {100, 1000, 10000, 100000});
     RegisterSizes("FillWithRestingOrders", TimePerFill, WithRestingOrders, {100, 1000, 10000});
     RegisterSizes("FillWithOptionPositions", TimePerFill, WithOptionPositions, {10, 100, 1000, 10000});
     RegisterSizes("FillInPeerShape", TimePerFill, InPeerShape, {10000});
+    RegisterSizes("FillOpeningNewPositions", TimePerFill, WithNewPositions, {10, 10000});
     RegisterSizes("LongestFill", LongestFill, WithPositionsAndOrders, {10000, 100000});
     benchmark::RegisterBenchmark("FillGrowthWithOptionPositions/10000vs10", OptionPositionsGrowth)
         ->Iterations(1)

@@ -1,9 +1,11 @@
-// The account's frozen amounts and position margins, and the lots its
-// pending close orders will close.
+// The accounts' frozen amounts and position margins, and the lots an
+// account's pending close orders will close.
 #include <algorithm>
 #include <array>
 #include <mutex>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "combination_order_legs.h"
 #include "engine/operation_engine_base.h"
@@ -53,15 +55,38 @@ void AddBySide(std::string_view buySell, double amount, double& buy, double& sel
   (buySell == kBuy ? buy : sell) += amount;
 }
 
+// The sums of each account in a walk of a table in order: the rows of one
+// account often follow each other, so the last one's sums are kept at hand.
+template <typename Sums>
+class ByAccount {
+ public:
+  Sums& Of(std::string_view account) {
+    if (last_ == nullptr || account != lastAccount_) {
+      auto found = sums_.find(account);
+      if (found == sums_.end()) found = sums_.emplace(account, Sums{}).first;
+      last_ = &found->second;
+      lastAccount_ = found->first;
+    }
+    return *last_;
+  }
+  StringMap<Sums> Take() { return std::move(sums_); }
+
+ private:
+  StringMap<Sums> sums_;
+  Sums* last_ = nullptr;
+  std::string_view lastAccount_;  // the key of last_, which the map keeps in place
+};
+
 }  // namespace
 
-FrozenSums COperationEngineBase::SumAccountFrozen(std::string_view account) const {
+StringMap<FrozenSums> COperationEngineBase::SumFrozenByAccount() const {
   std::lock_guard guard(lock_);
-  FrozenSums sums;
+  ByAccount<FrozenSums> byAccount;
   // The day's orders are read in place: copied, they would be a hundred
   // megabytes on a busy day, for four fields of each.
   TableAt(Table::kOrders).ForEach([&](std::uint32_t, std::span<const std::uint8_t> order) {
-    if (order.size() < sizeof(OrderRow) || FieldIn(order, &OrderRow::szTradeAccount) != account) return;
+    if (order.size() < sizeof(OrderRow)) return;
+    FrozenSums& sums = byAccount.Of(FieldIn(order, &OrderRow::szTradeAccount));
     const auto money = [&](const auto member) { return RoundMoney(ParseNumber(FieldIn(order, member)).value_or(0.0)); };
     AddBySide(FieldIn(order, &OrderRow::szNameBS), money(&OrderRow::szFrozenCautionMoney), sums.buy, sums.sell);
     sums.fee += money(&OrderRow::szFrozenCharge);
@@ -69,20 +94,25 @@ FrozenSums COperationEngineBase::SumAccountFrozen(std::string_view account) cons
   });
   for (const SpecialOrderRow& order : AllRows<SpecialOrderRow>(TableAt(Table::kSpecialOrders))) {
     OrderKindRow kind{};
-    if (Text(order.szTradeAccount) != account || !FindKindOf(*this, order, kind)) continue;
-    combination_order_legs::AddLegFrozen(order, kind, sums);
+    if (!FindKindOf(*this, order, kind)) continue;
+    combination_order_legs::AddLegFrozen(order, kind, byAccount.Of(Text(order.szTradeAccount)));
   }
-  return sums;
+  return byAccount.Take();
 }
 
-MarginSums COperationEngineBase::SumSummaryMargins(std::string_view account) const {
+StringMap<MarginSums> COperationEngineBase::SumMarginsByAccount() const {
   std::lock_guard guard(lock_);
-  MarginSums sums;
-  for (const PositionSummaryRow& row : AllRows<PositionSummaryRow>(TableAt(Table::kPositionSummary))) {
-    if (Text(row.szTradeAccount) != account) continue;
-    AddBySide(Text(row.szFlagBS), Round(ReadNumber(row.szEngrossCautionMoney), kPerLotRounding), sums.buy, sums.sell);
-  }
-  return sums;
+  ByAccount<MarginSums> byAccount;
+  // Read in place, as the orders are: the summary's rows are a kilobyte wide.
+  TableAt(Table::kPositionSummary).ForEach([&](std::uint32_t, std::span<const std::uint8_t> row) {
+    if (row.size() < sizeof(PositionSummaryRow)) return;
+    MarginSums& sums = byAccount.Of(FieldIn(row, &PositionSummaryRow::szTradeAccount));
+    AddBySide(
+        FieldIn(row, &PositionSummaryRow::szFlagBS),
+        Round(row_field_detail::ReadNumber(FieldIn(row, &PositionSummaryRow::szEngrossCautionMoney)), kPerLotRounding),
+        sums.buy, sums.sell);
+  });
+  return byAccount.Take();
 }
 
 PendingCloseLots COperationEngineBase::SumDirectionVolume(const PendingCloseKey& key) const {

@@ -4,9 +4,9 @@
 // account, exchange and order number, numbers compared as SameOrderNo
 // compares them. The table stays the truth: the sums take in the rows
 // appended since the last lookup and are counted again when rows were
-// removed or moved (SeenRows); whoever empties and loads the table afresh,
-// or sorts it in place, calls Forget. Lots written over in place are not
-// seen. Used under the engine lock, like the table.
+// removed or moved, or the table emptied or replaced (SeenRows); whoever
+// sorts it in place calls Forget. Lots written over in place are not seen.
+// Used under the engine lock, like the table.
 #pragma once
 
 #include <string>

@@ -166,16 +166,6 @@ CloseStrategy COperationEngineBase::CloseStrategyOf(std::string_view exchangeCod
   return openClose == kCloseToday ? CloseStrategy::kNewestFirst : GetCloseStrategy(exchangeCode);
 }
 
-void COperationEngineBase::CloseByStrategy1(LegList& legs, const ClosingTrade& trade) {
-  CloseByStrategy(CloseStrategy::kOldestFirst, legs, trade);
-}
-void COperationEngineBase::CloseByStrategy2(LegList& legs, const ClosingTrade& trade) {
-  CloseByStrategy(CloseStrategy::kOrdinaryFirst, legs, trade);
-}
-void COperationEngineBase::CloseByStrategy3(LegList& legs, const ClosingTrade& trade) {
-  CloseByStrategy(CloseStrategy::kNewestFirst, legs, trade);
-}
-
 void COperationEngineBase::CloseByStrategy(CloseStrategy strategy, LegList& legs, const ClosingTrade& trade) {
   int remaining = trade.lots;
   while (remaining > 0) {

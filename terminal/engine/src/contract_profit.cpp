@@ -1,5 +1,5 @@
-// The floating profit and option values of the position-summary rows of one
-// contract after its price changed.
+// The floating profit and option values of the position-summary rows after
+// their contracts' prices changed.
 #include <algorithm>
 #include <mutex>
 #include <optional>
@@ -7,7 +7,9 @@
 
 #include "engine/contract_kind.h"
 #include "engine/operation_engine_base.h"
+#include "engine/string_map.h"
 #include "fund_book.h"
+#include "position_rows.h"
 #include "summary_profit.h"
 #include "typed_rows.h"
 
@@ -19,14 +21,8 @@ using typed_rows::RowAt;
 // What a field holds when its value does not apply or is not known.
 constexpr std::string_view kNoValue = "-";
 
-bool HoldsContract(const PositionSummaryRow& row, std::string_view exchangeCode, std::string_view contractCode) {
-  return Text(row.szExchangeCode) == exchangeCode && Text(row.szContractCode) == contractCode;
-}
-
 bool HasRowOf(const EngineTable& summary, std::string_view exchangeCode, std::string_view contractCode) {
-  return typed_rows::FindRow<PositionSummaryRow>(
-             summary, [&](const PositionSummaryRow& row) { return HoldsContract(row, exchangeCode, contractCode); })
-      .has_value();
+  return typed_rows::FindContractRow<PositionSummaryRow>(summary, exchangeCode, contractCode).has_value();
 }
 
 bool IsBought(const PositionSummaryRow& row) { return Text(row.szFlagBS) == "0"; }
@@ -91,36 +87,43 @@ void ValueAt(PositionSummaryRow& row, const RefreshPrice& price, int multiplier,
                        boughtFutures ? PriceRounding(priceDecimals) : RefreshRounding(priceDecimals));
 }
 
-std::optional<RefreshPrice> COperationEngineBase::RefreshPriceOf(const PriceContractRow& price,
-                                                                 const EngineTable& summary) {
-  const std::string_view exchangeCode = Text(price.szExchangeCode);
-  const std::string_view contractCode = Text(price.szContractCode);
-  if (ReadNumber(price.szNewPrice) != 0.0)
-    return RefreshPrice{.listed = std::string(Text(price.szNewPrice)), .quoted = std::nullopt};
-  {
-    std::lock_guard guard(lock_);
-    const bool held = &summary == &TableAt(Table::kPositionSummary) ? Funds().Holds(exchangeCode, contractCode)
-                                                                    : HasRowOf(summary, exchangeCode, contractCode);
-    if (!held) return std::nullopt;
-  }
-  // Asked without the lock: the quote may come from the back end.
-  RefreshPrice refresh;
-  if (double quote = 0.0; QuoteLastPrice(exchangeCode, contractCode, quote)) refresh.quoted = quote;
-  return refresh;
-}
-
-void COperationEngineBase::ValueSummaryRows(
-    EngineTable& summary, const std::function<const RefreshPrice*(const PositionSummaryRow& row)>& priceOf) {
-  std::lock_guard guard(lock_);
+void COperationEngineBase::ValueSummaryAt(EngineTable& summary, std::span<const PriceContractRow> prices) {
   const bool stored = &summary == &TableAt(Table::kPositionSummary);
+  // Each contract's price found first, no quote waited for under the lock.
+  StringMap<RefreshPrice> priceOf;
+  for (const PriceContractRow& price : prices) {
+    const std::string_view exchangeCode = Text(price.szExchangeCode);
+    const std::string_view contractCode = Text(price.szContractCode);
+    RefreshPrice refresh;
+    if (ReadNumber(price.szNewPrice) != 0.0) {
+      refresh.listed = Text(price.szNewPrice);
+    } else {
+      {
+        std::lock_guard guard(lock_);
+        const bool held =
+            stored ? Funds().Holds(exchangeCode, contractCode) : HasRowOf(summary, exchangeCode, contractCode);
+        if (!held) continue;
+      }
+      // Asked without the lock: the quote may come from the back end.
+      if (double quote = 0.0; QuoteLastPrice(exchangeCode, contractCode, quote)) refresh.quoted = quote;
+    }
+    priceOf.insert_or_assign(position_rows::ContractKey(exchangeCode, contractCode), std::move(refresh));
+  }
+  if (priceOf.empty()) return;
+
+  // Then every row valued at its contract's in one walk.
+  std::lock_guard guard(lock_);
+  std::string key;
   for (std::uint32_t index = 0; index < summary.GetCount(); ++index) {
     std::optional<PositionSummaryRow> row = RowAt<PositionSummaryRow>(summary, index);
     if (!row) continue;
-    const RefreshPrice* price = priceOf(*row);
-    if (price == nullptr) continue;
+    key.clear();
+    position_rows::AppendContractKey(key, Text(row->szExchangeCode), Text(row->szContractCode));
+    const auto price = priceOf.find(key);
+    if (price == priceOf.end()) continue;
     ContractRow contract{};
     FindContract(Text(row->szExchangeCode), Text(row->szContractCode), contract);
-    ValueAt(*row, *price, ReadInt(contract.szVolumePerHand), PriceDecimalsOf(contract));
+    ValueAt(*row, price->second, ReadInt(contract.szVolumePerHand), PriceDecimalsOf(contract));
     // The stored summary keeps the values of the positions beside it.
     if (stored) {
       Funds().RewriteSummary(index, *row);
@@ -128,14 +131,6 @@ void COperationEngineBase::ValueSummaryRows(
       typed_rows::StoreRow(summary, index, *row);
     }
   }
-}
-
-void COperationEngineBase::UpdateContractProfit(const PriceContractRow& price, EngineTable& summary) {
-  const std::optional<RefreshPrice> at = RefreshPriceOf(price, summary);
-  if (!at) return;
-  ValueSummaryRows(summary, [&](const PositionSummaryRow& row) {
-    return HoldsContract(row, Text(price.szExchangeCode), Text(price.szContractCode)) ? &*at : nullptr;
-  });
 }
 
 }  // namespace engine

@@ -190,7 +190,6 @@ void FillBooking::AppendTrade(const TradeRow& trade) {
 }
 
 void FillBooking::Forget() {
-  positions_.Forget();
   tradeIndex_.Forget();
   lotsBooked_.Forget();
 }

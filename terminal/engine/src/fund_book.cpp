@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "engine/money.h"
 #include "engine/reference_rows.h"
@@ -27,10 +26,39 @@ bool SameHolder(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
          FieldIn(a, &PositionSummaryRow::szContractCode) == FieldIn(b, &PositionSummaryRow::szContractCode);
 }
 
+// Whether two rows are of the same position, by which a summary row is
+// found.
+bool SamePosition(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return SameHolder(a, b) && FieldIn(a, &PositionSummaryRow::szFlagBS) == FieldIn(b, &PositionSummaryRow::szFlagBS) &&
+         FieldIn(a, &PositionSummaryRow::szSeatCode) == FieldIn(b, &PositionSummaryRow::szSeatCode) &&
+         FieldIn(a, &PositionSummaryRow::szMapCode) == FieldIn(b, &PositionSummaryRow::szMapCode) &&
+         FieldIn(a, &PositionSummaryRow::szFlagSH) == FieldIn(b, &PositionSummaryRow::szFlagSH);
+}
+
 // A money field of a summary row in cents: "-" and an empty field count 0.
 template <std::size_t Width>
 std::int64_t FieldCents(std::span<const std::uint8_t> row, const char (PositionSummaryRow::*member)[Width]) {
   return row_field_detail::ReadMoneyCents(FieldIn(row, member));
+}
+
+// The key of a summary row: its position's texts, each closed by a zero
+// byte, which no field text holds.
+void AppendSummaryKey(std::string& key, std::string_view account, std::string_view exchangeCode,
+                      std::string_view seatCode, std::string_view tradeCode, std::string_view contractCode,
+                      std::string_view hedge, std::string_view buySell) {
+  for (const std::string_view text : {account, exchangeCode, seatCode, tradeCode, contractCode, hedge, buySell}) {
+    key.append(text).push_back('\0');
+  }
+}
+
+// The same read in place from a summary row.
+bool SummaryKeyOf(std::span<const std::uint8_t> row, std::string& key) {
+  if (row.size() < sizeof(PositionSummaryRow)) return false;
+  AppendSummaryKey(key, AccountOf(row), FieldIn(row, &PositionSummaryRow::szExchangeCode),
+                   FieldIn(row, &PositionSummaryRow::szSeatCode), FieldIn(row, &PositionSummaryRow::szMapCode),
+                   FieldIn(row, &PositionSummaryRow::szContractCode), FieldIn(row, &PositionSummaryRow::szFlagSH),
+                   FieldIn(row, &PositionSummaryRow::szFlagBS));
+  return true;
 }
 
 // The entry of `key`, made with a value of 0 when there is none.
@@ -48,7 +76,8 @@ FundBook::FundBook(EngineTable& funds, EngineTable& summary, ChangeSink& changes
       summary_(summary),
       changes_(changes),
       lock_(lock),
-      fundRows_(sizeof(FundRow), {KeyFieldOf(&FundRow::szTradeAccount)}) {}
+      fundRows_(sizeof(FundRow), {KeyFieldOf(&FundRow::szTradeAccount)}),
+      summaryRows_(SummaryKeyOf) {}
 
 void FundBook::Cents::Add(const Cents& other, int sign) {
   floatingProfit += sign * other.floatingProfit;
@@ -81,7 +110,7 @@ void FundBook::Revalue(fund_balances::FundMoney& fund) {
 }
 
 OptionValueSums FundBook::ValuesOf(std::string_view account) {
-  Follow();
+  FollowSums();
   const auto found = totals_.values.find(account);
   if (found == totals_.values.end()) return {};
   const Cents& sums = found->second;
@@ -91,13 +120,21 @@ OptionValueSums FundBook::ValuesOf(std::string_view account) {
 }
 
 bool FundBook::Holds(std::string_view exchangeCode, std::string_view contractCode) {
-  Follow();
+  FollowSums();
   const auto found = totals_.contractRows.find(ContractKeyOf(exchangeCode, contractCode));
   return found != totals_.contractRows.end() && found->second > 0;
 }
 
+std::optional<std::uint32_t> FundBook::FindSummary(const PositionKey& position) {
+  CheckLocked();
+  summaryKey_.clear();
+  AppendSummaryKey(summaryKey_, position.account, position.exchangeCode, position.seatCode, position.tradeCode,
+                   position.contractCode, position.hedge, position.buySell);
+  return summaryRows_.Find(summary_, summaryKey_);
+}
+
 void FundBook::RewriteSummary(std::uint32_t index, const PositionSummaryRow& row) {
-  Follow();
+  FollowSums();
   const std::span<const std::uint8_t> held = summary_.GetValue(index);
   if (held.size() < sizeof(PositionSummaryRow)) return;
   const std::span<const std::uint8_t> written = RowBytes(row);
@@ -109,29 +146,35 @@ void FundBook::RewriteSummary(std::uint32_t index, const PositionSummaryRow& row
     Count(totals_, held, -1);
     Count(totals_, written, 1);
   }
-  std::memcpy(summary_.GetDataPtr(index), &row, sizeof row);
+  // The rows are found by their positions: a row written over with another
+  // position's has them read afresh.
+  if (!SamePosition(held, written)) summaryRows_.Forget();
+  typed_rows::StoreRow(summary_, index, row);
 }
 
 bool FundBook::AppendSummary(const PositionSummaryRow& row) {
-  Follow();
+  FollowSums();
   if (!typed_rows::AppendRow(summary_, row)) return false;
-  Follow();
+  FollowSums();
   return true;
 }
 
 void FundBook::RemoveSummary(std::uint32_t index) {
-  Follow();
+  FollowSums();
   const std::span<const std::uint8_t> held = summary_.GetValue(index);
   if (held.data() == nullptr) return;
   Count(totals_, held, -1);
+  summaryKey_.clear();
+  const bool keyed = SummaryKeyOf(held, summaryKey_);
   summary_.RemoveEntry(index);
+  if (keyed) summaryRows_.Removed(summaryKey_);
   seen_.ReadAll(summary_);
 }
 
 bool FundBook::Resum() {
-  Follow();
+  FollowSums();
   Totals fresh = SumAfresh();
-  const auto within = [](const ByKey<Cents>& some, const ByKey<Cents>& other) {
+  const auto within = [](const StringMap<Cents>& some, const StringMap<Cents>& other) {
     return std::ranges::all_of(some, [&](const auto& account) {
       const auto found = other.find(account.first);
       return (found == other.end() ? Cents{} : found->second) == account.second;
@@ -145,8 +188,14 @@ bool FundBook::Resum() {
 void FundBook::Forget() {
   CheckLocked();
   fundRows_.Forget();
+  summaryRows_.Forget();
   seen_.Forget();
   totals_ = {};
+}
+
+void FundBook::Follow() {
+  FollowSums();
+  summaryRows_.Follow(summary_);
 }
 
 FundBook::Cents FundBook::ChangeOf(std::span<const std::uint8_t> held, std::span<const std::uint8_t> written) {
@@ -210,7 +259,7 @@ FundBook::Totals FundBook::SumAfresh() {
   return totals;
 }
 
-void FundBook::Follow() {
+void FundBook::FollowSums() {
   CheckLocked();
   if (!seen_.InPlace(summary_)) {
     totals_ = {};

@@ -1,19 +1,22 @@
 // The owner of the fund rows: the one way each account's row is found,
 // changed, stored and told to the GUI, and what the funds take from the
 // positions. Beside the fund and position-summary tables it keeps where each
-// account's fund row is; the value of each account's positions that its
-// funds take (the floating profit, the option market value and the option
-// floating margin, summed over its summary rows) in whole cents, so that a
-// fill changes an account's funds without a walk over its positions; and how
-// many summary rows hold each contract, which keeps its price followed.
+// account's fund row is; where each position's summary row is, by its
+// entry id, so that a fill finds its row, or finds it has none, without a
+// walk at any size of the summary; the value of each account's positions
+// that its funds take (the floating profit, the option market value and the
+// option floating margin, summed over its summary rows) in whole cents, so
+// that a fill changes an account's funds without a walk over its positions;
+// and how many summary rows hold each contract, which keeps its price
+// followed.
 //
 // The summary table stays the truth. The sums take in the rows appended
 // since they last looked, and sum the table afresh when rows were removed or
-// moved behind their back. Every row the engine writes in place or removes
-// goes through RewriteSummary or RemoveSummary, which take out the row's old
-// contribution and add its new one; whoever empties and loads the table
-// afresh calls Forget. Used under the engine lock, which every caller holds,
-// like the tables.
+// moved behind their back, or the table was emptied or replaced. Every row
+// the engine writes in place or removes goes through RewriteSummary or
+// RemoveSummary, which take out the row's old contribution and add its new
+// one and keep the rows' places. Used under the engine lock, which every
+// caller holds, like the tables.
 #pragma once
 
 #include <atomic>
@@ -23,14 +26,16 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/account_sums.h"
 #include "engine/change_sink.h"
 #include "engine/engine_lock.h"
 #include "engine/engine_table.h"
+#include "engine/position_changes.h"
+#include "engine/string_map.h"
 #include "engine/trading_rows.h"
 #include "fund_balances.h"
+#include "keyed_ids.h"
 #include "keyed_rows.h"
 #include "seen_rows.h"
 
@@ -72,6 +77,9 @@ class FundBook {
   OptionValueSums ValuesOf(std::string_view account);
   // Whether a summary row holds the exchange's contract.
   bool Holds(std::string_view exchangeCode, std::string_view contractCode);
+  // The index of the position's summary row; nothing when the summary holds
+  // none.
+  std::optional<std::uint32_t> FindSummary(const PositionKey& position);
 
   // The engine's writes of the summary: `row` over row `index`, `row`
   // appended (false when the table cannot grow), row `index` removed.
@@ -85,6 +93,9 @@ class FundBook {
 
   // The next use reads both tables afresh.
   void Forget();
+  // The sums and the summary rows' places brought up to the summary now, so
+  // that the first fill after a download finds them made.
+  void Follow();
 
  private:
   // One row's contribution, or an account's sum, in cents.
@@ -96,18 +107,11 @@ class FundBook {
     void Add(const Cents& other, int sign);
     bool operator==(const Cents&) const = default;
   };
-  // Hashes a key and a view of one alike, so that a lookup builds no string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-  template <typename Value>
-  using ByKey = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
   // What the summary's rows add up to: the values by account, the rows by
   // exchange and contract.
   struct Totals {
-    ByKey<Cents> values;
-    ByKey<std::int64_t> contractRows;
+    StringMap<Cents> values;
+    StringMap<std::int64_t> contractRows;
   };
 
   // The index of the account's first fund row.
@@ -126,7 +130,7 @@ class FundBook {
   void Count(Totals& totals, std::span<const std::uint8_t> row, int sign);
   Totals SumAfresh();
   // Brings the totals up to the summary.
-  void Follow();
+  void FollowSums();
   // Every use holds the engine lock (checked where assertions are on).
   void CheckLocked() const;
 
@@ -136,6 +140,9 @@ class FundBook {
   [[maybe_unused]] const EngineLock& lock_;  // for the check of its holder
   std::atomic<bool> floatingProfitCounts_{false};
   KeyedRows fundRows_;
+  // The summary rows by position, through their entry ids.
+  KeyedIds summaryRows_;
+  std::string summaryKey_;  // the key being looked up
   SeenRows seen_;
   Totals totals_;
   std::string contractKey_;

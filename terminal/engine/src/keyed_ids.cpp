@@ -3,23 +3,28 @@
 namespace engine {
 
 std::optional<std::uint32_t> KeyedIds::Find(const EngineTable& table, std::string_view key) {
-  CatchUp(table);
-  const auto found = ids_.find(key);
-  if (found == ids_.end()) return std::nullopt;
-  if (const std::optional<std::uint32_t> index = table.IndexOfId(found->second)) {
-    key_.clear();
-    if (keyOf_(table.GetValue(*index), key_) && key_ == key) return index;
+  bool readAfresh = false;
+  while (true) {
+    Follow(table);
+    const auto found = ids_.find(key);
+    if (found == ids_.end()) return std::nullopt;
+    if (const std::optional<std::uint32_t> index = table.IndexOfId(found->second)) {
+      key_.clear();
+      if (keyOf_(table.GetValue(*index), key_) && key_ == key) return index;
+    }
+    // The row was removed, or its key written over, without a word: the
+    // table is read afresh, once, and asked again.
+    if (readAfresh) return std::nullopt;
+    Forget();
+    readAfresh = true;
   }
-  // Removed without a word: the table is read afresh at the next lookup.
-  numbering_ = 0;
-  return std::nullopt;
 }
 
 void KeyedIds::Removed(std::string_view key) {
   if (const auto found = ids_.find(key); found != ids_.end()) ids_.erase(found);
 }
 
-void KeyedIds::CatchUp(const EngineTable& table) {
+void KeyedIds::Follow(const EngineTable& table) {
   if (numbering_ != table.Numbering()) {
     ids_.clear();
     lastId_.reset();

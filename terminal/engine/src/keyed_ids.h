@@ -4,18 +4,19 @@
 // and a key the table lacks is known to be lacking. The index takes in the
 // rows appended since it last looked, and reads the table afresh when its
 // ids were numbered anew (EngineTable::Numbering); whoever removes a row
-// tells the index (Removed). Keys are neither written in place nor held by
-// two rows. Used under the engine lock, like the table.
+// tells the index (Removed). Keys are not held by two rows, and whoever
+// writes one in place has the index forget. Used under the engine lock, like
+// the table.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
 #include "engine/engine_table.h"
+#include "engine/string_map.h"
 #include "row_index.h"
 
 namespace engine {
@@ -28,18 +29,15 @@ class KeyedIds {
   std::optional<std::uint32_t> Find(const EngineTable& table, std::string_view key);
   // The row of `key` was removed from the table.
   void Removed(std::string_view key);
+  // Takes in the rows appended since the index last looked, so that the
+  // next lookup finds the index made.
+  void Follow(const EngineTable& table);
+  // The next lookup reads the table afresh: for a key written in place.
+  void Forget() { numbering_ = 0; }
 
  private:
-  // Hashes a key and a view of one alike, so that a lookup builds no string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-
-  void CatchUp(const EngineTable& table);
-
   RowIndex::KeyOf keyOf_;
-  std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>> ids_;
+  StringMap<std::uint32_t> ids_;
   std::uint64_t numbering_ = 0;
   // The ids above this one are of rows appended since the index last looked.
   std::optional<std::uint32_t> lastId_;

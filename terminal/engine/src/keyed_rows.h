@@ -44,8 +44,8 @@ class KeyedRows {
   // The first row whose fields hold the texts of `key`, one per field.
   std::optional<std::uint32_t> Find(const EngineTable& table, std::span<const std::string_view> key);
 
-  // The next lookup walks the table: for a table emptied and loaded afresh,
-  // whose rows the index could take for the ones it saw.
+  // The next lookup walks the table: for a table sorted in place, whose rows
+  // the index could take for the ones it saw.
   void Forget() { index_.Forget(); }
 
  private:

@@ -99,6 +99,7 @@ void COperationEngineBase::BuildRowIndexes() {
   std::lock_guard guard(lock_);
   orderIndex_->Rebuild(TableAt(Table::kOrders));
   FollowedPositions();
+  funds_->Follow();
   fills_->Rebuild();
 }
 

@@ -22,10 +22,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/engine_table.h"
 #include "engine/position_changes.h"
+#include "engine/string_map.h"
 #include "engine/trading_rows.h"
 
 namespace engine {
@@ -92,11 +92,6 @@ class PositionBook {
   struct Lot;
   struct Position;
   struct Positions;
-  // Hashes a key and a view of one alike, so that a lookup builds no string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
 
   void Add(const PositionDetailRow& row, std::uint32_t id);
   void Take(const PositionDetailRow& row, std::uint32_t id);
@@ -111,7 +106,7 @@ class PositionBook {
                            std::string_view tradeCode, std::string_view contractCode, std::string_view hedge) const;
 
   StrategiesOf strategiesOf_;
-  std::unordered_map<std::string, std::unique_ptr<Positions>, KeyHash, std::equal_to<>> positions_;
+  StringMap<std::unique_ptr<Positions>> positions_;
   std::string tradingDate_;
   // The details seen, counted in table order, and the id of the last one.
   std::uint32_t seen_ = 0;

@@ -21,14 +21,6 @@ using typed_rows::RowAt;
 
 constexpr std::string_view kNoValue = "-";
 
-// The key fields of a summary row, in the order FindSummaryRow gives them.
-std::vector<KeyField> SummaryKeyFields() {
-  using Row = PositionSummaryRow;
-  return {KeyFieldOf(&Row::szContractCode), KeyFieldOf(&Row::szFlagBS),   KeyFieldOf(&Row::szTradeAccount),
-          KeyFieldOf(&Row::szExchangeCode), KeyFieldOf(&Row::szSeatCode), KeyFieldOf(&Row::szMapCode),
-          KeyFieldOf(&Row::szFlagSH)};
-}
-
 // As position_rows::IsOption: what is not futures is valued as an option.
 bool IsOption(const PositionSummaryRow& row) { return KindOf(Text(row.szTradeClass)) != ContractKind::kFutures; }
 
@@ -104,8 +96,7 @@ void PriceLots(PositionSummaryRow& row, int multiplier, double lastPrice, int pr
 
 }  // namespace
 
-PositionFills::PositionFills(const Parts& parts)
-    : parts_(parts), summaryRows_(sizeof(PositionSummaryRow), SummaryKeyFields()) {}
+PositionFills::PositionFills(const Parts& parts) : parts_(parts) {}
 
 void PositionFills::BookOpening(const OpeningFill& fill) {
   CheckLocked();
@@ -138,7 +129,7 @@ void PositionFills::BookOpening(const OpeningFill& fill) {
 
   EngineTable& summary = parts_.summary;
   const PositionKey key = KeyOfFill(fill, fill.buySell);
-  if (const std::optional<std::uint32_t> index = FindSummaryRow(key)) {
+  if (const std::optional<std::uint32_t> index = parts_.funds.FindSummary(key)) {
     // The book's sums hold the new detail to the cent, as a re-sum of the
     // details would.
     PositionSummaryRow row = *RowAt<PositionSummaryRow>(summary, *index);
@@ -194,15 +185,6 @@ void PositionFills::BookClosing(const ClosingFill& fill, const LegList& legs) {
       ChangeSink::kAtOnce);
 }
 
-void PositionFills::RecomputeSummaryMargin(const PositionKey& position) {
-  CheckLocked();
-  const std::optional<MarginSums> freed = RebuildSummaryMargin(position);
-  if (!freed) return;
-  parts_.funds.Change(
-      position.account, [&](fund_balances::FundMoney& row) { fund_balances::HoldMargin(row, *freed, -1); },
-      ChangeSink::kAtOnce);
-}
-
 PositionSummaryRow PositionFills::SummaryOf(const PositionKey& position) {
   CheckLocked();
   const PositionBook::Sums sums = FollowedBook().SumsOf(position);
@@ -226,11 +208,11 @@ PositionSummaryRow PositionFills::SummaryOf(const PositionKey& position) {
 
 std::optional<ClosedPosition> PositionFills::ShrinkSummary(const ClosingFill& fill) {
   const PositionKey key = KeyOfFill(fill, position_rows::Opposite(fill.buySell));
-  ContractRow contract{};
-  parts_.contracts.Find(fill.exchangeCode, fill.contractCode, contract);
-  const int decimals = PriceDecimalsOf(contract);
+  ContractRow found{};
+  if (fill.contract == nullptr) parts_.contracts.Find(fill.exchangeCode, fill.contractCode, found);
+  const int decimals = PriceDecimalsOf(fill.contract == nullptr ? found : *fill.contract);
   EngineTable& summary = parts_.summary;
-  const std::optional<std::uint32_t> index = FindSummaryRow(key);
+  const std::optional<std::uint32_t> index = parts_.funds.FindSummary(key);
   if (!index) return std::nullopt;
   const PositionSummaryRow old = *RowAt<PositionSummaryRow>(summary, *index);
   // The row keeps its key and contract texts: only the sums and the profits
@@ -272,7 +254,7 @@ std::optional<ClosedPosition> PositionFills::ShrinkSummary(const ClosingFill& fi
 
 std::optional<MarginSums> PositionFills::RebuildSummaryMargin(const PositionKey& position) {
   EngineTable& summary = parts_.summary;
-  const std::optional<std::uint32_t> index = FindSummaryRow(position);
+  const std::optional<std::uint32_t> index = parts_.funds.FindSummary(position);
   if (!index) return std::nullopt;
   const PositionSummaryRow old = *RowAt<PositionSummaryRow>(summary, *index);
   PositionSummaryRow fresh = SummaryOf(position);
@@ -287,12 +269,6 @@ std::optional<MarginSums> PositionFills::RebuildSummaryMargin(const PositionKey&
   parts_.funds.RewriteSummary(*index, fresh);
   RaiseSummaryChange(TableChangeRecord::kUpdate, static_cast<int>(summary.GetCount()), *index, fresh);
   return OnSide(position.buySell, freed);
-}
-
-std::optional<std::uint32_t> PositionFills::FindSummaryRow(const PositionKey& key) {
-  const std::string_view texts[] = {key.contractCode, key.buySell,   key.account, key.exchangeCode,
-                                    key.seatCode,     key.tradeCode, key.hedge};
-  return summaryRows_.Find(parts_.summary, texts);
 }
 
 PositionBook& PositionFills::FollowedBook() {

@@ -4,8 +4,8 @@
 // summary row and rebuilds the rows of the combination legs the close broke
 // up. Each books into the account's fund row once, keeps the contracts to
 // price in step and tells the GUI at once; none asks the back end or the
-// quote table. Keeps the summary rows by position key. Used under the
-// engine lock, which every caller holds.
+// quote table. Finds the summary rows through the fund book, which writes
+// them. Used under the engine lock, which every caller holds.
 #pragma once
 
 #include <optional>
@@ -19,7 +19,6 @@
 #include "engine/position_changes.h"
 #include "engine/trading_rows.h"
 #include "fund_book.h"
-#include "keyed_rows.h"
 #include "position_book.h"
 #include "priced_contracts.h"
 
@@ -52,26 +51,20 @@ class PositionFills {
   // up (`legs`) rebuilt and their margins moved in the same write of the
   // fund row.
   void BookClosing(const ClosingFill& fill, const LegList& legs);
-  // Rebuilds a summary row whose details' margins changed and moves the
-  // difference into the account's fund row.
-  void RecomputeSummaryMargin(const PositionKey& position);
   // The current details of one summary row summed into a fresh row; all zero
   // when they hold no lots. Changes nothing.
   PositionSummaryRow SummaryOf(const PositionKey& position);
-
-  // The next lookup walks the summary: it was emptied or loaded afresh.
-  void Forget() { summaryRows_.Forget(); }
 
  private:
   // The closing fill's summary row shrunk, or removed once no lot is left,
   // and what the close did to its position; nothing when the position has no
   // row. The fund row is left to the caller.
   std::optional<ClosedPosition> ShrinkSummary(const ClosingFill& fill);
-  // The same as RecomputeSummaryMargin but for the fund row: the margin the
-  // row freed (negative when it holds more), on its side; nothing when no row
+  // Rebuilds a summary row whose details' margins changed, keeping its price
+  // and profits, and returns the margin the row freed (negative when it
+  // holds more), on its side, for the caller's fund row; nothing when no row
   // with lots was rebuilt.
   std::optional<MarginSums> RebuildSummaryMargin(const PositionKey& position);
-  std::optional<std::uint32_t> FindSummaryRow(const PositionKey& position);
   // The book brought up to the current details.
   PositionBook& FollowedBook();
   void RaiseSummaryChange(char operation, int rowCount, std::uint32_t index, const PositionSummaryRow& row);
@@ -79,7 +72,6 @@ class PositionFills {
   void CheckLocked() const;
 
   Parts parts_;
-  KeyedRows summaryRows_;
 };
 
 }  // namespace engine

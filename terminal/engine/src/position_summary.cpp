@@ -103,19 +103,7 @@ void COperationEngineBase::BuildPositionSummary(EngineTable& output, PositionKin
     }
     prices = typed_rows::AllRows<PriceContractRow>(TableAt(Table::kPriceContracts));
   }
-  // Each contract's price found first, no quote waited for under the lock,
-  // then every row valued at its contract's in one walk.
-  std::unordered_map<std::string, RefreshPrice> priceOf;
-  for (const PriceContractRow& price : prices) {
-    if (std::optional<RefreshPrice> at = RefreshPriceOf(price, output)) {
-      priceOf.insert_or_assign(position_rows::ContractKey(Text(price.szExchangeCode), Text(price.szContractCode)),
-                               std::move(*at));
-    }
-  }
-  ValueSummaryRows(output, [&](const PositionSummaryRow& row) -> const RefreshPrice* {
-    const auto found = priceOf.find(position_rows::ContractKey(Text(row.szExchangeCode), Text(row.szContractCode)));
-    return found == priceOf.end() ? nullptr : &found->second;
-  });
+  ValueSummaryAt(output, prices);
 }
 
 }  // namespace engine

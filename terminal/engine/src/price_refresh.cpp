@@ -8,16 +8,13 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/operation_engine_base.h"
 #include "fund_balances.h"
 #include "fund_book.h"
 #include "platform/separated_fields.h"
-#include "position_rows.h"
 #include "priced_contracts.h"
-#include "summary_profit.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -27,19 +24,16 @@ namespace {
 // within a list text of at most kListTextSize bytes with its terminator.
 constexpr std::size_t kMaxBatchContracts = 100;
 constexpr std::size_t kListTextSize = 1024;
-constexpr char kItemEnd = ';';
 
-std::string ListItem(const PriceContractRow& row) {
-  return std::string(Text(row.szExchangeCode)).append(",").append(Text(row.szContractCode)) + kItemEnd;
-}
+std::string ItemOf(const PriceContractRow& row) { return ListItem(Text(row.szExchangeCode), Text(row.szContractCode)); }
 
 // The end of the batch that starts at `first`: it ends early where the next
 // contract would not fit the list text, and holds at least one contract.
 std::size_t BatchEnd(const std::vector<PriceContractRow>& rows, std::size_t first) {
-  std::size_t length = ListItem(rows[first]).size();
+  std::size_t length = ItemOf(rows[first]).size();
   std::size_t end = first + 1;
   while (end < rows.size() && end - first < kMaxBatchContracts) {
-    length += ListItem(rows[end]).size();
+    length += ItemOf(rows[end]).size();
     if (length >= kListTextSize) break;
     ++end;
   }
@@ -49,7 +43,7 @@ std::size_t BatchEnd(const std::vector<PriceContractRow>& rows, std::size_t firs
 // Item k of the answer, counted from 1, kept to the contract's decimals; a
 // missing item is 0.
 std::string PriceOf(const std::string& answer, int item, int decimals) {
-  return PriceText(row_field_detail::ReadNumber(platform::FieldValue(answer, item, kItemEnd)), decimals);
+  return PriceText(row_field_detail::ReadNumber(platform::FieldValue(answer, item, kPriceItemEnd)), decimals);
 }
 
 bool SameContract(const OptionParamsRow& a, const OptionParamsRow& b) {
@@ -75,8 +69,7 @@ void COperationEngineBase::ForgetMovedOptionParams() {
     const std::string_view exchangeCode = Text(params.szExchangeCode);
     if (FindContract(exchangeCode, Text(params.szContractCode), option) &&
         FindContract(exchangeCode, UnderlyingContractOf(option), underlying)) {
-      const std::string listed =
-          std::string(exchangeCode) + "," + std::string(Text(underlying.szContractCode)) + kItemEnd;
+      const std::string listed = ListItem(exchangeCode, Text(underlying.szContractCode));
       item = static_cast<std::size_t>(std::ranges::find(underlyings, listed) - underlyings.begin());
       if (*item == underlyings.size()) underlyings.push_back(listed);
     }
@@ -93,7 +86,7 @@ void COperationEngineBase::ForgetMovedOptionParams() {
     if (!underlyingOf[index]) continue;
     const int item = static_cast<int>(*underlyingOf[index]) + 1;
     const double last =
-        Round(row_field_detail::ReadNumber(platform::FieldValue(answer, item, kItemEnd)), kLastPriceRounding);
+        Round(row_field_detail::ReadNumber(platform::FieldValue(answer, item, kPriceItemEnd)), kLastPriceRounding);
     if (!IsNoPrice(last) && last != Round(ReadNumber(held[index].szUnderlyingPrice), kLastPriceRounding)) {
       moved.push_back(held[index]);
     }
@@ -115,11 +108,11 @@ void COperationEngineBase::RefreshPrices() {
 
   // The back end and the quote fallback are asked without the lock; the
   // contracts answered are valued at their prices, each summary row once.
-  std::unordered_map<std::string, RefreshPrice> answered;
+  std::vector<PriceContractRow> answered;
   for (std::size_t first = 0; first < contracts.size();) {
     const std::size_t end = BatchEnd(contracts, first);
     std::string list;
-    for (std::size_t index = first; index < end; ++index) list.append(ListItem(contracts[index]));
+    for (std::size_t index = first; index < end; ++index) list.append(ItemOf(contracts[index]));
     std::string answer;
     if (QueryLastPrice(list, answer)) {
       const std::span<PriceContractRow> batch(contracts.begin() + static_cast<std::ptrdiff_t>(first),
@@ -142,22 +135,11 @@ void COperationEngineBase::RefreshPrices() {
           typed_rows::StoreRow(prices, *index, row);
         }
       }
-      for (const PriceContractRow& row : batch) {
-        if (std::optional<RefreshPrice> at = RefreshPriceOf(row, TableAt(Table::kPositionSummary))) {
-          answered.insert_or_assign(position_rows::ContractKey(Text(row.szExchangeCode), Text(row.szContractCode)),
-                                    std::move(*at));
-        }
-      }
+      answered.insert(answered.end(), batch.begin(), batch.end());
     }
     first = end;
   }
-  std::string key;
-  ValueSummaryRows(TableAt(Table::kPositionSummary), [&](const PositionSummaryRow& row) -> const RefreshPrice* {
-    key.clear();
-    position_rows::AppendContractKey(key, Text(row.szExchangeCode), Text(row.szContractCode));
-    const auto found = answered.find(key);
-    return found == answered.end() ? nullptr : &found->second;
-  });
+  ValueSummaryAt(TableAt(Table::kPositionSummary), answered);
 
   std::lock_guard guard(lock_);
   // The prices were asked without the lock: a reset or a download may have

@@ -36,7 +36,7 @@ bool SameOption(const OptionParamsRow& params, std::string_view exchangeCode, st
 // The first price of a last-price answer ("price;price;..."); 0 without a
 // ";" after it.
 double FirstAnswerPrice(std::string_view answer) {
-  const std::string price = platform::FieldValue(answer, 1, ';');
+  const std::string price = platform::FieldValue(answer, 1, kPriceItemEnd);
   return row_field_detail::ReadNumber(price);
 }
 
@@ -128,10 +128,8 @@ double COperationEngineBase::HeldLastPrice(std::string_view exchangeCode, std::s
 
 double COperationEngineBase::AskLastPrice(std::string_view exchangeCode, std::string_view contractCode) {
   // The back end's answer is awaited without the lock.
-  std::string contracts(exchangeCode);
-  contracts.append(",").append(contractCode).append(";");
   std::string answer;
-  if (!QueryLastPrice(contracts, answer)) return 0.0;
+  if (!QueryLastPrice(ListItem(exchangeCode, contractCode), answer)) return 0.0;
   return Round(FirstAnswerPrice(answer), kLastPriceRounding);
 }
 

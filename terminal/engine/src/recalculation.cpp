@@ -8,9 +8,12 @@
 // tables. Each step holds the engine lock; the lock is let go between them,
 // around the calls that may ask the quote table.
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/combination_contract_row.h"
@@ -20,6 +23,7 @@
 #include "fund_balances.h"
 #include "fund_book.h"
 #include "position_rows.h"
+#include "priced_contracts.h"
 #include "typed_rows.h"
 
 namespace engine {
@@ -64,24 +68,6 @@ std::string SummaryLogLine(std::size_t index, const PositionSummaryRow& row) {
   return line;
 }
 
-// Each exchange and contract of the summary once, in order of first
-// appearance, without a price yet.
-void ListContractsToPrice(const std::vector<PositionSummaryRow>& summary, EngineTable& prices) {
-  prices.Clear();
-  std::vector<PriceContractRow> listed;
-  for (const PositionSummaryRow& position : summary) {
-    const bool known = std::ranges::any_of(listed, [&](const PriceContractRow& row) {
-      return Text(row.szExchangeCode) == Text(position.szExchangeCode) &&
-             Text(row.szContractCode) == Text(position.szContractCode);
-    });
-    if (known) continue;
-    PriceContractRow& row = listed.emplace_back();
-    SetText(row.szExchangeCode, Text(position.szExchangeCode));
-    SetText(row.szContractCode, Text(position.szContractCode));
-    typed_rows::AppendRow(prices, row);
-  }
-}
-
 // "1" for the exchanges that have combination contracts, else "0".
 void MarkCombinationExchanges(EngineTable& seats, const EngineTable& combinationContracts) {
   const std::vector<CombinationContractRow> combinations = AllRows<CombinationContractRow>(combinationContracts);
@@ -108,10 +94,10 @@ void COperationEngineBase::Recalculate() {
   std::vector<PositionSummaryRow> summary;
   {
     std::lock_guard guard(lock_);
+    // A table built afresh numbers its rows anew (EngineTable::Numbering): the
+    // values of the positions are summed afresh, and the rows found afresh,
+    // at their next use.
     TableAt(Table::kPositionSummary) = std::move(built);
-    // A table built afresh numbers its rows anew: the values of the
-    // positions are summed afresh too.
-    Funds().Forget();
     summary = AllRows<PositionSummaryRow>(TableAt(Table::kPositionSummary));
   }
   for (std::size_t index = 0; index < summary.size(); ++index)
@@ -129,8 +115,13 @@ void COperationEngineBase::Recalculate() {
 
   WriteLog("根据持仓汇总确定查询行情最新价的合约。", 3);
   {
+    // Each exchange and contract of the summary once, in order of first
+    // appearance, without a price yet.
     std::lock_guard guard(lock_);
-    ListContractsToPrice(summary, TableAt(Table::kPriceContracts));
+    TableAt(Table::kPriceContracts).Clear();
+    for (const PositionSummaryRow& position : summary) {
+      pricedContracts_->List(Text(position.szExchangeCode), Text(position.szContractCode), 0.0, 0);
+    }
   }
   RefreshPrices();
   RecomputeFundRows(totals);
@@ -140,11 +131,14 @@ void COperationEngineBase::Recalculate() {
 
 std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
   std::vector<AccountTotals> totals;
+  // Where each account's totals are: the first of its fund rows'.
+  StringMap<std::size_t> totalsOf;
   std::uint32_t tradeCount = 0;
   {
     std::lock_guard guard(lock_);
     for (const FundRow& fund : AllRows<FundRow>(TableAt(Table::kFunds))) {
       totals.push_back({.account = std::string(Text(fund.szTradeAccount))});
+      totalsOf.try_emplace(totals.back().account, totals.size() - 1);
     }
     tradeCount = TableAt(Table::kTrades).GetCount();
   }
@@ -174,11 +168,12 @@ std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
       typed_rows::StoreRow(TableAt(Table::kTrades), index, *trade);
     }
     // A trade of an account without a fund row still changes the positions.
-    const auto account = std::ranges::find(totals, Text(trade->szTradeAccount), &AccountTotals::account);
-    if (account == totals.end()) continue;
-    account->fees += fee;
-    account->closingProfit += closingProfit;
-    (Text(trade->szNameBS) == position_rows::kBuy ? account->premiumPaid : account->premiumReceived) +=
+    const auto found = totalsOf.find(Text(trade->szTradeAccount));
+    if (found == totalsOf.end()) continue;
+    AccountTotals& account = totals[found->second];
+    account.fees += fee;
+    account.closingProfit += closingProfit;
+    (Text(trade->szNameBS) == position_rows::kBuy ? account.premiumPaid : account.premiumReceived) +=
         ReadMoney(trade->szRoyalty);
   }
   return totals;
@@ -186,14 +181,23 @@ std::vector<AccountTotals> COperationEngineBase::ReplayTrades() {
 
 void COperationEngineBase::RecomputeFundRows(const std::vector<AccountTotals>& totals) {
   using fund_balances::Money;
+  StringMap<const AccountTotals*> totalsOf;
+  for (const AccountTotals& day : totals) totalsOf.try_emplace(day.account, &day);
+  const auto sumsOf = [](const auto& byAccount, std::string_view account) {
+    const auto found = byAccount.find(account);
+    return found == byAccount.end() ? typename std::decay_t<decltype(byAccount)>::mapped_type{} : found->second;
+  };
   std::lock_guard guard(lock_);
+  // Each table is summed once for every account.
+  const StringMap<FrozenSums> frozenOf = SumFrozenByAccount();
+  const StringMap<MarginSums> marginsOf = SumMarginsByAccount();
   FundBook& funds = Funds();
   funds.RebuildEach([&](fund_balances::FundMoney& money) {
     const std::string_view account = Text(money.Row().szTradeAccount);
-    const auto found = std::ranges::find(totals, account, &AccountTotals::account);
-    const AccountTotals day = found == totals.end() ? AccountTotals{} : *found;
-    const FrozenSums frozen = SumAccountFrozen(account);
-    const MarginSums margins = SumSummaryMargins(account);
+    const auto found = totalsOf.find(account);
+    const AccountTotals day = found == totalsOf.end() ? AccountTotals{} : *found->second;
+    const FrozenSums frozen = sumsOf(frozenOf, account);
+    const MarginSums margins = sumsOf(marginsOf, account);
     const OptionValueSums positions = funds.ValuesOf(account);
     const double totalFrozen = frozen.Total();
     const double totalMargin = margins.sell + margins.buy;

@@ -61,6 +61,13 @@ std::optional<transport::CxDataSet> ParameterList(const COperationEngineBase::Lo
 
 }  // namespace
 
+std::string ListItem(std::string_view exchangeCode, std::string_view contractCode) {
+  std::string item;
+  item.reserve(exchangeCode.size() + contractCode.size() + 2);
+  item.append(exchangeCode).append(",").append(contractCode).push_back(kPriceItemEnd);
+  return item;
+}
+
 AccountKey COperationEngineBase::EngineAccountKey() const {
   const LoginTexts texts = GetLoginTexts();
   AccountKey key;

@@ -2,10 +2,10 @@
 // beside the table so that a lookup visits only the rows of its key, in
 // table order. The table stays the truth. The index takes in the rows
 // appended since the last lookup, and walks the table again when rows were
-// removed or moved (SeenRows); whoever empties and loads the table afresh
-// calls Forget. Values written in place are not seen: the key must be one
-// that in-place writes keep, or the caller verifies what it finds and calls
-// Rebuild on a miss.
+// removed or moved, or the table emptied or replaced (SeenRows); whoever
+// sorts the table in place calls Forget. Values written in place are not
+// seen: the key must be one that in-place writes keep, or the caller
+// verifies what it finds and calls Rebuild on a miss.
 // Used under the engine lock, like the table.
 //
 // Keys are not stored: the index keeps each row's key hash in a flat table

@@ -20,7 +20,6 @@ using transport::CxDataSetView;
 
 // Field 5 of the last-price answer lists the prices, ";" between them.
 constexpr int kLastPricesField = 5;
-constexpr char kPriceItemEnd = ';';
 
 // The first fields of the rows of single-line answers.
 constexpr int kFeeRateFirstKeyField = 7;

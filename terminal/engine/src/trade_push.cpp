@@ -145,7 +145,6 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
   SetShownAmount(trade.szMargin, margin);
   SetShownAmount(trade.szCommission, costs.fee);
   SetShownAmount(trade.szRoyalty, costs.premium);
-  const int multiplier = ReadInt(contract.szVolumePerHand);
   if (opening) {
     if (leg) {
       typed_rows::AppendRow(
@@ -163,7 +162,7 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
                                    .hedge = Text(trade.szNameSH),
                                    .dealNo = Text(trade.szDealNo),
                                    .combinationKind = leg ? combination_fills::kLegKind : position_rows::kOrdinaryKind,
-                                   .multiplier = multiplier,
+                                   .multiplier = ReadInt(contract.szVolumePerHand),
                                    .released = released,
                                    .margin = margin,
                                    .fee = costs.fee,
@@ -171,7 +170,7 @@ void COperationEngineBase::OnTradePush(std::string_view pushed) {
                                    .contract = &contract,
                                    .lastPrice = lastPrice});
   } else {
-    BookClosingFill(trade, multiplier, costs.fee, released, lastPrice, guard);
+    BookClosingFill(trade, contract, costs.fee, released, lastPrice, guard);
   }
   fills.AppendTrade(trade);
 }
@@ -214,7 +213,7 @@ std::optional<FillOrder> COperationEngineBase::FindOrFetchFillOrder(const OrderS
   return std::nullopt;
 }
 
-void COperationEngineBase::BookClosingFill(const TradeRow& trade, int multiplier, double fee,
+void COperationEngineBase::BookClosingFill(const TradeRow& trade, const ContractRow& contract, double fee,
                                            const FrozenSums& released, double lastPrice,
                                            std::unique_lock<EngineLock>& guard) {
   LegList legs;
@@ -232,9 +231,10 @@ void COperationEngineBase::BookClosingFill(const TradeRow& trade, int multiplier
                                    .contractCode = Text(trade.szContractCode),
                                    .hedge = Text(trade.szNameSH),
                                    .buySell = Text(trade.szNameBS),
-                                   .multiplier = multiplier,
+                                   .multiplier = ReadInt(contract.szVolumePerHand),
                                    .released = released,
                                    .fee = fee,
+                                   .contract = &contract,
                                    .lastPrice = lastPrice},
                                   legs);
 }

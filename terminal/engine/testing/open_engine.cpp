@@ -23,29 +23,22 @@ bool OpenEngine::MakeReady() {
   return GetEngineState() == engine::EngineState::kReady;
 }
 
-void OpenEngine::AddTradePosition(const engine::OpeningFill& fill) {
+void OpenEngine::BookOpening(const engine::OpeningFill& fill) {
   std::lock_guard guard(lock_);
   Fills().Positions().BookOpening(fill);
 }
 
-void OpenEngine::BookClose(const engine::ClosingFill& fill, const engine::LegList& legs) {
+void OpenEngine::BookClosing(const engine::ClosingFill& fill, const engine::LegList& legs) {
   std::lock_guard guard(lock_);
   Fills().Positions().BookClosing(fill, legs);
 }
 
-void OpenEngine::UpdatePositionSummary(const engine::ClosingFill& fill) { BookClose(fill, {}); }
-
-void OpenEngine::RecomputeSummaryMargin(const engine::PositionKey& position) {
-  std::lock_guard guard(lock_);
-  Fills().Positions().RecomputeSummaryMargin(position);
-}
-
-engine::PositionSummaryRow OpenEngine::ApplyTradeToPositions(const engine::PositionKey& position) {
+engine::PositionSummaryRow OpenEngine::SummaryOf(const engine::PositionKey& position) {
   std::lock_guard guard(lock_);
   return Fills().Positions().SummaryOf(position);
 }
 
-engine::OptionValueSums OpenEngine::SumOptionValues(std::string_view account) {
+engine::OptionValueSums OpenEngine::ValuesOf(std::string_view account) {
   std::lock_guard guard(lock_);
   return Funds().ValuesOf(account);
 }

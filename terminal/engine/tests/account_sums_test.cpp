@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/string_map.h"
 #include "engine/testing/calculation_engine.h"
 
 namespace {
@@ -60,7 +61,8 @@ class ContractProfit : public ::testing::Test {
   }
 
   std::vector<PositionSummaryRow> Refresh(std::string_view price) {
-    engine.UpdateContractProfit(PriceRow("cu2609", price), engine.TableAt(Table::kPositionSummary));
+    const engine::PriceContractRow prices[] = {PriceRow("cu2609", price)};
+    engine.ValueSummaryAt(engine.TableAt(Table::kPositionSummary), prices);
     return engine.Rows<PositionSummaryRow>(Table::kPositionSummary);
   }
 
@@ -176,11 +178,15 @@ TEST(AccountSums, FrozenAmountsCountEveryOrderAndEveryLegOfASpecialOrderOnce) {
   engine.Add(Table::kSpecialOrders, spread);
 
   for (int pass = 0; pass < 2; ++pass) {
-    const engine::FrozenSums sums = engine.SumAccountFrozen(kAccount);
+    const engine::StringMap<engine::FrozenSums> frozen = engine.SumFrozenByAccount();
+    const engine::FrozenSums& sums = frozen.at(std::string(kAccount));
     EXPECT_DOUBLE_EQ(sums.buy, 3050);
     EXPECT_DOUBLE_EQ(sums.sell, 3700);
     EXPECT_DOUBLE_EQ(sums.fee, 13);
     EXPECT_DOUBLE_EQ(sums.premium, 255);
+    // The other account's order, summed in the same walk.
+    EXPECT_DOUBLE_EQ(frozen.at("8002").buy, 3000);
+    EXPECT_DOUBLE_EQ(frozen.at("8002").premium, 255);
   }
 }
 
@@ -200,10 +206,13 @@ TEST(AccountSums, MarginsAndOptionValuesSumTheAccountsSummaryRows) {
   SetText(otherAccount.szTradeAccount, "8002");
   for (const PositionSummaryRow& row : {buy, sold, otherAccount}) engine.Add(Table::kPositionSummary, row);
 
-  const engine::MarginSums margins = engine.SumSummaryMargins(kAccount);
-  EXPECT_DOUBLE_EQ(margins.buy, 3000.12346);
-  EXPECT_DOUBLE_EQ(margins.sell, 1900);
-  const engine::OptionValueSums values = engine.SumOptionValues(kAccount);
+  const engine::StringMap<engine::MarginSums> margins = engine.SumMarginsByAccount();
+  ASSERT_EQ(margins.size(), 2u);
+  EXPECT_DOUBLE_EQ(margins.at(std::string(kAccount)).buy, 3000.12346);
+  EXPECT_DOUBLE_EQ(margins.at(std::string(kAccount)).sell, 1900);
+  EXPECT_DOUBLE_EQ(margins.at("8002").buy, 3000.12346);
+  EXPECT_DOUBLE_EQ(margins.at("8002").sell, 0);
+  const engine::OptionValueSums values = engine.ValuesOf(kAccount);
   EXPECT_DOUBLE_EQ(values.floatingProfit, 200);
   EXPECT_DOUBLE_EQ(values.marketValue, -375);
   EXPECT_DOUBLE_EQ(values.sellersFloatingMargin, 75);
@@ -360,9 +369,9 @@ class Day {
         break;
       case Step::kBreakUpLegs: {
         AddCombinationPosition(engine);
-        engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("1", "cu2612")));
+        engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1", "cu2612")));
         const engine::LegList legs = engine.Close(Closing("1", 1));
-        engine.BookClose(Fill<engine::ClosingFill>("cu2609", "1", 3000), legs);
+        engine.BookClosing(Fill<engine::ClosingFill>("cu2609", "1", 3000), legs);
         break;
       }
     }
@@ -396,12 +405,12 @@ class Day {
     fill.dealNo = dealNos_.emplace_back(std::to_string(dealNos_.size() + 100));
     fill.combinationKind = "ordinary";
     fill.margin = margin;
-    engine.AddTradePosition(fill);
+    engine.BookOpening(fill);
   }
 
   void Close(std::string_view contract, std::string_view buySell, int lots) {
     engine.Close(Closing(buySell, lots, contract));
-    engine.UpdatePositionSummary(Fill<engine::ClosingFill>(contract, buySell, prices_.at(std::string(contract))));
+    engine.BookClosing(Fill<engine::ClosingFill>(contract, buySell, prices_.at(std::string(contract))));
   }
 
   std::map<std::string, double> prices_{{"cu2609", 3000}, {"cu2612", 3100}, {"m2609", 3000}};
@@ -427,7 +436,7 @@ TEST(PositionValues, KeptAsTheSummaryIsWrittenTheyAreWhatTheRowsSumToAfterEveryS
       SCOPED_TRACE("step " + std::to_string(index + 1));
       day.Run(path.steps[index]);
       const Values afresh = SummedAfresh(day.engine);
-      EXPECT_EQ(Cents(day.engine.SumOptionValues(kAccount)), afresh);
+      EXPECT_EQ(Cents(day.engine.ValuesOf(kAccount)), afresh);
       EXPECT_EQ(OfFund(day.engine.Rows<engine::FundRow>(Table::kFunds).at(0)), afresh);
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,7 +79,7 @@ TEST_F(PositionFills, OpeningFillsAddAPositionAndBookItsMarginAndFee) {
   first.released = {.buy = 6000.0, .fee = 10.0};
   first.margin = 6000.0;
   first.fee = 10.0;
-  engine.AddTradePosition(first);
+  engine.BookOpening(first);
 
   const FundRow fund = FundNow();
   EXPECT_EQ(Text(fund.szUsableMoney), "93990.00");
@@ -98,7 +99,7 @@ TEST_F(PositionFills, OpeningFillsAddAPositionAndBookItsMarginAndFee) {
 
   OpeningFill second = Opening("0", 1, "3003");
   second.margin = 3003.0;
-  engine.AddTradePosition(second);
+  engine.BookOpening(second);
   const PositionSummaryRow added = SummaryNow();
   EXPECT_EQ(Text(added.szPositionVolume), "3");
   EXPECT_EQ(Text(added.szOpenPrice), "3001.00");
@@ -130,7 +131,7 @@ TEST_F(PositionFills, TheRiskDegreesFollowTheMarginAndTheEquityOfTheFundRow) {
   // A lot bought at 3000 holds 64.50 more: 919,811.20 / 1,216,623.89.
   OpeningFill fill = Opening("0", 1, "3000");
   fill.margin = 64.5;
-  engine.AddTradePosition(fill);
+  engine.BookOpening(fill);
   expectRisk("0.7560");
   // At 2900 it floats 1,000.00 down: 919,811.20 / 1,215,623.89.
   engine.backEndLastPrices["F1,cu2609;"] = "2900;";
@@ -204,7 +205,7 @@ TEST_F(PositionFills, AnOptionFillPaysOrTakesItsPremiumOnce) {
     SCOPED_TRACE(test.name);
     CalculationEngine fresh;
     fresh.Add(Table::kFunds, test.before);
-    fresh.AddTradePosition(test.fill);
+    fresh.BookOpening(test.fill);
     const FundRow fund = fresh.Rows<FundRow>(Table::kFunds).at(0);
     EXPECT_EQ(Text(fund.szUsableMoney), usable[index]);
     EXPECT_EQ(Text(fund.szDynamicRights), equity[index]);
@@ -237,7 +238,7 @@ TEST_F(PositionFills, AFuturesCloseBooksItsProfitAndReleasesItsMargin) {
     fresh.Add(Table::kContracts, Contract({.code = "cu2609", .multiplier = "10"}));
     fresh.SetFloatingProfitCounts(test.floatingProfitCounts);
     fresh.Add(Table::kPositionDetails, Detail({.lots = "2", .price = "3000", .margin = "6000.00"}));
-    PositionSummaryRow position = fresh.ApplyTradeToPositions(Position("0"));
+    PositionSummaryRow position = fresh.SummaryOf(Position("0"));
     SetText(position.szProfitAndLoss_CC, test.oldFloating);
     fresh.Add(Table::kPositionSummary, position);
     fresh.Add(Table::kPriceContracts, PriceRow("cu2609", "3100"));
@@ -254,7 +255,7 @@ TEST_F(PositionFills, AFuturesCloseBooksItsProfitAndReleasesItsMargin) {
     fill.released = {.fee = 5.10};
     fill.fee = 5.10;
     fill.lastPrice = 3100.0;
-    fresh.UpdatePositionSummary(fill);
+    fresh.BookClosing(fill);
 
     const PositionSummaryRow left = fresh.Rows<PositionSummaryRow>(Table::kPositionSummary).at(0);
     EXPECT_EQ(Text(left.szPositionVolume), "1");
@@ -276,13 +277,13 @@ TEST_F(PositionFills, AFuturesCloseBooksItsProfitAndReleasesItsMargin) {
 
 TEST_F(PositionFills, LotsLeftWithoutAPriceShowNoFloatingResult) {
   engine.Add(Table::kPositionDetails, Detail({.lots = "2", .price = "3000", .margin = "6000.00"}));
-  PositionSummaryRow position = engine.ApplyTradeToPositions(Position("0"));
+  PositionSummaryRow position = engine.SummaryOf(Position("0"));
   SetText(position.szProfitAndLoss_CC, "300.00");
   engine.Add(Table::kPositionSummary, position);
   engine.Add(Table::kFunds, Fund({.usable = "50000.00", .equity = "100000.00", .floatingProfit = "300.00"}));
 
   engine.Close(engine_testing::Closing("1", 1));
-  engine.UpdatePositionSummary(Closing("1", "3100"));
+  engine.BookClosing(Closing("1", "3100"));
 
   // Neither the contracts to price nor the back end know a price: the lot
   // left is not valued at 0.
@@ -295,7 +296,7 @@ TEST_F(PositionFills, LotsLeftWithoutAPriceShowNoFloatingResult) {
 
 TEST_F(PositionFills, AnOpeningFillOfNoLotsAveragesToZero) {
   engine.Add(Table::kPositionSummary, Summary({.lots = "0"}));
-  engine.AddTradePosition(Opening("0", 0, "3000"));
+  engine.BookOpening(Opening("0", 0, "3000"));
   const PositionSummaryRow row = SummaryNow();
   EXPECT_EQ(Text(row.szPositionVolume), "0");
   EXPECT_EQ(Text(row.szOpenPrice), "0.00");
@@ -305,7 +306,7 @@ TEST_F(PositionFills, AnOpeningFillOfNoLotsAveragesToZero) {
 TEST_F(PositionFills, TheSummaryRowHoldsWhatItsDetailsSumToThroughOpensAndCloses) {
   const auto expectResummed = [&] {
     const PositionSummaryRow row = SummaryNow();
-    const PositionSummaryRow resummed = engine.ApplyTradeToPositions(Position("0"));
+    const PositionSummaryRow resummed = engine.SummaryOf(Position("0"));
     EXPECT_EQ(Text(row.szPositionVolume), Text(resummed.szPositionVolume));
     EXPECT_EQ(Text(row.szTodayVolume), Text(resummed.szTodayVolume));
     EXPECT_EQ(Text(row.szOpenCost), Text(resummed.szOpenCost));
@@ -326,32 +327,32 @@ TEST_F(PositionFills, TheSummaryRowHoldsWhatItsDetailsSumToThroughOpensAndCloses
     SCOPED_TRACE(price);
     OpeningFill fill = Opening("0", lots--, price);
     fill.margin = margin;
-    engine.AddTradePosition(fill);
+    engine.BookOpening(fill);
     expectResummed();
   }
   EXPECT_EQ(Text(SummaryNow().szPositionVolume), "6");
   EXPECT_EQ(Text(SummaryNow().szEngrossCautionMoney), "18003.26");
 
   engine.Close(engine_testing::Closing("1", 4));
-  engine.UpdatePositionSummary(Closing("1", "3005"));
+  engine.BookClosing(Closing("1", "3005"));
   expectResummed();
   EXPECT_EQ(Text(SummaryNow().szPositionVolume), "2");
-  EXPECT_EQ(Text(SummaryNow().szOpenPrice), Text(engine.ApplyTradeToPositions(Position("0")).szOpenPrice));
+  EXPECT_EQ(Text(SummaryNow().szOpenPrice), Text(engine.SummaryOf(Position("0")).szOpenPrice));
   // The row keeps the contract's texts it was opened with.
-  EXPECT_EQ(Text(SummaryNow().szVarietyCode), Text(engine.ApplyTradeToPositions(Position("0")).szVarietyCode));
+  EXPECT_EQ(Text(SummaryNow().szVarietyCode), Text(engine.SummaryOf(Position("0")).szVarietyCode));
 }
 
 TEST_F(PositionFills, AClosedOutPositionIsDeletedAfterTheGuiHearsOfIt) {
   // Sold at 3000 and bought back at 2900: 2 * 100 * 10 = 2000.00.
   engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
-  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("1")));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1")));
   engine.Add(Table::kPriceContracts, PriceRow("cu2609", "2950"));
   engine.Add(Table::kPriceContracts, PriceRow("cu2612", "3100"));
   engine.Add(Table::kFunds,
              Fund({.sellMargin = "6000.00", .usable = "50000.00", .equity = "100000.00", .totalMargin = "6000.00"}));
 
   engine.Close(engine_testing::Closing("0", 2));
-  engine.UpdatePositionSummary(Closing("0", "2900"));
+  engine.BookClosing(Closing("0", "2900"));
 
   ASSERT_EQ(Told(), (std::vector<std::string>{"5d", "1u"}));
   EXPECT_EQ(engine.notified[0].record.RowCount(), 0);
@@ -372,13 +373,13 @@ TEST_F(PositionFills, AContractStaysPricedWhileTheOtherSideHoldsIt) {
   engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
   engine.Add(Table::kPositionDetails,
              Detail({.dealNo = "2", .buySell = "0", .lots = "1", .price = "3010", .margin = "3010.00"}));
-  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("0")));
-  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("1")));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("0")));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1")));
   engine.Add(Table::kPriceContracts, PriceRow("cu2609", "2950"));
   engine.Add(Table::kFunds, Fund({.buyMargin = "3010.00", .sellMargin = "6000.00", .usable = "50000.00"}));
 
   engine.Close(engine_testing::Closing("0", 2));
-  engine.UpdatePositionSummary(Closing("0", "2900"));
+  engine.BookClosing(Closing("0", "2900"));
 
   const std::vector<PositionSummaryRow> held = engine.Rows<PositionSummaryRow>(Table::kPositionSummary);
   ASSERT_EQ(held.size(), 1u);
@@ -388,20 +389,87 @@ TEST_F(PositionFills, AContractStaysPricedWhileTheOtherSideHoldsIt) {
   EXPECT_EQ(Text(prices[0].szContractCode), "cu2609");
 }
 
+TEST_F(PositionFills, EachFillFindsItsPositionsRowWhereverTheOtherRowsWent) {
+  // Sold 2 lots and bought 1 of cu2609: two rows, the sold one first.
+  engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
+  engine.Add(Table::kPositionDetails,
+             Detail({.dealNo = "2", .buySell = "0", .lots = "1", .price = "3010", .margin = "3010.00"}));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1")));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("0")));
+  engine.Add(Table::kFunds, Fund({.usable = "50000.00", .equity = "50000.00"}));
+  const auto rows = [&] { return engine.Rows<PositionSummaryRow>(Table::kPositionSummary); };
+
+  // The sold position closed out: its row, the first, goes.
+  engine.Close(engine_testing::Closing("0", 2));
+  engine.BookClosing(Closing("0", "2900"));
+  ASSERT_EQ(rows().size(), 1u);
+
+  // The bought position grows in its row, the first now; a sale opens a row
+  // of its own.
+  engine.BookOpening(Opening("0", 1, "3020"));
+  engine.BookOpening(Opening("1", 3, "3030"));
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_EQ(Text(rows()[0].szFlagBS), "0");
+  EXPECT_EQ(Text(rows()[0].szPositionVolume), "2");
+  EXPECT_EQ(Text(rows()[1].szFlagBS), "1");
+  EXPECT_EQ(Text(rows()[1].szPositionVolume), "3");
+
+  // The sale closed out and opened again: a row of the new lots alone.
+  engine.Close(engine_testing::Closing("0", 3));
+  engine.BookClosing(Closing("0", "3000"));
+  ASSERT_EQ(rows().size(), 1u);
+  engine.BookOpening(Opening("1", 1, "3040"));
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_EQ(Text(rows()[1].szFlagBS), "1");
+  EXPECT_EQ(Text(rows()[1].szPositionVolume), "1");
+  EXPECT_EQ(Text(rows()[0].szPositionVolume), "2");
+}
+
+TEST_F(PositionFills, ASummaryEmptiedAndLoadedAfreshIsSummedAndFoundAfresh) {
+  const auto held = [](std::string_view buySell, std::string_view floating) {
+    PositionSummaryRow row = Summary({.lots = "1", .buySell = buySell});
+    SetText(row.szProfitAndLoss_CC, floating);
+    return row;
+  };
+  engine.Add(Table::kPositionSummary, held("0", "100.00"));
+  engine.Add(Table::kPositionSummary, held("1", "20.00"));
+  // The sold position's row valued again at the fill's price.
+  engine.BookOpening(Opening("1", 1, "3000"));
+  EXPECT_DOUBLE_EQ(engine.ValuesOf(kAccount).floatingProfit, 100);
+
+  // As many rows again, under the same entry ids, and nobody tells the
+  // engine's indexes.
+  {
+    std::lock_guard guard(engine.lock_);
+    engine.TableAt(Table::kPositionSummary).Clear();
+  }
+  engine.Add(Table::kPositionSummary, held("1", "7.00"));
+  engine.Add(Table::kPositionSummary, held("0", "-3.00"));
+  EXPECT_DOUBLE_EQ(engine.ValuesOf(kAccount).floatingProfit, 4);
+
+  engine.BookOpening(Opening("0", 1, "3000"));
+  const std::vector<PositionSummaryRow> rows = engine.Rows<PositionSummaryRow>(Table::kPositionSummary);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Text(rows[0].szProfitAndLoss_CC), "7.00");
+  EXPECT_EQ(Text(rows[1].szProfitAndLoss_CC), "0.00");
+  EXPECT_EQ(Text(rows[1].szPositionVolume), "1");
+  EXPECT_DOUBLE_EQ(engine.ValuesOf(kAccount).floatingProfit, 7);
+}
+
 TEST_F(PositionFills, AContractClosedOutAndOpenedAgainIsPricedAgainAtItsNewPrice) {
   engine.Add(Table::kFunds, Fund({.usable = "50000.00", .equity = "50000.00"}));
   engine.Add(Table::kPriceContracts, PriceRow("cu2612", "3100"));
   OpeningFill first = Opening("0", 1, "3000");
   first.lastPrice = 3000;
-  engine.AddTradePosition(first);
+  engine.BookOpening(first);
   engine.Close(engine_testing::Closing("1", 1));
   ClosingFill close = Closing("1", "3010");
-  engine.UpdatePositionSummary(close);
+  engine.BookClosing(close);
   EXPECT_EQ(engine.GetLastPrice(kExchange, "cu2612"), 3100);
 
   OpeningFill again = Opening("0", 1, "3020");
   again.lastPrice = 3020;
-  engine.AddTradePosition(again);
+  engine.BookOpening(again);
 
   const std::vector<engine::PriceContractRow> prices = engine.Rows<engine::PriceContractRow>(Table::kPriceContracts);
   ASSERT_EQ(prices.size(), 2u);
@@ -416,7 +484,7 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   // frozen by the order with a fee of 2.05.
   engine.Add(Table::kPositionDetails,
              Detail({.buySell = "1", .lots = "1", .price = "50", .margin = "2000.00", .contract = "m2609C3000"}));
-  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("1", "m2609C3000")));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1", "m2609C3000")));
   engine.Add(Table::kFunds, Fund({.sellMargin = "2000.00",
                                   .usable = "7000.00",
                                   .equity = "10000.00",
@@ -431,7 +499,7 @@ TEST_F(PositionFills, BuyingBackASoldOptionReleasesThePremiumItsOrderFroze) {
   ClosingFill fill = Closing("0", "60", "m2609C3000");
   fill.released = {.fee = 2.05, .premium = 600.0};
   fill.fee = 2.05;
-  engine.UpdatePositionSummary(fill);
+  engine.BookClosing(fill);
 
   const FundRow fund = FundNow();
   // 7000 - 600 paid + 600 unfrozen + 2000 margin freed; the equity loses the
@@ -450,15 +518,20 @@ TEST_F(PositionFills, AFreedLegMovesItsNewMarginIntoTheFunds) {
   engine.Add(Table::kContracts, Contract({.code = "cu2612", .multiplier = "10"}));
   engine.backEndFeeRates.push_back(FeeRates("cu2612"));
   AddCombinationPosition(engine);
-  PositionSummaryRow sold = engine.ApplyTradeToPositions(Position("1", "cu2612"));
+  PositionSummaryRow sold = engine.SummaryOf(Position("1", "cu2612"));
   SetText(sold.szProfitAndLoss_CC, "-100.00");
   engine.Add(Table::kPositionSummary, sold);
-  engine.Add(Table::kFunds,
-             Fund({.buyMargin = "6000.00", .usable = "50000.00", .equity = "100000.00", .totalMargin = "6000.00"}));
+  // The closed position has no row here: only the leg's row changes, and the
+  // fund row holds the value of the positions already.
+  engine.Add(Table::kFunds, Fund({.buyMargin = "6000.00",
+                                  .usable = "50000.00",
+                                  .equity = "100000.00",
+                                  .floatingProfit = "-100.00",
+                                  .totalMargin = "6000.00"}));
 
   const engine::LegList legs = engine.Close(engine_testing::Closing("1", 1));
   ASSERT_EQ(legs.size(), 1u);
-  engine.RecomputeSummaryMargin(legs[0].position);
+  engine.BookClosing(Closing("1", "3000"), legs);
 
   const PositionSummaryRow row = SummaryNow();
   EXPECT_EQ(Text(row.szPositionVolume), "2");

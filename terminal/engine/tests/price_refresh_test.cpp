@@ -117,7 +117,7 @@ TEST(PriceRefresh, TheFloatingResultReachesTheFundsByTheFloatingProfitRule) {
     engine.SetFloatingProfitCounts(test.floatingProfitCounts);
     engine.Add(Table::kContracts, Contract({.code = "cu2609", .multiplier = "10"}));
     engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
-    engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("1")));
+    engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1")));
     engine.Add(Table::kPriceContracts, PriceRow("cu2609", ""));
     engine.Add(Table::kFunds, Fund({.previousBalance = "100000.00",
                                     .usable = "1.00",

@@ -196,7 +196,7 @@ TEST_F(TradePositions, TheDetailsOfOneSummaryRowAreSummed) {
       Table::kPositionDetails,
       Detail({.openDate = kToday, .dealNo = "3", .buySell = "1", .lots = "5", .price = "3000", .margin = "1.00"}));
 
-  const PositionSummaryRow row = engine.ApplyTradeToPositions(Position("0"));
+  const PositionSummaryRow row = engine.SummaryOf(Position("0"));
   EXPECT_EQ(Text(row.szPositionVolume), "3");
   EXPECT_EQ(Text(row.szTodayVolume), "1");
   EXPECT_EQ(Text(row.szOpenCost), "9003.00");
@@ -209,12 +209,12 @@ TEST_F(TradePositions, TheDetailsOfOneSummaryRowAreSummed) {
   // not 2 x 108.46, as the summary build sums it.
   engine.Add(Table::kPositionDetails,
              Detail({.dealNo = "4", .buySell = "1", .lots = "2", .price = "108.455", .margin = "1.00"}));
-  const PositionSummaryRow bonds = engine.ApplyTradeToPositions(Position("1"));
+  const PositionSummaryRow bonds = engine.SummaryOf(Position("1"));
   EXPECT_EQ(Text(bonds.szPositionVolume), "7");
   EXPECT_EQ(Text(bonds.szPositionCost), "15216.91");
   EXPECT_EQ(Text(bonds.szOpenCost), "15216.91");
 
-  const PositionSummaryRow none = engine.ApplyTradeToPositions(Position("0", "cu2612"));
+  const PositionSummaryRow none = engine.SummaryOf(Position("0", "cu2612"));
   EXPECT_EQ(Text(none.szPositionVolume), "");
   EXPECT_EQ(Text(none.szTradeAccount), "");
 }
@@ -257,7 +257,7 @@ TEST_F(TradePositions, EachFillsSummaryEqualsAFreshSummaryBuild) {
       for (const PositionSummaryRow& row : RowsOf<PositionSummaryRow>(built)) {
         if (Text(row.szFlagBS) == side) fresh = summaryText(row);
       }
-      const PositionSummaryRow kept = engine.ApplyTradeToPositions(Position(side));
+      const PositionSummaryRow kept = engine.SummaryOf(Position(side));
       EXPECT_EQ(Text(kept.szPositionVolume).empty() ? std::string() : summaryText(kept), fresh) << side;
     }
   }

@@ -461,7 +461,7 @@ TEST_F(TradePush, AClosingFillTakesLotsByItsStrategyAndCloseTodayTakesTheNewest)
     fresh.Add(Table::kPositionDetails, Detail({.lots = "2", .price = "2900", .margin = "5800.00"}));
     fresh.Add(Table::kPositionDetails,
               Detail({.openDate = kToday, .dealNo = "5", .lots = "2", .price = "3000", .margin = "6000.00"}));
-    PositionSummaryRow position = fresh.ApplyTradeToPositions(Position("0"));
+    PositionSummaryRow position = fresh.SummaryOf(Position("0"));
     SetText(position.szNewPrice, "3100.00");
     SetText(position.szProfitAndLoss_CC, "6000.00");
     fresh.Add(Table::kPositionSummary, position);
@@ -505,7 +505,7 @@ TEST_F(TradePush, AClosingFillAsksForTheLastPriceItLacksWhileOtherThreadsTakeThe
   // valued at the price the back end is asked, and it answers only once
   // the test lets it.
   engine.Add(Table::kPositionDetails, Detail({.lots = "2", .price = "3000", .margin = "6000.00"}));
-  engine.Add(Table::kPositionSummary, engine.ApplyTradeToPositions(Position("0")));
+  engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("0")));
   engine.Add(Table::kFunds, FundOf(kFreshFund));
   engine.Add(Table::kOrders, KeyedOrder("1", "1", "1", "0", "0.00", "0.00"));
   platform::Event asked(platform::ResetMode::kManual);

@@ -34,6 +34,7 @@
 #include "engine/position_changes.h"
 #include "engine/reference_rows.h"
 #include "engine/request_builders.h"
+#include "engine/string_map.h"
 #include "engine/table_catalogue.h"
 #include "engine/table_change_record.h"
 #include "engine/trading_rows.h"
@@ -65,7 +66,6 @@ class KeyedRows;
 class OrderIndex;
 class PositionBook;
 class PricedContracts;
-struct RefreshPrice;
 
 // Writes one line to the program log at a level (1 events and failures, 3
 // user-visible steps).
@@ -378,23 +378,17 @@ class COperationEngineBase : protected ChangeSink {
 
   // Refreshes last price, floating profits and option values of the rows of
   // `summary` (the stored summary or a list of the caller) that hold the
-  // price row's contract. Without a listed price (empty or 0) the quote
-  // fallback gives the price, asked once per call.
-  void UpdateContractProfit(const PriceContractRow& price, EngineTable& summary);
-  // The price at which a refresh values the rows of the price row's
-  // contract in `summary`: the quote is asked, without the lock, when
-  // nothing is listed; nothing when nothing is listed and no row holds the
-  // contract.
-  std::optional<RefreshPrice> RefreshPriceOf(const PriceContractRow& price, const EngineTable& summary);
-  // Values each row of `summary` at the price `priceOf` gives it, leaving the
-  // rows it gives none (null); one walk, under the lock.
-  void ValueSummaryRows(EngineTable& summary,
-                        const std::function<const RefreshPrice*(const PositionSummaryRow& row)>& priceOf);
-  // Sums over the account's rows of the order, special-order and position
-  // summary tables. The frozen sums count every leg of a special order of a
-  // known kind; each call starts from 0.
-  FrozenSums SumAccountFrozen(std::string_view account) const;
-  MarginSums SumSummaryMargins(std::string_view account) const;
+  // contract of one of `prices`, each at that contract's price (the last
+  // one listed for it); the other rows stay as they are. A contract without
+  // a listed price (empty or 0) that a row holds is priced by the quote
+  // fallback, asked once per contract without the lock, or else its rows
+  // show no value; then every row is valued in one walk under the lock.
+  void ValueSummaryAt(EngineTable& summary, std::span<const PriceContractRow> prices);
+  // Sums of the order and special-order tables, and of the position summary,
+  // by account, each table walked once; an account without rows has none.
+  // The frozen sums count every leg of a special order of a known kind.
+  StringMap<FrozenSums> SumFrozenByAccount() const;
+  StringMap<MarginSums> SumMarginsByAccount() const;
   PendingCloseLots SumDirectionVolume(const PendingCloseKey& key) const;
   // Appends to `output` one summary row per account, exchange, contract,
   // direction, hedge, trade code and seat of the current position details,
@@ -536,8 +530,8 @@ class COperationEngineBase : protected ChangeSink {
   // downloaded trades, the price refresh and the recalculation after a
   // download (a pushed fill's positions are PositionFills'). Each
   // takes the engine lock for its table work. Those that can reach the quote
-  // fallback (through CalcOptionMargin or UpdateContractProfit) let the lock
-  // go around it, so their callers must not hold it: CalcTradeFee, the close
+  // fallback (through CalcOptionMargin or ValueSummaryAt) let the lock go
+  // around it, so their callers must not hold it: CalcTradeFee, the close
   // strategies, RefreshPrices and Recalculate.
 
   // The close strategy of an exchange, from its first close-strategy row:
@@ -554,9 +548,6 @@ class COperationEngineBase : protected ChangeSink {
   // is left to take lots from, the local picture is out of step with the
   // back end: DownloadAccountAgain, and the rest of the trade is dropped.
   void CloseByStrategy(CloseStrategy strategy, LegList& legs, const ClosingTrade& trade);
-  void CloseByStrategy1(LegList& legs, const ClosingTrade& trade);
-  void CloseByStrategy2(LegList& legs, const ClosingTrade& trade);
-  void CloseByStrategy3(LegList& legs, const ClosingTrade& trade);
   // Takes up to `lots` out of the detail at `detailIndex` (removed once
   // empty, its margin reduced in step) and returns the lots still to close.
   // A combination leg releases the combination's other legs into `legs`;
@@ -706,12 +697,13 @@ class COperationEngineBase : protected ChangeSink {
   // the back end does not know it either.
   std::optional<FillOrder> FindOrFetchFillOrder(const OrderSelectors& order, std::string_view account,
                                                 std::unique_lock<EngineLock>& guard);
-  // A closing fill of `fee`: the strategy takes its lots (without the lock,
-  // which `guard` holds on entry and on return), then the summary, the
-  // summary rows of the combination legs the close broke up and the funds
-  // follow. The lots left are valued at `lastPrice`, asked before the lock.
-  void BookClosingFill(const TradeRow& trade, int multiplier, double fee, const FrozenSums& released, double lastPrice,
-                       std::unique_lock<EngineLock>& guard);
+  // A closing fill of `fee` of a contract the push found: the strategy takes
+  // its lots (without the lock, which `guard` holds on entry and on return),
+  // then the summary, the summary rows of the combination legs the close
+  // broke up and the funds follow. The lots left are valued at `lastPrice`,
+  // asked before the lock.
+  void BookClosingFill(const TradeRow& trade, const ContractRow& contract, double fee, const FrozenSums& released,
+                       double lastPrice, std::unique_lock<EngineLock>& guard);
 
   // The order table's row of an order, found through the order index.
   std::optional<std::uint32_t> FindOrderRow(const OrderSelectors& order, std::string_view account);

@@ -108,6 +108,8 @@ struct ClosingFill {
   // funds.
   FrozenSums released{};
   double fee = 0.0;
+  // The fill's contract when the caller has found it; else it is looked up.
+  const ContractRow* contract = nullptr;
   // The contract's last price as the caller found it (GetLastPrice), at
   // which the lots left are valued; 0 when none is known, and then they show
   // no floating result.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -33,6 +34,10 @@ inline constexpr int kEngineRequestPriority = 2;
 inline constexpr std::size_t kMaxRequestTextLength = 511;
 // The most contracts one last-price request may list.
 inline constexpr std::size_t kMaxContractsPerPriceRequest = 100;
+// What ends each item of a last-price list, and each price of its answer.
+inline constexpr char kPriceItemEnd = ';';
+// One contract of a last-price list: "exchange,contract;".
+std::string ListItem(std::string_view exchangeCode, std::string_view contractCode);
 
 // One order (5134) or one exercise application (5246) of an account, by
 // its three keys; all three empty select every one of the account's.

@@ -160,20 +160,18 @@ class OpenEngine : public engine::COperationEngine {
   using COperationEngine::Recalculate;
   using COperationEngine::RefreshPrices;
   using COperationEngine::SetLoginTexts;
-  using COperationEngine::SumAccountFrozen;
   using COperationEngine::SumDirectionVolume;
-  using COperationEngine::SumSummaryMargins;
-  using COperationEngine::UpdateContractProfit;
+  using COperationEngine::SumFrozenByAccount;
+  using COperationEngine::SumMarginsByAccount;
+  using COperationEngine::ValueSummaryAt;
 
   // The fill's booking and the fund book, each called under the lock as
   // the engine calls them.
-  void AddTradePosition(const engine::OpeningFill& fill);
-  void BookClose(const engine::ClosingFill& fill, const engine::LegList& legs);
-  // A closing fill without combination legs broken up.
-  void UpdatePositionSummary(const engine::ClosingFill& fill);
-  void RecomputeSummaryMargin(const engine::PositionKey& position);
-  engine::PositionSummaryRow ApplyTradeToPositions(const engine::PositionKey& position);
-  engine::OptionValueSums SumOptionValues(std::string_view account);
+  void BookOpening(const engine::OpeningFill& fill);
+  // A closing fill, with the combination legs its close broke up.
+  void BookClosing(const engine::ClosingFill& fill, const engine::LegList& legs = {});
+  engine::PositionSummaryRow SummaryOf(const engine::PositionKey& position);
+  engine::OptionValueSums ValuesOf(std::string_view account);
   bool FloatingProfitCounts();
   void SetFloatingProfitCounts(bool counts);
 
