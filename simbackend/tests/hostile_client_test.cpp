@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -380,13 +381,17 @@ TEST_F(HostileClientTest, WithNoDescriptorLeftALoginIsAnsweredAndTheLogSaysWhyOn
   {
     // Each connection takes a descriptor here and one at the back end: the
     // last client's is the last there is.
-    const FewDescriptors few(2 * kIdle + 1);
-    ASSERT_TRUE(few.Set());
+    std::optional<FewDescriptors> few(std::in_place, 2 * kIdle + 1);
+    ASSERT_TRUE(few->Set());
     for (std::size_t client = 0; client < kIdle; ++client) idle.push_back(Connect());
     ASSERT_TRUE(server_->WaitForConnectionCount(kIdle, kWait));
     RawClient login(server_->Port());
     ASSERT_TRUE(login.Connected());
     answer = login.Call(TradingLoginText(1, "10001", "111111"));
+    // Descriptors are given back before the login's connection ends: the
+    // sanitizers check a type they meet for the first time (the end of a
+    // client's stream, read by the back end) through a pipe of their own.
+    few.reset();
   }
   EXPECT_EQ(Field(answer, 4), "Y") << answer;
   EXPECT_TRUE(idle.front()->WaitClosed()) << "the oldest made room";
