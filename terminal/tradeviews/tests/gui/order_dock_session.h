@@ -168,7 +168,11 @@ class OrderDockInTheTerminal : public shell::testing::TerminalSession {
     });
     return text;
   }
+  // The orders the back end received. It keeps a request just before its
+  // answer goes out, and may show the order in its book before that: the
+  // count waits for the answer to a later query on each connection.
   std::size_t OrderRequestCount() const {
+    EXPECT_TRUE(shell::testing::RoundTripToBackEnd());
     const std::vector<simbackend::ReceivedRequest> requests = server_->Requests();
     return static_cast<std::size_t>(
         std::count_if(requests.begin(), requests.end(), [](const auto& request) { return request.function == 5011; }));
