@@ -25,6 +25,12 @@ class PositionFills : public ::testing::Test {
     engine.Add(Table::kContracts, Option("m2609C3000", "10"));
   }
 
+  // Sold 2 lots of cu2609 at 3000 and bought 1 at 3010: a detail of each.
+  void AddDetailsOfBothSides() {
+    engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
+    engine.Add(Table::kPositionDetails,
+               Detail({.dealNo = "2", .buySell = "0", .lots = "1", .price = "3010", .margin = "3010.00"}));
+  }
   FundRow FundNow() { return engine.Rows<FundRow>(Table::kFunds).at(0); }
   PositionSummaryRow SummaryNow(std::size_t index = 0) {
     return engine.Rows<PositionSummaryRow>(Table::kPositionSummary).at(index);
@@ -370,9 +376,7 @@ TEST_F(PositionFills, AClosedOutPositionIsDeletedAfterTheGuiHearsOfIt) {
 }
 
 TEST_F(PositionFills, AContractStaysPricedWhileTheOtherSideHoldsIt) {
-  engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
-  engine.Add(Table::kPositionDetails,
-             Detail({.dealNo = "2", .buySell = "0", .lots = "1", .price = "3010", .margin = "3010.00"}));
+  AddDetailsOfBothSides();
   engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("0")));
   engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1")));
   engine.Add(Table::kPriceContracts, PriceRow("cu2609", "2950"));
@@ -390,10 +394,8 @@ TEST_F(PositionFills, AContractStaysPricedWhileTheOtherSideHoldsIt) {
 }
 
 TEST_F(PositionFills, EachFillFindsItsPositionsRowWhereverTheOtherRowsWent) {
-  // Sold 2 lots and bought 1 of cu2609: two rows, the sold one first.
-  engine.Add(Table::kPositionDetails, Detail({.buySell = "1", .lots = "2", .price = "3000", .margin = "6000.00"}));
-  engine.Add(Table::kPositionDetails,
-             Detail({.dealNo = "2", .buySell = "0", .lots = "1", .price = "3010", .margin = "3010.00"}));
+  // Two rows, the sold one first.
+  AddDetailsOfBothSides();
   engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("1")));
   engine.Add(Table::kPositionSummary, engine.SummaryOf(Position("0")));
   engine.Add(Table::kFunds, Fund({.usable = "50000.00", .equity = "50000.00"}));
